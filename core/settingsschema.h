@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace fry {
+
+// Defaults of the plot style table; also the settings store's defaults and the dialog's.
+inline constexpr std::array<int32_t, 7> kDefaultPlotColour = {0, 0, 33023, 33023, 12632064, 16777215, 16777215};
+inline constexpr std::array<int16_t, 5> kDefaultPlotSize = {2, 2, 1, 1, 1};
+inline constexpr std::array<int16_t, 2> kDefaultRefLineStyle = {5, 5};
+
+// Stored texts to values. Every reader takes the text's leading number (no number reads 0),
+// rounds halves to even, and falls back to the key's default for a value the program never
+// writes (out of range for the target, or not finite).
+[[nodiscard]] int16_t StoredWindowState(const QString &text); // 0, 1 or 2; default 1
+[[nodiscard]] float StoredTwips(const QString &text, float defaultValue);
+[[nodiscard]] int32_t StoredColour(const QString &text, int32_t defaultValue);
+[[nodiscard]] int16_t StoredSize(const QString &text, int16_t defaultValue); // 1..20
+[[nodiscard]] int16_t StoredInt16(const QString &text, int16_t defaultValue);
+
+// The shortest decimal of a single-precision placement ("1440", "1234.5").
+[[nodiscard]] QString TwipsText(float twips);
+
+} // namespace fry

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace fry {
+
+// The zoom spinner runs 1..1000: below 50 the zoom is v / 50 (steps of 0.02), from 50 on it
+// is (v - 40) / 10 (steps of 0.1). The text boxes accept 0.02..96 and map back.
+inline constexpr int kSpinnerMin = 1;
+inline constexpr int kSpinnerMax = 1000;
+
+[[nodiscard]] double SpinnerToZoom(int v);
+
+// Unrounded spinner position of a typed zoom, for the range test.
+[[nodiscard]] double ZoomToSpinnerExact(double z);
+
+struct SpinnerSteps {
+    int small;
+    int large;
+};
+[[nodiscard]] SpinnerSteps StepsForSpinner(int v);
+
+// A zoom written into a zoom box: shortest decimal ("1", "0.98", "1.6").
+[[nodiscard]] QString ZoomText(double z);
+[[nodiscard]] QString ZoomTextSingle(float z);
+
+} // namespace fry

@@ -1,0 +1,191 @@
+#include "platform/dialogs.h"
+
+#include "platform/controls.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace fry::platform {
+
+namespace {
+
+struct ScriptState {
+    bool enabled = false;
+    std::deque<script::Answer> answers;
+    int unanswered = 0;
+    int beeps = 0;
+    int messages = 0;
+    QString lastMessage;
+    QString lastTitle;
+    int32_t lastColourPreset = -1;
+};
+
+ScriptState &State()
+{
+    static ScriptState state;
+    return state;
+}
+
+// The next queued answer of this kind; a cancel when none is queued.
+script::Answer TakeAnswer(script::Answer::Kind kind)
+{
+    ScriptState &s = State();
+    if (!s.answers.empty() && s.answers.front().kind == kind) {
+        script::Answer a = s.answers.front();
+        s.answers.pop_front();
+        return a;
+    }
+    ++s.unanswered;
+    return script::Answer{kind, true, QString(), 0};
+}
+
+} // namespace
+
+std::optional<QString> RunOpenDialog(QWidget *parent, QString &fileName, int flags)
+{
+    std::optional<QString> chosen;
+    if (State().enabled) {
+        const script::Answer a = TakeAnswer(script::Answer::Open);
+        if (!a.cancelled)
+            chosen = a.path;
+    } else {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode((flags & kFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::ReadOnly, (flags & kHideReadOnly) == 0);
+        if (!fileName.isEmpty())
+            dialog.selectFile(fileName);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (chosen && chosen->isEmpty())
+        chosen.reset();
+    if (chosen)
+        fileName = *chosen;
+    return chosen;
+}
+
+std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int flags)
+{
+    std::optional<QString> chosen;
+    if (State().enabled) {
+        const script::Answer a = TakeAnswer(script::Answer::Save);
+        if (!a.cancelled)
+            chosen = a.path;
+    } else {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, (flags & kOverwritePrompt) == 0);
+        if (!fileName.isEmpty())
+            dialog.selectFile(fileName);
+        while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            const QString path = dialog.selectedFiles().constFirst();
+            if ((flags & kPathMustExist) && !QFileInfo(path).absoluteDir().exists()) {
+                QMessageBox::warning(&dialog, QApplication::applicationName(),
+                                     QStringLiteral("The folder of \"%1\" does not exist.").arg(path));
+                continue;
+            }
+            chosen = path;
+            break;
+        }
+    }
+    if (chosen && chosen->isEmpty())
+        chosen.reset();
+    if (chosen)
+        fileName = *chosen;
+    return chosen;
+}
+
+std::optional<int32_t> RunColourDialog(QWidget *parent, int32_t initial)
+{
+    State().lastColourPreset = initial;
+    if (State().enabled) {
+        const script::Answer a = TakeAnswer(script::Answer::Colour);
+        if (a.cancelled)
+            return std::nullopt;
+        return a.colour;
+    }
+    QColorDialog dialog(BgrColour(initial), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return RgbToBgr(dialog.selectedColor().rgb());
+}
+
+void ShowMessage(QWidget *parent, const QString &title, const QString &text, MessageIcon icon)
+{
+    ScriptState &s = State();
+    ++s.messages;
+    s.lastMessage = text;
+    s.lastTitle = title;
+    if (s.enabled)
+        return;
+    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information, title, text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void Beep()
+{
+    ++State().beeps;
+    if (!State().enabled)
+        QApplication::beep();
+}
+
+namespace script {
+void Enable(bool on)
+{
+    State().enabled = on;
+}
+bool Enabled()
+{
+    return State().enabled;
+}
+void Clear()
+{
+    const bool on = State().enabled;
+    State() = ScriptState();
+    State().enabled = on;
+}
+void AnswerOpen(std::optional<QString> path)
+{
+    State().answers.push_back({Answer::Open, !path.has_value(), path.value_or(QString()), 0});
+}
+void AnswerSave(std::optional<QString> path)
+{
+    State().answers.push_back({Answer::Save, !path.has_value(), path.value_or(QString()), 0});
+}
+void AnswerColour(std::optional<int32_t> colour)
+{
+    State().answers.push_back({Answer::Colour, !colour.has_value(), QString(), colour.value_or(0)});
+}
+int Unanswered()
+{
+    return State().unanswered;
+}
+int Beeps()
+{
+    return State().beeps;
+}
+QString LastMessage()
+{
+    return State().lastMessage;
+}
+QString LastMessageTitle()
+{
+    return State().lastTitle;
+}
+int Messages()
+{
+    return State().messages;
+}
+int32_t LastColourPreset()
+{
+    return State().lastColourPreset;
+}
+} // namespace script
+
+} // namespace fry::platform

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+class QWidget;
+
+namespace fry::platform {
+
+// Flags of the file dialogs, with the meaning of the classic common dialog.
+inline constexpr int kOverwritePrompt = 2;     // ask before replacing an existing file
+inline constexpr int kHideReadOnly = 4;
+inline constexpr int kShowHelp = 16;
+inline constexpr int kPathMustExist = 2048;    // the chosen folder must exist
+inline constexpr int kFileMustExist = 4096;    // the chosen file must exist
+
+// Each returns the chosen path, or nothing when the user cancels. `fileName` is offered first
+// and takes the chosen name, so that the last name is offered again next time.
+[[nodiscard]] std::optional<QString> RunOpenDialog(QWidget *parent, QString &fileName, int flags);
+[[nodiscard]] std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int flags);
+// A colour (0x00BBGGRR) preset to `initial`, or nothing when cancelled.
+[[nodiscard]] std::optional<int32_t> RunColourDialog(QWidget *parent, int32_t initial);
+
+enum class MessageIcon { Information, Warning };
+void ShowMessage(QWidget *parent, const QString &title, const QString &text, MessageIcon icon);
+
+void Beep();
+
+// Tests answer the dialogs that would wait for a person through this script instead. While
+// scripting is on, a dialog with no answer queued is recorded and cancelled, never shown.
+namespace script {
+struct Answer {
+    enum Kind { Open, Save, Colour } kind = Open;
+    bool cancelled = true;
+    QString path;
+    int32_t colour = 0;
+};
+void Enable(bool on);
+[[nodiscard]] bool Enabled();
+void Clear();
+void AnswerOpen(std::optional<QString> path);
+void AnswerSave(std::optional<QString> path);
+void AnswerColour(std::optional<int32_t> colour);
+[[nodiscard]] int Unanswered();   // dialogs that found no answer queued
+[[nodiscard]] int Beeps();
+[[nodiscard]] QString LastMessage();
+[[nodiscard]] QString LastMessageTitle();
+[[nodiscard]] int Messages();
+[[nodiscard]] int32_t LastColourPreset();
+} // namespace script
+
+} // namespace fry::platform

@@ -1,0 +1,510 @@
+#include "platform/plotsurface.h"
+
+#include "platform/controls.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fry {
+
+namespace {
+
+int ButtonCode(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int ButtonsCode(Qt::MouseButtons buttons)
+{
+    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
+           (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+int ShiftCode(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+           (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+Qt::PenStyle PenStyleFor(int borderStyle)
+{
+    switch (borderStyle) {
+    case 2:
+        return Qt::DashLine;
+    case 3:
+        return Qt::DotLine;
+    case 4:
+        return Qt::DashDotLine;
+    case 5:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+} // namespace
+
+void OverlayLine::SetEnds(double x1, double y1, double x2, double y2)
+{
+    m_x1 = x1;
+    m_y1 = y1;
+    m_x2 = x2;
+    m_y2 = y2;
+    m_p1 = m_surface->UserToPixel(x1, y1);
+    m_p2 = m_surface->UserToPixel(x2, y2);
+    Changed();
+}
+
+void OverlayLine::SetEnd1(double x1, double y1)
+{
+    m_x1 = x1;
+    m_y1 = y1;
+    m_p1 = m_surface->UserToPixel(x1, y1);
+    Changed();
+}
+
+void OverlayLine::SetEnd2(double x2, double y2)
+{
+    m_x2 = x2;
+    m_y2 = y2;
+    m_p2 = m_surface->UserToPixel(x2, y2);
+    Changed();
+}
+
+void OverlayLine::SetBorderColor(int32_t bgr)
+{
+    m_colour = bgr;
+    Changed();
+}
+
+void OverlayLine::SetBorderWidth(int width)
+{
+    m_width = std::clamp(width, 1, 100);
+    Changed();
+}
+
+void OverlayLine::SetBorderStyle(int style)
+{
+    m_style = style;
+    Changed();
+}
+
+void OverlayLine::SetDrawMode(int mode)
+{
+    m_mode = mode;
+    Changed();
+}
+
+void OverlayLine::SetVisible(bool visible)
+{
+    m_visible = visible;
+    Changed();
+}
+
+void OverlayLine::Changed()
+{
+    m_surface->update();
+}
+
+PlotSurface::PlotSurface(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+    setMouseTracking(true);
+    m_image = QImage(1, 1, QImage::Format_RGB32);
+    m_image.fill(BgrToRgb(m_backColour));
+}
+
+PlotSurface::~PlotSurface() = default;
+
+void PlotSurface::SetScaleModeTwips()
+{
+    m_customScale = false;
+}
+
+void PlotSurface::Scale(double x1, double y1, double x2, double y2)
+{
+    m_customScale = true;
+    m_scaleLeft = x1;
+    m_scaleTop = y1;
+    m_scaleWidth = x2 - x1;
+    m_scaleHeight = y2 - y1;
+}
+
+double PlotSurface::ScaleLeft() const
+{
+    return m_customScale ? m_scaleLeft : 0.0;
+}
+
+double PlotSurface::ScaleTop() const
+{
+    return m_customScale ? m_scaleTop : 0.0;
+}
+
+double PlotSurface::ScaleWidth() const
+{
+    return m_customScale ? m_scaleWidth : WidthTwips();
+}
+
+double PlotSurface::ScaleHeight() const
+{
+    return m_customScale ? m_scaleHeight : HeightTwips();
+}
+
+double PlotSurface::WidthTwips() const
+{
+    return PixelsToTwips(width());
+}
+
+double PlotSurface::HeightTwips() const
+{
+    return PixelsToTwips(height());
+}
+
+UserPixelMap PlotSurface::Mapping() const
+{
+    return UserPixelMap(ScaleLeft(), ScaleTop(), ScaleWidth(), ScaleHeight(), width(), height());
+}
+
+QPoint PlotSurface::UserToPixel(double x, double y) const
+{
+    const UserPixelMap map = Mapping();
+    return QPoint(map.MapX(x), map.MapY(y));
+}
+
+void PlotSurface::SetBackColor(int32_t bgr)
+{
+    m_backColour = bgr;
+    Cls();
+}
+
+void PlotSurface::Cls()
+{
+    EnsureImageSize();
+    m_image.fill(BgrToRgb(m_backColour));
+    update();
+}
+
+QRgb PlotSurface::PenRgb() const
+{
+    return BgrToRgb(m_foreColour);
+}
+
+void PlotSurface::StampDot(int px, int py, QRgb pen)
+{
+    EnsureImageSize();
+    const int w = m_drawWidth;
+    const QRect dot = QRect(StampStart(px, w), StampStart(py, w), w, w) & m_image.rect();
+    if (dot.isEmpty())
+        return;
+    if (m_drawMode == kDrawCopyPen) {
+        for (int y = dot.top(); y <= dot.bottom(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
+            std::fill(line + dot.left(), line + dot.right() + 1, pen);
+        }
+        return;
+    }
+    std::vector<QPoint> pixels;
+    for (int y = dot.top(); y <= dot.bottom(); ++y)
+        for (int x = dot.left(); x <= dot.right(); ++x)
+            pixels.emplace_back(x, y);
+    ApplyCoverage(pixels, pen);
+}
+
+void PlotSurface::ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen)
+{
+    EnsureImageSize();
+    std::sort(pixels.begin(), pixels.end(),
+              [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+    pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+    const QRect bounds = m_image.rect();
+    for (const QPoint &p : pixels) {
+        if (!bounds.contains(p))
+            continue;
+        QRgb &dst = reinterpret_cast<QRgb *>(m_image.scanLine(p.y()))[p.x()];
+        switch (m_drawMode) {
+        case kDrawXorPen:
+            dst = 0xFF000000u | ((dst ^ pen) & 0x00FFFFFFu);
+            break;
+        case kDrawNotCopyPen:
+            dst = 0xFF000000u | (~pen & 0x00FFFFFFu);
+            break;
+        default:
+            dst = pen;
+            break;
+        }
+    }
+}
+
+void PlotSurface::PSet(float x, float y)
+{
+    PSet(x, y, m_foreColour);
+}
+
+void PlotSurface::PSet(float x, float y, int32_t bgr)
+{
+    const UserPixelMap map = Mapping();
+    StampDot(map.MapX(double(x)), map.MapY(double(y)), BgrToRgb(bgr));
+    m_penX = x;
+    m_penY = y;
+    update();
+}
+
+void PlotSurface::AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to) const
+{
+    // Bresenham over the pixel path; each path pixel carries a square stamp of the pen width.
+    const QRect bounds = m_image.rect().adjusted(-m_drawWidth, -m_drawWidth, m_drawWidth, m_drawWidth);
+    auto stamp = [&](int px, int py) {
+        const int x0 = StampStart(px, m_drawWidth);
+        const int y0 = StampStart(py, m_drawWidth);
+        for (int y = y0; y < y0 + m_drawWidth; ++y)
+            for (int x = x0; x < x0 + m_drawWidth; ++x)
+                pixels.emplace_back(x, y);
+    };
+    // Clip absurdly long segments to the neighbourhood of the surface first.
+    QLineF line(from, to);
+    const QRectF clip = QRectF(bounds).adjusted(-2, -2, 2, 2);
+    if (!clip.contains(line.p1()) || !clip.contains(line.p2())) {
+        // Parametric clip (Liang-Barsky).
+        double t0 = 0, t1 = 1;
+        const double dx = line.dx(), dy = line.dy();
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {line.x1() - clip.left(), clip.right() - line.x1(), line.y1() - clip.top(),
+                             clip.bottom() - line.y1()};
+        for (int k = 0; k < 4; ++k) {
+            if (p[k] == 0) {
+                if (q[k] < 0)
+                    return;
+            } else {
+                const double t = q[k] / p[k];
+                if (p[k] < 0)
+                    t0 = std::max(t0, t);
+                else
+                    t1 = std::min(t1, t);
+            }
+        }
+        if (t0 > t1)
+            return;
+        from = QPoint(int(std::lround(line.x1() + t0 * dx)), int(std::lround(line.y1() + t0 * dy)));
+        to = QPoint(int(std::lround(line.x1() + t1 * dx)), int(std::lround(line.y1() + t1 * dy)));
+    }
+    int x = from.x(), y = from.y();
+    const int dx = std::abs(to.x() - x), sx = x < to.x() ? 1 : -1;
+    const int dy = -std::abs(to.y() - y), sy = y < to.y() ? 1 : -1;
+    int err = dx + dy;
+    while (true) {
+        stamp(x, y);
+        if (x == to.x() && y == to.y())
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void PlotSurface::LineTo(float x, float y)
+{
+    std::vector<QPoint> pixels;
+    AddSegment(pixels, UserToPixel(m_penX, m_penY), UserToPixel(x, y));
+    ApplyCoverage(pixels, PenRgb());
+    m_penX = x;
+    m_penY = y;
+    update();
+}
+
+void PlotSurface::Polyline(const std::vector<OutlinePoint> &points)
+{
+    if (points.empty())
+        return;
+    std::vector<QPoint> pixels;
+    QPoint previous = UserToPixel(points.front().x, points.front().y);
+    AddSegment(pixels, previous, previous);
+    for (size_t k = 1; k < points.size(); ++k) {
+        const QPoint next = UserToPixel(points[k].x, points[k].y);
+        AddSegment(pixels, previous, next);
+        previous = next;
+    }
+    ApplyCoverage(pixels, PenRgb());
+    m_penX = points.back().x;
+    m_penY = points.back().y;
+    update();
+}
+
+void PlotSurface::DrawDotMask(const DotMask &centres)
+{
+    EnsureImageSize();
+    if (m_drawMode == kDrawCopyPen) {
+        StampMask(m_image, centres, m_drawWidth, PenRgb());
+    } else {
+        for (int r = 0; r < centres.height; ++r)
+            for (int c = 0; c < centres.width; ++c)
+                if (centres.bits[size_t(r) * size_t(centres.width) + size_t(c)])
+                    StampDot(c + centres.originX, r + centres.originY, PenRgb());
+    }
+    update();
+}
+
+void PlotSurface::PaintPicture(const QImage &picture, double x, double y, double width, double height)
+{
+    EnsureImageSize();
+    if (picture.isNull() || m_image.isNull())
+        return;
+    const UserPixelMap map = Mapping();
+    int x0 = map.MapX(x), x1 = map.MapX(x + width);
+    int y0 = map.MapY(y), y1 = map.MapY(y + height);
+    const bool mirrorX = x1 < x0;
+    const bool mirrorY = y1 < y0;
+    if (mirrorX)
+        std::swap(x0, x1);
+    if (mirrorY)
+        std::swap(y0, y1);
+    const QRect target(x0, y0, x1 - x0, y1 - y0);
+    const QRect visible = target & m_image.rect();
+    if (target.isEmpty() || visible.isEmpty())
+        return;
+
+    QPainter painter(&m_image);
+    constexpr int kMaxCached = 4096;
+    if (target.width() <= kMaxCached && target.height() <= kMaxCached) {
+        if (m_cachedKey != picture.cacheKey() || m_cachedSize != target.size() || m_cachedPicture.isNull()) {
+            m_cachedPicture = picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_RGB32);
+            m_cachedKey = picture.cacheKey();
+            m_cachedSize = target.size();
+        }
+        const QImage &scaled = m_cachedPicture;
+        const QRect source = visible.translated(-target.topLeft());
+        if (!mirrorX && !mirrorY) {
+            painter.drawImage(visible.topLeft(), scaled, source);
+        } else {
+            painter.drawImage(visible.topLeft(),
+                              scaled.mirrored(mirrorX, mirrorY), source);
+        }
+    } else {
+        // Zoomed far in: scale only the visible part of the picture.
+        const double sx = double(picture.width()) / target.width();
+        const double sy = double(picture.height()) / target.height();
+        QRectF source((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
+                      visible.width() * sx, visible.height() * sy);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (mirrorX || mirrorY) {
+            painter.translate(mirrorX ? 2 * visible.center().x() + 1 : 0, mirrorY ? 2 * visible.center().y() + 1 : 0);
+            painter.scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
+        }
+        painter.drawImage(QRectF(visible), picture, source);
+    }
+    update();
+}
+
+void PlotSurface::Refresh()
+{
+    repaint();
+}
+
+void PlotSurface::SetMousePointer(int pointer)
+{
+    m_pointer = pointer;
+    if (pointer == 2)
+        setCursor(Qt::CrossCursor);
+    else
+        unsetCursor();
+}
+
+OverlayLine *PlotSurface::AddOverlayLine()
+{
+    m_lines.push_back(std::make_unique<OverlayLine>(this));
+    return m_lines.back().get();
+}
+
+void PlotSurface::PaintOverlays(QImage &target) const
+{
+    QPainter painter(&target);
+    for (const auto &line : m_lines) {
+        if (!line->Visible())
+            continue;
+        QPen pen(BgrColour(line->BorderColor()));
+        pen.setWidth(line->BorderWidth());
+        pen.setStyle(PenStyleFor(line->BorderStyle()));
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.setCompositionMode(line->DrawMode() == kDrawXorPen ? QPainter::RasterOp_SourceXorDestination
+                                                                   : QPainter::CompositionMode_SourceOver);
+        painter.drawLine(line->PixelEnd1(), line->PixelEnd2());
+    }
+}
+
+QImage PlotSurface::ComposedImage() const
+{
+    EnsureImageSize();
+    QImage composed = m_image.copy();
+    PaintOverlays(composed);
+    return composed;
+}
+
+void PlotSurface::paintEvent(QPaintEvent *event)
+{
+    EnsureImageSize();
+    QPainter painter(this);
+    const bool anyLine = std::any_of(m_lines.begin(), m_lines.end(), [](const auto &l) { return l->Visible(); });
+    if (anyLine)
+        painter.drawImage(event->rect(), ComposedImage(), event->rect());
+    else
+        painter.drawImage(event->rect(), m_image, event->rect());
+}
+
+void PlotSurface::resizeEvent(QResizeEvent *event)
+{
+    EnsureImageSize();
+    QWidget::resizeEvent(event);
+}
+
+void PlotSurface::EnsureImageSize() const
+{
+    const QSize size = this->size().expandedTo(QSize(1, 1));
+    if (size != m_image.size()) {
+        QImage resized(size, QImage::Format_RGB32);
+        resized.fill(BgrToRgb(m_backColour));
+        QPainter painter(&resized);
+        painter.drawImage(0, 0, m_image);
+        painter.end();
+        m_image = resized;
+    }
+}
+
+void PlotSurface::mousePressEvent(QMouseEvent *event)
+{
+    const UserPixelMap map = Mapping();
+    Q_EMIT MouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()),
+                     static_cast<float>(map.UnmapX(event->position().x())),
+                     static_cast<float>(map.UnmapY(event->position().y())));
+}
+
+void PlotSurface::mouseMoveEvent(QMouseEvent *event)
+{
+    const UserPixelMap map = Mapping();
+    Q_EMIT MouseMove(ButtonsCode(event->buttons()), ShiftCode(event->modifiers()),
+                     static_cast<float>(map.UnmapX(event->position().x())),
+                     static_cast<float>(map.UnmapY(event->position().y())));
+}
+
+} // namespace fry

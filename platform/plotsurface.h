@@ -1,0 +1,171 @@
+#pragma once
+
+#include "core/fryraster.h"
+#include "core/usermapping.h"
+#include "util/ellipse.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace fry {
+
+class PlotSurface;
+
+// Drawing modes of the pen.
+inline constexpr int kDrawCopyPen = 13;
+inline constexpr int kDrawXorPen = 7;
+inline constexpr int kDrawNotCopyPen = 4;
+
+// A line that lies above a surface's retained drawing and is never part of it. Its ends are
+// given in the surface's user coordinates and stay where they were placed on the screen when
+// the surface's coordinate system changes later.
+class OverlayLine
+{
+public:
+    explicit OverlayLine(PlotSurface *surface) : m_surface(surface) {}
+    OverlayLine(const OverlayLine &) = delete;
+    OverlayLine &operator=(const OverlayLine &) = delete;
+
+    void SetEnds(double x1, double y1, double x2, double y2);
+    void SetEnd1(double x1, double y1);
+    void SetEnd2(double x2, double y2);
+    [[nodiscard]] double X1() const { return m_x1; }
+    [[nodiscard]] double Y1() const { return m_y1; }
+    [[nodiscard]] double X2() const { return m_x2; }
+    [[nodiscard]] double Y2() const { return m_y2; }
+    [[nodiscard]] QPoint PixelEnd1() const { return m_p1; }
+    [[nodiscard]] QPoint PixelEnd2() const { return m_p2; }
+
+    void SetBorderColor(int32_t bgr);
+    void SetBorderWidth(int width);
+    void SetBorderStyle(int style);
+    void SetDrawMode(int mode);
+    void SetVisible(bool visible);
+    [[nodiscard]] int32_t BorderColor() const { return m_colour; }
+    [[nodiscard]] int BorderWidth() const { return m_width; }
+    [[nodiscard]] int BorderStyle() const { return m_style; }
+    [[nodiscard]] int DrawMode() const { return m_mode; }
+    [[nodiscard]] bool Visible() const { return m_visible; }
+
+private:
+    void Changed();
+
+    PlotSurface *m_surface;
+    double m_x1 = 0, m_y1 = 0, m_x2 = 0, m_y2 = 0;
+    QPoint m_p1, m_p2;
+    int32_t m_colour = 0;
+    int m_width = 1;
+    int m_style = 0;
+    int m_mode = kDrawCopyPen;
+    bool m_visible = false;
+};
+
+// A plot surface: a retained drawing (a QImage) with a user coordinate system, a pen and
+// overlay lines painted above it.
+class PlotSurface : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PlotSurface(QWidget *parent = nullptr);
+    ~PlotSurface() override;
+
+    // Coordinate system. In twips mode (the default) the origin is the top-left corner and one
+    // unit is a twip; Scale sets a user system that stays until the next SetScaleModeTwips.
+    void SetScaleModeTwips();
+    void Scale(double x1, double y1, double x2, double y2);
+    [[nodiscard]] double ScaleLeft() const;
+    [[nodiscard]] double ScaleTop() const;
+    [[nodiscard]] double ScaleWidth() const;
+    [[nodiscard]] double ScaleHeight() const;
+    [[nodiscard]] UserPixelMap Mapping() const;
+    [[nodiscard]] QPoint UserToPixel(double x, double y) const;
+
+    // Pen and background (colours 0x00BBGGRR). Setting the background erases the drawing.
+    void SetForeColor(int32_t bgr) { m_foreColour = bgr; }
+    void SetDrawWidth(int width) { m_drawWidth = width < 1 ? 1 : width; }
+    void SetDrawMode(int mode) { m_drawMode = mode; }
+    void SetDrawStyle(int style) { m_drawStyle = style; }
+    void SetBackColor(int32_t bgr);
+    [[nodiscard]] int32_t ForeColor() const { return m_foreColour; }
+    [[nodiscard]] int DrawWidth() const { return m_drawWidth; }
+    [[nodiscard]] int DrawMode() const { return m_drawMode; }
+    [[nodiscard]] int DrawStyle() const { return m_drawStyle; }
+    [[nodiscard]] int32_t BackColor() const { return m_backColour; }
+
+    void Cls();
+    void PSet(float x, float y);
+    void PSet(float x, float y, int32_t bgr);
+    void LineTo(float x, float y);
+    // A dot at the first point and a line through the rest, drawn as one figure so that an
+    // XOR pen touches every pixel of it exactly once.
+    void Polyline(const std::vector<OutlinePoint> &points);
+    // Dots of the current pen at every marked centre, at once (copy pen only; other modes
+    // fall back to one dot at a time).
+    void DrawDotMask(const DotMask &centres);
+    // The picture stretched into the user rectangle with corner (x, y); a negative height on
+    // a y-upward surface draws it upright.
+    void PaintPicture(const QImage &picture, double x, double y, double width, double height);
+    void Refresh();
+
+    [[nodiscard]] const QImage &Image() const
+    {
+        EnsureImageSize();
+        return m_image;
+    }
+    // What the screen shows: the drawing with the visible overlay lines above it.
+    [[nodiscard]] QImage ComposedImage() const;
+
+    // 0 default, 2 crosshair.
+    void SetMousePointer(int pointer);
+    [[nodiscard]] int MousePointer() const { return m_pointer; }
+
+    OverlayLine *AddOverlayLine();
+
+    // Pixel size in twips (the inner size; the surface has no border).
+    [[nodiscard]] double WidthTwips() const;
+    [[nodiscard]] double HeightTwips() const;
+
+Q_SIGNALS:
+    // button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; user coordinates.
+    void MouseDown(int button, int shift, float x, float y);
+    void MouseMove(int button, int shift, float x, float y);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    friend class OverlayLine;
+    void ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen);
+    void StampDot(int px, int py, QRgb pen);
+    void AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to) const;
+    [[nodiscard]] QRgb PenRgb() const;
+    void PaintOverlays(QImage &target) const;
+
+    // Follows the widget's size at once, also while hidden (resize events wait for a show).
+    void EnsureImageSize() const;
+    mutable QImage m_image;
+    bool m_customScale = false;
+    double m_scaleLeft = 0, m_scaleTop = 0, m_scaleWidth = 0, m_scaleHeight = 0;
+    int32_t m_foreColour = 0;
+    int32_t m_backColour = 0xFFFFFF;
+    int m_drawWidth = 1;
+    int m_drawMode = kDrawCopyPen;
+    int m_drawStyle = 0;
+    float m_penX = 0, m_penY = 0;
+    int m_pointer = 0;
+    std::vector<std::unique_ptr<OverlayLine>> m_lines;
+
+    // Scaled copy of the last painted picture, so that a scroll only blits.
+    qint64 m_cachedKey = 0;
+    QSize m_cachedSize;
+    QImage m_cachedPicture;
+};
+
+} // namespace fry

@@ -1,0 +1,102 @@
+#pragma once
+
+// Shared set-up of the window tests: the real settings store in a temporary folder, the
+// offscreen platform, dialogs answered by script (a dialog with no answer queued is counted,
+// never shown), and a fresh start of the program for every test function.
+
+#include "core/frycore.h"
+#include "platform/dialogs.h"
+#include "platform/plotsurface.h"
+#include "platform/settingsstore.h"
+#include "ui/frmfrydata.h"
+#include "ui/frmfryplot.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace fry::test {
+
+class ProgramFixture
+{
+public:
+    ProgramFixture()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+        platform::script::Enable(true);
+    }
+
+    [[nodiscard]] QString configPath() const { return m_config.path(); }
+    [[nodiscard]] QString settingsFile() const { return platform::SettingsFilePath(QStringLiteral("Tarnwick")); }
+
+    void ClearSettings() { QFile::remove(settingsFile()); }
+
+    // Starts the program as main() does and waits until both windows are on screen.
+    frmFryData *Start()
+    {
+        platform::script::Clear();
+        frmFryData *data = StartProgram();
+        if (!QTest::qWaitForWindowExposed(data) || !QTest::qWaitForWindowExposed(frmPlot))
+            qWarning("windows were not exposed");
+        return data;
+    }
+
+    void Stop()
+    {
+        DestroyProgramWindows();
+        QCoreApplication::processEvents();
+    }
+
+    // The stored text of a key, read straight from the INI file (case as written).
+    [[nodiscard]] QString Stored(const QString &section, const QString &key) const
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        return settings.value(section + QLatin1Char('/') + key).toString();
+    }
+
+    void Store(const QString &section, const QString &key, const QString &value)
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(section + QLatin1Char('/') + key, value);
+    }
+
+private:
+    QTemporaryDir m_config;
+};
+
+// Pixel of a user point on a surface.
+inline QPoint PixelOf(const PlotSurface *surface, double x, double y)
+{
+    return surface->UserToPixel(x, y);
+}
+
+// Number of pixels of the retained drawing with a given colour (0x00BBGGRR).
+inline int CountColour(const QImage &image, QRgb rgb)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == (rgb & 0xFFFFFF))
+                ++n;
+    }
+    return n;
+}
+
+// Bounding box of the pixels that differ from the background colour.
+inline QRect InkBox(const QImage &image, QRgb background)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace fry::test

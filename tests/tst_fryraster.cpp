@@ -1,0 +1,198 @@
+#include "core/fryraster.h"
+
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cmath>
+
+using namespace fry;
+
+// The fast Fry raster against the per-dot reference: every dot drawn on its own with a
+// QPainter fill of its square stamp, at the pixel the program's rounding (halves to even)
+// gives. They must agree pixel for pixel.
+class TestFryRaster : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void matchesPerDotReference_data();
+    void matchesPerDotReference();
+    void incrementalEqualsFullRebuild();
+    void extremeCoordinatesStayOffTheOrigin();
+    void singlePairPixels();
+};
+
+namespace {
+
+struct Scale {
+    double left, top, width, height;
+    int pw, ph;
+};
+
+QImage Reference(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys, const Scale &s, int stamp)
+{
+    QImage image(s.pw, s.ph, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const double kx = s.pw / s.width;
+    const double ky = s.ph / s.height;
+    auto dot = [&](float ux, float uy) {
+        const double px = std::nearbyint((double(ux) - s.left) * kx);
+        const double py = std::nearbyint((double(uy) - s.top) * ky);
+        if (std::fabs(px) > 1e8 || std::fabs(py) > 1e8)
+            return;
+        painter.fillRect(QRect(int(px) - stamp / 2, int(py) - stamp / 2, stamp, stamp), Qt::black);
+    };
+    for (size_t n = 1; n < xs.size(); ++n)
+        for (size_t i = 0; i < n; ++i) {
+            const float dx = float(int64_t(xs[n]) - xs[i]);
+            const float dy = float(int64_t(ys[n]) - ys[i]);
+            dot(dx, dy);
+            dot(-dx, -dy);
+        }
+    return image;
+}
+
+QImage Fast(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys, const Scale &s, int stamp, int threads)
+{
+    const UserPixelMap map(s.left, s.top, s.width, s.height, s.pw, s.ph);
+    QImage image(s.pw, s.ph, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const DotMask mask = FryPairCentres(xs.data(), ys.data(), 1, int(xs.size()), map, stamp, threads);
+    StampMask(image, mask, stamp, qRgb(0, 0, 0));
+    return image;
+}
+
+void RandomPoints(int n, int range, quint32 seed, std::vector<int32_t> &xs, std::vector<int32_t> &ys)
+{
+    QRandomGenerator rng(seed);
+    xs.resize(size_t(n));
+    ys.resize(size_t(n));
+    for (int k = 0; k < n; ++k) {
+        xs[size_t(k)] = rng.bounded(-range, range + 1);
+        ys[size_t(k)] = rng.bounded(-range, range + 1);
+    }
+}
+
+int DifferingPixels(const QImage &a, const QImage &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++n;
+    return n;
+}
+
+} // namespace
+
+void TestFryRaster::matchesPerDotReference_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("pw");
+    QTest::addColumn<int>("ph");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("stamp");
+    QTest::addColumn<int>("threads");
+
+    // A Fry plot 220 pixels square at zoom 1: symmetric mapping, dots across every edge.
+    for (int stamp : {1, 2, 5}) {
+        QTest::addRow("square w%d", stamp) << -1650.0 << 1650.0 << 3300.0 << -3300.0 << 220 << 220 << 120 << 2000 << stamp << 1;
+        // Enough pairs for the threaded path, at zoom 10 so that the plot does not fill up.
+        QTest::addRow("square threaded w%d", stamp)
+            << -165.0 << 165.0 << 330.0 << -330.0 << 220 << 220 << 1600 << 20000 << stamp << 2;
+        // An odd, off-centre mapping: no point symmetry, both directions drawn.
+        QTest::addRow("asymmetric w%d", stamp) << -777.3 << 512.9 << 1678.4 << -846.2 << 201 << 157 << 300 << 1500 << stamp << 2;
+    }
+    // Zoom 0.37 on a 333-pixel plot: many differences share a pixel, ties round to even.
+    QTest::newRow("zoomed out w2") << -6750.0 << 6750.0 << 13500.0 << -13500.0 << 333 << 333 << 400 << 9000 << 2 << 2;
+    QTest::newRow("zoomed in w3") << -52.5 << 52.5 << 105.0 << -105.0 << 211 << 211 << 250 << 80 << 3 << 1;
+}
+
+void TestFryRaster::matchesPerDotReference()
+{
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(int, pw);
+    QFETCH(int, ph);
+    QFETCH(int, points);
+    QFETCH(int, range);
+    QFETCH(int, stamp);
+    QFETCH(int, threads);
+    std::vector<int32_t> xs, ys;
+    RandomPoints(points, range, 1234u + quint32(points) + quint32(stamp), xs, ys);
+    const Scale s{left, top, width, height, pw, ph};
+    const QImage reference = Reference(xs, ys, s, stamp);
+    const QImage fast = Fast(xs, ys, s, stamp, threads);
+    QCOMPARE(DifferingPixels(reference, fast), 0);
+    // The fixture must actually draw something and clip something.
+    QVERIFY(reference.pixel(0, 0) != qRgb(1, 2, 3));
+    int black = 0;
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x)
+            black += reference.pixel(x, y) == qRgb(0, 0, 0);
+    QVERIFY(black > 0 && black < pw * ph);
+}
+
+void TestFryRaster::incrementalEqualsFullRebuild()
+{
+    std::vector<int32_t> xs, ys;
+    RandomPoints(120, 1500, 99u, xs, ys);
+    const UserPixelMap map(-1650, 1650, 3300, -3300, 220, 220);
+    QImage full(220, 220, QImage::Format_RGB32);
+    full.fill(Qt::white);
+    StampMask(full, FryPairCentres(xs.data(), ys.data(), 1, 120, map, 2, 2), 2, qRgb(0, 0, 0));
+    QImage grown(220, 220, QImage::Format_RGB32);
+    grown.fill(Qt::white);
+    for (int n = 1; n <= 120; ++n)
+        StampMask(grown, FryPairCentres(xs.data(), ys.data(), n, n, map, 2, 1), 2, qRgb(0, 0, 0));
+    QCOMPARE(DifferingPixels(full, grown), 0);
+}
+
+void TestFryRaster::extremeCoordinatesStayOffTheOrigin()
+{
+    // The difference 4294967295 does not fit in 32 bits; wrapped, it would land near the origin.
+    const std::vector<int32_t> xs = {2147483647, int32_t(-2147483648LL)};
+    const std::vector<int32_t> ys = {0, 0};
+    const UserPixelMap map(-1650, 1650, 3300, -3300, 220, 220);
+    const DotMask mask = FryPairCentres(xs.data(), ys.data(), 1, 2, map, 2, 1);
+    QCOMPARE(std::count(mask.bits.begin(), mask.bits.end(), uint8_t(1)), 0);
+    // At a scale that shows +-4.3e9, the two dots sit at the left and right edges.
+    const UserPixelMap wide(-4294967295.0 * 1.25, 100, 4294967295.0 * 2.5, -200, 200, 20);
+    const DotMask far = FryPairCentres(xs.data(), ys.data(), 1, 2, wide, 1, 1);
+    QImage image(200, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    StampMask(image, far, 1, qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(wide.MapX(4294967295.0), 10), qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(wide.MapX(-4294967295.0), 10), qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(100, 10), qRgb(255, 255, 255));
+}
+
+void TestFryRaster::singlePairPixels()
+{
+    // (0, 0) and (10, 5) on a 220-pixel plot at scale 15 user units per pixel (zoom 1).
+    const std::vector<int32_t> xs = {0, 150}, ys = {0, 75};
+    const UserPixelMap map(-1650, 1650, 3300, -3300, 220, 220);
+    QImage image(220, 220, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    StampMask(image, FryPairCentres(xs.data(), ys.data(), 1, 2, map, 2, 1), 2, qRgb(0, 0, 0));
+    // Centre pixel 110; +150 -> 120, +75 -> 110 - 5 = 105; the stamp covers p-1..p.
+    QCOMPARE(image.pixel(119, 104), qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(120, 105), qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(99, 114), qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(100, 115), qRgb(0, 0, 0));
+    int black = 0;
+    for (int y = 0; y < 220; ++y)
+        for (int x = 0; x < 220; ++x)
+            black += image.pixel(x, y) == qRgb(0, 0, 0);
+    QCOMPARE(black, 8);
+}
+
+QTEST_GUILESS_MAIN(TestFryRaster)
+#include "tst_fryraster.moc"

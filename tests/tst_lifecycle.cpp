@@ -1,0 +1,332 @@
+#include "fixture.h"
+
+#include "core/settingsschema.h"
+#include "platform/controls.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+
+using namespace fry;
+using namespace fry::test;
+
+class TestLifecycle : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void stateAfterStartUp();
+    void resetTwiceEqualsOnce();
+    void newDataKeepsRefLineText();
+    void closingEitherWindowWritesOnce_data();
+    void closingEitherWindowWritesOnce();
+    void quitWritesNothing_data();
+    void quitWritesNothing();
+    void storedValues_data();
+    void storedValues();
+    void placementIsRestored();
+    void maximisedKeepsStoredPlacement();
+    void offScreenPlacementComesBack();
+    void fileMenuArray_data();
+    void fileMenuArray();
+    void unwritableStore();
+
+private:
+    ProgramFixture m_fixture;
+};
+
+namespace {
+
+struct Snapshot {
+    int points;
+    double refSlope;
+    double ellipse0;
+    int32_t box[4];
+    double fryZoom, dataZoom, stepX, stepY;
+    QString name, counter, xy, dataZoomText, fryZoomText, image0, image1, ratio0, ratio1;
+    bool addDown, refVisible, ellipseItem;
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot Take()
+{
+    return Snapshot{gNumPoints,
+                    gRefSlope,
+                    gEllipse[0],
+                    {gDataMinX, gDataMinY, gDataMaxX, gDataMaxY},
+                    gFryZoom,
+                    gDataZoom,
+                    gScrollStepX,
+                    gScrollStepY,
+                    frmData->txtName->text(),
+                    frmData->panNumData->text(),
+                    frmData->lblXY->text(),
+                    frmData->txtZoom->text(),
+                    frmPlot->txtZoom->text(),
+                    frmData->cmdImage[0]->text(),
+                    frmData->cmdImage[1]->text(),
+                    frmPlot->txtAxialRatio[0]->text(),
+                    frmPlot->txtAxialRatio[1]->text(),
+                    frmData->cmdAddData->isChecked(),
+                    frmData->RefLine->Visible(),
+                    frmPlot->mnuOptionsEllipse->isVisible()};
+}
+
+} // namespace
+
+void TestLifecycle::cleanup()
+{
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+void TestLifecycle::stateAfterStartUp()
+{
+    m_fixture.Start();
+    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gRefSlope, -99999.0);
+    QCOMPARE(gEllipse[0], 0.0);
+    QCOMPARE(gDataMinX, 99999);
+    QCOMPARE(gDataMinY, 99999);
+    QCOMPARE(gDataMaxX, 0);
+    QCOMPARE(gDataMaxY, 0);
+    QCOMPARE(frmData->txtName->text(), QStringLiteral("unnamed"));
+    QCOMPARE(frmData->panNumData->text(), QStringLiteral("0"));
+    QCOMPARE(gFryActive, kTrue);
+    QVERIFY(!gZoomLinked);
+    QVERIFY(frmData->isVisible() && frmPlot->isVisible());
+    QVERIFY(frmData->mnuOptionsFryplot->isChecked());
+    QVERIFY(!frmData->mnuOptionsHideImage->isVisible());
+    QVERIFY(!frmPlot->mnuOptionsEllipse->isVisible());
+    QCOMPARE(frmData->txtRefLine->text(), QStringLiteral("RefLine = 0°"));
+    QCOMPARE(frmData->scrlHorz->value(), 50);
+    QCOMPARE(frmData->spnZoom->value(), 50);
+    // Default styles: black 2-pixel points on white, orange 1-pixel reference lines.
+    QCOMPARE(gPlotColour, kDefaultPlotColour);
+    QCOMPARE(gPlotSize, kDefaultPlotSize);
+    QCOMPARE(frmData->RefLine->BorderColor(), 0x0080FF);
+    QCOMPARE(frmPlot->RefLine->BorderStyle(), 5);
+    QCOMPARE(frmPlot->picFryPlot->Image().pixel(5, 5), qRgb(255, 255, 255));
+    QCOMPARE(gFileMenuArray[0], QStringLiteral("0"));
+    QCOMPARE(platform::script::Unanswered(), 0);
+}
+
+void TestLifecycle::resetTwiceEqualsOnce()
+{
+    m_fixture.Start();
+    frmData->txtName->setText(QStringLiteral("changed"));
+    AppendPoint(10, 20);
+    ResetData();
+    const Snapshot once = Take();
+    ResetData();
+    QVERIFY(Take() == once);
+    QCOMPARE(once.name, QStringLiteral("unnamed"));
+    QCOMPARE(once.points, 0);
+}
+
+void TestLifecycle::newDataKeepsRefLineText()
+{
+    m_fixture.Start();
+    frmData->txtRefLine->setText(QStringLiteral("45"));
+    frmData->txtZoom->setText(QStringLiteral("2"));
+    AppendPoint(5, 5);
+    frmData->mnuFileNew->trigger();
+    QCOMPARE(frmData->txtRefLine->text(), QStringLiteral("45"));
+    QCOMPARE(frmData->panNumData->text(), QStringLiteral("0"));
+    // The zoom was changed during the run: New Data leaves it at 0.4.
+    QCOMPARE(frmData->txtZoom->text(), QStringLiteral("0.4"));
+    QCOMPARE(frmData->spnZoom->value(), 20);
+    QCOMPARE(gDataZoom, 0.4);
+    QCOMPARE(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)), 0);
+}
+
+void TestLifecycle::closingEitherWindowWritesOnce_data()
+{
+    QTest::addColumn<bool>("closeFryWindow");
+    QTest::newRow("data window") << false;
+    QTest::newRow("Fry plot window") << true;
+}
+
+void TestLifecycle::closingEitherWindowWritesOnce()
+{
+    QFETCH(bool, closeFryWindow);
+    m_fixture.Start();
+    const int before = SettingsWrites();
+    QVERIFY(!QFile::exists(m_fixture.settingsFile()));
+    if (closeFryWindow)
+        frmPlot->close();
+    else
+        frmData->close();
+    QCOMPARE(SettingsWrites(), before + 1);
+    QVERIFY(!frmData->isVisible());
+    QVERIFY(!frmPlot->isVisible());
+    QVERIFY(QFile::exists(m_fixture.settingsFile()));
+    QCOMPARE(m_fixture.Stored(QStringLiteral("LastPlotSettings"), QStringLiteral("gPlotColour4")),
+             QStringLiteral("12632064"));
+    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinState")), QStringLiteral("0"));
+    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinleft")), QStringLiteral("660"));
+    QVERIFY(!m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("LastAccessDate")).isEmpty());
+    QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QStringLiteral(" 1")), QString());
+}
+
+void TestLifecycle::quitWritesNothing_data()
+{
+    QTest::addColumn<bool>("fromFryWindow");
+    QTest::newRow("data window") << false;
+    QTest::newRow("Fry plot window") << true;
+}
+
+void TestLifecycle::quitWritesNothing()
+{
+    QFETCH(bool, fromFryWindow);
+    m_fixture.Start();
+    const int before = SettingsWrites();
+    frmData->move(100, 100);
+    (fromFryWindow ? frmPlot->mnuFileQuit : frmData->mnuFileQuit)->trigger();
+    QVERIFY(ProgramEnded());
+    QCOMPARE(SettingsWrites(), before);
+    QVERIFY(!QFile::exists(m_fixture.settingsFile()));
+    QVERIFY(!frmData->isVisible() && !frmPlot->isVisible());
+}
+
+void TestLifecycle::storedValues_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("expected");
+    // index < 10: gPlotColour(index); 10..14: gPlotSize(index - 10); 20, 21: gRefLineStyle.
+    QTest::newRow("colour 2.5 to even") << "gPlotColour0" << "2.5" << 0 << 2;
+    QTest::newRow("colour 3.5 to even") << "gPlotColour0" << "3.5" << 0 << 4;
+    QTest::newRow("size with blank") << "gPlotSize0" << " 3" << 10 << 3;
+    QTest::newRow("colour no number") << "gPlotColour1" << "abc" << 1 << 0;
+    QTest::newRow("colour exponent") << "gPlotColour4" << "1e3" << 4 << 1000;
+    QTest::newRow("colour above range") << "gPlotColour2" << "16777216" << 2 << 33023;
+    QTest::newRow("colour negative") << "gPlotColour5" << "-5" << 5 << 16777215;
+    QTest::newRow("colour beyond 32 bits") << "gPlotColour6" << "99999999999999" << 6 << 16777215;
+    QTest::newRow("size above 20") << "gPlotSize1" << "25" << 11 << 2;
+    QTest::newRow("size zero") << "gPlotSize2" << "0" << 12 << 1;
+    QTest::newRow("size no number") << "gPlotSize4" << "wide" << 14 << 1;
+    QTest::newRow("size beyond 16 bits") << "gPlotSize3" << "70000" << 13 << 1;
+    QTest::newRow("style beyond 16 bits") << "gRefLineStyle0" << "70000" << 20 << 5;
+    QTest::newRow("style kept") << "gRefLineStyle1" << "3" << 21 << 3;
+    QTest::newRow("key case ignored") << "GPLOTCOLOUR3" << "255" << 3 << 255;
+}
+
+void TestLifecycle::storedValues()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(int, index);
+    QFETCH(int, expected);
+    m_fixture.Store(QStringLiteral("LastPlotSettings"), key, text);
+    m_fixture.Start();
+    int value = 0;
+    if (index < 10)
+        value = gPlotColour[size_t(index)];
+    else if (index < 20)
+        value = gPlotSize[size_t(index - 10)];
+    else
+        value = gRefLineStyle[size_t(index - 20)];
+    QCOMPARE(value, expected);
+    // Whatever the store says, both reference lines stay dash-dot-dot.
+    QCOMPARE(frmData->RefLine->BorderStyle(), 5);
+}
+
+void TestLifecycle::placementIsRestored()
+{
+    // Written as "DataWinleft", read as "DataWinLeft".
+    m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("DataWinState"), QStringLiteral("0"));
+    m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("DataWinleft"), QStringLiteral("1500"));
+    m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("DataWinTop"), QStringLiteral("900"));
+    m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("DataWinWidth"), QStringLiteral("6000"));
+    m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("DataWinHeight"), QStringLiteral("5100"));
+    m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("FryWinState"), QStringLiteral("7"));
+    m_fixture.Start();
+    QCOMPARE(OuterLeftTwips(frmData), 1500.0);
+    QCOMPARE(OuterTopTwips(frmData), 900.0);
+    QCOMPARE(OuterWidthTwips(frmData), 6000.0);
+    QCOMPARE(OuterHeightTwips(frmData), 5100.0);
+    // An unknown state reads as the default: the Fry window keeps its design placement.
+    QCOMPARE(OuterLeftTwips(frmPlot), 7320.0);
+    frmData->close();
+    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinleft")), QStringLiteral("1500"));
+}
+
+void TestLifecycle::maximisedKeepsStoredPlacement()
+{
+    m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("DataWinTop"), QStringLiteral("1234"));
+    m_fixture.Start();
+    SetWindowStateCode(frmData, 2);
+    QTRY_VERIFY(frmData->isMaximized());
+    frmData->close();
+    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinState")), QStringLiteral("2"));
+    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinTop")), QStringLiteral("1234"));
+    m_fixture.Stop();
+    m_fixture.Start();
+    QVERIFY(frmData->isMaximized());
+}
+
+void TestLifecycle::offScreenPlacementComesBack()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const double farRight = PixelsToTwips(screen.right()) + 20000;
+    m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("FryWinState"), QStringLiteral("0"));
+    m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("FryWinLeft"), QString::number(farRight));
+    m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("FryWinTop"), QStringLiteral("600"));
+    m_fixture.Start();
+    const QRect frame(frmPlot->pos(), frmPlot->size());
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2").arg(frame.x()).arg(frame.y())));
+    QVERIFY(qAbs(OuterWidthTwips(frmPlot) - 4700.0) < 15); // whole pixels
+    QCOMPARE(OuterTopTwips(frmPlot), 600.0);
+}
+
+void TestLifecycle::fileMenuArray_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QStringList>("taken");
+    QTest::newRow("None is empty") << QStringList{"None"} << "0" << QStringList{};
+    QTest::newRow("six entries") << QStringList{"a", "b", "c", "d", "e", "f"} << " 4" << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("second empty") << QStringList{"a", "", "c"} << " 1" << QStringList{"a"};
+}
+
+void TestLifecycle::fileMenuArray()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, count);
+    QFETCH(QStringList, taken);
+    for (qsizetype k = 0; k < values.size(); ++k)
+        m_fixture.Store(QStringLiteral("FileMenuArray"), QLatin1Char(' ') + QString::number(k + 1), values.at(k));
+    m_fixture.Start();
+    QCOMPARE(gFileMenuArray[0], count);
+    for (qsizetype k = 0; k < taken.size(); ++k)
+        QCOMPARE(gFileMenuArray[size_t(k + 1)], taken.at(k));
+    frmData->close();
+    for (qsizetype k = 0; k < taken.size(); ++k)
+        QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QLatin1Char(' ') + QString::number(k + 1)), taken.at(k));
+    if (values.size() == 6)
+        QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QStringLiteral(" 6")), QStringLiteral("f"));
+}
+
+void TestLifecycle::unwritableStore()
+{
+    // A configuration folder below a plain file can never be created.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("file/config")));
+    m_fixture.Start();
+    QCOMPARE(gPlotColour, kDefaultPlotColour);
+    AppendPoint(1, 2);
+    frmData->close();
+    QVERIFY(!frmData->isVisible());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_fixture.configPath());
+}
+
+QTEST_MAIN(TestLifecycle)
+#include "tst_lifecycle.moc"

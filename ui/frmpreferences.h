@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QDialog>
+#include <QFrame>
+
+#include <array>
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+namespace fry {
+
+class OverlayLine;
+class PlotSurface;
+
+// A colour swatch: a plain box of one colour that reports clicks and double-clicks.
+class ColourSwatch : public QFrame
+{
+    Q_OBJECT
+public:
+    ColourSwatch(int32_t colour, QWidget *parent);
+    [[nodiscard]] int32_t colour() const { return m_colour; }
+
+Q_SIGNALS:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    int32_t m_colour;
+};
+
+// The preferences dialog: edits the plot style table with a live preview. It talks to the
+// program only through its twelve properties.
+class frmPreferences : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmPreferences(QWidget *parent = nullptr);
+
+    // Shows the dialog modally; returns when OK or Cancel hides it or its close box closes it.
+    void ShowModal();
+
+    [[nodiscard]] int32_t DataPlotPointColour() const { return mWorkColour[0]; }
+    void setDataPlotPointColour(int32_t v) { mWorkColour[0] = v; }
+    [[nodiscard]] int32_t FryPlotPointColour() const { return mWorkColour[1]; }
+    void setFryPlotPointColour(int32_t v) { mWorkColour[1] = v; }
+    [[nodiscard]] int16_t DataPlotPointSize() const { return mWorkSize[0]; }
+    void setDataPlotPointSize(int16_t v) { mWorkSize[0] = v; }
+    [[nodiscard]] int16_t FryPlotPointSize() const { return mWorkSize[1]; }
+    void setFryPlotPointSize(int16_t v) { mWorkSize[1] = v; }
+    [[nodiscard]] int32_t DataRefLineColour() const { return mWorkColour[2]; }
+    void setDataRefLineColour(int32_t v) { mWorkColour[2] = v; }
+    [[nodiscard]] int16_t DataRefLineWidth() const { return mWorkSize[2]; }
+    void setDataRefLineWidth(int16_t v) { mWorkSize[2] = v; }
+    [[nodiscard]] int16_t FryRefLineWidth() const { return mWorkSize[3]; }
+    void setFryRefLineWidth(int16_t v) { mWorkSize[3] = v; }
+    [[nodiscard]] int32_t FryRefLineColour() const { return mWorkColour[3]; }
+    void setFryRefLineColour(int32_t v) { mWorkColour[3] = v; }
+    [[nodiscard]] int32_t FryPlotEllipseColour() const { return mWorkColour[4]; }
+    void setFryPlotEllipseColour(int32_t v) { mWorkColour[4] = v; }
+    [[nodiscard]] int32_t FryPlotEllipseWidth() const { return mWorkSize[4]; }
+    void setFryPlotEllipseWidth(int32_t v);
+    [[nodiscard]] int32_t DataPlotBgndColour() const { return mWorkColour[5]; }
+    void setDataPlotBgndColour(int32_t v) { mWorkColour[5] = v; }
+    [[nodiscard]] int32_t FryPlotBgndColour() const { return mWorkColour[6]; }
+    void setFryPlotBgndColour(int32_t v) { mWorkColour[6] = v; }
+
+    QFrame *panSymbols;
+    std::array<QLabel *, 3> lblSymbols;
+    std::array<QRadioButton *, 7> optSymbolType;
+    std::array<PlotSurface *, 2> picPlotSymbols;
+    OverlayLine *shpRefLineData;
+    OverlayLine *shpRefLineFry;
+    QGroupBox *fraColours;
+    std::array<ColourSwatch *, 25> picColour;
+    QPushButton *cmdMoreColours;
+    QLabel *lblSymbolSize;
+    QSlider *sldSymbSize;
+    std::array<QPushButton *, 3> cmdOk; // 0 Cancel, 1 OK, 2 Defaults
+
+    [[nodiscard]] int SymbolType() const { return mSymbolType; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void InitPreview();
+    void InitPreviewFromLayout(); // InitPreview from its second step on
+    void DrawPreviewEllipse();
+    void UpdatePreview();
+    void RestoreSavedStyles();
+    void SetDefaultStyles();
+    void SelectEntry(int index);
+    void TakeColour(int32_t colour);
+    void ChooseMoreColours();
+    void SizeChanged(int value);
+
+    std::array<int32_t, 7> mWorkColour{};
+    std::array<int16_t, 5> mWorkSize{};
+    std::array<int32_t, 7> mSavedColour{};
+    std::array<int16_t, 5> mSavedSize{};
+    int16_t mSymbolType = 0;
+    int32_t mDataCentreX = 0, mDataCentreY = 0, mFryCentreX = 0, mFryCentreY = 0;
+    std::array<float, 2> mPreviewAxes{};
+    double mPreviewAngle = -2;
+};
+
+} // namespace fry
