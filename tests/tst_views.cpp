@@ -1,0 +1,384 @@
+#include "fixture.h"
+
+#include "platform/controls.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QScrollBar>
+
+using namespace fry;
+using namespace fry::test;
+
+class TestViews : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void fryPlotEmptyBelowTwoPoints();
+    void twoPointsGiveTwoDots();
+    void plotSizeAndRange_data();
+    void plotSizeAndRange();
+    void spinnerMapsToZoom_data();
+    void spinnerMapsToZoom();
+    void typedZoom_data();
+    void typedZoom();
+    void dataPlotOrigin();
+    void dataPlotCentresPoints();
+    void scrolling();
+    void zoomToData_data();
+    void zoomToData();
+    void zoomToDataDegenerate();
+    void linkedZooms_data();
+    void linkedZooms();
+    void minimisedNotRedrawn();
+    void tinyWindowsDoNotCrash();
+
+private:
+    ProgramFixture m_fixture;
+};
+
+namespace {
+
+QScrollBar *Spinner(bool fry)
+{
+    return fry ? frmPlot->spnZoom : frmData->spnZoom;
+}
+
+QLineEdit *ZoomBox(bool fry)
+{
+    return fry ? static_cast<QLineEdit *>(frmPlot->txtZoom) : static_cast<QLineEdit *>(frmData->txtZoom);
+}
+
+double Zoom(bool fry)
+{
+    return fry ? gFryZoom : gDataZoom;
+}
+
+int BlackPixels(const PlotSurface *surface)
+{
+    return CountColour(surface->Image(), qRgb(0, 0, 0));
+}
+
+} // namespace
+
+void TestViews::init()
+{
+    m_fixture.Start();
+}
+
+void TestViews::cleanup()
+{
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+void TestViews::fryPlotEmptyBelowTwoPoints()
+{
+    frmPlot->ResizeFryPlotArea();
+    QCOMPARE(BlackPixels(frmPlot->picFryPlot), 0);
+    AppendPoint(100, 100);
+    PlotFryPairs(1);
+    frmPlot->ResizeFryPlotArea();
+    QCOMPARE(BlackPixels(frmPlot->picFryPlot), 0);
+}
+
+void TestViews::twoPointsGiveTwoDots()
+{
+    frmPlot->spnZoom->setValue(140); // zoom 10: one unit is 10 twips
+    AppendPoint(0, 0);
+    AppendPoint(10, 5);
+    PlotFryPairs(2);
+    PlotSurface *fry = frmPlot->picFryPlot;
+    const QImage &image = fry->Image();
+    QCOMPARE(BlackPixels(fry), 8);
+    for (const QPointF &dot : {QPointF(10, 5), QPointF(-10, -5)}) {
+        const QPoint p = PixelOf(fry, dot.x(), dot.y());
+        for (int y = p.y() - 1; y <= p.y(); ++y)
+            for (int x = p.x() - 1; x <= p.x(); ++x)
+                QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+    }
+    // A rebuild gives the same picture.
+    const QImage before = image.copy();
+    frmPlot->ResizeFryPlotArea();
+    QCOMPARE(fry->Image(), before);
+}
+
+void TestViews::plotSizeAndRange_data()
+{
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<double>("side");
+    QTest::addColumn<double>("r");
+    QTest::newRow("4950 at 1") << 4950.0 << "1" << 3300.0 << 1650.0;
+    QTest::newRow("4950 at 2.5") << 4950.0 << "2.5" << 3300.0 << 660.0;
+    QTest::newRow("4800 at 2 rounds 787.5 to 788") << 4800.0 << "2" << 3150.0 << 788.0;
+}
+
+void TestViews::plotSizeAndRange()
+{
+    QFETCH(double, height);
+    QFETCH(QString, zoom);
+    QFETCH(double, side);
+    QFETCH(double, r);
+    frmPlot->txtZoom->setText(zoom);
+    SetOuterSize(frmPlot, 6000, height);
+    PlotSurface *fry = frmPlot->picFryPlot;
+    QCOMPARE(fry->WidthTwips(), side);
+    QCOMPARE(fry->HeightTwips(), side);
+    QCOMPARE(fry->ScaleLeft(), -r);
+    QCOMPARE(fry->ScaleTop(), r);
+    QCOMPARE(fry->ScaleWidth(), 2 * r);
+    QCOMPARE(fry->ScaleHeight(), -2 * r);
+}
+
+void TestViews::spinnerMapsToZoom_data()
+{
+    QTest::addColumn<bool>("fry");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("small");
+    QTest::addColumn<int>("large");
+    for (bool fry : {false, true}) {
+        const char *w = fry ? "fry" : "data";
+        QTest::addRow("%s 1", w) << fry << 1 << "0.02" << 2 << 10;
+        QTest::addRow("%s 49", w) << fry << 49 << "0.98" << 2 << 10;
+        QTest::addRow("%s 60", w) << fry << 60 << "2" << 2 << 10;
+        QTest::addRow("%s 69", w) << fry << 69 << "2.9" << 2 << 10;
+        QTest::addRow("%s 70", w) << fry << 70 << "3" << 10 << 100;
+        QTest::addRow("%s 1000", w) << fry << 1000 << "96" << 10 << 100;
+    }
+}
+
+void TestViews::spinnerMapsToZoom()
+{
+    QFETCH(bool, fry);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    QFETCH(int, small);
+    QFETCH(int, large);
+    Spinner(fry)->setValue(value);
+    QCOMPARE(ZoomBox(fry)->text(), text);
+    QCOMPARE(Zoom(fry), text.toDouble());
+    QCOMPARE(Spinner(fry)->singleStep(), small);
+    QCOMPARE(Spinner(fry)->pageStep(), large);
+    // Back to 50: zoom 1 again.
+    Spinner(fry)->setValue(50);
+    QCOMPARE(ZoomBox(fry)->text(), QStringLiteral("1"));
+}
+
+void TestViews::typedZoom_data()
+{
+    QTest::addColumn<bool>("fry");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("spinner");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("redrawn");
+    QTest::addColumn<bool>("beep");
+    for (bool fry : {false, true}) {
+        const char *w = fry ? "fry" : "data";
+        QTest::addRow("%s 1.55", w) << fry << "1.55" << "1.6" << 56 << 1.6 << true << false;
+        QTest::addRow("%s 2.45 to even", w) << fry << "2.45" << "2.4" << 64 << 2.4 << true << false;
+        QTest::addRow("%s 1.23", w) << fry << "1.23" << "1.2" << 52 << 1.2 << true << false;
+        QTest::addRow("%s 1.25", w) << fry << "1.25" << "1.2" << 52 << 1.2 << true << false;
+        QTest::addRow("%s 0.5", w) << fry << "0.5" << "0.5" << 25 << 0.5 << true << false;
+        QTest::addRow("%s 1.04 kept", w) << fry << "1.04" << "1.04" << 50 << 1.04 << false << false;
+        QTest::addRow("%s 96", w) << fry << "96" << "96" << 1000 << 96.0 << true << false;
+        QTest::addRow("%s 97", w) << fry << "97" << "1" << 50 << 1.0 << false << true;
+        QTest::addRow("%s 0.01", w) << fry << "0.01" << "1" << 50 << 1.0 << false << true;
+        QTest::addRow("%s 0", w) << fry << "0" << "1" << 50 << 1.0 << false << true;
+        QTest::addRow("%s empty", w) << fry << "" << "1" << 50 << 1.0 << false << true;
+        QTest::addRow("%s letters", w) << fry << "abc" << "1" << 50 << 1.0 << false << true;
+    }
+}
+
+void TestViews::typedZoom()
+{
+    QFETCH(bool, fry);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, spinner);
+    QFETCH(double, zoom);
+    QFETCH(bool, redrawn);
+    QFETCH(bool, beep);
+    QLineEdit *box = ZoomBox(fry);
+    box->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box->window()));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    const int beeps = platform::script::Beeps();
+    const int layouts = fry ? frmPlot->mRebuildCount : frmData->mLayoutCount;
+    box->setText(typed);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(Spinner(fry)->value(), spinner);
+    QCOMPARE(Zoom(fry), zoom);
+    QCOMPARE((fry ? frmPlot->mRebuildCount : frmData->mLayoutCount) != layouts, redrawn);
+    QCOMPARE(platform::script::Beeps() > beeps, beep);
+}
+
+void TestViews::dataPlotOrigin()
+{
+    PlotSurface *plot = frmData->picDataPlots;
+    QCOMPARE(PixelOf(plot, 0, 0), QPoint(0, plot->height()));
+    QCOMPARE(PixelOf(plot, plot->ScaleWidth(), 0), QPoint(plot->width(), plot->height()));
+    // Doubling the zoom halves the extent and keeps (0, 0) at the bottom-left.
+    const double width = plot->ScaleWidth();
+    frmData->spnZoom->setValue(60);
+    QCOMPARE(plot->ScaleWidth(), width / 2);
+    QCOMPARE(PixelOf(plot, 0, 0), QPoint(0, plot->height()));
+}
+
+void TestViews::dataPlotCentresPoints()
+{
+    AppendPoint(100, 100);
+    AppendPoint(301, 500);
+    frmData->ResizeDataArea();
+    PlotSurface *plot = frmData->picDataPlots;
+    const double cx = plot->ScaleLeft() + plot->ScaleWidth() / 2;
+    const double cy = plot->ScaleTop() + plot->ScaleHeight() / 2;
+    QCOMPARE(cx, 200.5);
+    QCOMPARE(cy, 300.0);
+    // Both points drawn.
+    QCOMPARE(BlackPixels(plot), 8);
+    // Doubling the zoom keeps the centre.
+    frmData->spnZoom->setValue(60);
+    QCOMPARE(plot->ScaleLeft() + plot->ScaleWidth() / 2, 200.5);
+}
+
+void TestViews::scrolling()
+{
+    PlotSurface *plot = frmData->picDataPlots;
+    const double left = plot->ScaleLeft();
+    const double top = plot->ScaleTop();
+    frmData->scrlHorz->setValue(51);
+    QCOMPARE(plot->ScaleLeft(), left + 300);
+    frmData->scrlVert->setValue(52);
+    QCOMPARE(plot->ScaleTop(), top - 600);
+    // A step that rounds to no movement leaves the plot alone.
+    gScrollStepX = 0.4;
+    const double before = plot->ScaleLeft();
+    AppendPoint(plot->ScaleLeft() + 500, plot->ScaleTop() - 500);
+    frmData->RedrawDataPoints();
+    const QImage drawing = plot->Image().copy();
+    frmData->scrlHorz->setValue(50);
+    QCOMPARE(plot->ScaleLeft(), before);
+    QCOMPARE(plot->Image(), drawing);
+    QCOMPARE(frmData->mLastHorzValue, int16_t(50));
+}
+
+void TestViews::zoomToData_data()
+{
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fits") << 1000 << 500 << "1";
+    QTest::newRow("width limits") << 10000 << 1000 << "0.5";
+    QTest::newRow("height limits") << 1000 << 6000 << "0.5";
+}
+
+void TestViews::zoomToData()
+{
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    QFETCH(QString, text);
+    // A plot of 5000 x 3000 twips, to the pixel.
+    SetOuterSize(frmData, 5000 + 492, 3000 + 2584);
+    QVERIFY(qAbs(frmData->picDataPlots->WidthTwips() - 5000) < 15);
+    QCOMPARE(frmData->picDataPlots->HeightTwips(), 3000.0);
+    frmData->txtZoom->setText(QStringLiteral("2"));
+    AppendPoint(0, 0);
+    AppendPoint(dx, dy);
+    ZoomToData();
+    QCOMPARE(frmData->txtZoom->text(), text);
+    QCOMPARE(gDataZoom, text.toDouble());
+}
+
+void TestViews::zoomToDataDegenerate()
+{
+    // All points on one horizontal line, wider than the plot: the width decides.
+    AppendPoint(0, 0);
+    AppendPoint(100000, 0);
+    ZoomToData();
+    QVERIFY(gDataZoom > 0.02 && gDataZoom < 1);
+    // Far too wide for any zoom: refused with a beep, the zoom text comes back.
+    frmData->mnuFileNew->trigger();
+    frmData->txtZoom->setText(QStringLiteral("1"));
+    const int beeps = platform::script::Beeps();
+    AppendPoint(0, 0);
+    AppendPoint(2000000000, 0);
+    ZoomToData();
+    QVERIFY(platform::script::Beeps() > beeps);
+    QCOMPARE(frmData->txtZoom->text(), QStringLiteral("1"));
+    // No plot at all: the zoom is left alone, nothing divides by zero.
+    SetOuterSize(frmData, 300, 300);
+    ZoomToData();
+    QCOMPARE(frmData->txtZoom->text(), QStringLiteral("1"));
+}
+
+void TestViews::linkedZooms_data()
+{
+    QTest::addColumn<bool>("linkFromFry");
+    QTest::addColumn<bool>("moveFry");
+    QTest::newRow("linked in data, moved in data") << false << false;
+    QTest::newRow("linked in data, moved in fry") << false << true;
+    QTest::newRow("linked in fry, moved in fry") << true << true;
+    QTest::newRow("linked in fry, moved in data") << true << false;
+}
+
+void TestViews::linkedZooms()
+{
+    QFETCH(bool, linkFromFry);
+    QFETCH(bool, moveFry);
+    frmPlot->spnZoom->setValue(45);
+    frmData->spnZoom->setValue(80);
+    (linkFromFry ? frmPlot->mnuOptionsZoom : frmData->mnuOptionsZoom)->trigger();
+    QVERIFY(gZoomLinked);
+    QVERIFY(frmPlot->mnuOptionsZoom->isChecked() && frmData->mnuOptionsZoom->isChecked());
+    // Switching the link on adopts the other window's zoom.
+    QCOMPARE(frmData->spnZoom->value(), frmPlot->spnZoom->value());
+    QCOMPARE(frmData->spnZoom->value(), linkFromFry ? 80 : 45);
+    Spinner(moveFry)->setValue(60);
+    QCOMPARE(frmData->txtZoom->text(), QStringLiteral("2"));
+    QCOMPARE(frmPlot->txtZoom->text(), QStringLiteral("2"));
+    QCOMPARE(frmData->spnZoom->value(), 60);
+    QCOMPARE(frmPlot->spnZoom->value(), 60);
+    QCOMPARE(gDataZoom, 2.0);
+    QCOMPARE(gFryZoom, 2.0);
+    // Unlinked, the windows move apart again.
+    frmData->mnuOptionsZoom->trigger();
+    QVERIFY(!gZoomLinked && !frmPlot->mnuOptionsZoom->isChecked());
+    frmPlot->spnZoom->setValue(70);
+    QCOMPARE(frmData->spnZoom->value(), 60);
+}
+
+void TestViews::minimisedNotRedrawn()
+{
+    frmPlot->showMinimized();
+    QTRY_VERIFY(frmPlot->isMinimized());
+    const int rebuilds = frmPlot->mRebuildCount;
+    frmPlot->ResizeFryPlotArea();
+    frmPlot->resize(400, 400);
+    QCOMPARE(frmPlot->mRebuildCount, rebuilds);
+    frmPlot->showNormal();
+    QTRY_VERIFY(frmPlot->mRebuildCount > rebuilds);
+}
+
+void TestViews::tinyWindowsDoNotCrash()
+{
+    AppendPoint(0, 0);
+    AppendPoint(50, 80);
+    frmPlot->resize(40, 40);
+    QCOMPARE(frmPlot->picFryPlot->width(), 0);
+    frmPlot->spnZoom->setValue(1000);
+    frmData->resize(100, 100);
+    frmData->resize(600, 500);
+    QVERIFY(frmData->picDataPlots->width() > 100);
+    QCOMPARE(BlackPixels(frmData->picDataPlots), 8);
+    frmPlot->spnZoom->setValue(50);
+    SetOuterSize(frmPlot, 4656, 4884);
+    QVERIFY(BlackPixels(frmPlot->picFryPlot) > 0);
+}
+
+QTEST_MAIN(TestViews)
+#include "tst_views.moc"
