@@ -62,13 +62,21 @@ bool IsPointSymmetric(const AxisTable &table, int &centre)
     return true;
 }
 
+// Table entries of differences that miss the mask point past every real index, so that the
+// index sum of any dot off the surface reaches the spare byte after clamping: no branches in
+// the pair loop, whose range tests would otherwise be mispredicted half the time.
+constexpr int32_t kMissing = int32_t(1) << 29;
+
+// Column (or row offset) of each difference in the mask; kMissing where it misses the mask,
+// and one more kMissing entry past the end for the clamped out-of-reach differences.
 void FillIndex(AxisTable &table, int lo, int hi, int32_t scale)
 {
-    table.index.resize(table.pixel.size());
+    table.index.resize(table.pixel.size() + 1);
     for (size_t k = 0; k < table.pixel.size(); ++k) {
         const int p = table.pixel[k];
-        table.index[k] = (p >= lo && p <= hi) ? int32_t(p - lo) * scale : -1;
+        table.index[k] = (p >= lo && p <= hi) ? int32_t(p - lo) * scale : kMissing;
     }
+    table.index.back() = kMissing;
 }
 
 // Differences that can map to a centre in lo..hi, from the inverse mapping with a margin.
@@ -85,9 +93,59 @@ struct PairTask {
     const AxisTable *tx;
     const AxisTable *ty;
     bool bothDirections;
+    uint32_t trash; // index of the mask's spare byte that takes every dot off the surface
 };
 
-void RunPairs(const PairTask &task, int nFrom, int nTo, uint8_t *bits)
+constexpr int kChunk = 256;
+
+// Mask indices of the dots of point (xn, yn) with points xs[0..count-1]: one plain loop over
+// arrays that the compiler turns into vector code (with gathers where the processor has them).
+[[gnu::target_clones("avx2", "default")]] void
+ChunkIndices(const int32_t *__restrict xs, const int32_t *__restrict ys, int count, int32_t xn, int32_t yn,
+             const int32_t *__restrict ix, const int32_t *__restrict iy, uint32_t rx, uint32_t ry, uint32_t trash,
+             bool opposite, uint32_t *__restrict out)
+{
+    const uint32_t spanX = 2 * rx;
+    const uint32_t spanY = 2 * ry;
+    for (int k = 0; k < count; ++k) {
+        // Differences fit in 32 bits here (the caller checked the coordinates' span).
+        uint32_t kx = uint32_t(xn - xs[k]) + rx;
+        uint32_t ky = uint32_t(yn - ys[k]) + ry;
+        if (opposite) {
+            kx = spanX - kx;
+            ky = spanY - ky;
+        }
+        kx = kx < spanX + 1 ? kx : spanX + 1;
+        ky = ky < spanY + 1 ? ky : spanY + 1;
+        const uint32_t sum = uint32_t(ix[kx]) + uint32_t(iy[ky]);
+        out[k] = sum < trash ? sum : trash;
+    }
+}
+
+void RunPairs32(const PairTask &task, int nFrom, int nTo, uint8_t *bits)
+{
+    const uint32_t rx = uint32_t(task.tx->reach);
+    const uint32_t ry = uint32_t(task.ty->reach);
+    const int32_t *ix = task.tx->index.data();
+    const int32_t *iy = task.ty->index.data();
+    uint32_t indices[kChunk];
+    for (int n = nFrom; n <= nTo; ++n) {
+        const int32_t xn = task.xs[n - 1];
+        const int32_t yn = task.ys[n - 1];
+        for (int i0 = 0; i0 < n - 1; i0 += kChunk) {
+            const int count = std::min(kChunk, n - 1 - i0);
+            for (int pass = 0; pass < (task.bothDirections ? 2 : 1); ++pass) {
+                ChunkIndices(task.xs + i0, task.ys + i0, count, xn, yn, ix, iy, rx, ry, task.trash, pass == 1,
+                             indices);
+                for (int k = 0; k < count; ++k)
+                    bits[indices[k]] = 1;
+            }
+        }
+    }
+}
+
+// Coordinates whose differences do not fit in 32 bits: the same in 64-bit arithmetic.
+void RunPairs64(const PairTask &task, int nFrom, int nTo, uint8_t *bits)
 {
     const int64_t rx = task.tx->reach;
     const int64_t ry = task.ty->reach;
@@ -99,21 +157,17 @@ void RunPairs(const PairTask &task, int nFrom, int nTo, uint8_t *bits)
         const int64_t xn = task.xs[n - 1];
         const int64_t yn = task.ys[n - 1];
         for (int i = 0; i < n - 1; ++i) {
-            const int64_t dx = xn - task.xs[i];
-            const int64_t dy = yn - task.ys[i];
-            const uint64_t kx = uint64_t(dx + rx);
-            const uint64_t ky = uint64_t(dy + ry);
-            if (kx > spanX || ky > spanY)
-                continue;
-            const int32_t cx = ix[kx];
-            const int32_t cy = iy[ky];
-            if ((cx | cy) >= 0)
-                bits[cx + cy] = 1;
-            if (task.bothDirections) {
-                const int32_t ox = ix[spanX - kx];
-                const int32_t oy = iy[spanY - ky];
-                if ((ox | oy) >= 0)
-                    bits[ox + oy] = 1;
+            uint64_t kx = uint64_t(xn - task.xs[i] + rx);
+            uint64_t ky = uint64_t(yn - task.ys[i] + ry);
+            for (int pass = 0; pass < (task.bothDirections ? 2 : 1); ++pass) {
+                if (pass == 1) {
+                    kx = spanX - kx;
+                    ky = spanY - ky;
+                }
+                if (kx > spanX || ky > spanY)
+                    continue;
+                const uint32_t sum = uint32_t(ix[kx]) + uint32_t(iy[ky]);
+                bits[sum < task.trash ? sum : task.trash] = 1;
             }
         }
     }
@@ -227,7 +281,8 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
     const int64_t pairs = (int64_t(nTo) * (nTo - 1) - int64_t(nFrom - 1) * (nFrom - 2)) / 2;
     const int64_t tableCost = 2 * (reachX + reachY + 2);
     constexpr int64_t kMaxTable = int64_t(1) << 25;
-    if (pairs < tableCost || 2 * reachX + 1 > kMaxTable || 2 * reachY + 1 > kMaxTable) {
+    const int64_t maskArea = int64_t(xr.hi - xr.lo + 1) * int64_t(yr.hi - yr.lo + 1);
+    if (pairs < tableCost || 2 * reachX + 1 > kMaxTable || 2 * reachY + 1 > kMaxTable || maskArea >= kMaxTable) {
         DotMask mask = MaskFor(xr, yr);
         MarkDirect(mask, map, xs, ys, nFrom, nTo);
         return mask;
@@ -253,8 +308,13 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
     DotMask mask = MaskFor(mx, my);
     FillIndex(tx, mx.lo, mx.hi, 1);
     FillIndex(ty, my.lo, my.hi, mask.width);
+    const size_t maskBytes = mask.bits.size();
+    mask.bits.push_back(0); // the spare byte
 
-    const PairTask task{xs, ys, &tx, &ty, !symmetric};
+    const PairTask task{xs, ys, &tx, &ty, !symmetric, uint32_t(maskBytes)};
+    // 32-bit differences (plus the reach) must not overflow for the vector loop.
+    const bool fits32 = (maxX - minX) + reachX < (int64_t(1) << 31) - 1 && (maxY - minY) + reachY < (int64_t(1) << 31) - 1;
+    auto RunPairs = fits32 ? RunPairs32 : RunPairs64;
     if (threads > 1 && pairs > 1'000'000) {
         const int split = BalancedSplit(nFrom, nTo);
         std::vector<uint8_t> second(mask.bits.size(), 0);
@@ -263,11 +323,12 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
         worker.join();
         uint8_t *dst = mask.bits.data();
         const uint8_t *src = second.data();
-        for (size_t k = 0; k < mask.bits.size(); ++k)
+        for (size_t k = 0; k < maskBytes; ++k)
             dst[k] |= src[k];
     } else {
         RunPairs(task, nFrom, nTo, mask.bits.data());
     }
+    mask.bits.resize(maskBytes);
 
     if (symmetric) {
         uint8_t *bits = mask.bits.data();

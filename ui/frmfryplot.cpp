@@ -45,8 +45,9 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, int32_t colour = -1)
     return label;
 }
 
-// Rebuilds of more than this many dots show the busy pointer (about 0.3 s on slow machines).
-constexpr int64_t kBusyDots = 100'000'000;
+// Rebuilds of more than this many dots show the busy pointer (about 0.1 s here, 0.3 s on a
+// machine a third as fast).
+constexpr int64_t kBusyDots = 300'000'000;
 
 } // namespace
 
