@@ -5,6 +5,7 @@
 // never shown), and a fresh start of the program for every test function.
 
 #include "core/frycore.h"
+#include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"
 #include "platform/settingsstore.h"

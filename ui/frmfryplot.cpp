@@ -350,8 +350,9 @@ void frmFryPlot::mnuOptionsEllipse_Click()
 
 void frmFryPlot::mnuOptionsReference_Click()
 {
-    // The action has toggled its check mark already; the line follows it.
-    RefLine->SetVisible(mnuOptionsReference->isChecked());
+    // The action has toggled its check mark already; the line follows it. Before any
+    // reference line exists there is nothing to show.
+    RefLine->SetVisible(mnuOptionsReference->isChecked() && gRefSlope != kNoRefLine);
 }
 
 void frmFryPlot::mnuOptionsData_Click()
