@@ -131,16 +131,27 @@ void SaveDataFile()
 
     // Written beside the target and renamed over it only when complete: a failure leaves any
     // older file as it was.
+    // Unbuffered, so that a short write (disk full, file size limit) shows in write()'s count:
+    // buffered, QSaveFile would commit a truncated file as complete.
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         ReportFileProblem(QStringLiteral("Could not save the data file"), *path, file.errorString());
         return;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        const QString reason = file.error() != QFileDevice::NoError && written < 0
+                                   ? file.errorString()
+                                   : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
+                                         .arg(std::max<qint64>(written, 0))
+                                         .arg(bytes.size());
         file.cancelWriting();
+        file.commit();
         ReportFileProblem(QStringLiteral("Could not save the data file"), *path, reason);
+        return;
     }
+    if (!file.commit())
+        ReportFileProblem(QStringLiteral("Could not save the data file"), *path, file.errorString());
 }
 
 } // namespace fry
