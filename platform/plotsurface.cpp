@@ -384,36 +384,65 @@ void PlotSurface::PaintPicture(const QImage &picture, double x, double y, double
         return;
 
     QPainter painter(&m_image);
-    constexpr int kMaxCached = 4096;
-    if (target.width() <= kMaxCached && target.height() <= kMaxCached) {
-        if (m_cachedKey != picture.cacheKey() || m_cachedSize != target.size() || m_cachedPicture.isNull()) {
-            m_cachedPicture = picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                  .convertToFormat(QImage::Format_RGB32);
-            m_cachedKey = picture.cacheKey();
-            m_cachedSize = target.size();
-        }
-        const QImage &scaled = m_cachedPicture;
+    // Scaled as a whole while the picture is not much larger than the surface; zoomed far in,
+    // only the visible part is scaled.
+    const bool wholeCopy = target.width() <= 2 * std::max(this->width(), 256) &&
+                           target.height() <= 2 * std::max(this->height(), 256);
+    if (wholeCopy) {
+        const QImage &scaled = ScaledPicture(picture, target.size());
         const QRect source = visible.translated(-target.topLeft());
-        if (!mirrorX && !mirrorY) {
+        if (!mirrorX && !mirrorY)
             painter.drawImage(visible.topLeft(), scaled, source);
-        } else {
-            painter.drawImage(visible.topLeft(),
-                              scaled.mirrored(mirrorX, mirrorY), source);
-        }
+        else
+            painter.drawImage(visible.topLeft(), scaled.mirrored(mirrorX, mirrorY), source);
     } else {
-        // Zoomed far in: scale only the visible part of the picture.
         const double sx = double(picture.width()) / target.width();
         const double sy = double(picture.height()) / target.height();
         QRectF source((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
                       visible.width() * sx, visible.height() * sy);
+        if (mirrorX)
+            source.moveLeft(picture.width() - source.right());
+        if (mirrorY)
+            source.moveTop(picture.height() - source.bottom());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         if (mirrorX || mirrorY) {
-            painter.translate(mirrorX ? 2 * visible.center().x() + 1 : 0, mirrorY ? 2 * visible.center().y() + 1 : 0);
+            painter.translate(mirrorX ? visible.left() + visible.right() + 1 : 0,
+                              mirrorY ? visible.top() + visible.bottom() + 1 : 0);
             painter.scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
         }
         painter.drawImage(QRectF(visible), picture, source);
     }
     update();
+}
+
+const QImage &PlotSurface::ScaledPicture(const QImage &picture, QSize size)
+{
+    if (m_pyramidKey != picture.cacheKey()) {
+        m_pyramid.clear();
+        m_pyramid.push_back(picture);
+        m_pyramidKey = picture.cacheKey();
+        m_cachedPicture = QImage();
+    }
+    if (!m_cachedPicture.isNull() && m_cachedSize == size)
+        return m_cachedPicture;
+    // The smallest halving still at least as large as the target keeps the quality of
+    // scaling from the original at a fraction of the cost.
+    size_t level = 0;
+    while (true) {
+        const QImage &current = m_pyramid[level];
+        if (current.width() < 2 * size.width() || current.height() < 2 * size.height() ||
+            current.width() < 4 || current.height() < 4)
+            break;
+        if (level + 1 == m_pyramid.size())
+            m_pyramid.push_back(current.scaled(current.width() / 2, current.height() / 2, Qt::IgnoreAspectRatio,
+                                               Qt::SmoothTransformation));
+        ++level;
+    }
+    m_cachedPicture = m_pyramid[level]
+                          .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_RGB32);
+    m_cachedSize = size;
+    return m_cachedPicture;
 }
 
 void PlotSurface::Refresh()

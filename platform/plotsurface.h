@@ -162,8 +162,11 @@ private:
     int m_pointer = 0;
     std::vector<std::unique_ptr<OverlayLine>> m_lines;
 
-    // Scaled copy of the last painted picture, so that a scroll only blits.
-    qint64 m_cachedKey = 0;
+    // Halvings of the last painted picture, and its copy scaled to the last target size: a
+    // scroll only blits, a zoom step scales from the nearest halving instead of the original.
+    [[nodiscard]] const QImage &ScaledPicture(const QImage &picture, QSize size);
+    qint64 m_pyramidKey = 0;
+    std::vector<QImage> m_pyramid;
     QSize m_cachedSize;
     QImage m_cachedPicture;
 };

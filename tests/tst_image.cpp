@@ -1,0 +1,258 @@
+#include "fixture.h"
+
+#include "core/imageplacement.h"
+
+#include <QAction>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+
+using namespace fry;
+using namespace fry::test;
+
+class TestImage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void placement_data();
+    void placement();
+    void loadsEachFormat_data();
+    void loadsEachFormat();
+    void movesWithZoomAndScroll();
+    void coversPointsUntilRedraw();
+    void hideAndShow();
+    void secondPictureOverFirst();
+    void failures_data();
+    void failures();
+    void cancelChangesNothing();
+    void newDataKeepsPictureForMenu();
+
+private:
+    QString Picture(const QString &name, QSize size, QColor colour, const char *format = "png");
+    ProgramFixture m_fixture;
+    QTemporaryDir m_dir;
+};
+
+namespace {
+constexpr QRgb kPictureColour = 0xFF3366CCu;
+
+void LoadPicture(const QString &path)
+{
+    platform::script::AnswerOpen(path);
+    frmData->cmdImage[0]->click();
+}
+} // namespace
+
+QString TestImage::Picture(const QString &name, QSize size, QColor colour, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    // A dark top-left quarter shows which way up the picture is painted.
+    for (int y = 0; y < size.height() / 4; ++y)
+        for (int x = 0; x < size.width() / 4; ++x)
+            image.setPixel(x, y, qRgb(20, 20, 20));
+    const QString path = m_dir.filePath(name);
+    QImageWriter writer(path, format);
+    writer.write(image);
+    return path;
+}
+
+void TestImage::init()
+{
+    m_fixture.Start();
+}
+
+void TestImage::cleanup()
+{
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+void TestImage::placement_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<double>("sw");
+    QTest::addColumn<double>("sh");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("wide into wide: fits the height") << QSize(4000, 3000) << 5000.0 << -2500.0 << 2500 * 4.0 / 3 << 2500;
+    QTest::newRow("tall into wide: fills the width") << QSize(3000, 4000) << 5000.0 << -2500.0 << 5000.0 << 6667;
+    QTest::newRow("tall into narrow: fills the height") << QSize(3000, 4000) << 1000.0 << -2500.0 << 1875.0 << 2500;
+    QTest::newRow("square into wide") << QSize(500, 500) << 5000.0 << -2500.0 << 2500.0 << 2500;
+}
+
+void TestImage::placement()
+{
+    QFETCH(QSize, picture);
+    QFETCH(double, sw);
+    QFETCH(double, sh);
+    QFETCH(double, width);
+    QFETCH(int, height);
+    const ImagePlacement p = PlaceImageIn(double(picture.width()) / picture.height(), sw, sh);
+    QCOMPARE(p.left, 0.0f);
+    QCOMPARE(p.top, 2500.0f);
+    QCOMPARE(p.width, float(width));
+    QCOMPARE(p.height, height);
+    QCOMPARE(p.scrollStepX, sw / 50);
+    QCOMPARE(p.scrollStepY, -sh / 50);
+}
+
+void TestImage::loadsEachFormat_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    for (const char *f : {"png", "jpg", "bmp", "tiff"})
+        QTest::newRow(f) << QByteArray(f);
+}
+
+void TestImage::loadsEachFormat()
+{
+    QFETCH(QByteArray, format);
+    QVERIFY2(QImageWriter::supportedImageFormats().contains(format), "image format plugin missing");
+    LoadPicture(Picture(QStringLiteral("rock.") + format, QSize(400, 300), QColor(kPictureColour), format.constData()));
+    QCOMPARE(frmData->cmdImage[0]->text(), QStringLiteral("New"));
+    QVERIFY(frmData->cmdImage[1]->isVisible());
+    QVERIFY(frmData->mnuOptionsHideImage->isVisible());
+    QCOMPARE(frmData->panInfoLine->text(), QString());
+    // Upright: the dark quarter is at the top-left of the plot.
+    const QImage &drawing = frmData->picDataPlots->Image();
+    QVERIFY(qGray(drawing.pixel(2, 2)) < 60);
+    const QRgb middle = drawing.pixel(drawing.width() / 3, drawing.height() / 2);
+    QVERIFY(qAbs(qRed(middle) - qRed(kPictureColour)) < 12 && qAbs(qBlue(middle) - qBlue(kPictureColour)) < 12);
+}
+
+void TestImage::movesWithZoomAndScroll()
+{
+    LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
+    PlotSurface *plot = frmData->picDataPlots;
+    // The dark quarter's bottom-right corner, in data units.
+    const double cornerX = gImageWidth / 4;
+    const double cornerY = gImageTop - gImageHeight / 4.0;
+    auto darkAt = [&](double x, double y) {
+        const QPoint p = PixelOf(plot, x, y);
+        return qGray(plot->Image().pixel(p)) < 60;
+    };
+    QVERIFY(darkAt(cornerX - 30, cornerY + 30));
+    QVERIFY(!darkAt(cornerX + 30, cornerY - 30));
+    frmData->scrlHorz->setValue(51);
+    frmData->scrlVert->setValue(49);
+    QVERIFY(darkAt(cornerX - 30, cornerY + 30));
+    QVERIFY(!darkAt(cornerX + 30, cornerY - 30));
+    // Points are drawn on top of it.
+    AppendPoint(int(cornerX - 100), int(cornerY + 100));
+    frmData->spnZoom->setValue(60);
+    QVERIFY(darkAt(cornerX - 15, cornerY + 15));
+    QVERIFY(!darkAt(cornerX + 15, cornerY - 15));
+    const QPoint dot = PixelOf(plot, cornerX - 100, cornerY + 100);
+    QCOMPARE(plot->Image().pixel(dot.x() - 1, dot.y() - 1), qRgb(0, 0, 0));
+}
+
+void TestImage::coversPointsUntilRedraw()
+{
+    frmData->cmdAddData->setChecked(true);
+    frmData->picDataPlots_MouseDown(1, 0, 300, 300);
+    frmData->picDataPlots_MouseDown(1, 0, 900, 600);
+    const QPoint dot = PixelOf(frmData->picDataPlots, 300, 300);
+    LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
+    QVERIFY(frmData->picDataPlots->Image().pixel(dot.x() - 1, dot.y() - 1) != qRgb(0, 0, 0));
+    frmData->scrlHorz->setValue(51);
+    const QPoint moved = PixelOf(frmData->picDataPlots, 300, 300);
+    QCOMPARE(frmData->picDataPlots->Image().pixel(moved.x() - 1, moved.y() - 1), qRgb(0, 0, 0));
+}
+
+void TestImage::hideAndShow()
+{
+    AppendPoint(500, 500);
+    frmData->ResizeDataArea();
+    LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
+    PlotSurface *plot = frmData->picDataPlots;
+    frmData->cmdImage[1]->click();
+    QCOMPARE(frmData->cmdImage[1]->text(), QStringLiteral("Show"));
+    QCOMPARE(frmData->mnuOptionsHideImage->text(), QStringLiteral("Show Image"));
+    QCOMPARE(CountColour(plot->Image(), qRgb(255, 255, 255)), plot->width() * plot->height() - 4);
+    frmData->mnuOptionsHideImage->trigger();
+    QCOMPARE(frmData->cmdImage[1]->text(), QStringLiteral("Hide"));
+    QCOMPARE(frmData->mnuOptionsHideImage->text(), QStringLiteral("Hide Image"));
+    QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 4);
+    const QPoint centre = PixelOf(plot, gImageWidth / 2, gImageTop - gImageHeight / 2.0);
+    QVERIFY(plot->Image().rect().contains(centre));
+    QVERIFY(qBlue(plot->Image().pixel(centre)) > 150);
+    // Hidden, a redraw leaves the picture out.
+    frmData->cmdImage[1]->click();
+    frmData->spnZoom->setValue(55);
+    QCOMPARE(CountColour(plot->Image(), qRgb(255, 255, 255)), plot->width() * plot->height() - 4);
+}
+
+void TestImage::secondPictureOverFirst()
+{
+    LoadPicture(Picture(QStringLiteral("wide.png"), QSize(800, 300), Qt::green));
+    const QImage &drawing = frmData->picDataPlots->Image();
+    const QPoint farRight(drawing.width() - 3, 3);
+    const QRgb first = drawing.pixel(farRight);
+    QVERIFY(qGreen(first) > 200);
+    // A square second picture is narrower: the first stays visible beside it until a redraw.
+    LoadPicture(Picture(QStringLiteral("square.png"), QSize(300, 300), Qt::blue));
+    QCOMPARE(frmData->picDataPlots->Image().pixel(farRight), first);
+    QVERIFY(qBlue(frmData->picDataPlots->Image().pixel(drawing.width() / 3, drawing.height() / 2)) > 200);
+    // A scroll erases and paints only the current picture.
+    frmData->scrlHorz->setValue(51);
+    QCOMPARE(frmData->picDataPlots->Image().pixel(farRight), qRgb(255, 255, 255));
+}
+
+void TestImage::failures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("text renamed .png") << QByteArray("Tarnwick data: \r\n 1 2 \r\n");
+    QTest::newRow("empty file") << QByteArray();
+    // A PNG header that claims 60000 x 60000 pixels: beyond the allocation limit.
+    QTest::newRow("too large") << QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000ea600000ea6008020000004a0f3b36");
+}
+
+void TestImage::failures()
+{
+    QFETCH(QByteArray, bytes);
+    LoadPicture(Picture(QStringLiteral("good.png"), QSize(200, 100), Qt::red));
+    const QImage before = frmData->picDataPlots->Image().copy();
+    const float width = gImageWidth;
+    const QString path = m_dir.filePath(QStringLiteral("bad.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    LoadPicture(path);
+    QCOMPARE(frmData->panInfoLine->text(), QStringLiteral("invalid picture file"));
+    QCOMPARE(frmData->picDataPlots->Image(), before);
+    QCOMPARE(gImageWidth, width);
+    QCOMPARE(frmData->cmdImage[0]->text(), QStringLiteral("New"));
+}
+
+void TestImage::cancelChangesNothing()
+{
+    const QImage before = frmData->picDataPlots->Image().copy();
+    platform::script::AnswerOpen(std::nullopt);
+    frmData->mnuFileImage->trigger();
+    QCOMPARE(frmData->cmdImage[0]->text(), QStringLiteral("Load"));
+    QVERIFY(!frmData->cmdImage[1]->isVisible());
+    QVERIFY(gImage.isNull());
+    QCOMPARE(frmData->picDataPlots->Image(), before);
+    frmData->ResizeDataArea();
+    QCOMPARE(platform::script::Unanswered(), 0);
+}
+
+void TestImage::newDataKeepsPictureForMenu()
+{
+    LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
+    frmData->mnuFileNew->trigger();
+    QCOMPARE(frmData->cmdImage[0]->text(), QStringLiteral("Load"));
+    QVERIFY(!frmData->cmdImage[1]->isVisible());
+    QVERIFY(frmData->mnuOptionsHideImage->isVisible());
+    QVERIFY(!gImage.isNull());
+    // The data plot is erased: neither the old points nor the picture remain.
+    PlotSurface *plot = frmData->picDataPlots;
+    QCOMPARE(CountColour(plot->Image(), qRgb(255, 255, 255)), plot->width() * plot->height());
+}
+
+QTEST_MAIN(TestImage)
+#include "tst_image.moc"
