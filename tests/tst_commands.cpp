@@ -1,0 +1,213 @@
+#include "fixture.h"
+
+#include "platform/helpviewer.h"
+#include "platform/printing.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTextBrowser>
+
+using namespace fry;
+using namespace fry::test;
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void copyDataPlot();
+    void copyFryPlotWithEllipse();
+    void printToPdf_data();
+    void printToPdf();
+    void noPrinterIsReported();
+    void fryplotActiveOffThenOn();
+    void referenceLineItemTwice();
+    void showDataPlotBringsWindowBack();
+    void helpFoundFromAnotherDirectory();
+    void helpOnHelp();
+    void missingHelpFileReported();
+    void aboutText();
+
+private:
+    ProgramFixture m_fixture;
+    QTemporaryDir m_dir;
+};
+
+void TestCommands::init()
+{
+    m_fixture.Start();
+}
+
+void TestCommands::cleanup()
+{
+    platform::SetPrintToFileForTesting(QString());
+    platform::CloseHelpViewer();
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+void TestCommands::copyDataPlot()
+{
+    frmData->cmdAddData->setChecked(true);
+    frmData->picDataPlots_MouseDown(1, 0, 200, 300);
+    frmData->picDataPlots_MouseDown(2, 0, 0, 0);
+    frmData->picDataPlots_MouseDown(2, 0, 3000, 2000);
+    QVERIFY(frmData->RefLine->Visible());
+    frmData->mnuFileCopyPlot->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(copied, frmData->picDataPlots->Image());
+    QVERIFY(copied != frmData->picDataPlots->ComposedImage());
+    QCOMPARE(CountColour(copied, qRgb(0, 0, 0)), 4);
+}
+
+void TestCommands::copyFryPlotWithEllipse()
+{
+    AppendPoint(0, 0);
+    AppendPoint(500, 200);
+    frmPlot->ResizeFryPlotArea();
+    frmPlot->cmdEllipse->setChecked(true);
+    frmPlot->picFryPlot_MouseDown(1, 0, 900, 300);
+    frmPlot->picFryPlot_MouseDown(2, 0, -100, 300);
+    frmPlot->picFryPlot_MouseDown(1, 0, 600, 600); // axis lines showing, ellipse erased
+    frmPlot->picFryPlot_MouseDown(2, 0, -100, 200); // ellipse again
+    frmPlot->picFryPlot_MouseDown(1, 0, 300, 0);
+    frmPlot->picFryPlot_MouseDown(2, 0, 0, 100);
+    QVERIFY(gEllipseDrawn);
+    frmPlot->picFryPlot_MouseDown(1, 0, 700, 100);
+    frmPlot->picFryPlot_MouseDown(2, 0, 0, 200);
+    frmPlot->picFryPlot_MouseDown(1, 0, 800, 0); // axis lines visible again
+    frmPlot->mnuOptionsEllipse->trigger();        // stops fitting: axis lines gone
+    frmPlot->mnuOptionsEllipse->trigger();        // shows the last ellipse
+    QVERIFY(gEllipseDrawn);
+    frmPlot->mnuOptionsReference->trigger();
+    frmPlot->mnuFileCopyFryPlot->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(copied, frmPlot->picFryPlot->Image());
+    QVERIFY(CountColour(copied, qRgb(0xFF, 0x3F, 0x3F)) > 20);
+    QCOMPARE(CountColour(copied, qRgb(0, 0, 0)), 8);
+}
+
+void TestCommands::printToPdf_data()
+{
+    QTest::addColumn<bool>("fryWindow");
+    QTest::newRow("data window") << false;
+    QTest::newRow("Fry plot window") << true;
+}
+
+void TestCommands::printToPdf()
+{
+    QFETCH(bool, fryWindow);
+    const QString pdf = m_dir.filePath(fryWindow ? QStringLiteral("fry.pdf") : QStringLiteral("data.pdf"));
+    platform::SetPrintToFileForTesting(pdf);
+    (fryWindow ? frmPlot->mnuFilePrint : frmData->mnuFilePrint)->trigger();
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    const qsizetype pages = QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
+    QCOMPARE(pages, 1);
+    QVERIFY(bytes.contains("/Subtype /Image"));
+    QCOMPARE((fryWindow ? frmPlot->panInfoLine : frmData->panInfoLine)->text(), QString());
+}
+
+void TestCommands::noPrinterIsReported()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("this machine has a default printer: the test would really print");
+    frmPlot->mnuFilePrint->trigger();
+    QVERIFY(frmPlot->panInfoLine->text().contains(QStringLiteral("No printer")));
+    frmData->mnuFilePrint->trigger();
+    QVERIFY(frmData->panInfoLine->text().contains(QStringLiteral("nothing was printed")));
+}
+
+void TestCommands::fryplotActiveOffThenOn()
+{
+    frmData->mnuOptionsFryplot->trigger();
+    QCOMPARE(gFryActive, kFalse);
+    QVERIFY(!frmData->mnuOptionsFryplot->isChecked());
+    frmData->cmdAddData->setChecked(true);
+    frmData->picDataPlots_MouseDown(1, 0, 100, 100);
+    frmData->picDataPlots_MouseDown(1, 0, 400, 200);
+    frmData->picDataPlots_MouseDown(1, 0, 250, 600);
+    frmData->mnuOptionsFryplot->trigger();
+    QCOMPARE(gFryActive, kTrue);
+    QCOMPARE(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)), 0);
+    frmPlot->resize(frmPlot->width(), frmPlot->height() + 15);
+    QVERIFY(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)) > 0);
+}
+
+void TestCommands::referenceLineItemTwice()
+{
+    frmData->cmdAddData->setChecked(true);
+    frmData->picDataPlots_MouseDown(2, 0, 0, 0);
+    frmData->picDataPlots_MouseDown(2, 0, 100, 40);
+    const bool checked = frmPlot->mnuOptionsReference->isChecked();
+    const bool visible = frmPlot->RefLine->Visible();
+    frmPlot->mnuOptionsReference->trigger();
+    QVERIFY(frmPlot->mnuOptionsReference->isChecked() != checked);
+    QVERIFY(frmPlot->RefLine->Visible() != visible);
+    frmPlot->mnuOptionsReference->trigger();
+    QCOMPARE(frmPlot->mnuOptionsReference->isChecked(), checked);
+    QCOMPARE(frmPlot->RefLine->Visible(), visible);
+}
+
+void TestCommands::showDataPlotBringsWindowBack()
+{
+    frmData->showMinimized();
+    QTRY_VERIFY(frmData->isMinimized());
+    frmPlot->mnuOptionsData->trigger();
+    QTRY_VERIFY(!frmData->isMinimized());
+    QVERIFY(frmData->isVisible());
+}
+
+void TestCommands::helpFoundFromAnotherDirectory()
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    frmPlot->mnuHelpContents[0]->trigger();
+    QDir::setCurrent(previous);
+    platform::HelpViewer *viewer = platform::SharedHelpViewer();
+    QVERIFY(viewer && viewer->isVisible());
+    QCOMPARE(viewer->shownFile(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarnwick.hlp")));
+    QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Fitting the strain ellipse")));
+}
+
+void TestCommands::helpOnHelp()
+{
+    frmData->mnuHelpContents[1]->trigger();
+    platform::HelpViewer *viewer = platform::SharedHelpViewer();
+    QVERIFY(viewer);
+    QVERIFY(viewer->shownFile().isEmpty());
+    QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Using the help viewer")));
+}
+
+void TestCommands::missingHelpFileReported()
+{
+    platform::HelpViewer *viewer = platform::RunHelp(m_dir.filePath(QStringLiteral("nowhere.hlp")), platform::kHelpContents);
+    QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("could not be opened")));
+    QVERIFY(frmData->isVisible());
+}
+
+void TestCommands::aboutText()
+{
+    const QStringList lines = AboutText().split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 13);
+    QCOMPARE(lines.at(0), QStringLiteral("Tarnwick 3.1"));
+    QCOMPARE(lines.at(1), QStringLiteral("Strain measurement using the Fry"));
+    QCOMPARE(lines.at(2), QStringLiteral("point to point method"));
+    for (int empty : {3, 8, 11})
+        QVERIFY(lines.at(empty).isEmpty());
+    for (int filled : {4, 5, 6, 7, 9, 10})
+        QVERIFY(!lines.at(filled).isEmpty());
+    QCOMPARE(lines.at(12), QStringLiteral("Date of this version: March 19th, 2004"));
+    frmData->mnuHelpAbout->trigger();
+    QCOMPARE(platform::script::LastMessageTitle(), QStringLiteral("Tarnwick"));
+    QCOMPARE(platform::script::LastMessage(), AboutText());
+}
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"
