@@ -12,6 +12,7 @@
 #include "ui/frmfryplot.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -104,6 +105,26 @@ void BM_RedrawDataPoints(benchmark::State &state)
         frmData->RedrawDataPoints();
 }
 
+// Reading a 32767-point file: parse, zoom to the data, full Fry rebuild.
+void BM_LoadDataFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    FillRandomPoints(kMaxPoints);
+    {
+        std::vector<DataPoint> points(gPoints.begin() + 1, gPoints.end());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            state.SkipWithError("cannot write the data file");
+        file.write(WriteDataFile(QStringLiteral("bench"), 0, 0, 0, -99999, points));
+    }
+    SizeFryWindow();
+    for (auto _ : state)
+        LoadDataFromPath(path);
+    if (gNumPoints != kMaxPoints)
+        state.SkipWithError("the file did not load");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -119,6 +140,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("FryRebuild", BM_FryRebuild)->Arg(1000)->Arg(4000)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1);
     benchmark::RegisterBenchmark("PerDotQPainter", BM_PerDotQPainter)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->Iterations(1);
     benchmark::RegisterBenchmark("AddOnePoint", BM_AddOnePoint)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("LoadDataFile", BM_LoadDataFile)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->Iterations(1);
     benchmark::RegisterBenchmark("RedrawDataPoints", BM_RedrawDataPoints)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
@@ -137,6 +159,8 @@ int main(int argc, char **argv)
     }
     std::printf("  add one point to 32767: %.2f ms; redraw 32767 data points: %.2f ms\n",
                 reporter.seconds("AddOnePoint/32767") * 1e3, reporter.seconds("RedrawDataPoints/32767") * 1e3);
+    std::printf("  load a 32767-point file (read, zoom, Fry rebuild): %.1f ms\n",
+                reporter.seconds("LoadDataFile/32767") * 1e3);
     DestroyProgramWindows();
     return 0;
 }

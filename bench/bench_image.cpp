@@ -1,0 +1,111 @@
+// Redraw of the data plot over a 6000 x 4000 photograph after one scroll step and after one
+// zoom step, against a baseline that scales the whole photograph on every redraw.
+
+#include "benchutil.h"
+
+#include "core/frycore.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/plotsurface.h"
+#include "ui/frmfrydata.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using namespace fry;
+
+namespace {
+
+QImage Photograph()
+{
+    QImage image(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * 7 + y) & 0xFF, (x ^ y) & 0xFF, (y * 3) & 0xFF);
+    }
+    return image;
+}
+
+void BM_ScrollStep(benchmark::State &state)
+{
+    int direction = 1;
+    for (auto _ : state) {
+        frmData->scrlHorz->setValue(frmData->scrlHorz->value() + direction);
+        direction = -direction;
+    }
+}
+
+void BM_ZoomStep(benchmark::State &state)
+{
+    int direction = 1;
+    for (auto _ : state) {
+        frmData->spnZoom->setValue(frmData->spnZoom->value() + direction);
+        direction = -direction;
+    }
+}
+
+// Baseline: the whole photograph scaled, with the same filtering, into the picture's place on
+// every redraw.
+void BM_FullScaleRedraw(benchmark::State &state)
+{
+    PlotSurface *plot = frmData->picDataPlots;
+    QImage target(plot->size(), QImage::Format_RGB32);
+    const QPoint topLeft = plot->UserToPixel(gImageLeft, gImageTop);
+    const QPoint bottomRight = plot->UserToPixel(gImageLeft + gImageWidth, gImageTop - gImageHeight);
+    for (auto _ : state) {
+        target.fill(Qt::white);
+        const QRect place(topLeft, bottomRight);
+        const QImage scaled = gImage.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&target);
+        painter.drawImage(place.topLeft(), scaled);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    platform::script::Enable(true);
+    StartProgram();
+    SetOuterSize(frmData, 11000, 9000); // a plot of about 700 x 400 pixels
+
+    const QString path = config.filePath(QStringLiteral("photo.png"));
+    Photograph().save(path);
+    platform::script::AnswerOpen(path);
+    frmData->cmdImage[0]->click();
+    std::printf("picture %dx%d, plot %dx%d pixels\n", gImage.width(), gImage.height(),
+                frmData->picDataPlots->width(), frmData->picDataPlots->height());
+
+    // With points on the plot a zoom step rescales the picture (without, it is refitted to
+    // the same pixels).
+    AppendPoint(int(gImageWidth / 3), int(gImageTop / 2));
+    AppendPoint(int(gImageWidth / 2), int(gImageTop / 3));
+    frmData->ResizeDataArea();
+    benchmark::RegisterBenchmark("ScrollStep", BM_ScrollStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("ZoomStep", BM_ZoomStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("FullScaleRedraw", BM_FullScaleRedraw)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::Initialize(&argc, argv);
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double scroll = reporter.seconds("ScrollStep/");
+    const double zoom = reporter.seconds("ZoomStep/");
+    const double full = reporter.seconds("FullScaleRedraw/");
+    std::printf("\nRedraw over a 6000x4000 picture, medians: scroll step %.2f ms, zoom step %.2f ms;\n"
+                "scaling the whole picture on each redraw instead: %.1f ms (%.0fx the zoom step, %.0fx the scroll step)\n",
+                scroll * 1e3, zoom * 1e3, full * 1e3, full / zoom, full / scroll);
+    DestroyProgramWindows();
+    return 0;
+}
