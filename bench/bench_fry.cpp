@@ -22,7 +22,8 @@
 
 using namespace fry;
 
-namespace {
+namespace
+{
 
 constexpr int kPlotPixels = 500;
 
@@ -85,8 +86,7 @@ void BM_PerDotQPainter(benchmark::State &state)
     const QImage baseline = PerDotPicture(map);
     const bool same = baseline == frmPlot->picFryPlot->Image().convertToFormat(QImage::Format_RGB32);
     state.counters["identical"] = same ? 1 : 0;
-    if (!same)
-        state.SkipWithError("the per-dot picture differs from the Fry plot");
+    if (!same) state.SkipWithError("the per-dot picture differs from the Fry plot");
 }
 
 void BM_AddOnePoint(benchmark::State &state)
@@ -114,34 +114,57 @@ void BM_LoadDataFile(benchmark::State &state)
     {
         std::vector<DataPoint> points(gPoints.begin() + 1, gPoints.end());
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            state.SkipWithError("cannot write the data file");
+        if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("cannot write the data file");
         file.write(WriteDataFile(QStringLiteral("bench"), 0, 0, 0, -99999, points));
     }
     SizeFryWindow();
     for (auto _ : state)
         LoadDataFromPath(path);
-    if (gNumPoints != kMaxPoints)
-        state.SkipWithError("the file did not load");
+    if (gNumPoints != kMaxPoints) state.SkipWithError("the file did not load");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir config;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
     platform::script::Enable(true);
     StartProgram();
 
-    benchmark::RegisterBenchmark("FryRebuild", BM_FryRebuild)->Arg(1000)->Arg(4000)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1);
-    benchmark::RegisterBenchmark("PerDotQPainter", BM_PerDotQPainter)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->Iterations(1);
-    benchmark::RegisterBenchmark("AddOnePoint", BM_AddOnePoint)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("LoadDataFile", BM_LoadDataFile)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->Iterations(1);
-    benchmark::RegisterBenchmark("RedrawDataPoints", BM_RedrawDataPoints)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("FryRebuild", BM_FryRebuild)
+        ->Arg(1000)
+        ->Arg(4000)
+        ->Arg(32767)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("PerDotQPainter", BM_PerDotQPainter)
+        ->Arg(1000)
+        ->Arg(4000)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("AddOnePoint", BM_AddOnePoint)
+        ->Arg(32767)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("LoadDataFile", BM_LoadDataFile)
+        ->Arg(32767)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("RedrawDataPoints", BM_RedrawDataPoints)
+        ->Arg(32767)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -150,15 +173,14 @@ int main(int argc, char **argv)
     for (const char *n : {"1000", "4000", "32767"}) {
         const double fast = reporter.seconds(std::string("FryRebuild/") + n);
         const double slow = reporter.seconds(std::string("PerDotQPainter/") + n);
-        if (fast < 0)
-            continue;
+        if (fast < 0) continue;
         std::printf("  N = %5s: rebuild %8.1f ms", n, fast * 1e3);
-        if (slow > 0)
-            std::printf(", per-dot QPainter %8.1f ms, ratio %.0fx", slow * 1e3, slow / fast);
+        if (slow > 0) std::printf(", per-dot QPainter %8.1f ms, ratio %.0fx", slow * 1e3, slow / fast);
         std::printf("\n");
     }
     std::printf("  add one point to 32767: %.2f ms; redraw 32767 data points: %.2f ms\n",
-                reporter.seconds("AddOnePoint/32767") * 1e3, reporter.seconds("RedrawDataPoints/32767") * 1e3);
+                reporter.seconds("AddOnePoint/32767") * 1e3,
+                reporter.seconds("RedrawDataPoints/32767") * 1e3);
     std::printf("  load a 32767-point file (read, zoom, Fry rebuild): %.1f ms\n",
                 reporter.seconds("LoadDataFile/32767") * 1e3);
     DestroyProgramWindows();

@@ -18,7 +18,8 @@
 
 using namespace fry;
 
-namespace {
+namespace
+{
 
 QImage Photograph()
 {
@@ -72,8 +73,7 @@ void BM_FullScaleRedraw(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir config;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
@@ -93,9 +93,18 @@ int main(int argc, char **argv)
     AppendPoint(int(gImageWidth / 3), int(gImageTop / 2));
     AppendPoint(int(gImageWidth / 2), int(gImageTop / 3));
     frmData->ResizeDataArea();
-    benchmark::RegisterBenchmark("ScrollStep", BM_ScrollStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("ZoomStep", BM_ZoomStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("FullScaleRedraw", BM_FullScaleRedraw)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("ScrollStep", BM_ScrollStep)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("ZoomStep", BM_ZoomStep)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("FullScaleRedraw", BM_FullScaleRedraw)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -104,7 +113,8 @@ int main(int argc, char **argv)
     const double zoom = reporter.seconds("ZoomStep/");
     const double full = reporter.seconds("FullScaleRedraw/");
     std::printf("\nRedraw over a 6000x4000 picture, medians: scroll step %.2f ms, zoom step %.2f ms;\n"
-                "scaling the whole picture on each redraw instead: %.1f ms (%.0fx the zoom step, %.0fx the scroll step)\n",
+                "scaling the whole picture on each redraw instead: %.1f ms (%.0fx the zoom step, %.0fx the "
+                "scroll step)\n",
                 scroll * 1e3, zoom * 1e3, full * 1e3, full / zoom, full / scroll);
     DestroyProgramWindows();
     return 0;

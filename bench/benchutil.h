@@ -9,18 +9,20 @@
 #include <map>
 #include <string>
 
-namespace fry::bench {
+namespace fry::bench
+{
 
 class MedianReporter : public benchmark::ConsoleReporter
 {
-public:
+  public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 m_seconds[run.run_name.function_name + "/" + run.run_name.args] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            else if (run.run_type == Run::RT_Iteration && !m_seconds.count(run.run_name.function_name + "/" + run.run_name.args))
+            else if (run.run_type == Run::RT_Iteration &&
+                     !m_seconds.count(run.run_name.function_name + "/" + run.run_name.args))
                 m_seconds[run.run_name.function_name + "/" + run.run_name.args] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         ConsoleReporter::ReportRuns(runs);
@@ -32,7 +34,7 @@ public:
         return it == m_seconds.end() ? -1.0 : it->second;
     }
 
-private:
+  private:
     std::map<std::string, double> m_seconds;
 };
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace fry {
+namespace fry
+{
 
 struct DataPoint {
     int32_t x;
@@ -23,10 +24,10 @@ struct DataFileContent {
     double ellipseMinor = 0;
     double ellipseAngle = 0; // radians
     bool hasRefLine = false;
-    double refAngle = 0;     // radians
+    double refAngle = 0;      // radians
     double refSlope = -99999; // as read: the tangent of refAngle
     std::vector<DataPoint> points;
-    int pointsNotRead = 0;   // point lines beyond the 32767 the list can hold
+    int pointsNotRead = 0; // point lines beyond the 32767 the list can hold
 };
 
 // A written number: blank or "-", plain decimal digits, one trailing blank. Whole values have
@@ -37,7 +38,8 @@ struct DataFileContent {
 // The file's lines, each ending in CR LF. `refSlope` is what arctan turns into the stored
 // reference angle.
 [[nodiscard]] QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellipseMinor,
-                                       double ellipseAngle, double refSlope, const std::vector<DataPoint> &points);
+                                       double ellipseAngle, double refSlope,
+                                       const std::vector<DataPoint> &points);
 
 // Reads a file's bytes (8-bit text; lines end in CR LF, LF or CR). Never fails: what it does
 // not recognise it skips.

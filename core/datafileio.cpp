@@ -18,9 +18,11 @@
 
 #include <cmath>
 
-namespace fry {
+namespace fry
+{
 
-namespace {
+namespace
+{
 
 // The name last chosen in any Open or Save dialog; offered again next time.
 QString gDialogFileName;
@@ -31,10 +33,8 @@ QString RefLineReadout(double refAngle)
     const double degrees = RadToDeg(refAngle);
     const double tenths = std::round(degrees * 10.0) / 10.0;
     QString text = QString::number(tenths, 'f', 1);
-    if (text.endsWith(QLatin1String(".0")))
-        text.chop(1);
-    if (text == QLatin1String("-0."))
-        text = QStringLiteral("0.");
+    if (text.endsWith(QLatin1String(".0"))) text.chop(1);
+    if (text == QLatin1String("-0.")) text = QStringLiteral("0.");
     return QStringLiteral("Refline = ") + text;
 }
 
@@ -49,7 +49,8 @@ void ReportFileProblem(const QString &what, const QString &path, const QString &
 
 QString ShowOpenDialog()
 {
-    const auto path = platform::RunOpenDialog(frmData, gDialogFileName, platform::kHideReadOnly | platform::kFileMustExist);
+    const auto path =
+        platform::RunOpenDialog(frmData, gDialogFileName, platform::kHideReadOnly | platform::kFileMustExist);
     return path.value_or(QString());
 }
 
@@ -57,8 +58,7 @@ void LoadDataFile()
 {
     const QString path = ShowOpenDialog();
     // A cancelled dialog keeps the dataset in memory.
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     LoadDataFromPath(path);
 }
 
@@ -89,8 +89,7 @@ void LoadDataFromPath(const QString &path)
         AppendPoint(p.x, p.y);
 
     frmData->panNumData->setText(QLatin1Char(' ') + QString::number(gNumPoints));
-    if (gEllipse[0] != 0)
-        ShowEllipseResult();
+    if (gEllipse[0] != 0) ShowEllipseResult();
     frmData->txtRefLine->setText(RefLineReadout(gRefAngle));
 
     // The zoom cascade lays out and redraws the data plot only when the zoom changes; the
@@ -98,8 +97,7 @@ void LoadDataFromPath(const QString &path)
     const int layoutsBefore = frmData->mLayoutCount;
     const int rebuildsBefore = frmPlot->mRebuildCount;
     ZoomToData();
-    if (frmData->mLayoutCount == layoutsBefore)
-        frmData->ResizeDataArea();
+    if (frmData->mLayoutCount == layoutsBefore) frmData->ResizeDataArea();
     // ZoomToData rebuilt the Fry plot from all points already; a second identical rebuild
     // is only needed when that one did not happen (a minimised window).
     const bool rebuilt = frmPlot->mRebuildCount != rebuildsBefore;
@@ -109,23 +107,22 @@ void LoadDataFromPath(const QString &path)
         PlotAllFryPairs();
     }
     PlaceRefLines();
-    if (gEllipse[0] > 0)
-        frmPlot->mnuOptionsEllipse->setVisible(true);
+    if (gEllipse[0] > 0) frmPlot->mnuOptionsEllipse->setVisible(true);
     if (content.pointsNotRead > 0)
-        ShowInfoLine(frmData, QStringLiteral("The file holds more points than a dataset can: %1 points were not read.")
-                                  .arg(content.pointsNotRead));
+        ShowInfoLine(frmData,
+                     QStringLiteral("The file holds more points than a dataset can: %1 points were not read.")
+                         .arg(content.pointsNotRead));
     QApplication::restoreOverrideCursor();
 }
 
 void SaveDataFile()
 {
-    const auto path = platform::RunSaveDialog(frmData, gDialogFileName,
-                                              platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist);
-    if (!path)
-        return;
+    const auto path =
+        platform::RunSaveDialog(frmData, gDialogFileName,
+                                platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist);
+    if (!path) return;
     std::vector<DataPoint> points;
-    if (gNumPoints > 0)
-        points.assign(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
+    if (gNumPoints > 0) points.assign(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
     const QByteArray bytes =
         WriteDataFile(frmData->txtName->text(), gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, points);
 
@@ -140,11 +137,12 @@ void SaveDataFile()
     }
     const qint64 written = file.write(bytes);
     if (written != bytes.size()) {
-        const QString reason = file.error() != QFileDevice::NoError && written < 0
-                                   ? file.errorString()
-                                   : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
-                                         .arg(std::max<qint64>(written, 0))
-                                         .arg(bytes.size());
+        const QString reason =
+            file.error() != QFileDevice::NoError && written < 0
+                ? file.errorString()
+                : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
+                      .arg(std::max<qint64>(written, 0))
+                      .arg(bytes.size());
         file.cancelWriting();
         file.commit();
         ReportFileProblem(QStringLiteral("Could not save the data file"), *path, reason);

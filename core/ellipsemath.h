@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace fry {
+namespace fry
+{
 
 // The major axis set by a press at (x, y) on the Fry plot.
 struct MajorAxis {

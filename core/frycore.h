@@ -11,7 +11,8 @@
 
 class QWidget;
 
-namespace fry {
+namespace fry
+{
 
 class frmFryData;
 class frmFryPlot;

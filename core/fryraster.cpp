@@ -6,9 +6,11 @@
 #include <limits>
 #include <thread>
 
-namespace fry {
+namespace fry
+{
 
-namespace {
+namespace
+{
 
 // Range of centres whose stamp touches 0..size-1.
 struct CentreRange {
@@ -57,8 +59,7 @@ bool IsPointSymmetric(const AxisTable &table, int &centre)
     centre = 2 * table.pixel[size_t(table.reach)];
     const size_t n = table.pixel.size();
     for (size_t k = 0; k < n; ++k)
-        if (table.pixel[k] != centre - table.pixel[n - 1 - k])
-            return false;
+        if (table.pixel[k] != centre - table.pixel[n - 1 - k]) return false;
     return true;
 }
 
@@ -102,8 +103,8 @@ constexpr int kChunk = 256;
 // arrays that the compiler turns into vector code (with gathers where the processor has them).
 [[gnu::target_clones("avx2", "default")]] void
 ChunkIndices(const int32_t *__restrict xs, const int32_t *__restrict ys, int count, int32_t xn, int32_t yn,
-             const int32_t *__restrict ix, const int32_t *__restrict iy, uint32_t rx, uint32_t ry, uint32_t trash,
-             bool opposite, uint32_t *__restrict out)
+             const int32_t *__restrict ix, const int32_t *__restrict iy, uint32_t rx, uint32_t ry,
+             uint32_t trash, bool opposite, uint32_t *__restrict out)
 {
     const uint32_t spanX = 2 * rx;
     const uint32_t spanY = 2 * ry;
@@ -164,8 +165,7 @@ void RunPairs64(const PairTask &task, int nFrom, int nTo, uint8_t *bits)
                     kx = spanX - kx;
                     ky = spanY - ky;
                 }
-                if (kx > spanX || ky > spanY)
-                    continue;
+                if (kx > spanX || ky > spanY) continue;
                 const uint32_t sum = uint32_t(ix[kx]) + uint32_t(iy[ky]);
                 bits[sum < task.trash ? sum : task.trash] = 1;
             }
@@ -190,7 +190,8 @@ int BalancedSplit(int nFrom, int nTo)
     return lo;
 }
 
-void MarkDirect(DotMask &mask, const UserPixelMap &map, const int32_t *xs, const int32_t *ys, int nFrom, int nTo)
+void MarkDirect(DotMask &mask, const UserPixelMap &map, const int32_t *xs, const int32_t *ys, int nFrom,
+                int nTo)
 {
     for (int n = nFrom; n <= nTo; ++n)
         for (int i = 0; i < n - 1; ++i) {
@@ -218,8 +219,7 @@ void MarkDot(DotMask &mask, const UserPixelMap &map, float ux, float uy)
 
 void StampMask(QImage &image, const DotMask &mask, int stamp, QRgb colour)
 {
-    if (mask.empty() || stamp < 1)
-        return;
+    if (mask.empty() || stamp < 1) return;
     const int w = image.width();
     const int h = image.height();
     const int a = stamp / 2;
@@ -228,8 +228,7 @@ void StampMask(QImage &image, const DotMask &mask, int stamp, QRgb colour)
     std::vector<uint8_t> rowHasDots(size_t(mask.height), 0);
     for (int r = 0; r < mask.height; ++r) {
         const uint8_t *src = mask.bits.data() + size_t(r) * size_t(mask.width);
-        if (std::find(src, src + mask.width, uint8_t(1)) == src + mask.width)
-            continue;
+        if (std::find(src, src + mask.width, uint8_t(1)) == src + mask.width) continue;
         rowHasDots[size_t(r)] = 1;
         uint8_t *dst = rows.data() + size_t(r) * size_t(w);
         for (int k = 0; k < stamp; ++k) {
@@ -245,12 +244,10 @@ void StampMask(QImage &image, const DotMask &mask, int stamp, QRgb colour)
         QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int k = 0; k < stamp; ++k) {
             const int r = y + a - k - mask.originY;
-            if (r < 0 || r >= mask.height || !rowHasDots[size_t(r)])
-                continue;
+            if (r < 0 || r >= mask.height || !rowHasDots[size_t(r)]) continue;
             const uint8_t *src = rows.data() + size_t(r) * size_t(w);
             for (int x = 0; x < w; ++x)
-                if (src[x])
-                    line[x] = colour;
+                if (src[x]) line[x] = colour;
         }
     }
 }
@@ -259,8 +256,7 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
                        int stamp, int threads)
 {
     nFrom = std::max(nFrom, 2);
-    if (!map.isValid() || nTo < nFrom || stamp < 1)
-        return MakeDotMask(map, std::max(stamp, 1));
+    if (!map.isValid() || nTo < nFrom || stamp < 1) return MakeDotMask(map, std::max(stamp, 1));
 
     const CentreRange xr = RelevantCentres(map.pixelWidth(), stamp);
     const CentreRange yr = RelevantCentres(map.pixelHeight(), stamp);
@@ -282,7 +278,8 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
     const int64_t tableCost = 2 * (reachX + reachY + 2);
     constexpr int64_t kMaxTable = int64_t(1) << 25;
     const int64_t maskArea = int64_t(xr.hi - xr.lo + 1) * int64_t(yr.hi - yr.lo + 1);
-    if (pairs < tableCost || 2 * reachX + 1 > kMaxTable || 2 * reachY + 1 > kMaxTable || maskArea >= kMaxTable) {
+    if (pairs < tableCost || 2 * reachX + 1 > kMaxTable || 2 * reachY + 1 > kMaxTable ||
+        maskArea >= kMaxTable) {
         DotMask mask = MaskFor(xr, yr);
         MarkDirect(mask, map, xs, ys, nFrom, nTo);
         return mask;
@@ -294,7 +291,8 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
     int cy = 0;
     bool symmetric = IsPointSymmetric(tx, cx) && IsPointSymmetric(ty, cy);
     // A centre of symmetry far off the surface would make the rotated mask needlessly large.
-    if (symmetric && (std::abs(cx - (xr.lo + xr.hi)) > xr.hi - xr.lo || std::abs(cy - (yr.lo + yr.hi)) > yr.hi - yr.lo))
+    if (symmetric &&
+        (std::abs(cx - (xr.lo + xr.hi)) > xr.hi - xr.lo || std::abs(cy - (yr.lo + yr.hi)) > yr.hi - yr.lo))
         symmetric = false;
 
     // With a point-symmetric mapping the opposite of every dot is its 180-degree rotation
@@ -313,7 +311,8 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
 
     const PairTask task{xs, ys, &tx, &ty, !symmetric, uint32_t(maskBytes)};
     // 32-bit differences (plus the reach) must not overflow for the vector loop.
-    const bool fits32 = (maxX - minX) + reachX < (int64_t(1) << 31) - 1 && (maxY - minY) + reachY < (int64_t(1) << 31) - 1;
+    const bool fits32 =
+        (maxX - minX) + reachX < (int64_t(1) << 31) - 1 && (maxY - minY) + reachY < (int64_t(1) << 31) - 1;
     auto RunPairs = fits32 ? RunPairs32 : RunPairs64;
     if (threads > 1 && pairs > 1'000'000) {
         const int split = BalancedSplit(nFrom, nTo);

@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
-namespace fry {
+namespace fry
+{
 
 QString AboutText()
 {
@@ -30,7 +31,8 @@ QString AboutText()
 
 void ShowAbout()
 {
-    platform::ShowMessage(frmData, QStringLiteral("Tarnwick"), AboutText(), platform::MessageIcon::Information);
+    platform::ShowMessage(frmData, QStringLiteral("Tarnwick"), AboutText(),
+                          platform::MessageIcon::Information);
 }
 
 QString HelpFilePath()

@@ -7,9 +7,11 @@
 #include <QImageReader>
 #include <QPushButton>
 
-namespace fry {
+namespace fry
+{
 
-namespace {
+namespace
+{
 
 // Reads a picture through Qt's image readers; a null image for anything that is not one
 // (unknown format, truncated file, or more pixels than the allocation limit allows).
@@ -18,8 +20,7 @@ QImage ReadPicture(const QString &path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage image = reader.read();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        return QImage();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return QImage();
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -29,8 +30,7 @@ void LoadImageFile()
 {
     const QString path = ShowOpenDialog();
     // A cancelled dialog changes nothing: no empty picture, no division by its zero height.
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     QImage picture = ReadPicture(path);
     if (picture.isNull()) {
         ShowInfoLine(frmData, QStringLiteral("invalid picture file"));
@@ -48,8 +48,7 @@ void LoadImageFile()
 
 void PlaceImage()
 {
-    if (gImageAspect <= 0)
-        return;
+    if (gImageAspect <= 0) return;
     const PlotSurface *plot = frmData->picDataPlots;
     const ImagePlacement p = PlaceImageIn(gImageAspect, plot->ScaleWidth(), plot->ScaleHeight());
     gImageLeft = p.left;
@@ -62,8 +61,7 @@ void PlaceImage()
 
 void PaintImage()
 {
-    if (gImage.isNull())
-        return;
+    if (gImage.isNull()) return;
     frmData->picDataPlots->PaintPicture(gImage, gImageLeft, gImageTop, gImageWidth, -double(gImageHeight));
 }
 

@@ -4,15 +4,16 @@
 
 #include <cmath>
 
-namespace fry {
+namespace fry
+{
 
-namespace {
+namespace
+{
 
 int32_t ClampedRound(double v)
 {
     const auto r = ToInt32HalfEven(v);
-    if (r)
-        return *r;
+    if (r) return *r;
     return v > 0 ? INT32_MAX : 0;
 }
 
@@ -25,7 +26,8 @@ ImagePlacement PlaceImageIn(double aspect, double sw, double sh)
     const double absH = std::fabs(sh);
     p.left = 0;
     p.top = static_cast<float>(absH);
-    const bool fitWidth = aspect >= 1 ? float(absH) >= float(absW / aspect) : float(absW) >= float(absH * aspect);
+    const bool fitWidth =
+        aspect >= 1 ? float(absH) >= float(absW / aspect) : float(absW) >= float(absH * aspect);
     if (fitWidth) {
         p.width = static_cast<float>(sw);
         p.height = ClampedRound(sw / aspect);

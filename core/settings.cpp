@@ -14,9 +14,11 @@
 #include <cmath>
 #include <limits>
 
-namespace fry {
+namespace fry
+{
 
-namespace {
+namespace
+{
 
 const QString kApp = QStringLiteral("Tarnwick");
 const QString kStartUp = QStringLiteral("StartUp");
@@ -41,11 +43,9 @@ void KeepOnScreen(QWidget *window)
 {
     const QRect frame(window->pos(), window->geometry().size());
     const QList<QScreen *> screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return;
+    if (screens.isEmpty()) return;
     for (const QScreen *screen : screens)
-        if (screen->availableGeometry().intersects(frame))
-            return;
+        if (screen->availableGeometry().intersects(frame)) return;
     const QScreen *nearest = screens.front();
     double best = std::numeric_limits<double>::max();
     for (const QScreen *screen : screens) {
@@ -61,26 +61,28 @@ void KeepOnScreen(QWidget *window)
     const int x = std::clamp(frame.x(), area.left(), area.right() - size.width() + 1);
     const int y = std::clamp(frame.y(), area.top(), area.bottom() - size.height() + 1);
     window->move(x, y);
-    if (size != frame.size())
-        window->resize(size);
+    if (size != frame.size()) window->resize(size);
 }
 
 void LoadPlacement(QWidget *window, const QString &prefix, const std::array<const char *, 4> &defaults)
 {
-    const int16_t state = StoredWindowState(Get(kStartUp, prefix + QStringLiteral("WinState"), QStringLiteral("1")));
-    if (state == 1)
-        return;
+    const int16_t state =
+        StoredWindowState(Get(kStartUp, prefix + QStringLiteral("WinState"), QStringLiteral("1")));
+    if (state == 1) return;
     SetWindowStateCode(window, state);
-    if (state == 2)
-        return;
-    const float top = StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinTop"), QLatin1String(defaults[0])),
-                                  QString::fromLatin1(defaults[0]).toFloat());
-    const float left = StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinLeft"), QLatin1String(defaults[1])),
-                                   QString::fromLatin1(defaults[1]).toFloat());
-    const float width = StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinWidth"), QLatin1String(defaults[2])),
-                                    QString::fromLatin1(defaults[2]).toFloat());
-    const float height = StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinHeight"), QLatin1String(defaults[3])),
-                                     QString::fromLatin1(defaults[3]).toFloat());
+    if (state == 2) return;
+    const float top =
+        StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinTop"), QLatin1String(defaults[0])),
+                    QString::fromLatin1(defaults[0]).toFloat());
+    const float left =
+        StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinLeft"), QLatin1String(defaults[1])),
+                    QString::fromLatin1(defaults[1]).toFloat());
+    const float width =
+        StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinWidth"), QLatin1String(defaults[2])),
+                    QString::fromLatin1(defaults[2]).toFloat());
+    const float height =
+        StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinHeight"), QLatin1String(defaults[3])),
+                    QString::fromLatin1(defaults[3]).toFloat());
     SetOuterPlacement(window, left, top, width, height);
     KeepOnScreen(window);
 }
@@ -88,11 +90,9 @@ void LoadPlacement(QWidget *window, const QString &prefix, const std::array<cons
 void SavePlacement(const QWidget *window, const QString &prefix)
 {
     const int state = WindowStateCode(window);
-    if (state == 1)
-        return;
+    if (state == 1) return;
     Put(kStartUp, prefix + QStringLiteral("WinState"), QString::number(state));
-    if (state == 2)
-        return;
+    if (state == 2) return;
     Put(kStartUp, prefix + QStringLiteral("WinTop"), TwipsText(float(OuterTopTwips(window))));
     Put(kStartUp, prefix + QStringLiteral("Winleft"), TwipsText(float(OuterLeftTwips(window))));
     Put(kStartUp, prefix + QStringLiteral("WinWidth"), TwipsText(float(OuterWidthTwips(window))));
@@ -120,18 +120,25 @@ void LoadSettings()
         LoadPlacement(EnsureFryPlotWindow(), QStringLiteral("Fry"), {"300", "6300", "4700", "5500"});
 
     for (int i : {0, 1})
-        gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("0")), kDefaultPlotColour[size_t(i)]);
+        gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("0")),
+                                              kDefaultPlotColour[size_t(i)]);
     for (int i : {2, 3})
-        gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("33023")), kDefaultPlotColour[size_t(i)]);
+        gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("33023")),
+                                              kDefaultPlotColour[size_t(i)]);
     for (int i : {0, 1})
-        gRefLineStyle[size_t(i)] = StoredInt16(Get(kPlot, Key("gRefLineStyle", i), QStringLiteral("5")), kDefaultRefLineStyle[size_t(i)]);
-    gPlotColour[4] = StoredColour(Get(kPlot, Key("gPlotColour", 4), QStringLiteral("12632064")), kDefaultPlotColour[4]);
+        gRefLineStyle[size_t(i)] = StoredInt16(Get(kPlot, Key("gRefLineStyle", i), QStringLiteral("5")),
+                                               kDefaultRefLineStyle[size_t(i)]);
+    gPlotColour[4] =
+        StoredColour(Get(kPlot, Key("gPlotColour", 4), QStringLiteral("12632064")), kDefaultPlotColour[4]);
     for (int i : {5, 6})
-        gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("16777215")), kDefaultPlotColour[size_t(i)]);
+        gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("16777215")),
+                                              kDefaultPlotColour[size_t(i)]);
     for (int i : {0, 1})
-        gPlotSize[size_t(i)] = StoredSize(Get(kPlot, Key("gPlotSize", i), QStringLiteral("2")), kDefaultPlotSize[size_t(i)]);
+        gPlotSize[size_t(i)] =
+            StoredSize(Get(kPlot, Key("gPlotSize", i), QStringLiteral("2")), kDefaultPlotSize[size_t(i)]);
     for (int i : {2, 3, 4})
-        gPlotSize[size_t(i)] = StoredSize(Get(kPlot, Key("gPlotSize", i), QStringLiteral("1")), kDefaultPlotSize[size_t(i)]);
+        gPlotSize[size_t(i)] =
+            StoredSize(Get(kPlot, Key("gPlotSize", i), QStringLiteral("1")), kDefaultPlotSize[size_t(i)]);
 
     for (QString &entry : gFileMenuArray)
         entry.clear();
@@ -142,8 +149,7 @@ void LoadSettings()
     int taken = 0;
     const auto pairs = platform::GetAllSettings(kApp, kFileMenu);
     for (const auto &pair : pairs) {
-        if (pair.second.isEmpty() || taken == 4)
-            break;
+        if (pair.second.isEmpty() || taken == 4) break;
         gFileMenuArray[size_t(++taken)] = pair.second;
     }
     gFileMenuArray[0] = QLatin1Char(' ') + QString::number(taken);
@@ -152,10 +158,10 @@ void LoadSettings()
 void SaveSettings()
 {
     ++gSettingsWrites;
-    Put(kStartUp, QStringLiteral("LastAccessDate"), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    Put(kStartUp, QStringLiteral("LastAccessDate"),
+        QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     SavePlacement(frmData, QStringLiteral("Data"));
-    if (frmPlot)
-        SavePlacement(frmPlot, QStringLiteral("Fry"));
+    if (frmPlot) SavePlacement(frmPlot, QStringLiteral("Fry"));
     for (int i = 0; i < 7; ++i)
         Put(kPlot, Key("gPlotColour", i), QString::number(gPlotColour[size_t(i)]));
     for (int i = 0; i < 5; ++i)

@@ -4,7 +4,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
-namespace fry::platform {
+namespace fry::platform
+{
 
 void PutBitmapOnClipboard(const QImage &image)
 {

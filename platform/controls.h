@@ -9,7 +9,8 @@
 
 class QWidget;
 
-namespace fry {
+namespace fry
+{
 
 // Twips per pixel from the screen's logical resolution (15 at 96 dpi).
 [[nodiscard]] double TwipsPerPixel();
@@ -46,7 +47,7 @@ void SetWindowStateCode(QWidget *window, int state);
 class Panel : public QLabel
 {
     Q_OBJECT
-public:
+  public:
     explicit Panel(QWidget *parent = nullptr);
 };
 
@@ -55,12 +56,12 @@ public:
 class RibbonToggle : public QPushButton
 {
     Q_OBJECT
-public:
+  public:
     explicit RibbonToggle(QWidget *parent = nullptr);
     void SetBackColour(int32_t bgr);
     [[nodiscard]] int32_t backColour() const { return m_back; }
 
-private:
+  private:
     int32_t m_back = 0xC0C0C0;
 };
 
@@ -68,13 +69,13 @@ private:
 class FocusLineEdit : public QLineEdit
 {
     Q_OBJECT
-public:
+  public:
     explicit FocusLineEdit(QWidget *parent = nullptr);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void gotFocus();
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent *event) override;
 };
 

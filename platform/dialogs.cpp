@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-namespace fry::platform {
+namespace fry::platform
+{
 
-namespace {
+namespace
+{
 
 struct ScriptState {
     bool enabled = false;
@@ -49,22 +51,18 @@ std::optional<QString> RunOpenDialog(QWidget *parent, QString &fileName, int fla
     std::optional<QString> chosen;
     if (State().enabled) {
         const script::Answer a = TakeAnswer(script::Answer::Open);
-        if (!a.cancelled)
-            chosen = a.path;
+        if (!a.cancelled) chosen = a.path;
     } else {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode((flags & kFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::ReadOnly, (flags & kHideReadOnly) == 0);
-        if (!fileName.isEmpty())
-            dialog.selectFile(fileName);
+        if (!fileName.isEmpty()) dialog.selectFile(fileName);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }
-    if (chosen && chosen->isEmpty())
-        chosen.reset();
-    if (chosen)
-        fileName = *chosen;
+    if (chosen && chosen->isEmpty()) chosen.reset();
+    if (chosen) fileName = *chosen;
     return chosen;
 }
 
@@ -73,15 +71,13 @@ std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int fla
     std::optional<QString> chosen;
     if (State().enabled) {
         const script::Answer a = TakeAnswer(script::Answer::Save);
-        if (!a.cancelled)
-            chosen = a.path;
+        if (!a.cancelled) chosen = a.path;
     } else {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, (flags & kOverwritePrompt) == 0);
-        if (!fileName.isEmpty())
-            dialog.selectFile(fileName);
+        if (!fileName.isEmpty()) dialog.selectFile(fileName);
         while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             const QString path = dialog.selectedFiles().constFirst();
             if ((flags & kPathMustExist) && !QFileInfo(path).absoluteDir().exists()) {
@@ -93,10 +89,8 @@ std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int fla
             break;
         }
     }
-    if (chosen && chosen->isEmpty())
-        chosen.reset();
-    if (chosen)
-        fileName = *chosen;
+    if (chosen && chosen->isEmpty()) chosen.reset();
+    if (chosen) fileName = *chosen;
     return chosen;
 }
 
@@ -105,13 +99,11 @@ std::optional<int32_t> RunColourDialog(QWidget *parent, int32_t initial)
     State().lastColourPreset = initial;
     if (State().enabled) {
         const script::Answer a = TakeAnswer(script::Answer::Colour);
-        if (a.cancelled)
-            return std::nullopt;
+        if (a.cancelled) return std::nullopt;
         return a.colour;
     }
     QColorDialog dialog(BgrColour(initial), parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return RgbToBgr(dialog.selectedColor().rgb());
 }
 
@@ -121,21 +113,20 @@ void ShowMessage(QWidget *parent, const QString &title, const QString &text, Mes
     ++s.messages;
     s.lastMessage = text;
     s.lastTitle = title;
-    if (s.enabled)
-        return;
-    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information, title, text,
-                    QMessageBox::Ok, parent);
+    if (s.enabled) return;
+    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information, title,
+                    text, QMessageBox::Ok, parent);
     box.exec();
 }
 
 void Beep()
 {
     ++State().beeps;
-    if (!State().enabled)
-        QApplication::beep();
+    if (!State().enabled) QApplication::beep();
 }
 
-namespace script {
+namespace script
+{
 void Enable(bool on)
 {
     State().enabled = on;

@@ -8,14 +8,15 @@
 
 class QWidget;
 
-namespace fry::platform {
+namespace fry::platform
+{
 
 // Flags of the file dialogs, with the meaning of the classic common dialog.
-inline constexpr int kOverwritePrompt = 2;     // ask before replacing an existing file
+inline constexpr int kOverwritePrompt = 2; // ask before replacing an existing file
 inline constexpr int kHideReadOnly = 4;
 inline constexpr int kShowHelp = 16;
-inline constexpr int kPathMustExist = 2048;    // the chosen folder must exist
-inline constexpr int kFileMustExist = 4096;    // the chosen file must exist
+inline constexpr int kPathMustExist = 2048; // the chosen folder must exist
+inline constexpr int kFileMustExist = 4096; // the chosen file must exist
 
 // Each returns the chosen path, or nothing when the user cancels. `fileName` is offered first
 // and takes the chosen name, so that the last name is offered again next time.
@@ -31,7 +32,8 @@ void Beep();
 
 // Tests answer the dialogs that would wait for a person through this script instead. While
 // scripting is on, a dialog with no answer queued is recorded and cancelled, never shown.
-namespace script {
+namespace script
+{
 struct Answer {
     enum Kind { Open, Save, Colour } kind = Open;
     bool cancelled = true;
@@ -44,7 +46,7 @@ void Clear();
 void AnswerOpen(std::optional<QString> path);
 void AnswerSave(std::optional<QString> path);
 void AnswerColour(std::optional<int32_t> colour);
-[[nodiscard]] int Unanswered();   // dialogs that found no answer queued
+[[nodiscard]] int Unanswered(); // dialogs that found no answer queued
 [[nodiscard]] int Beeps();
 [[nodiscard]] QString LastMessage();
 [[nodiscard]] QString LastMessageTitle();

@@ -7,9 +7,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace fry::platform {
+namespace fry::platform
+{
 
-namespace {
+namespace
+{
 
 QPointer<HelpViewer> &Viewer()
 {
@@ -55,9 +57,10 @@ void HelpViewer::Open(const QString &helpFile, int command)
     setWindowTitle(QStringLiteral("Tarnwick Help"));
     QFile file(helpFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_browser->setHtml(QStringLiteral("<html><body><h2>Help is not available</h2><p>The help file <b>%1</b> "
-                                          "could not be opened: %2.</p></body></html>")
-                               .arg(helpFile.toHtmlEscaped(), file.errorString().toHtmlEscaped()));
+        m_browser->setHtml(
+            QStringLiteral("<html><body><h2>Help is not available</h2><p>The help file <b>%1</b> "
+                           "could not be opened: %2.</p></body></html>")
+                .arg(helpFile.toHtmlEscaped(), file.errorString().toHtmlEscaped()));
         return;
     }
     m_file = helpFile;
@@ -68,8 +71,7 @@ void HelpViewer::Open(const QString &helpFile, int command)
 
 HelpViewer *RunHelp(const QString &helpFile, int command)
 {
-    if (!Viewer())
-        Viewer() = new HelpViewer();
+    if (!Viewer()) Viewer() = new HelpViewer();
     Viewer()->Open(helpFile, command);
     Viewer()->show();
     Viewer()->raise();

@@ -5,9 +5,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-namespace fry::platform {
+namespace fry::platform
+{
 
-namespace {
+namespace
+{
 QString &PrintFile()
 {
     static QString path;
@@ -28,8 +30,7 @@ QString PrintImage(const QImage &image, const QString &documentName)
         printer.setOutputFileName(PrintFile());
     } else {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            return QStringLiteral("No printer is installed: nothing was printed.");
+        if (info.isNull()) return QStringLiteral("No printer is installed: nothing was printed.");
         printer.setPrinterName(info.printerName());
     }
     printer.setDocName(documentName);

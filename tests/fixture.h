@@ -20,11 +20,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace fry::test {
+namespace fry::test
+{
 
 class ProgramFixture
 {
-public:
+  public:
     ProgramFixture()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -33,7 +34,10 @@ public:
     }
 
     [[nodiscard]] QString configPath() const { return m_config.path(); }
-    [[nodiscard]] QString settingsFile() const { return platform::SettingsFilePath(QStringLiteral("Tarnwick")); }
+    [[nodiscard]] QString settingsFile() const
+    {
+        return platform::SettingsFilePath(QStringLiteral("Tarnwick"));
+    }
 
     void ClearSettings() { QFile::remove(settingsFile()); }
 
@@ -66,7 +70,7 @@ public:
         settings.setValue(section + QLatin1Char('/') + key, value);
     }
 
-private:
+  private:
     QTemporaryDir m_config;
 };
 
@@ -83,8 +87,7 @@ inline int CountColour(const QImage &image, QRgb rgb)
     for (int y = 0; y < image.height(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == (rgb & 0xFFFFFF))
-                ++n;
+            if ((line[x] & 0xFFFFFF) == (rgb & 0xFFFFFF)) ++n;
     }
     return n;
 }
@@ -95,8 +98,7 @@ inline QRect InkBox(const QImage &image, QRgb background)
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF))
-                box |= QRect(x, y, 1, 1);
+            if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
     return box;
 }
 

@@ -16,7 +16,7 @@ using namespace fry::test;
 class TestCommands : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init();
     void cleanup();
     void copyDataPlot();
@@ -32,7 +32,7 @@ private Q_SLOTS:
     void missingHelpFileReported();
     void aboutText();
 
-private:
+  private:
     ProgramFixture m_fixture;
     QTemporaryDir m_dir;
 };
@@ -72,7 +72,7 @@ void TestCommands::copyFryPlotWithEllipse()
     frmPlot->cmdEllipse->setChecked(true);
     frmPlot->picFryPlot_MouseDown(1, 0, 900, 300);
     frmPlot->picFryPlot_MouseDown(2, 0, -100, 300);
-    frmPlot->picFryPlot_MouseDown(1, 0, 600, 600); // axis lines showing, ellipse erased
+    frmPlot->picFryPlot_MouseDown(1, 0, 600, 600);  // axis lines showing, ellipse erased
     frmPlot->picFryPlot_MouseDown(2, 0, -100, 200); // ellipse again
     frmPlot->picFryPlot_MouseDown(1, 0, 300, 0);
     frmPlot->picFryPlot_MouseDown(2, 0, 0, 100);
@@ -80,8 +80,8 @@ void TestCommands::copyFryPlotWithEllipse()
     frmPlot->picFryPlot_MouseDown(1, 0, 700, 100);
     frmPlot->picFryPlot_MouseDown(2, 0, 0, 200);
     frmPlot->picFryPlot_MouseDown(1, 0, 800, 0); // axis lines visible again
-    frmPlot->mnuOptionsEllipse->trigger();        // stops fitting: axis lines gone
-    frmPlot->mnuOptionsEllipse->trigger();        // shows the last ellipse
+    frmPlot->mnuOptionsEllipse->trigger();       // stops fitting: axis lines gone
+    frmPlot->mnuOptionsEllipse->trigger();       // shows the last ellipse
     QVERIFY(gEllipseDrawn);
     frmPlot->mnuOptionsReference->trigger();
     frmPlot->mnuFileCopyFryPlot->trigger();
@@ -108,7 +108,8 @@ void TestCommands::printToPdf()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("%PDF"));
-    const qsizetype pages = QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
+    const qsizetype pages =
+        QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
     QCOMPARE(pages, 1);
     QVERIFY(bytes.contains("/Subtype /Image"));
     QCOMPARE((fryWindow ? frmPlot->panInfoLine : frmData->panInfoLine)->text(), QString());
@@ -172,7 +173,8 @@ void TestCommands::helpFoundFromAnotherDirectory()
     QDir::setCurrent(previous);
     platform::HelpViewer *viewer = platform::SharedHelpViewer();
     QVERIFY(viewer && viewer->isVisible());
-    QCOMPARE(viewer->shownFile(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarnwick.hlp")));
+    QCOMPARE(viewer->shownFile(),
+             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarnwick.hlp")));
     QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Fitting the strain ellipse")));
 }
 
@@ -187,7 +189,8 @@ void TestCommands::helpOnHelp()
 
 void TestCommands::missingHelpFileReported()
 {
-    platform::HelpViewer *viewer = platform::RunHelp(m_dir.filePath(QStringLiteral("nowhere.hlp")), platform::kHelpContents);
+    platform::HelpViewer *viewer =
+        platform::RunHelp(m_dir.filePath(QStringLiteral("nowhere.hlp")), platform::kHelpContents);
     QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("could not be opened")));
     QVERIFY(frmData->isVisible());
 }

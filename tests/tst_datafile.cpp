@@ -12,7 +12,7 @@ using namespace fry;
 class TestDataFile : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void workedExampleBytes();
     void workedExampleReadsBack();
     void pointLines_data();
@@ -30,14 +30,15 @@ private Q_SLOTS:
     void extremeValuesAreWrittenWithoutExponent();
 };
 
-namespace {
+namespace
+{
 
 const std::vector<DataPoint> kExamplePoints = {{1520, 2340}, {1875, 2012}, {2210, 2466}};
 
 QByteArray ExampleFile()
 {
-    return WriteDataFile(QStringLiteral("quartzite A"), 412.5, 236.75, DegToRad(-31.5), std::tan(DegToRad(12.5)),
-                         kExamplePoints);
+    return WriteDataFile(QStringLiteral("quartzite A"), 412.5, 236.75, DegToRad(-31.5),
+                         std::tan(DegToRad(12.5)), kExamplePoints);
 }
 
 } // namespace
@@ -90,7 +91,8 @@ void TestDataFile::pointLines_data()
     QTest::newRow("leading blanks") << QByteArray("   5 6") << true << 5 << 6;
     QTest::newRow("sign alone reads 0") << QByteArray("- 6") << true << 0 << 6;
     QTest::newRow("exponent skipped") << QByteArray("1e3 4") << false << 0 << 0;
-    QTest::newRow("int32 max") << QByteArray("2147483647 -2147483648") << true << 2147483647 << int(-2147483648LL);
+    QTest::newRow("int32 max") << QByteArray("2147483647 -2147483648") << true << 2147483647
+                               << int(-2147483648LL);
     QTest::newRow("beyond 32 bits") << QByteArray("2147483648 0") << false << 0 << 0;
     QTest::newRow("overflows a double") << (QByteArray("1") + QByteArray(400, '0') + " 5") << false << 0 << 0;
 }
@@ -171,8 +173,7 @@ void TestDataFile::latin1NameRoundTrip()
 {
     QByteArray nameBytes;
     for (int b = 1; b < 256; ++b)
-        if (b != '\r' && b != '\n')
-            nameBytes += char(b);
+        if (b != '\r' && b != '\n') nameBytes += char(b);
     const QString name = QString::fromLatin1(nameBytes);
     const QByteArray written = WriteDataFile(name, 0, 0, 0, -99999, {});
     QVERIFY(written.contains("Name: " + nameBytes + "\r\n"));

@@ -18,7 +18,7 @@ using namespace fry::test;
 class TestDigitize : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init();
     void cleanup();
     void clicksDoNothingWhileOff();
@@ -35,6 +35,7 @@ private Q_SLOTS:
     void referenceLineShownOnlyWhenChecked();
     void shiftRightHidesDataLine();
     void fullListRefusesMore();
+    void clickBeyondIntegerRangeRefused();
     void ellipseCases_data();
     void ellipseCases();
     void realPressesFitEllipse();
@@ -47,11 +48,12 @@ private Q_SLOTS:
     void toggleOnRedrawsHiddenEllipse();
     void menuWhileFittingOnlyStopsFitting();
 
-private:
+  private:
     ProgramFixture m_fixture;
 };
 
-namespace {
+namespace
+{
 
 void Click(int button, int shift, float x, float y)
 {
@@ -100,7 +102,8 @@ void TestDigitize::toggleColoursAndInfo()
     QCOMPARE(frmData->cmdAddData->backColour(), 0x00C000);
     QCOMPARE(frmData->lblDataAdd->text(), QStringLiteral("Stop Data"));
     QCOMPARE(frmData->panInfoLine->text(),
-             QStringLiteral(" Left: add point  Right: set Ref.Line  Shift/Left: delete point  Shift/Right: delete Ref. Line"));
+             QStringLiteral(" Left: add point  Right: set Ref.Line  Shift/Left: delete point  Shift/Right: "
+                            "delete Ref. Line"));
     frmData->cmdAddData->click();
     QCOMPARE(frmData->cmdAddData->backColour(), 0x0000C0);
     QCOMPARE(frmData->lblDataAdd->text(), QStringLiteral("Add Data"));
@@ -307,6 +310,17 @@ void TestDigitize::fullListRefusesMore()
     QVERIFY(!AppendPoint(1, 1));
 }
 
+void TestDigitize::clickBeyondIntegerRangeRefused()
+{
+    frmData->cmdAddData->setChecked(true);
+    const int beeps = platform::script::Beeps();
+    Click(1, 0, 3.0e9f, 10);
+    Click(1, 0, 10, -2.2e9f);
+    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(platform::script::Beeps(), beeps + 2);
+    QCOMPARE(gDataMinX, 99999);
+}
+
 void TestDigitize::ellipseCases_data()
 {
     QTest::addColumn<QPointF>("major");
@@ -316,9 +330,15 @@ void TestDigitize::ellipseCases_data()
     QTest::addColumn<double>("b");
     QTest::addColumn<QString>("ratio");
     QTest::addColumn<QString>("angle");
-    QTest::newRow("(3,4) then (-2,1.5)") << QPointF(3, 4) << QPointF(-2, 1.5) << QPointF(4, -3) << 5.0 << 2.5 << "2.00" << "53";
-    QTest::newRow("(0,2) then (1.5,7)") << QPointF(0, 2) << QPointF(1.5, 7) << QPointF(2, 0) << 2.0 << 1.5 << "1.33" << "90";
-    QTest::newRow("swap (1,0) then (0,3)") << QPointF(1, 0) << QPointF(0, 3) << QPointF(0, 1) << 3.0 << 1.0 << "3.00" << "-90";
+    QTest::newRow("(3,4) then (-2,1.5)")
+        << QPointF(3, 4) << QPointF(-2, 1.5) << QPointF(4, -3) << 5.0 << 2.5 << "2.00"
+        << "53";
+    QTest::newRow("(0,2) then (1.5,7)")
+        << QPointF(0, 2) << QPointF(1.5, 7) << QPointF(2, 0) << 2.0 << 1.5 << "1.33"
+        << "90";
+    QTest::newRow("swap (1,0) then (0,3)")
+        << QPointF(1, 0) << QPointF(0, 3) << QPointF(0, 1) << 3.0 << 1.0 << "3.00"
+        << "-90";
 }
 
 void TestDigitize::ellipseCases()

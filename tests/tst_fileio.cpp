@@ -18,7 +18,7 @@ using namespace fry::test;
 class TestFileIo : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init();
     void cleanup();
     void savesWorkedExampleByteForByte();
@@ -39,14 +39,15 @@ private Q_SLOTS:
     void extremeCoordinates();
     void lastNameOfferedAgain();
 
-private:
+  private:
     QString Write(const QString &name, const QByteArray &bytes);
     void SetUpWorkedExample();
     ProgramFixture m_fixture;
     QTemporaryDir m_dir;
 };
 
-namespace {
+namespace
+{
 
 const QByteArray kWorkedExample = "Tarnwick data: \r\n"
                                   "Name: quartzite A\r\n"
@@ -76,8 +77,7 @@ QString TestFileIo::Write(const QString &name, const QByteArray &bytes)
 {
     const QString path = m_dir.filePath(name);
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
     return path;
 }
 
@@ -290,7 +290,8 @@ void TestFileIo::majorWithoutMinor()
 
 void TestFileIo::secondFileReplacesFirstOnScreen()
 {
-    platform::script::AnswerOpen(Write(QStringLiteral("first.txt"), "100 100\r\n900 700\r\n400 300\r\n2000 1500\r\n"));
+    platform::script::AnswerOpen(
+        Write(QStringLiteral("first.txt"), "100 100\r\n900 700\r\n400 300\r\n2000 1500\r\n"));
     frmData->mnuFileOpen->trigger();
     QCOMPARE(DataDots(), 16);
     platform::script::AnswerOpen(Write(QStringLiteral("second.txt"), "10 10\r\n"));

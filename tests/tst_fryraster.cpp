@@ -14,7 +14,7 @@ using namespace fry;
 class TestFryRaster : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void matchesPerDotReference_data();
     void matchesPerDotReference();
     void incrementalEqualsFullRebuild();
@@ -22,7 +22,8 @@ private Q_SLOTS:
     void singlePairPixels();
 };
 
-namespace {
+namespace
+{
 
 struct Scale {
     double left, top, width, height;
@@ -39,8 +40,7 @@ QImage Reference(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys,
     auto dot = [&](float ux, float uy) {
         const double px = std::nearbyint((double(ux) - s.left) * kx);
         const double py = std::nearbyint((double(uy) - s.top) * ky);
-        if (std::fabs(px) > 1e8 || std::fabs(py) > 1e8)
-            return;
+        if (std::fabs(px) > 1e8 || std::fabs(py) > 1e8) return;
         painter.fillRect(QRect(int(px) - stamp / 2, int(py) - stamp / 2, stamp, stamp), Qt::black);
     };
     for (size_t n = 1; n < xs.size(); ++n)
@@ -53,7 +53,8 @@ QImage Reference(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys,
     return image;
 }
 
-QImage Fast(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys, const Scale &s, int stamp, int threads)
+QImage Fast(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys, const Scale &s, int stamp,
+            int threads)
 {
     const UserPixelMap map(s.left, s.top, s.width, s.height, s.pw, s.ph);
     QImage image(s.pw, s.ph, QImage::Format_RGB32);
@@ -79,8 +80,7 @@ int DifferingPixels(const QImage &a, const QImage &b)
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                ++n;
+            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
     return n;
 }
 
@@ -101,15 +101,18 @@ void TestFryRaster::matchesPerDotReference_data()
 
     // A Fry plot 220 pixels square at zoom 1: symmetric mapping, dots across every edge.
     for (int stamp : {1, 2, 5}) {
-        QTest::addRow("square w%d", stamp) << -1650.0 << 1650.0 << 3300.0 << -3300.0 << 220 << 220 << 120 << 2000 << stamp << 1;
+        QTest::addRow("square w%d", stamp)
+            << -1650.0 << 1650.0 << 3300.0 << -3300.0 << 220 << 220 << 120 << 2000 << stamp << 1;
         // Enough pairs for the threaded path, at zoom 10 so that the plot does not fill up.
         QTest::addRow("square threaded w%d", stamp)
             << -165.0 << 165.0 << 330.0 << -330.0 << 220 << 220 << 1600 << 20000 << stamp << 2;
         // An odd, off-centre mapping: no point symmetry, both directions drawn.
-        QTest::addRow("asymmetric w%d", stamp) << -777.3 << 512.9 << 1678.4 << -846.2 << 201 << 157 << 300 << 1500 << stamp << 2;
+        QTest::addRow("asymmetric w%d", stamp)
+            << -777.3 << 512.9 << 1678.4 << -846.2 << 201 << 157 << 300 << 1500 << stamp << 2;
     }
     // Zoom 0.37 on a 333-pixel plot: many differences share a pixel, ties round to even.
-    QTest::newRow("zoomed out w2") << -6750.0 << 6750.0 << 13500.0 << -13500.0 << 333 << 333 << 400 << 9000 << 2 << 2;
+    QTest::newRow("zoomed out w2") << -6750.0 << 6750.0 << 13500.0 << -13500.0 << 333 << 333 << 400 << 9000
+                                   << 2 << 2;
     QTest::newRow("zoomed in w3") << -52.5 << 52.5 << 105.0 << -105.0 << 211 << 211 << 250 << 80 << 3 << 1;
 }
 

@@ -14,7 +14,7 @@ using namespace fry::test;
 class TestImage : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init();
     void cleanup();
     void placement_data();
@@ -30,13 +30,14 @@ private Q_SLOTS:
     void cancelChangesNothing();
     void newDataKeepsPictureForMenu();
 
-private:
+  private:
     QString Picture(const QString &name, QSize size, QColor colour, const char *format = "png");
     ProgramFixture m_fixture;
     QTemporaryDir m_dir;
 };
 
-namespace {
+namespace
+{
 constexpr QRgb kPictureColour = 0xFF3366CCu;
 
 void LoadPicture(const QString &path)
@@ -78,9 +79,12 @@ void TestImage::placement_data()
     QTest::addColumn<double>("sh");
     QTest::addColumn<double>("width");
     QTest::addColumn<int>("height");
-    QTest::newRow("wide into wide: fits the height") << QSize(4000, 3000) << 5000.0 << -2500.0 << 2500 * 4.0 / 3 << 2500;
-    QTest::newRow("tall into wide: fills the width") << QSize(3000, 4000) << 5000.0 << -2500.0 << 5000.0 << 6667;
-    QTest::newRow("tall into narrow: fills the height") << QSize(3000, 4000) << 1000.0 << -2500.0 << 1875.0 << 2500;
+    QTest::newRow("wide into wide: fits the height")
+        << QSize(4000, 3000) << 5000.0 << -2500.0 << 2500 * 4.0 / 3 << 2500;
+    QTest::newRow("tall into wide: fills the width")
+        << QSize(3000, 4000) << 5000.0 << -2500.0 << 5000.0 << 6667;
+    QTest::newRow("tall into narrow: fills the height")
+        << QSize(3000, 4000) << 1000.0 << -2500.0 << 1875.0 << 2500;
     QTest::newRow("square into wide") << QSize(500, 500) << 5000.0 << -2500.0 << 2500.0 << 2500;
 }
 
@@ -111,7 +115,8 @@ void TestImage::loadsEachFormat()
 {
     QFETCH(QByteArray, format);
     QVERIFY2(QImageWriter::supportedImageFormats().contains(format), "image format plugin missing");
-    LoadPicture(Picture(QStringLiteral("rock.") + format, QSize(400, 300), QColor(kPictureColour), format.constData()));
+    LoadPicture(Picture(QStringLiteral("rock.") + format, QSize(400, 300), QColor(kPictureColour),
+                        format.constData()));
     QCOMPARE(frmData->cmdImage[0]->text(), QStringLiteral("New"));
     QVERIFY(frmData->cmdImage[1]->isVisible());
     QVERIFY(frmData->mnuOptionsHideImage->isVisible());
@@ -120,7 +125,8 @@ void TestImage::loadsEachFormat()
     const QImage &drawing = frmData->picDataPlots->Image();
     QVERIFY(qGray(drawing.pixel(2, 2)) < 60);
     const QRgb middle = drawing.pixel(drawing.width() / 3, drawing.height() / 2);
-    QVERIFY(qAbs(qRed(middle) - qRed(kPictureColour)) < 12 && qAbs(qBlue(middle) - qBlue(kPictureColour)) < 12);
+    QVERIFY(qAbs(qRed(middle) - qRed(kPictureColour)) < 12 &&
+            qAbs(qBlue(middle) - qBlue(kPictureColour)) < 12);
 }
 
 void TestImage::movesWithZoomAndScroll()
@@ -207,7 +213,8 @@ void TestImage::failures_data()
     QTest::newRow("text renamed .png") << QByteArray("Tarnwick data: \r\n 1 2 \r\n");
     QTest::newRow("empty file") << QByteArray();
     // A PNG header that claims 60000 x 60000 pixels: beyond the allocation limit.
-    QTest::newRow("too large") << QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000ea600000ea6008020000004a0f3b36");
+    QTest::newRow("too large") << QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d494844520000ea600000ea6008020000004a0f3b36");
 }
 
 void TestImage::failures()

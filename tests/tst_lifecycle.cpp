@@ -16,7 +16,7 @@ using namespace fry::test;
 class TestLifecycle : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void cleanup();
     void stateAfterStartUp();
     void resetTwiceEqualsOnce();
@@ -34,11 +34,12 @@ private Q_SLOTS:
     void fileMenuArray();
     void unwritableStore();
 
-private:
+  private:
     ProgramFixture m_fixture;
 };
 
-namespace {
+namespace
+{
 
 struct Snapshot {
     int points;
@@ -166,8 +167,10 @@ void TestLifecycle::closingEitherWindowWritesOnce()
     QVERIFY(QFile::exists(m_fixture.settingsFile()));
     QCOMPARE(m_fixture.Stored(QStringLiteral("LastPlotSettings"), QStringLiteral("gPlotColour4")),
              QStringLiteral("12632064"));
-    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinState")), QStringLiteral("0"));
-    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinleft")), QStringLiteral("660"));
+    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinState")),
+             QStringLiteral("0"));
+    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinleft")),
+             QStringLiteral("660"));
     QVERIFY(!m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("LastAccessDate")).isEmpty());
     QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QStringLiteral(" 1")), QString());
 }
@@ -199,21 +202,36 @@ void TestLifecycle::storedValues_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("expected");
     // index < 10: gPlotColour(index); 10..14: gPlotSize(index - 10); 20, 21: gRefLineStyle.
-    QTest::newRow("colour 2.5 to even") << "gPlotColour0" << "2.5" << 0 << 2;
-    QTest::newRow("colour 3.5 to even") << "gPlotColour0" << "3.5" << 0 << 4;
-    QTest::newRow("size with blank") << "gPlotSize0" << " 3" << 10 << 3;
-    QTest::newRow("colour no number") << "gPlotColour1" << "abc" << 1 << 0;
-    QTest::newRow("colour exponent") << "gPlotColour4" << "1e3" << 4 << 1000;
-    QTest::newRow("colour above range") << "gPlotColour2" << "16777216" << 2 << 33023;
-    QTest::newRow("colour negative") << "gPlotColour5" << "-5" << 5 << 16777215;
-    QTest::newRow("colour beyond 32 bits") << "gPlotColour6" << "99999999999999" << 6 << 16777215;
-    QTest::newRow("size above 20") << "gPlotSize1" << "25" << 11 << 2;
-    QTest::newRow("size zero") << "gPlotSize2" << "0" << 12 << 1;
-    QTest::newRow("size no number") << "gPlotSize4" << "wide" << 14 << 1;
-    QTest::newRow("size beyond 16 bits") << "gPlotSize3" << "70000" << 13 << 1;
-    QTest::newRow("style beyond 16 bits") << "gRefLineStyle0" << "70000" << 20 << 5;
-    QTest::newRow("style kept") << "gRefLineStyle1" << "3" << 21 << 3;
-    QTest::newRow("key case ignored") << "GPLOTCOLOUR3" << "255" << 3 << 255;
+    QTest::newRow("colour 2.5 to even") << "gPlotColour0"
+                                        << "2.5" << 0 << 2;
+    QTest::newRow("colour 3.5 to even") << "gPlotColour0"
+                                        << "3.5" << 0 << 4;
+    QTest::newRow("size with blank") << "gPlotSize0"
+                                     << " 3" << 10 << 3;
+    QTest::newRow("colour no number") << "gPlotColour1"
+                                      << "abc" << 1 << 0;
+    QTest::newRow("colour exponent") << "gPlotColour4"
+                                     << "1e3" << 4 << 1000;
+    QTest::newRow("colour above range") << "gPlotColour2"
+                                        << "16777216" << 2 << 33023;
+    QTest::newRow("colour negative") << "gPlotColour5"
+                                     << "-5" << 5 << 16777215;
+    QTest::newRow("colour beyond 32 bits") << "gPlotColour6"
+                                           << "99999999999999" << 6 << 16777215;
+    QTest::newRow("size above 20") << "gPlotSize1"
+                                   << "25" << 11 << 2;
+    QTest::newRow("size zero") << "gPlotSize2"
+                               << "0" << 12 << 1;
+    QTest::newRow("size no number") << "gPlotSize4"
+                                    << "wide" << 14 << 1;
+    QTest::newRow("size beyond 16 bits") << "gPlotSize3"
+                                         << "70000" << 13 << 1;
+    QTest::newRow("style beyond 16 bits") << "gRefLineStyle0"
+                                          << "70000" << 20 << 5;
+    QTest::newRow("style kept") << "gRefLineStyle1"
+                                << "3" << 21 << 3;
+    QTest::newRow("key case ignored") << "GPLOTCOLOUR3"
+                                      << "255" << 3 << 255;
 }
 
 void TestLifecycle::storedValues()
@@ -253,7 +271,8 @@ void TestLifecycle::placementIsRestored()
     // An unknown state reads as the default: the Fry window keeps its design placement.
     QCOMPARE(OuterLeftTwips(frmPlot), 7320.0);
     frmData->close();
-    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinleft")), QStringLiteral("1500"));
+    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinleft")),
+             QStringLiteral("1500"));
 }
 
 void TestLifecycle::maximisedKeepsStoredPlacement()
@@ -263,8 +282,10 @@ void TestLifecycle::maximisedKeepsStoredPlacement()
     SetWindowStateCode(frmData, 2);
     QTRY_VERIFY(frmData->isMaximized());
     frmData->close();
-    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinState")), QStringLiteral("2"));
-    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinTop")), QStringLiteral("1234"));
+    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinState")),
+             QStringLiteral("2"));
+    QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinTop")),
+             QStringLiteral("1234"));
     m_fixture.Stop();
     m_fixture.Start();
     QVERIFY(frmData->isMaximized());
@@ -290,7 +311,8 @@ void TestLifecycle::fileMenuArray_data()
     QTest::addColumn<QString>("count");
     QTest::addColumn<QStringList>("taken");
     QTest::newRow("None is empty") << QStringList{"None"} << "0" << QStringList{};
-    QTest::newRow("six entries") << QStringList{"a", "b", "c", "d", "e", "f"} << " 4" << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("six entries") << QStringList{"a", "b", "c", "d", "e", "f"} << " 4"
+                                 << QStringList{"a", "b", "c", "d"};
     QTest::newRow("second empty") << QStringList{"a", "", "c"} << " 1" << QStringList{"a"};
 }
 
@@ -300,16 +322,19 @@ void TestLifecycle::fileMenuArray()
     QFETCH(QString, count);
     QFETCH(QStringList, taken);
     for (qsizetype k = 0; k < values.size(); ++k)
-        m_fixture.Store(QStringLiteral("FileMenuArray"), QLatin1Char(' ') + QString::number(k + 1), values.at(k));
+        m_fixture.Store(QStringLiteral("FileMenuArray"), QLatin1Char(' ') + QString::number(k + 1),
+                        values.at(k));
     m_fixture.Start();
     QCOMPARE(gFileMenuArray[0], count);
     for (qsizetype k = 0; k < taken.size(); ++k)
         QCOMPARE(gFileMenuArray[size_t(k + 1)], taken.at(k));
     frmData->close();
     for (qsizetype k = 0; k < taken.size(); ++k)
-        QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QLatin1Char(' ') + QString::number(k + 1)), taken.at(k));
+        QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QLatin1Char(' ') + QString::number(k + 1)),
+                 taken.at(k));
     if (values.size() == 6)
-        QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QStringLiteral(" 6")), QStringLiteral("f"));
+        QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QStringLiteral(" 6")),
+                 QStringLiteral("f"));
 }
 
 void TestLifecycle::unwritableStore()
@@ -319,7 +344,8 @@ void TestLifecycle::unwritableStore()
     QFile blocker(dir.filePath(QStringLiteral("file")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("file/config")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       dir.filePath(QStringLiteral("file/config")));
     m_fixture.Start();
     QCOMPARE(gPlotColour, kDefaultPlotColour);
     AppendPoint(1, 2);

@@ -11,7 +11,7 @@ using namespace fry;
 class TestPlotSurface : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init();
     void cleanup();
     void twipsPerPixel();
@@ -25,7 +25,7 @@ private Q_SLOTS:
     void maskMatchesSingleDots();
     void backColourErases();
 
-private:
+  private:
     PlotSurface *m_surface = nullptr;
 };
 
@@ -161,7 +161,8 @@ void TestPlotSurface::maskMatchesSingleDots()
     m_surface->Scale(-300, 200, 300, -200);
     m_surface->SetDrawWidth(3);
     m_surface->SetForeColor(0x00C000);
-    const std::vector<std::pair<float, float>> dots = {{0, 0}, {-299, 199}, {300, -200}, {17.5, -3.25}, {450, 0}};
+    const std::vector<std::pair<float, float>> dots = {
+        {0, 0}, {-299, 199}, {300, -200}, {17.5, -3.25}, {450, 0}};
     for (auto [x, y] : dots)
         m_surface->PSet(x, y);
     const QImage single = m_surface->Image().copy();

@@ -17,7 +17,7 @@ using namespace fry::test;
 class TestPreferences : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init();
     void cleanup();
     void openingSelectsDataPoints();
@@ -34,7 +34,7 @@ private Q_SLOTS:
     void newPointStyleAppliesToAllPoints();
     void outOfRangeSizeIsClamped();
 
-private:
+  private:
     // Runs the dialog through the data window's button; `actions` runs while it is shown and
     // must end it. A dialog left open is closed after a few seconds so that no test hangs.
     void RunDialog(const std::function<void(frmPreferences *)> &actions, QAction *menu = nullptr);
@@ -48,8 +48,7 @@ void TestPreferences::RunDialog(const std::function<void(frmPreferences *)> &act
         actions(frmPrefs);
     });
     QTimer::singleShot(5000, frmData, [] {
-        if (frmPrefs && frmPrefs->isVisible())
-            frmPrefs->reject();
+        if (frmPrefs && frmPrefs->isVisible()) frmPrefs->reject();
     });
     if (menu)
         menu->trigger();
@@ -112,8 +111,7 @@ void TestPreferences::sliderFollowsSelection()
     RunDialog([&](frmPreferences *d) {
         d->optSymbolType[size_t(entry)]->click();
         QCOMPARE(d->sldSymbSize->isEnabled(), enabled);
-        if (value > 0)
-            QCOMPARE(d->sldSymbSize->value(), value);
+        if (value > 0) QCOMPARE(d->sldSymbSize->value(), value);
         ran = true;
         d->cmdOk[0]->click();
     });
@@ -254,8 +252,18 @@ void TestPreferences::bothMenusOpenTheSameDialog()
 {
     frmPreferences *first = nullptr;
     frmPreferences *second = nullptr;
-    RunDialog([&](frmPreferences *d) { first = d; d->cmdOk[1]->click(); }, frmData->mnuOptionsPreferences);
-    RunDialog([&](frmPreferences *d) { second = d; d->cmdOk[1]->click(); }, frmPlot->mnuOptionsPreferences);
+    RunDialog(
+        [&](frmPreferences *d) {
+            first = d;
+            d->cmdOk[1]->click();
+        },
+        frmData->mnuOptionsPreferences);
+    RunDialog(
+        [&](frmPreferences *d) {
+            second = d;
+            d->cmdOk[1]->click();
+        },
+        frmPlot->mnuOptionsPreferences);
     QVERIFY(first && first == second);
 }
 

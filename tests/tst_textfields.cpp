@@ -12,7 +12,7 @@ using namespace fry;
 class TestTextFields : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void findFirstOf_data();
     void findFirstOf();
     void getFieldSequence_data();
@@ -37,12 +37,18 @@ void TestTextFields::findFirstOf_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("set");
     QTest::addColumn<int>("expected");
-    QTest::newRow("from 3") << 3 << "a,b;c" << ",;" << 4;
-    QTest::newRow("from 5 none") << 5 << "a,b;c" << ",;" << 0;
-    QTest::newRow("from 1 first") << 1 << "a,b;c" << ";," << 2;
-    QTest::newRow("empty set") << 1 << "a,b" << "" << 0;
-    QTest::newRow("empty text") << 1 << "" << "," << 0;
-    QTest::newRow("case-sensitive") << 1 << "abcA" << "A" << 4;
+    QTest::newRow("from 3") << 3 << "a,b;c"
+                            << ",;" << 4;
+    QTest::newRow("from 5 none") << 5 << "a,b;c"
+                                 << ",;" << 0;
+    QTest::newRow("from 1 first") << 1 << "a,b;c"
+                                  << ";," << 2;
+    QTest::newRow("empty set") << 1 << "a,b"
+                               << "" << 0;
+    QTest::newRow("empty text") << 1 << ""
+                                << "," << 0;
+    QTest::newRow("case-sensitive") << 1 << "abcA"
+                                    << "A" << 4;
 }
 
 void TestTextFields::findFirstOf()
@@ -60,13 +66,20 @@ void TestTextFields::getFieldSequence_data()
     QTest::addColumn<QString>("separators");
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QList<int>>("positions");
-    QTest::newRow("blanks") << "12  34 " << "" << QStringList{"12", "34", ""} << QList<int>{4, 7, 7};
-    QTest::newRow("label") << "EllipseMajor:  412.5 " << "" << QStringList{"EllipseMajor:", "412.5"} << QList<int>{15, 21};
-    QTest::newRow("double comma skipped") << "a,,bc" << "" << QStringList{"a", "bc"} << QList<int>{3, 6};
-    QTest::newRow("double comma before last") << "a,,b" << "" << QStringList{"a", "", "b"} << QList<int>{3, 4, 5};
-    QTest::newRow("tab") << "12\t34" << "" << QStringList{"12", "34"} << QList<int>{4, 6};
-    QTest::newRow("tab with comma set") << "12\t34" << "," << QStringList{"12\t34"} << QList<int>{6};
-    QTest::newRow("semicolon") << "12;34" << "" << QStringList{"12", "34"} << QList<int>{4, 6};
+    QTest::newRow("blanks") << "12  34 "
+                            << "" << QStringList{"12", "34", ""} << QList<int>{4, 7, 7};
+    QTest::newRow("label") << "EllipseMajor:  412.5 "
+                           << "" << QStringList{"EllipseMajor:", "412.5"} << QList<int>{15, 21};
+    QTest::newRow("double comma skipped") << "a,,bc"
+                                          << "" << QStringList{"a", "bc"} << QList<int>{3, 6};
+    QTest::newRow("double comma before last") << "a,,b"
+                                              << "" << QStringList{"a", "", "b"} << QList<int>{3, 4, 5};
+    QTest::newRow("tab") << "12\t34"
+                         << "" << QStringList{"12", "34"} << QList<int>{4, 6};
+    QTest::newRow("tab with comma set") << "12\t34"
+                                        << "," << QStringList{"12\t34"} << QList<int>{6};
+    QTest::newRow("semicolon") << "12;34"
+                               << "" << QStringList{"12", "34"} << QList<int>{4, 6};
 }
 
 void TestTextFields::getFieldSequence()

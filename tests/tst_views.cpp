@@ -12,7 +12,7 @@ using namespace fry::test;
 class TestViews : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init();
     void cleanup();
     void fryPlotEmptyBelowTwoPoints();
@@ -34,11 +34,12 @@ private Q_SLOTS:
     void minimisedNotRedrawn();
     void tinyWindowsDoNotCrash();
 
-private:
+  private:
     ProgramFixture m_fixture;
 };
 
-namespace {
+namespace
+{
 
 QScrollBar *Spinner(bool fry)
 {
@@ -178,18 +179,30 @@ void TestViews::typedZoom_data()
     QTest::addColumn<bool>("beep");
     for (bool fry : {false, true}) {
         const char *w = fry ? "fry" : "data";
-        QTest::addRow("%s 1.55", w) << fry << "1.55" << "1.6" << 56 << 1.6 << true << false;
-        QTest::addRow("%s 2.45 to even", w) << fry << "2.45" << "2.4" << 64 << 2.4 << true << false;
-        QTest::addRow("%s 1.23", w) << fry << "1.23" << "1.2" << 52 << 1.2 << true << false;
-        QTest::addRow("%s 1.25", w) << fry << "1.25" << "1.2" << 52 << 1.2 << true << false;
-        QTest::addRow("%s 0.5", w) << fry << "0.5" << "0.5" << 25 << 0.5 << true << false;
-        QTest::addRow("%s 1.04 kept", w) << fry << "1.04" << "1.04" << 50 << 1.04 << false << false;
-        QTest::addRow("%s 96", w) << fry << "96" << "96" << 1000 << 96.0 << true << false;
-        QTest::addRow("%s 97", w) << fry << "97" << "1" << 50 << 1.0 << false << true;
-        QTest::addRow("%s 0.01", w) << fry << "0.01" << "1" << 50 << 1.0 << false << true;
-        QTest::addRow("%s 0", w) << fry << "0" << "1" << 50 << 1.0 << false << true;
-        QTest::addRow("%s empty", w) << fry << "" << "1" << 50 << 1.0 << false << true;
-        QTest::addRow("%s letters", w) << fry << "abc" << "1" << 50 << 1.0 << false << true;
+        QTest::addRow("%s 1.55", w) << fry << "1.55"
+                                    << "1.6" << 56 << 1.6 << true << false;
+        QTest::addRow("%s 2.45 to even", w) << fry << "2.45"
+                                            << "2.4" << 64 << 2.4 << true << false;
+        QTest::addRow("%s 1.23", w) << fry << "1.23"
+                                    << "1.2" << 52 << 1.2 << true << false;
+        QTest::addRow("%s 1.25", w) << fry << "1.25"
+                                    << "1.2" << 52 << 1.2 << true << false;
+        QTest::addRow("%s 0.5", w) << fry << "0.5"
+                                   << "0.5" << 25 << 0.5 << true << false;
+        QTest::addRow("%s 1.04 kept", w) << fry << "1.04"
+                                         << "1.04" << 50 << 1.04 << false << false;
+        QTest::addRow("%s 96", w) << fry << "96"
+                                  << "96" << 1000 << 96.0 << true << false;
+        QTest::addRow("%s 97", w) << fry << "97"
+                                  << "1" << 50 << 1.0 << false << true;
+        QTest::addRow("%s 0.01", w) << fry << "0.01"
+                                    << "1" << 50 << 1.0 << false << true;
+        QTest::addRow("%s 0", w) << fry << "0"
+                                 << "1" << 50 << 1.0 << false << true;
+        QTest::addRow("%s empty", w) << fry << ""
+                                     << "1" << 50 << 1.0 << false << true;
+        QTest::addRow("%s letters", w) << fry << "abc"
+                                       << "1" << 50 << 1.0 << false << true;
     }
 }
 

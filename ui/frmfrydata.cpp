@@ -23,9 +23,11 @@
 
 #include <cmath>
 
-namespace fry {
+namespace fry
+{
 
-namespace {
+namespace
+{
 
 QFont WindowFont()
 {
@@ -174,20 +176,25 @@ void frmFryData::BuildMenus()
     mnuFileOpen = file->addAction(QStringLiteral("&Load data"), this, [] { LoadDataFile(); });
     mnuFileImage = file->addAction(QStringLiteral("Load &Image"), this, [this] { RunImageCommand(0); });
     mnuFileSave = file->addAction(QStringLiteral("&Save data"), this, [] { SaveDataFile(); });
-    mnuFileCopyPlot = file->addAction(QStringLiteral("&Copy plot window"), this, &frmFryData::mnuFileCopyPlot_Click);
+    mnuFileCopyPlot =
+        file->addAction(QStringLiteral("&Copy plot window"), this, &frmFryData::mnuFileCopyPlot_Click);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Data Plot"), this, &frmFryData::mnuFilePrint_Click);
     file->addSeparator();
     mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { EndProgram(); });
 
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
-    mnuOptionsFryplot = options->addAction(QStringLiteral("&Fryplot active"), this, &frmFryData::mnuOptionsFryplot_Click);
+    mnuOptionsFryplot =
+        options->addAction(QStringLiteral("&Fryplot active"), this, &frmFryData::mnuOptionsFryplot_Click);
     mnuOptionsFryplot->setCheckable(true);
     mnuOptionsFryplot->setChecked(true);
-    mnuOptionsHideImage = options->addAction(QStringLiteral("&Hide image"), this, [this] { RunImageCommand(1); });
+    mnuOptionsHideImage =
+        options->addAction(QStringLiteral("&Hide image"), this, [this] { RunImageCommand(1); });
     mnuOptionsHideImage->setVisible(false);
-    mnuOptionsZoom = options->addAction(QStringLiteral("&Zoom same as Tarnwick"), this, &frmFryData::mnuOptionsZoom_Click);
+    mnuOptionsZoom =
+        options->addAction(QStringLiteral("&Zoom same as Tarnwick"), this, &frmFryData::mnuOptionsZoom_Click);
     mnuOptionsZoom->setCheckable(true);
-    mnuOptionsPreferences = options->addAction(QStringLiteral("&Preferences..."), this, [this] { cmdPreferences->click(); });
+    mnuOptionsPreferences =
+        options->addAction(QStringLiteral("&Preferences..."), this, [this] { cmdPreferences->click(); });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpContents[0] = help->addAction(QStringLiteral("&Tarnwick Help"), this, [] { OpenHelpFile(0); });
@@ -217,8 +224,7 @@ void frmFryData::Load()
 
 void frmFryData::ResizeDataArea()
 {
-    if (isMinimized() || gStarting)
-        return;
+    if (isMinimized() || gStarting) return;
     const double W = OuterWidthTwips(this);
     const double H = OuterHeightTwips(this);
     auto nonNegative = [](double v) { return v < 0 ? 0.0 : v; };
@@ -254,14 +260,12 @@ void frmFryData::ResizeDataArea()
         const double sumY = double(int64_t(gDataMinY) + int64_t(gDataMaxY));
         picDataPlots->Scale((sumX - Wd) / 2, (sumY + Hd) / 2, (sumX + Wd) / 2, (sumY - Hd) / 2);
         picDataPlots->Cls();
-        if (imageLoaded && imageShown)
-            PaintImage();
+        if (imageLoaded && imageShown) PaintImage();
     } else {
         picDataPlots->Scale(0, Hd, Wd, 0);
         if (imageLoaded) {
             PlaceImage();
-            if (imageShown)
-                PaintImage();
+            if (imageShown) PaintImage();
             mNoScroll = true;
             scrlHorz->setValue(50);
             scrlVert->setValue(50);
@@ -274,12 +278,12 @@ void frmFryData::ResizeDataArea()
 
 void frmFryData::RedrawDataPoints()
 {
-    if (gNumPoints <= 0)
-        return;
+    if (gNumPoints <= 0) return;
     picDataPlots->SetDrawMode(kDrawCopyPen);
     picDataPlots->SetDrawWidth(gPlotSize[0]);
     for (int i = 1; i <= gNumPoints; ++i)
-        picDataPlots->PSet(static_cast<float>(gPoints[size_t(i)].x), static_cast<float>(gPoints[size_t(i)].y));
+        picDataPlots->PSet(static_cast<float>(gPoints[size_t(i)].x),
+                           static_cast<float>(gPoints[size_t(i)].y));
 }
 
 void frmFryData::spnZoom_Change()
@@ -317,8 +321,7 @@ void frmFryData::scrlHorz_Change()
     mScrollDX = scrlHorz->value() - mLastHorzValue;
     mScrollDY = 0;
     mLastHorzValue = int16_t(scrlHorz->value());
-    if (!mNoScroll)
-        ScrollDataPlot();
+    if (!mNoScroll) ScrollDataPlot();
 }
 
 void frmFryData::scrlVert_Change()
@@ -326,16 +329,14 @@ void frmFryData::scrlVert_Change()
     mScrollDY = scrlVert->value() - mLastVertValue;
     mScrollDX = 0;
     mLastVertValue = int16_t(scrlVert->value());
-    if (!mNoScroll)
-        ScrollDataPlot();
+    if (!mNoScroll) ScrollDataPlot();
 }
 
 void frmFryData::ScrollDataPlot()
 {
     const float dx = static_cast<float>(mScrollDX * gScrollStepX);
     const float dy = static_cast<float>(-mScrollDY * gScrollStepY);
-    if (RoundHalfEven(dx) == 0 && RoundHalfEven(dy) == 0)
-        return;
+    if (RoundHalfEven(dx) == 0 && RoundHalfEven(dy) == 0) return;
     const double left = picDataPlots->ScaleLeft();
     const double top = picDataPlots->ScaleTop();
     const double width = picDataPlots->ScaleWidth();
@@ -344,8 +345,7 @@ void frmFryData::ScrollDataPlot()
     picDataPlots->Cls();
     if (cmdImage[0]->text() == QLatin1String("New") && cmdImage[1]->text() == QLatin1String("Hide"))
         PaintImage();
-    if (gNumPoints > 0)
-        RedrawDataPoints();
+    if (gNumPoints > 0) RedrawDataPoints();
 }
 
 void frmFryData::mnuOptionsZoom_Click()
@@ -381,8 +381,7 @@ void frmFryData::cmdAddData_Click(bool down)
 
 void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
 {
-    if (!cmdAddData->isChecked())
-        return;
+    if (!cmdAddData->isChecked()) return;
     if (button == 1 && shift == 1) {
         DeleteDataPoint(x, y);
     } else if (button == 1) {
@@ -412,12 +411,15 @@ void frmFryData::AddDataPoint(float x, float y)
     const auto iy = ToInt32HalfEven(double(y));
     if (!ix || !iy) {
         platform::Beep();
-        ShowInfoLine(this, QStringLiteral("That position lies outside the range of data coordinates: no point added."));
+        ShowInfoLine(this, QStringLiteral(
+                               "That position lies outside the range of data coordinates: no point added."));
         return;
     }
     if (gNumPoints >= kMaxPoints) {
         platform::Beep();
-        ShowInfoLine(this, QStringLiteral("The dataset is full: it holds %1 points, the most it can hold.").arg(kMaxPoints));
+        ShowInfoLine(
+            this,
+            QStringLiteral("The dataset is full: it holds %1 points, the most it can hold.").arg(kMaxPoints));
         return;
     }
     picDataPlots->SetDrawMode(kDrawCopyPen);
@@ -425,8 +427,7 @@ void frmFryData::AddDataPoint(float x, float y)
     picDataPlots->SetDrawWidth(gPlotSize[0]);
     picDataPlots->PSet(x, y);
     AppendPoint(*ix, *iy);
-    if (gNumPoints > 1 && gFryActive)
-        PlotFryPairs(gNumPoints);
+    if (gNumPoints > 1 && gFryActive) PlotFryPairs(gNumPoints);
 }
 
 void frmFryData::DeleteDataPoint(float x, float y)
@@ -439,12 +440,12 @@ void frmFryData::DeleteDataPoint(float x, float y)
             break;
         }
     }
-    if (found == 0)
-        return;
+    if (found == 0) return;
     picDataPlots->SetDrawMode(kDrawNotCopyPen);
     picDataPlots->SetForeColor(gPlotColour[0]);
     picDataPlots->SetDrawWidth(gPlotSize[0]);
-    picDataPlots->PSet(static_cast<float>(gPoints[size_t(found)].x), static_cast<float>(gPoints[size_t(found)].y));
+    picDataPlots->PSet(static_cast<float>(gPoints[size_t(found)].x),
+                       static_cast<float>(gPoints[size_t(found)].y));
     picDataPlots->SetDrawMode(kDrawCopyPen);
     gPoints.erase(gPoints.begin() + found);
     --gNumPoints;
@@ -531,8 +532,7 @@ void frmFryData::mnuFileCopyPlot_Click()
 void frmFryData::mnuFilePrint_Click()
 {
     const QString failure = platform::PrintImage(grab().toImage(), windowTitle());
-    if (!failure.isEmpty())
-        ShowInfoLine(this, failure);
+    if (!failure.isEmpty()) ShowInfoLine(this, failure);
 }
 
 void frmFryData::resizeEvent(QResizeEvent *event)
@@ -544,19 +544,16 @@ void frmFryData::resizeEvent(QResizeEvent *event)
 void frmFryData::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        ResizeDataArea();
+    if (event->type() == QEvent::WindowStateChange) ResizeDataArea();
 }
 
 void frmFryData::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (mClosing)
-        return;
+    if (mClosing) return;
     mClosing = true;
     SaveSettings();
-    if (frmPlot)
-        frmPlot->close();
+    if (frmPlot) frmPlot->close();
 }
 
 } // namespace fry

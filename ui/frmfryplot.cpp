@@ -23,9 +23,11 @@
 
 #include <cmath>
 
-namespace fry {
+namespace fry
+{
 
-namespace {
+namespace
+{
 
 QFont WindowFont()
 {
@@ -40,8 +42,7 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, int32_t colour = -1)
 {
     auto *label = new QLabel(text, parent);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    if (colour >= 0)
-        SetTextColour(label, colour);
+    if (colour >= 0) SetTextColour(label, colour);
     return label;
 }
 
@@ -130,23 +131,26 @@ void frmFryPlot::BuildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     mnuLoadData = file->addAction(QStringLiteral("&Load Data"), this, [] { LoadDataFile(); });
     mnuSaveData = file->addAction(QStringLiteral("&Save Data"), this, [] { SaveDataFile(); });
-    mnuFileCopyFryPlot = file->addAction(QStringLiteral("&Copy FryPlot"), this, &frmFryPlot::mnuFileCopyFryPlot_Click);
+    mnuFileCopyFryPlot =
+        file->addAction(QStringLiteral("&Copy FryPlot"), this, &frmFryPlot::mnuFileCopyFryPlot_Click);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Fry Plot"), this, &frmFryPlot::mnuFilePrint_Click);
     file->addSeparator();
     mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { EndProgram(); });
 
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
-    mnuOptionsEllipse = options->addAction(QStringLiteral("&Hide Ellipse"), this, &frmFryPlot::mnuOptionsEllipse_Click);
+    mnuOptionsEllipse =
+        options->addAction(QStringLiteral("&Hide Ellipse"), this, &frmFryPlot::mnuOptionsEllipse_Click);
     mnuOptionsEllipse->setVisible(false);
-    mnuOptionsReference =
-        options->addAction(QStringLiteral("Show &Reference Line"), this, &frmFryPlot::mnuOptionsReference_Click);
+    mnuOptionsReference = options->addAction(QStringLiteral("Show &Reference Line"), this,
+                                             &frmFryPlot::mnuOptionsReference_Click);
     mnuOptionsReference->setCheckable(true);
-    mnuOptionsData = options->addAction(QStringLiteral("Show &Data Plot"), this, &frmFryPlot::mnuOptionsData_Click);
-    mnuOptionsZoom = options->addAction(QStringLiteral("&Zoom same as Data Plot"), this, &frmFryPlot::mnuOptionsZoom_Click);
+    mnuOptionsData =
+        options->addAction(QStringLiteral("Show &Data Plot"), this, &frmFryPlot::mnuOptionsData_Click);
+    mnuOptionsZoom = options->addAction(QStringLiteral("&Zoom same as Data Plot"), this,
+                                        &frmFryPlot::mnuOptionsZoom_Click);
     mnuOptionsZoom->setCheckable(true);
     mnuOptionsPreferences = options->addAction(QStringLiteral("&Preferences..."), this, [] {
-        if (frmData)
-            frmData->cmdPreferences->click();
+        if (frmData) frmData->cmdPreferences->click();
     });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -163,8 +167,7 @@ void frmFryPlot::Load()
 
 void frmFryPlot::ResizeFryPlotArea()
 {
-    if (isMinimized())
-        return;
+    if (isMinimized()) return;
     const double W = OuterWidthTwips(this);
     const double H = OuterHeightTwips(this);
     PlaceTwips(panInfoLine, 0, H - 1000, W, 264);
@@ -174,19 +177,16 @@ void frmFryPlot::ResizeFryPlotArea()
     PlaceTwips(picFryPlot, 50, 600, side, side);
     const double r = RoundHalfEven(side / (gFryZoom * 2));
     const double rPrime = RoundHalfEven(side / (gFryZoom * 2));
-    if (std::isfinite(r) && r > 0)
-        picFryPlot->Scale(-r, rPrime, r, -rPrime);
+    if (std::isfinite(r) && r > 0) picFryPlot->Scale(-r, rPrime, r, -rPrime);
     picFryPlot->Cls();
     gEllipseDrawn = kFalse;
     ++mRebuildCount;
     if (gNumPoints >= 2 && std::isfinite(r) && r > 0) {
         const int64_t dots = int64_t(gNumPoints) * (gNumPoints - 1);
         const bool busy = dots > kBusyDots;
-        if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
         PlotAllFryPairs();
-        if (busy)
-            QApplication::restoreOverrideCursor();
+        if (busy) QApplication::restoreOverrideCursor();
     }
 }
 
@@ -257,8 +257,7 @@ void frmFryPlot::cmdEllipse_Click(bool down)
         cmdEllipse->SetBackColour(0x0080FF);
         ShowInfoLine(this, QStringLiteral("Left: major axis  Right: minor axis"));
         picFryPlot->SetMousePointer(2);
-        if (mnuOptionsEllipse->text() == QLatin1String("Show ellipse"))
-            ShowHideEllipse();
+        if (mnuOptionsEllipse->text() == QLatin1String("Show ellipse")) ShowHideEllipse();
     } else {
         cmdEllipse->SetBackColour(0x008000);
         ShowInfoLine(this, QString());
@@ -272,8 +271,7 @@ void frmFryPlot::cmdEllipse_Click(bool down)
 
 void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
 {
-    if (cmdEllipse->isChecked())
-        SetEllipseAxis(button, x, y);
+    if (cmdEllipse->isChecked()) SetEllipseAxis(button, x, y);
 }
 
 void frmFryPlot::DrawCurrentEllipse()
@@ -299,14 +297,12 @@ void frmFryPlot::SetEllipseAxis(int button, float x, float y)
         AxisLine[0]->SetVisible(true);
         AxisLine[1]->SetVisible(true);
     } else if (gEllipse[0] != 0) {
-        if (gEllipseDrawn)
-            DrawCurrentEllipse();
+        if (gEllipseDrawn) DrawCurrentEllipse();
         gEllipse[1] = MinorSemiAxis(x, y, gEllipseAngle);
         if (gEllipse[1] > gEllipse[0]) {
             SwapValues(gEllipse[0], gEllipse[1]);
             gEllipseAngle = gEllipseAngle - kHalfPi;
-            if (gEllipseAngle < -kHalfPi)
-                gEllipseAngle += kPi;
+            if (gEllipseAngle < -kHalfPi) gEllipseAngle += kPi;
         }
         AxisLine[0]->SetVisible(false);
         AxisLine[1]->SetVisible(false);
@@ -324,15 +320,15 @@ void frmFryPlot::SetEllipseAxis(int button, float x, float y)
 
 void frmFryPlot::ShowHideEllipse()
 {
-    if (!(gEllipse[0] > 0))
-        return;
+    if (!(gEllipse[0] > 0)) return;
     picFryPlot->SetForeColor(gPlotColour[4]);
     picFryPlot->SetDrawWidth(gPlotSize[4]);
     picFryPlot->SetDrawMode(kDrawXorPen);
     DrawCurrentEllipse();
     // The colour it is drawn in is the colour that erases it.
     mLastEllipseColour = gPlotColour[4];
-    mnuOptionsEllipse->setText(gEllipseDrawn ? QStringLiteral("Show ellipse") : QStringLiteral("Hide ellipse"));
+    mnuOptionsEllipse->setText(gEllipseDrawn ? QStringLiteral("Show ellipse")
+                                             : QStringLiteral("Hide ellipse"));
     gEllipseDrawn = gEllipseDrawn ? kFalse : kTrue;
     picFryPlot->SetForeColor(gPlotColour[1]);
     picFryPlot->SetDrawWidth(gPlotSize[1]);
@@ -357,10 +353,8 @@ void frmFryPlot::mnuOptionsReference_Click()
 
 void frmFryPlot::mnuOptionsData_Click()
 {
-    if (!frmData)
-        return;
-    if (frmData->isMinimized())
-        frmData->showNormal();
+    if (!frmData) return;
+    if (frmData->isMinimized()) frmData->showNormal();
     frmData->show();
     frmData->raise();
     frmData->activateWindow();
@@ -374,8 +368,7 @@ void frmFryPlot::mnuFileCopyFryPlot_Click()
 void frmFryPlot::mnuFilePrint_Click()
 {
     const QString failure = platform::PrintImage(grab().toImage(), windowTitle());
-    if (!failure.isEmpty())
-        ShowInfoLine(this, failure);
+    if (!failure.isEmpty()) ShowInfoLine(this, failure);
 }
 
 void frmFryPlot::resizeEvent(QResizeEvent *event)
@@ -387,18 +380,15 @@ void frmFryPlot::resizeEvent(QResizeEvent *event)
 void frmFryPlot::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        ResizeFryPlotArea();
+    if (event->type() == QEvent::WindowStateChange) ResizeFryPlotArea();
 }
 
 void frmFryPlot::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (mClosing)
-        return;
+    if (mClosing) return;
     mClosing = true;
-    if (frmData)
-        frmData->close();
+    if (frmData) frmData->close();
 }
 
 } // namespace fry

@@ -11,7 +11,8 @@ class QLabel;
 class QLineEdit;
 class QScrollBar;
 
-namespace fry {
+namespace fry
+{
 
 class FocusLineEdit;
 class OverlayLine;
@@ -24,7 +25,7 @@ class RibbonToggle;
 class frmFryPlot : public QMainWindow
 {
     Q_OBJECT
-public:
+  public:
     explicit frmFryPlot(QWidget *parent = nullptr);
     ~frmFryPlot() override;
 
@@ -75,12 +76,12 @@ public:
     void mnuFileCopyFryPlot_Click();
     void mnuFilePrint_Click();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-private:
+  private:
     void BuildControls();
     void BuildMenus();
     void spnZoom_Change();

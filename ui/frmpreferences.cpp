@@ -16,9 +16,11 @@
 
 #include <algorithm>
 
-namespace fry {
+namespace fry
+{
 
-namespace {
+namespace
+{
 
 struct SwatchSpec {
     int left;
@@ -58,14 +60,12 @@ ColourSwatch::ColourSwatch(int32_t colour, QWidget *parent) : QFrame(parent), m_
 
 void ColourSwatch::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
 }
 
 void ColourSwatch::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT doubleClicked();
+    if (event->button() == Qt::LeftButton) Q_EMIT doubleClicked();
 }
 
 frmPreferences::frmPreferences(QWidget *parent) : QDialog(parent)
@@ -90,7 +90,8 @@ frmPreferences::frmPreferences(QWidget *parent) : QDialog(parent)
     lblSymbols[1] = MakeLabel(panSymbols, QStringLiteral("Fry plot"), 0x404040, true);
     PlaceTwips(lblSymbols[1], 1116, 216, 780, 252);
 
-    const std::array<const char *, 7> captions = {"Points", "Points", "RefLine", "RefLine", "Ellipse", "B'gnd", "B'gnd"};
+    const std::array<const char *, 7> captions = {"Points",  "Points", "RefLine", "RefLine",
+                                                  "Ellipse", "B'gnd",  "B'gnd"};
     const std::array<std::array<int, 3>, 7> places = {{{72, 396, 876},
                                                        {1008, 396, 804},
                                                        {72, 612, 876},
@@ -295,8 +296,7 @@ void frmPreferences::ChooseMoreColours()
 
 void frmPreferences::SizeChanged(int value)
 {
-    if (mSymbolType > 4)
-        return;
+    if (mSymbolType > 4) return;
     mWorkSize[size_t(mSymbolType)] = int16_t(value);
     UpdatePreview();
 }

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-namespace fry {
+namespace fry
+{
 
 // Nearest integer with halves going to the even neighbour (the rounding of every
 // floating-point to integer conversion in the program).
