@@ -86,7 +86,8 @@ void BM_PerDotQPainter(benchmark::State &state)
     const QImage baseline = PerDotPicture(map);
     const bool same = baseline == frmPlot->picFryPlot->Image().convertToFormat(QImage::Format_RGB32);
     state.counters["identical"] = same ? 1 : 0;
-    if (!same) state.SkipWithError("the per-dot picture differs from the Fry plot");
+    if (!same)
+        state.SkipWithError("the per-dot picture differs from the Fry plot");
 }
 
 void BM_AddOnePoint(benchmark::State &state)
@@ -114,20 +115,23 @@ void BM_LoadDataFile(benchmark::State &state)
     {
         std::vector<DataPoint> points(gPoints.begin() + 1, gPoints.end());
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("cannot write the data file");
+        if (!file.open(QIODevice::WriteOnly))
+            state.SkipWithError("cannot write the data file");
         file.write(WriteDataFile(QStringLiteral("bench"), 0, 0, 0, -99999, points));
     }
     SizeFryWindow();
     for (auto _ : state)
         LoadDataFromPath(path);
-    if (gNumPoints != kMaxPoints) state.SkipWithError("the file did not load");
+    if (gNumPoints != kMaxPoints)
+        state.SkipWithError("the file did not load");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir config;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
@@ -173,9 +177,11 @@ int main(int argc, char **argv)
     for (const char *n : {"1000", "4000", "32767"}) {
         const double fast = reporter.seconds(std::string("FryRebuild/") + n);
         const double slow = reporter.seconds(std::string("PerDotQPainter/") + n);
-        if (fast < 0) continue;
+        if (fast < 0)
+            continue;
         std::printf("  N = %5s: rebuild %8.1f ms", n, fast * 1e3);
-        if (slow > 0) std::printf(", per-dot QPainter %8.1f ms, ratio %.0fx", slow * 1e3, slow / fast);
+        if (slow > 0)
+            std::printf(", per-dot QPainter %8.1f ms, ratio %.0fx", slow * 1e3, slow / fast);
         std::printf("\n");
     }
     std::printf("  add one point to 32767: %.2f ms; redraw 32767 data points: %.2f ms\n",

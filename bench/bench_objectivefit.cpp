@@ -10,7 +10,8 @@
 
 using namespace fry;
 
-namespace {
+namespace
+{
 
 std::vector<DataPoint> Dataset(int n)
 {
@@ -41,15 +42,28 @@ void BM_Fit(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    benchmark::RegisterBenchmark("FitWithBootstrap", BM_FitWithBootstrap)->Arg(300)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1);
-    benchmark::RegisterBenchmark("Fit", BM_Fit)->Args({2000, 0})->Args({2000, 1})->Args({32767, 0})->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->Iterations(1);
+    benchmark::RegisterBenchmark("FitWithBootstrap", BM_FitWithBootstrap)
+        ->Arg(300)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("Fit", BM_Fit)
+        ->Args({2000, 0})
+        ->Args({2000, 1})
+        ->Args({32767, 0})
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double grid = reporter.seconds("Fit/2000/0"), all = reporter.seconds("Fit/2000/1");
-    std::printf("\nObjective fit, medians: 300 points with 500 resamples %.0f ms; one fit of 2000 points %.1f ms "
-                "(every pair: %.1f ms, %.0fx); one fit of 32767 points %.0f ms\n",
-                reporter.seconds("FitWithBootstrap/300") * 1e3, grid * 1e3, all * 1e3, all / grid,
-                reporter.seconds("Fit/32767/0") * 1e3);
+    std::printf(
+        "\nObjective fit, medians: 300 points with 500 resamples %.0f ms; one fit of 2000 points %.1f ms "
+        "(every pair: %.1f ms, %.0fx); one fit of 32767 points %.0f ms\n",
+        reporter.seconds("FitWithBootstrap/300") * 1e3, grid * 1e3, all * 1e3, all / grid,
+        reporter.seconds("Fit/32767/0") * 1e3);
     return 0;
 }

@@ -26,7 +26,8 @@ bool SecondFieldNumber(const QString &line, double &value)
     QString field;
     GetField(line, pos, field);
     GetField(line, pos, field);
-    if (!IsNumber(field)) return false;
+    if (!IsNumber(field))
+        return false;
     value = FieldValue(field);
     return std::isfinite(value);
 }
@@ -49,7 +50,8 @@ void ReadLine(const QString &raw, DataFileContent &content)
             const QString sub = line.mid(7, 3).toUpper();
             if (sub != QLatin1String("MAJ") && sub != QLatin1String("MIN") && sub != QLatin1String("ANG"))
                 return;
-            if (!SecondFieldNumber(line, value)) return;
+            if (!SecondFieldNumber(line, value))
+                return;
             if (sub == QLatin1String("MAJ"))
                 content.ellipseMajor = value;
             else if (sub == QLatin1String("MIN"))
@@ -57,7 +59,8 @@ void ReadLine(const QString &raw, DataFileContent &content)
             else
                 content.ellipseAngle = DegToRad(value);
         } else if (key == QLatin1String("REF")) {
-            if (!SecondFieldNumber(line, value)) return;
+            if (!SecondFieldNumber(line, value))
+                return;
             content.hasRefLine = true;
             content.refAngle = DegToRad(value);
             content.refSlope = std::tan(content.refAngle);
@@ -70,10 +73,12 @@ void ReadLine(const QString &raw, DataFileContent &content)
     QString yField;
     GetField(line, pos, xField);
     GetField(line, pos, yField);
-    if (!IsNumber(xField) || !IsNumber(yField)) return;
+    if (!IsNumber(xField) || !IsNumber(yField))
+        return;
     const auto x = ToInt32HalfEven(FieldValue(xField));
     const auto y = ToInt32HalfEven(FieldValue(yField));
-    if (!x || !y) return;
+    if (!x || !y)
+        return;
     if (content.points.size() >= size_t(kMaxPoints)) {
         ++content.pointsNotRead;
         return;
@@ -112,7 +117,8 @@ QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellips
         out += "EllipseMinor: " + WrittenNumber(ellipseMinor, 15) + kCrLf;
         out += "EllipseAngle: " + WrittenNumber(RadToDeg(ellipseAngle), 7) + kCrLf;
     }
-    if (refSlope != -99999) out += "RefLineAngle= " + WrittenNumber(RadToDeg(std::atan(refSlope)), 7) + kCrLf;
+    if (refSlope != -99999)
+        out += "RefLineAngle= " + WrittenNumber(RadToDeg(std::atan(refSlope)), 7) + kCrLf;
     for (const DataPoint &p : points)
         out += WrittenInteger(p.x) + WrittenInteger(p.y) + kCrLf;
     return out;
@@ -128,7 +134,8 @@ DataFileContent ReadDataFile(const QByteArray &bytes)
         while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
             ++end;
         ReadLine(QString::fromLatin1(bytes.constData() + start, end - start), content);
-        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ++end;
+        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
+            ++end;
         start = end + 1;
     }
     return content;

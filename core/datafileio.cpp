@@ -33,8 +33,10 @@ QString RefLineReadout(double refAngle)
     const double degrees = RadToDeg(refAngle);
     const double tenths = std::round(degrees * 10.0) / 10.0;
     QString text = QString::number(tenths, 'f', 1);
-    if (text.endsWith(QLatin1String(".0"))) text.chop(1);
-    if (text == QLatin1String("-0.")) text = QStringLiteral("0.");
+    if (text.endsWith(QLatin1String(".0")))
+        text.chop(1);
+    if (text == QLatin1String("-0."))
+        text = QStringLiteral("0.");
     return QStringLiteral("Refline = ") + text;
 }
 
@@ -58,7 +60,8 @@ void LoadDataFile()
 {
     const QString path = ShowOpenDialog();
     // A cancelled dialog keeps the dataset in memory.
-    if (path.isEmpty()) return;
+    if (path.isEmpty())
+        return;
     LoadDataFromPath(path);
 }
 
@@ -89,7 +92,8 @@ void LoadDataFromPath(const QString &path)
         AppendPoint(p.x, p.y);
 
     frmData->panNumData->setText(QLatin1Char(' ') + QString::number(gNumPoints));
-    if (gEllipse[0] != 0) ShowEllipseResult();
+    if (gEllipse[0] != 0)
+        ShowEllipseResult();
     frmData->txtRefLine->setText(RefLineReadout(gRefAngle));
 
     // The zoom cascade lays out and redraws the data plot only when the zoom changes; the
@@ -97,7 +101,8 @@ void LoadDataFromPath(const QString &path)
     const int layoutsBefore = frmData->mLayoutCount;
     const int rebuildsBefore = frmPlot->mRebuildCount;
     ZoomToData();
-    if (frmData->mLayoutCount == layoutsBefore) frmData->ResizeDataArea();
+    if (frmData->mLayoutCount == layoutsBefore)
+        frmData->ResizeDataArea();
     // ZoomToData rebuilt the Fry plot from all points already; a second identical rebuild
     // is only needed when that one did not happen (a minimised window).
     const bool rebuilt = frmPlot->mRebuildCount != rebuildsBefore;
@@ -107,7 +112,8 @@ void LoadDataFromPath(const QString &path)
         PlotAllFryPairs();
     }
     PlaceRefLines();
-    if (gEllipse[0] > 0) frmPlot->mnuOptionsEllipse->setVisible(true);
+    if (gEllipse[0] > 0)
+        frmPlot->mnuOptionsEllipse->setVisible(true);
     if (content.pointsNotRead > 0)
         ShowInfoLine(frmData,
                      QStringLiteral("The file holds more points than a dataset can: %1 points were not read.")
@@ -120,9 +126,11 @@ void SaveDataFile()
     const auto path =
         platform::RunSaveDialog(frmData, gDialogFileName,
                                 platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist);
-    if (!path) return;
+    if (!path)
+        return;
     std::vector<DataPoint> points;
-    if (gNumPoints > 0) points.assign(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
+    if (gNumPoints > 0)
+        points.assign(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
     const QByteArray bytes =
         WriteDataFile(frmData->txtName->text(), gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, points);
 

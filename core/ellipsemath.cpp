@@ -11,7 +11,8 @@ namespace fry
 double PerpendicularAngle(double angle)
 {
     double phi = angle + kHalfPi;
-    if (phi > kHalfPi) phi -= kPi;
+    if (phi > kHalfPi)
+        phi -= kPi;
     return phi;
 }
 
@@ -28,24 +29,30 @@ MajorAxis MajorAxisFromPress(double x, double y)
 
 double MinorSemiAxis(double x, double y, double theta)
 {
-    if (theta == kHalfPi) return std::fabs(x);
-    if (theta == 0) return std::fabs(y);
-    if (y != 0) return std::fabs((x - y / std::tan(theta)) * std::sin(theta));
+    if (theta == kHalfPi)
+        return std::fabs(x);
+    if (theta == 0)
+        return std::fabs(y);
+    if (y != 0)
+        return std::fabs((x - y / std::tan(theta)) * std::sin(theta));
     return std::fabs(x * std::cos(PerpendicularAngle(theta)));
 }
 
 double AngleToReference(double ellipseAngle, double refAngle)
 {
     double d = ellipseAngle - refAngle;
-    if (d > kHalfPi) d -= kPi;
-    if (d < -kHalfPi) d += kPi;
+    if (d > kHalfPi)
+        d -= kPi;
+    if (d < -kHalfPi)
+        d += kPi;
     return d;
 }
 
 QString AxialRatioText(double major, double minor)
 {
     const double ratio = major / minor;
-    if (minor == 0 || !std::isfinite(ratio)) return kNoRatioMark;
+    if (minor == 0 || !std::isfinite(ratio))
+        return kNoRatioMark;
     return QString::number(ratio, 'f', 2);
 }
 
@@ -53,7 +60,8 @@ QString AngleText(double radians)
 {
     const float degrees = RadToDeg(radians);
     const double whole = RoundHalfEven(double(degrees));
-    if (!std::isfinite(whole)) return kNoRatioMark;
+    if (!std::isfinite(whole))
+        return kNoRatioMark;
     return QString::number(static_cast<long long>(whole));
 }
 

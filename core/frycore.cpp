@@ -92,7 +92,8 @@ void EndProgram()
         frmData->mClosing = true;
         frmData->hide();
     }
-    if (frmPrefs) frmPrefs->hide();
+    if (frmPrefs)
+        frmPrefs->hide();
     QCoreApplication::exit(0);
 }
 
@@ -103,8 +104,10 @@ bool ProgramEnded()
 
 void DestroyProgramWindows()
 {
-    if (frmPlot) frmPlot->mClosing = true;
-    if (frmData) frmData->mClosing = true;
+    if (frmPlot)
+        frmPlot->mClosing = true;
+    if (frmData)
+        frmData->mClosing = true;
     delete frmPrefs;
     frmPrefs = nullptr;
     delete frmPlot;
@@ -155,6 +158,7 @@ void ResetData()
     frmPlot->txtAxialRatio[1]->setText(QString());
     frmPlot->RefLine->SetVisible(false);
     frmPlot->mnuOptionsEllipse->setVisible(false);
+    frmPlot->ClearObjectiveFit();
 }
 
 void ApplyPlotStyles()
@@ -175,21 +179,29 @@ void ApplyPlotStyles()
 
 void ShowInfoLine(QWidget *form, const QString &text)
 {
-    if (!form) return;
-    if (auto *panel = form->findChild<QLabel *>(QStringLiteral("panInfoLine"))) panel->setText(text);
+    if (!form)
+        return;
+    if (auto *panel = form->findChild<QLabel *>(QStringLiteral("panInfoLine")))
+        panel->setText(text);
 }
 
 bool AppendPoint(int32_t x, int32_t y)
 {
-    if (gNumPoints >= kMaxPoints) return false;
-    if (gPoints.empty()) gPoints.push_back({0, 0});
+    if (gNumPoints >= kMaxPoints)
+        return false;
+    if (gPoints.empty())
+        gPoints.push_back({0, 0});
     ++gNumPoints;
     gPoints.resize(size_t(gNumPoints) + 1);
     gPoints[size_t(gNumPoints)] = {x, y};
-    if (x < gDataMinX) gDataMinX = x;
-    if (y < gDataMinY) gDataMinY = y;
-    if (x > gDataMaxX) gDataMaxX = x;
-    if (y > gDataMaxY) gDataMaxY = y;
+    if (x < gDataMinX)
+        gDataMinX = x;
+    if (y < gDataMinY)
+        gDataMinY = y;
+    if (x > gDataMaxX)
+        gDataMaxX = x;
+    if (y > gDataMaxY)
+        gDataMaxY = y;
     return true;
 }
 
@@ -202,7 +214,8 @@ void DrawFryPairs(int nFrom, int nTo, int threads)
     PlotSurface *fry = frmPlot->picFryPlot;
     fry->SetDrawWidth(gPlotSize[1]);
     fry->SetForeColor(gPlotColour[1]);
-    if (nTo < 2) return;
+    if (nTo < 2)
+        return;
     std::vector<int32_t> xs(static_cast<size_t>(nTo));
     std::vector<int32_t> ys(static_cast<size_t>(nTo));
     for (int k = 1; k <= nTo; ++k) {
@@ -240,7 +253,8 @@ void ShowEllipseResult()
 
 void PlaceRefLines()
 {
-    if (gRefSlope == kNoRefLine) return;
+    if (gRefSlope == kNoRefLine)
+        return;
     PlotSurface *data = frmData->picDataPlots;
     const double left = data->ScaleLeft(), top = data->ScaleTop();
     const double width = data->ScaleWidth(), height = data->ScaleHeight();
@@ -283,13 +297,15 @@ void ZoomToData()
     } else {
         z = Hp / dY;
     }
-    if (haveZoom) frmData->txtZoom->setText(ZoomTextSingle(static_cast<float>(z)));
+    if (haveZoom)
+        frmData->txtZoom->setText(ZoomTextSingle(static_cast<float>(z)));
     frmPlot->ResizeFryPlotArea();
 }
 
 void EditPreferences()
 {
-    if (!frmPrefs) frmPrefs = new frmPreferences(frmData);
+    if (!frmPrefs)
+        frmPrefs = new frmPreferences(frmData);
     frmPreferences &dialog = *frmPrefs;
     dialog.setDataPlotPointColour(gPlotColour[0]);
     dialog.setDataPlotPointSize(gPlotSize[0]);

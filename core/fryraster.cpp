@@ -59,7 +59,8 @@ bool IsPointSymmetric(const AxisTable &table, int &centre)
     centre = 2 * table.pixel[size_t(table.reach)];
     const size_t n = table.pixel.size();
     for (size_t k = 0; k < n; ++k)
-        if (table.pixel[k] != centre - table.pixel[n - 1 - k]) return false;
+        if (table.pixel[k] != centre - table.pixel[n - 1 - k])
+            return false;
     return true;
 }
 
@@ -165,7 +166,8 @@ void RunPairs64(const PairTask &task, int nFrom, int nTo, uint8_t *bits)
                     kx = spanX - kx;
                     ky = spanY - ky;
                 }
-                if (kx > spanX || ky > spanY) continue;
+                if (kx > spanX || ky > spanY)
+                    continue;
                 const uint32_t sum = uint32_t(ix[kx]) + uint32_t(iy[ky]);
                 bits[sum < task.trash ? sum : task.trash] = 1;
             }
@@ -219,7 +221,8 @@ void MarkDot(DotMask &mask, const UserPixelMap &map, float ux, float uy)
 
 void StampMask(QImage &image, const DotMask &mask, int stamp, QRgb colour)
 {
-    if (mask.empty() || stamp < 1) return;
+    if (mask.empty() || stamp < 1)
+        return;
     const int w = image.width();
     const int h = image.height();
     const int a = stamp / 2;
@@ -228,7 +231,8 @@ void StampMask(QImage &image, const DotMask &mask, int stamp, QRgb colour)
     std::vector<uint8_t> rowHasDots(size_t(mask.height), 0);
     for (int r = 0; r < mask.height; ++r) {
         const uint8_t *src = mask.bits.data() + size_t(r) * size_t(mask.width);
-        if (std::find(src, src + mask.width, uint8_t(1)) == src + mask.width) continue;
+        if (std::find(src, src + mask.width, uint8_t(1)) == src + mask.width)
+            continue;
         rowHasDots[size_t(r)] = 1;
         uint8_t *dst = rows.data() + size_t(r) * size_t(w);
         for (int k = 0; k < stamp; ++k) {
@@ -244,10 +248,12 @@ void StampMask(QImage &image, const DotMask &mask, int stamp, QRgb colour)
         QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int k = 0; k < stamp; ++k) {
             const int r = y + a - k - mask.originY;
-            if (r < 0 || r >= mask.height || !rowHasDots[size_t(r)]) continue;
+            if (r < 0 || r >= mask.height || !rowHasDots[size_t(r)])
+                continue;
             const uint8_t *src = rows.data() + size_t(r) * size_t(w);
             for (int x = 0; x < w; ++x)
-                if (src[x]) line[x] = colour;
+                if (src[x])
+                    line[x] = colour;
         }
     }
 }
@@ -256,7 +262,8 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
                        int stamp, int threads)
 {
     nFrom = std::max(nFrom, 2);
-    if (!map.isValid() || nTo < nFrom || stamp < 1) return MakeDotMask(map, std::max(stamp, 1));
+    if (!map.isValid() || nTo < nFrom || stamp < 1)
+        return MakeDotMask(map, std::max(stamp, 1));
 
     const CentreRange xr = RelevantCentres(map.pixelWidth(), stamp);
     const CentreRange yr = RelevantCentres(map.pixelHeight(), stamp);

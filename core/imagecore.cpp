@@ -20,7 +20,8 @@ QImage ReadPicture(const QString &path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage image = reader.read();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return QImage();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return QImage();
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -30,7 +31,8 @@ void LoadImageFile()
 {
     const QString path = ShowOpenDialog();
     // A cancelled dialog changes nothing: no empty picture, no division by its zero height.
-    if (path.isEmpty()) return;
+    if (path.isEmpty())
+        return;
     QImage picture = ReadPicture(path);
     if (picture.isNull()) {
         ShowInfoLine(frmData, QStringLiteral("invalid picture file"));
@@ -48,7 +50,8 @@ void LoadImageFile()
 
 void PlaceImage()
 {
-    if (gImageAspect <= 0) return;
+    if (gImageAspect <= 0)
+        return;
     const PlotSurface *plot = frmData->picDataPlots;
     const ImagePlacement p = PlaceImageIn(gImageAspect, plot->ScaleWidth(), plot->ScaleHeight());
     gImageLeft = p.left;
@@ -61,7 +64,8 @@ void PlaceImage()
 
 void PaintImage()
 {
-    if (gImage.isNull()) return;
+    if (gImage.isNull())
+        return;
     frmData->picDataPlots->PaintPicture(gImage, gImageLeft, gImageTop, gImageWidth, -double(gImageHeight));
 }
 

@@ -13,7 +13,8 @@ namespace
 int32_t ClampedRound(double v)
 {
     const auto r = ToInt32HalfEven(v);
-    if (r) return *r;
+    if (r)
+        return *r;
     return v > 0 ? INT32_MAX : 0;
 }
 

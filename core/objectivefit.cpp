@@ -15,9 +15,11 @@
 // in which that ellipse is a circle, so that they are narrow along the long axis, until the axes
 // stop changing. The intervals come from resampling the centres with replacement.
 
-namespace fry {
+namespace fry
+{
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -51,7 +53,7 @@ double PseudoAngle(double x, double y)
 // Sectors of equal angle, found by the pseudo-angles of their edges.
 class Sectors
 {
-public:
+  public:
     explicit Sectors(int count) : m_edges(size_t(count))
     {
         for (int k = 0; k < count; ++k) {
@@ -66,7 +68,7 @@ public:
         return int(std::upper_bound(m_edges.begin(), m_edges.end(), p) - m_edges.begin()) - 1;
     }
 
-private:
+  private:
     std::vector<double> m_edges;
 };
 
@@ -183,7 +185,8 @@ bool FitConic(const std::vector<Vec> &vectors, EllipseEstimate &out)
     }
     // Solve the 3 x 3 normal equations by Cramer's rule.
     auto det3 = [](const double m[3][3]) {
-        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     };
     const double d = det3(n);
@@ -253,7 +256,8 @@ EllipseEstimate Fit(const std::vector<Vec> &points, const ObjectiveFitOptions &o
         // The next frame differs from this one by at most the change of shape: a search reach
         // a little beyond the farthest chosen vector, so scaled, still finds every nearest one
         // (and a sector left empty widens it again).
-        const double change = std::exp(0.5 * std::fabs(std::log(next.ratio / ratio)) + 2 * std::fabs(std::sin(next.angle - angle)));
+        const double change = std::exp(0.5 * std::fabs(std::log(next.ratio / ratio)) +
+                                       2 * std::fabs(std::sin(next.angle - angle)));
         reach = std::max(1.25 * farthest * change, 1e-9);
         next.passes = pass;
         const bool settled = std::fabs(std::log(next.ratio / ratio)) < 1e-6 &&

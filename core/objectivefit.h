@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace fry {
+namespace fry
+{
 
 // An objective strain ellipse from point centres alone: the nearest Fry vector in each angular
 // sector, an origin-centred least-squares ellipse through them, re-cut in the fitted ellipse's
@@ -20,9 +21,9 @@ struct ObjectiveFitOptions {
 
 struct EllipseEstimate {
     bool ok = false;
-    double ratio = 1;  // R = a / b
-    double angle = 0;  // direction of the long axis, radians in (-pi/2, pi/2]
-    double major = 0;  // semi-axes, data units
+    double ratio = 1; // R = a / b
+    double angle = 0; // direction of the long axis, radians in (-pi/2, pi/2]
+    double major = 0; // semi-axes, data units
     double minor = 0;
     int passes = 0;
 };

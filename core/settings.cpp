@@ -43,9 +43,11 @@ void KeepOnScreen(QWidget *window)
 {
     const QRect frame(window->pos(), window->geometry().size());
     const QList<QScreen *> screens = QGuiApplication::screens();
-    if (screens.isEmpty()) return;
+    if (screens.isEmpty())
+        return;
     for (const QScreen *screen : screens)
-        if (screen->availableGeometry().intersects(frame)) return;
+        if (screen->availableGeometry().intersects(frame))
+            return;
     const QScreen *nearest = screens.front();
     double best = std::numeric_limits<double>::max();
     for (const QScreen *screen : screens) {
@@ -61,16 +63,19 @@ void KeepOnScreen(QWidget *window)
     const int x = std::clamp(frame.x(), area.left(), area.right() - size.width() + 1);
     const int y = std::clamp(frame.y(), area.top(), area.bottom() - size.height() + 1);
     window->move(x, y);
-    if (size != frame.size()) window->resize(size);
+    if (size != frame.size())
+        window->resize(size);
 }
 
 void LoadPlacement(QWidget *window, const QString &prefix, const std::array<const char *, 4> &defaults)
 {
     const int16_t state =
         StoredWindowState(Get(kStartUp, prefix + QStringLiteral("WinState"), QStringLiteral("1")));
-    if (state == 1) return;
+    if (state == 1)
+        return;
     SetWindowStateCode(window, state);
-    if (state == 2) return;
+    if (state == 2)
+        return;
     const float top =
         StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinTop"), QLatin1String(defaults[0])),
                     QString::fromLatin1(defaults[0]).toFloat());
@@ -90,9 +95,11 @@ void LoadPlacement(QWidget *window, const QString &prefix, const std::array<cons
 void SavePlacement(const QWidget *window, const QString &prefix)
 {
     const int state = WindowStateCode(window);
-    if (state == 1) return;
+    if (state == 1)
+        return;
     Put(kStartUp, prefix + QStringLiteral("WinState"), QString::number(state));
-    if (state == 2) return;
+    if (state == 2)
+        return;
     Put(kStartUp, prefix + QStringLiteral("WinTop"), TwipsText(float(OuterTopTwips(window))));
     Put(kStartUp, prefix + QStringLiteral("Winleft"), TwipsText(float(OuterLeftTwips(window))));
     Put(kStartUp, prefix + QStringLiteral("WinWidth"), TwipsText(float(OuterWidthTwips(window))));
@@ -149,7 +156,8 @@ void LoadSettings()
     int taken = 0;
     const auto pairs = platform::GetAllSettings(kApp, kFileMenu);
     for (const auto &pair : pairs) {
-        if (pair.second.isEmpty() || taken == 4) break;
+        if (pair.second.isEmpty() || taken == 4)
+            break;
         gFileMenuArray[size_t(++taken)] = pair.second;
     }
     gFileMenuArray[0] = QLatin1Char(' ') + QString::number(taken);
@@ -161,7 +169,8 @@ void SaveSettings()
     Put(kStartUp, QStringLiteral("LastAccessDate"),
         QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     SavePlacement(frmData, QStringLiteral("Data"));
-    if (frmPlot) SavePlacement(frmPlot, QStringLiteral("Fry"));
+    if (frmPlot)
+        SavePlacement(frmPlot, QStringLiteral("Fry"));
     for (int i = 0; i < 7; ++i)
         Put(kPlot, Key("gPlotColour", i), QString::number(gPlotColour[size_t(i)]));
     for (int i = 0; i < 5; ++i)

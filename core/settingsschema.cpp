@@ -28,7 +28,8 @@ float StoredTwips(const QString &text, float defaultValue)
 {
     // Placements beyond a few metres of screen are not something the program wrote.
     const double v = StoredNumber(text);
-    if (!std::isfinite(v) || std::fabs(v) > 1.0e7) return defaultValue;
+    if (!std::isfinite(v) || std::fabs(v) > 1.0e7)
+        return defaultValue;
     return static_cast<float>(v);
 }
 
@@ -54,7 +55,8 @@ QString TwipsText(float twips)
 {
     char buf[64];
     const auto result = std::to_chars(buf, buf + sizeof buf, twips, std::chars_format::fixed);
-    if (result.ec != std::errc()) return QStringLiteral("0");
+    if (result.ec != std::errc())
+        return QStringLiteral("0");
     return QString::fromLatin1(buf, result.ptr - buf);
 }
 

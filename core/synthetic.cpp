@@ -6,9 +6,11 @@
 #include <random>
 #include <unordered_map>
 
-namespace fry {
+namespace fry
+{
 
-namespace {
+namespace
+{
 
 DataPoint Rounded(double x, double y)
 {

@@ -37,7 +37,8 @@ class UserPixelMap
   private:
     static int Saturate(double p)
     {
-        if (!(p > -kFarAway && p < kFarAway)) return p > 0 ? kFarAway : -kFarAway;
+        if (!(p > -kFarAway && p < kFarAway))
+            return p > 0 ? kFarAway : -kFarAway;
         return int(std::nearbyint(p));
     }
 

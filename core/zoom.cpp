@@ -31,7 +31,8 @@ QString ZoomTextSingle(float z)
 {
     char buf[64];
     const auto result = std::to_chars(buf, buf + sizeof buf, z, std::chars_format::fixed);
-    if (result.ec != std::errc()) return QString::number(double(z));
+    if (result.ec != std::errc())
+        return QString::number(double(z));
     return QString::fromLatin1(buf, result.ptr - buf);
 }
 

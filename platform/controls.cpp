@@ -19,7 +19,8 @@ double TwipsPerPixel()
 int TwipsToPixels(double twips)
 {
     const double px = RoundHalfEven(twips / TwipsPerPixel());
-    if (!(px > -1.0e6 && px < 1.0e6)) return px > 0 ? 1000000 : -1000000;
+    if (!(px > -1.0e6 && px < 1.0e6))
+        return px > 0 ? 1000000 : -1000000;
     return int(px);
 }
 
@@ -102,8 +103,10 @@ void SetOuterPlacement(QWidget *window, double left, double top, double width, d
 
 int WindowStateCode(const QWidget *window)
 {
-    if (window->isMinimized()) return 1;
-    if (window->isMaximized()) return 2;
+    if (window->isMinimized())
+        return 1;
+    if (window->isMaximized())
+        return 2;
     return 0;
 }
 

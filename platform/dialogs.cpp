@@ -51,18 +51,22 @@ std::optional<QString> RunOpenDialog(QWidget *parent, QString &fileName, int fla
     std::optional<QString> chosen;
     if (State().enabled) {
         const script::Answer a = TakeAnswer(script::Answer::Open);
-        if (!a.cancelled) chosen = a.path;
+        if (!a.cancelled)
+            chosen = a.path;
     } else {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode((flags & kFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::ReadOnly, (flags & kHideReadOnly) == 0);
-        if (!fileName.isEmpty()) dialog.selectFile(fileName);
+        if (!fileName.isEmpty())
+            dialog.selectFile(fileName);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }
-    if (chosen && chosen->isEmpty()) chosen.reset();
-    if (chosen) fileName = *chosen;
+    if (chosen && chosen->isEmpty())
+        chosen.reset();
+    if (chosen)
+        fileName = *chosen;
     return chosen;
 }
 
@@ -71,13 +75,15 @@ std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int fla
     std::optional<QString> chosen;
     if (State().enabled) {
         const script::Answer a = TakeAnswer(script::Answer::Save);
-        if (!a.cancelled) chosen = a.path;
+        if (!a.cancelled)
+            chosen = a.path;
     } else {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, (flags & kOverwritePrompt) == 0);
-        if (!fileName.isEmpty()) dialog.selectFile(fileName);
+        if (!fileName.isEmpty())
+            dialog.selectFile(fileName);
         while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             const QString path = dialog.selectedFiles().constFirst();
             if ((flags & kPathMustExist) && !QFileInfo(path).absoluteDir().exists()) {
@@ -89,8 +95,10 @@ std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int fla
             break;
         }
     }
-    if (chosen && chosen->isEmpty()) chosen.reset();
-    if (chosen) fileName = *chosen;
+    if (chosen && chosen->isEmpty())
+        chosen.reset();
+    if (chosen)
+        fileName = *chosen;
     return chosen;
 }
 
@@ -99,11 +107,13 @@ std::optional<int32_t> RunColourDialog(QWidget *parent, int32_t initial)
     State().lastColourPreset = initial;
     if (State().enabled) {
         const script::Answer a = TakeAnswer(script::Answer::Colour);
-        if (a.cancelled) return std::nullopt;
+        if (a.cancelled)
+            return std::nullopt;
         return a.colour;
     }
     QColorDialog dialog(BgrColour(initial), parent);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
     return RgbToBgr(dialog.selectedColor().rgb());
 }
 
@@ -113,7 +123,8 @@ void ShowMessage(QWidget *parent, const QString &title, const QString &text, Mes
     ++s.messages;
     s.lastMessage = text;
     s.lastTitle = title;
-    if (s.enabled) return;
+    if (s.enabled)
+        return;
     QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information, title,
                     text, QMessageBox::Ok, parent);
     box.exec();
@@ -122,7 +133,8 @@ void ShowMessage(QWidget *parent, const QString &title, const QString &text, Mes
 void Beep()
 {
     ++State().beeps;
-    if (!State().enabled) QApplication::beep();
+    if (!State().enabled)
+        QApplication::beep();
 }
 
 namespace script

@@ -71,7 +71,8 @@ void HelpViewer::Open(const QString &helpFile, int command)
 
 HelpViewer *RunHelp(const QString &helpFile, int command)
 {
-    if (!Viewer()) Viewer() = new HelpViewer();
+    if (!Viewer())
+        Viewer() = new HelpViewer();
     Viewer()->Open(helpFile, command);
     Viewer()->show();
     Viewer()->raise();

@@ -211,7 +211,8 @@ void PlotSurface::StampDot(int px, int py, QRgb pen)
     EnsureImageSize();
     const int w = m_drawWidth;
     const QRect dot = QRect(StampStart(px, w), StampStart(py, w), w, w) & m_image.rect();
-    if (dot.isEmpty()) return;
+    if (dot.isEmpty())
+        return;
     if (m_drawMode == kDrawCopyPen) {
         for (int y = dot.top(); y <= dot.bottom(); ++y) {
             QRgb *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
@@ -234,7 +235,8 @@ void PlotSurface::ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen)
     pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
     const QRect bounds = m_image.rect();
     for (const QPoint &p : pixels) {
-        if (!bounds.contains(p)) continue;
+        if (!bounds.contains(p))
+            continue;
         QRgb &dst = reinterpret_cast<QRgb *>(m_image.scanLine(p.y()))[p.x()];
         switch (m_drawMode) {
         case kDrawXorPen:
@@ -287,7 +289,8 @@ void PlotSurface::AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to
                              clip.bottom() - line.y1()};
         for (int k = 0; k < 4; ++k) {
             if (p[k] == 0) {
-                if (q[k] < 0) return;
+                if (q[k] < 0)
+                    return;
             } else {
                 const double t = q[k] / p[k];
                 if (p[k] < 0)
@@ -296,7 +299,8 @@ void PlotSurface::AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to
                     t1 = std::min(t1, t);
             }
         }
-        if (t0 > t1) return;
+        if (t0 > t1)
+            return;
         from = QPoint(int(std::lround(line.x1() + t0 * dx)), int(std::lround(line.y1() + t0 * dy)));
         to = QPoint(int(std::lround(line.x1() + t1 * dx)), int(std::lround(line.y1() + t1 * dy)));
     }
@@ -306,7 +310,8 @@ void PlotSurface::AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to
     int err = dx + dy;
     while (true) {
         stamp(x, y);
-        if (x == to.x() && y == to.y()) break;
+        if (x == to.x() && y == to.y())
+            break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -331,7 +336,8 @@ void PlotSurface::LineTo(float x, float y)
 
 void PlotSurface::Polyline(const std::vector<OutlinePoint> &points)
 {
-    if (points.empty()) return;
+    if (points.empty())
+        return;
     std::vector<QPoint> pixels;
     QPoint previous = UserToPixel(points.front().x, points.front().y);
     AddSegment(pixels, previous, previous);
@@ -363,17 +369,21 @@ void PlotSurface::DrawDotMask(const DotMask &centres)
 void PlotSurface::PaintPicture(const QImage &picture, double x, double y, double width, double height)
 {
     EnsureImageSize();
-    if (picture.isNull() || m_image.isNull()) return;
+    if (picture.isNull() || m_image.isNull())
+        return;
     const UserPixelMap map = Mapping();
     int x0 = map.MapX(x), x1 = map.MapX(x + width);
     int y0 = map.MapY(y), y1 = map.MapY(y + height);
     const bool mirrorX = x1 < x0;
     const bool mirrorY = y1 < y0;
-    if (mirrorX) std::swap(x0, x1);
-    if (mirrorY) std::swap(y0, y1);
+    if (mirrorX)
+        std::swap(x0, x1);
+    if (mirrorY)
+        std::swap(y0, y1);
     const QRect target(x0, y0, x1 - x0, y1 - y0);
     const QRect visible = target & m_image.rect();
-    if (target.isEmpty() || visible.isEmpty()) return;
+    if (target.isEmpty() || visible.isEmpty())
+        return;
 
     QPainter painter(&m_image);
     // Scaled as a whole while the picture is not much larger than the surface; zoomed far in,
@@ -392,8 +402,10 @@ void PlotSurface::PaintPicture(const QImage &picture, double x, double y, double
         const double sy = double(picture.height()) / target.height();
         QRectF source((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
                       visible.width() * sx, visible.height() * sy);
-        if (mirrorX) source.moveLeft(picture.width() - source.right());
-        if (mirrorY) source.moveTop(picture.height() - source.bottom());
+        if (mirrorX)
+            source.moveLeft(picture.width() - source.right());
+        if (mirrorY)
+            source.moveTop(picture.height() - source.bottom());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         if (mirrorX || mirrorY) {
             painter.translate(mirrorX ? visible.left() + visible.right() + 1 : 0,
@@ -413,7 +425,8 @@ const QImage &PlotSurface::ScaledPicture(const QImage &picture, QSize size)
         m_pyramidKey = picture.cacheKey();
         m_cachedPicture = QImage();
     }
-    if (!m_cachedPicture.isNull() && m_cachedSize == size) return m_cachedPicture;
+    if (!m_cachedPicture.isNull() && m_cachedSize == size)
+        return m_cachedPicture;
     // The smallest halving still at least as large as the target keeps the quality of
     // scaling from the original at a fraction of the cost.
     size_t level = 0;
@@ -454,11 +467,31 @@ OverlayLine *PlotSurface::AddOverlayLine()
     return m_lines.back().get();
 }
 
+void PlotSurface::SetOverlayPath(std::vector<OutlinePoint> points, int32_t bgr, int style)
+{
+    m_path = std::move(points);
+    m_pathColour = bgr;
+    m_pathStyle = style;
+    update();
+}
+
 void PlotSurface::PaintOverlays(QImage &target) const
 {
     QPainter painter(&target);
+    if (!m_path.empty()) {
+        const UserPixelMap map = Mapping();
+        QPolygon polygon;
+        for (const OutlinePoint &p : m_path)
+            polygon << QPoint(map.MapX(p.x), map.MapY(p.y));
+        QPen pen(BgrColour(m_pathColour));
+        pen.setWidth(2);
+        pen.setStyle(PenStyleFor(m_pathStyle));
+        painter.setPen(pen);
+        painter.drawPolyline(polygon);
+    }
     for (const auto &line : m_lines) {
-        if (!line->Visible()) continue;
+        if (!line->Visible())
+            continue;
         QPen pen(BgrColour(line->BorderColor()));
         pen.setWidth(line->BorderWidth());
         pen.setStyle(PenStyleFor(line->BorderStyle()));
@@ -482,9 +515,9 @@ void PlotSurface::paintEvent(QPaintEvent *event)
 {
     EnsureImageSize();
     QPainter painter(this);
-    const bool anyLine =
-        std::any_of(m_lines.begin(), m_lines.end(), [](const auto &l) { return l->Visible(); });
-    if (anyLine)
+    const bool anyOverlay = !m_path.empty() || std::any_of(m_lines.begin(), m_lines.end(),
+                                                           [](const auto &l) { return l->Visible(); });
+    if (anyOverlay)
         painter.drawImage(event->rect(), ComposedImage(), event->rect());
     else
         painter.drawImage(event->rect(), m_image, event->rect());

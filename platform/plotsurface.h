@@ -126,6 +126,11 @@ class PlotSurface : public QWidget
 
     OverlayLine *AddOverlayLine();
 
+    // A closed outline above the drawing, in user coordinates that follow the coordinate
+    // system (used for the objective ellipse). An empty list removes it.
+    void SetOverlayPath(std::vector<OutlinePoint> points, int32_t bgr, int style);
+    [[nodiscard]] bool HasOverlayPath() const { return !m_path.empty(); }
+
     // Pixel size in twips (the inner size; the surface has no border).
     [[nodiscard]] double WidthTwips() const;
     [[nodiscard]] double HeightTwips() const;
@@ -162,6 +167,9 @@ class PlotSurface : public QWidget
     float m_penX = 0, m_penY = 0;
     int m_pointer = 0;
     std::vector<std::unique_ptr<OverlayLine>> m_lines;
+    std::vector<OutlinePoint> m_path;
+    int32_t m_pathColour = 0;
+    int m_pathStyle = 0;
 
     // Halvings of the last painted picture, and its copy scaled to the last target size: a
     // scroll only blits, a zoom step scales from the nearest halving instead of the original.

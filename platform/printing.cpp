@@ -30,7 +30,8 @@ QString PrintImage(const QImage &image, const QString &documentName)
         printer.setOutputFileName(PrintFile());
     } else {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull()) return QStringLiteral("No printer is installed: nothing was printed.");
+        if (info.isNull())
+            return QStringLiteral("No printer is installed: nothing was printed.");
         printer.setPrinterName(info.printerName());
     }
     printer.setDocName(documentName);

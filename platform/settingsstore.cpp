@@ -13,7 +13,8 @@ QString StoredKey(QSettings &settings, const QString &key)
 {
     const QStringList keys = settings.childKeys();
     for (const QString &k : keys)
-        if (k.compare(key, Qt::CaseInsensitive) == 0) return k;
+        if (k.compare(key, Qt::CaseInsensitive) == 0)
+            return k;
     return QString();
 }
 
@@ -21,14 +22,16 @@ QString StoredGroup(QSettings &settings, const QString &section)
 {
     const QStringList groups = settings.childGroups();
     for (const QString &g : groups)
-        if (g.compare(section, Qt::CaseInsensitive) == 0) return g;
+        if (g.compare(section, Qt::CaseInsensitive) == 0)
+            return g;
     return section;
 }
 
 // A hand-edited value with commas reads as a list in QSettings' INI format; give back text.
 QString AsText(const QVariant &value)
 {
-    if (value.metaType().id() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(','));
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
     return value.toString();
 }
 
@@ -46,7 +49,8 @@ QString GetSetting(const QString &app, const QString &section, const QString &ke
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, app, app);
     settings.beginGroup(StoredGroup(settings, section));
     const QString stored = StoredKey(settings, key);
-    if (stored.isEmpty()) return defaultValue;
+    if (stored.isEmpty())
+        return defaultValue;
     return AsText(settings.value(stored));
 }
 

@@ -87,7 +87,8 @@ inline int CountColour(const QImage &image, QRgb rgb)
     for (int y = 0; y < image.height(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == (rgb & 0xFFFFFF)) ++n;
+            if ((line[x] & 0xFFFFFF) == (rgb & 0xFFFFFF))
+                ++n;
     }
     return n;
 }
@@ -98,7 +99,8 @@ inline QRect InkBox(const QImage &image, QRgb background)
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+            if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF))
+                box |= QRect(x, y, 1, 1);
     return box;
 }
 

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "core/objectivefit.h"
+#include "core/synthetic.h"
 #include "platform/helpviewer.h"
 #include "platform/printing.h"
 
@@ -8,7 +10,10 @@
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBrowser>
+
+#include <cmath>
 
 using namespace fry;
 using namespace fry::test;
@@ -31,6 +36,8 @@ class TestCommands : public QObject
     void helpOnHelp();
     void missingHelpFileReported();
     void aboutText();
+    void objectiveFitNeedsTenPoints();
+    void objectiveFitDrawnBesideHandFit();
 
   private:
     ProgramFixture m_fixture;
@@ -210,6 +217,56 @@ void TestCommands::aboutText()
     frmData->mnuHelpAbout->trigger();
     QCOMPARE(platform::script::LastMessageTitle(), QStringLiteral("Tarnwick"));
     QCOMPARE(platform::script::LastMessage(), AboutText());
+}
+
+void TestCommands::objectiveFitNeedsTenPoints()
+{
+    for (int k = 0; k < 9; ++k)
+        AppendPoint(k * 300, (k * 170) % 900);
+    frmPlot->mnuOptionsObjectiveFit->trigger();
+    QVERIFY(frmPlot->panInfoLine->text().contains(QStringLiteral("at least 10 points")));
+    QVERIFY(!frmPlot->picFryPlot->HasOverlayPath());
+    QVERIFY(!frmPlot->mnuOptionsUseObjectiveFit->isEnabled());
+}
+
+void TestCommands::objectiveFitDrawnBesideHandFit()
+{
+    SyntheticOptions options;
+    options.points = 200;
+    options.width = options.height = 3000;
+    options.seed = 3;
+    for (const DataPoint &p : PureShear(HardCorePoints(options), 2.0, 0.5))
+        AppendPoint(p.x, p.y);
+    frmPlot->spnZoom->setValue(90); // zoom 5: the vacancy fills a good part of the plot
+    const QImage drawing = frmPlot->picFryPlot->Image().copy();
+    frmPlot->mnuOptionsObjectiveFit->trigger();
+    const ObjectiveFit &fit = frmPlot->objectiveFit();
+    QVERIFY(fit.estimate.ok);
+    QVERIFY(std::fabs(std::log(fit.estimate.ratio / 2.0)) < 0.15);
+    QVERIFY(frmPlot->panInfoLine->text().startsWith(QStringLiteral("Objective fit: R = ")));
+    // Dashed, above the drawing: the retained drawing and the hand fit are untouched.
+    QVERIFY(frmPlot->picFryPlot->HasOverlayPath());
+    QCOMPARE(frmPlot->picFryPlot->Image(), drawing);
+    QVERIFY(CountColour(frmPlot->picFryPlot->ComposedImage(), qRgb(0, 0x80, 0)) > 20);
+    QCOMPARE(gEllipse[0], 0.0);
+    // Using it makes it the fitted ellipse: drawn, shown in the boxes and saved.
+    frmPlot->mnuOptionsUseObjectiveFit->trigger();
+    QCOMPARE(gEllipse[0], fit.estimate.major);
+    QCOMPARE(gEllipse[1], fit.estimate.minor);
+    QCOMPARE(gEllipseAngle, fit.estimate.angle);
+    QVERIFY(gEllipseDrawn);
+    QCOMPARE(frmPlot->txtAxialRatio[0]->text(), QString::number(fit.estimate.ratio, 'f', 2));
+    QVERIFY(CountColour(frmPlot->picFryPlot->Image(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
+    const QString path = m_dir.filePath(QStringLiteral("fit.txt"));
+    platform::script::AnswerSave(path);
+    frmPlot->mnuSaveData->trigger();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("EllipseMajor: "));
+    // A new dataset forgets it.
+    frmData->mnuFileNew->trigger();
+    QVERIFY(!frmPlot->picFryPlot->HasOverlayPath());
+    QVERIFY(!frmPlot->mnuOptionsUseObjectiveFit->isEnabled());
 }
 
 QTEST_MAIN(TestCommands)

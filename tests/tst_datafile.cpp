@@ -173,7 +173,8 @@ void TestDataFile::latin1NameRoundTrip()
 {
     QByteArray nameBytes;
     for (int b = 1; b < 256; ++b)
-        if (b != '\r' && b != '\n') nameBytes += char(b);
+        if (b != '\r' && b != '\n')
+            nameBytes += char(b);
     const QString name = QString::fromLatin1(nameBytes);
     const QByteArray written = WriteDataFile(name, 0, 0, 0, -99999, {});
     QVERIFY(written.contains("Name: " + nameBytes + "\r\n"));

@@ -40,7 +40,8 @@ QImage Reference(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys,
     auto dot = [&](float ux, float uy) {
         const double px = std::nearbyint((double(ux) - s.left) * kx);
         const double py = std::nearbyint((double(uy) - s.top) * ky);
-        if (std::fabs(px) > 1e8 || std::fabs(py) > 1e8) return;
+        if (std::fabs(px) > 1e8 || std::fabs(py) > 1e8)
+            return;
         painter.fillRect(QRect(int(px) - stamp / 2, int(py) - stamp / 2, stamp, stamp), Qt::black);
     };
     for (size_t n = 1; n < xs.size(); ++n)
@@ -80,7 +81,8 @@ int DifferingPixels(const QImage &a, const QImage &b)
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++n;
     return n;
 }
 

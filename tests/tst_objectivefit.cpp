@@ -14,7 +14,7 @@ using namespace fry;
 class TestObjectiveFit : public QObject
 {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void accuracy_data();
     void accuracy();
     void undeformedSquareWindow();
@@ -24,7 +24,8 @@ private Q_SLOTS:
     void duplicatesAndCollinearPoints();
 };
 
-namespace {
+namespace
+{
 
 constexpr double kDeg = 3.14159265358979323846 / 180;
 
@@ -107,7 +108,8 @@ void TestObjectiveFit::intervalCoverage()
         covered += fit.ratioLow <= 2.0 && 2.0 <= fit.ratioHigh;
         width += std::log(fit.ratioHigh / fit.ratioLow);
     }
-    qInfo("R 2: true R inside the 95%% interval in %d of 40 trials; mean interval width in ln R %.3f; %.2f s a trial",
+    qInfo("R 2: true R inside the 95%% interval in %d of 40 trials; mean interval width in ln R %.3f; %.2f s "
+          "a trial",
           covered, width / 40, timer.elapsed() / 40000.0);
     QVERIFY2(covered >= 34, qPrintable(QString::number(covered)));
 }

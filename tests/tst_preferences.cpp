@@ -48,7 +48,8 @@ void TestPreferences::RunDialog(const std::function<void(frmPreferences *)> &act
         actions(frmPrefs);
     });
     QTimer::singleShot(5000, frmData, [] {
-        if (frmPrefs && frmPrefs->isVisible()) frmPrefs->reject();
+        if (frmPrefs && frmPrefs->isVisible())
+            frmPrefs->reject();
     });
     if (menu)
         menu->trigger();
@@ -111,7 +112,8 @@ void TestPreferences::sliderFollowsSelection()
     RunDialog([&](frmPreferences *d) {
         d->optSymbolType[size_t(entry)]->click();
         QCOMPARE(d->sldSymbSize->isEnabled(), enabled);
-        if (value > 0) QCOMPARE(d->sldSymbSize->value(), value);
+        if (value > 0)
+            QCOMPARE(d->sldSymbSize->value(), value);
         ran = true;
         d->cmdOk[0]->click();
     });

@@ -224,7 +224,8 @@ void frmFryData::Load()
 
 void frmFryData::ResizeDataArea()
 {
-    if (isMinimized() || gStarting) return;
+    if (isMinimized() || gStarting)
+        return;
     const double W = OuterWidthTwips(this);
     const double H = OuterHeightTwips(this);
     auto nonNegative = [](double v) { return v < 0 ? 0.0 : v; };
@@ -260,12 +261,14 @@ void frmFryData::ResizeDataArea()
         const double sumY = double(int64_t(gDataMinY) + int64_t(gDataMaxY));
         picDataPlots->Scale((sumX - Wd) / 2, (sumY + Hd) / 2, (sumX + Wd) / 2, (sumY - Hd) / 2);
         picDataPlots->Cls();
-        if (imageLoaded && imageShown) PaintImage();
+        if (imageLoaded && imageShown)
+            PaintImage();
     } else {
         picDataPlots->Scale(0, Hd, Wd, 0);
         if (imageLoaded) {
             PlaceImage();
-            if (imageShown) PaintImage();
+            if (imageShown)
+                PaintImage();
             mNoScroll = true;
             scrlHorz->setValue(50);
             scrlVert->setValue(50);
@@ -278,7 +281,8 @@ void frmFryData::ResizeDataArea()
 
 void frmFryData::RedrawDataPoints()
 {
-    if (gNumPoints <= 0) return;
+    if (gNumPoints <= 0)
+        return;
     picDataPlots->SetDrawMode(kDrawCopyPen);
     picDataPlots->SetDrawWidth(gPlotSize[0]);
     for (int i = 1; i <= gNumPoints; ++i)
@@ -321,7 +325,8 @@ void frmFryData::scrlHorz_Change()
     mScrollDX = scrlHorz->value() - mLastHorzValue;
     mScrollDY = 0;
     mLastHorzValue = int16_t(scrlHorz->value());
-    if (!mNoScroll) ScrollDataPlot();
+    if (!mNoScroll)
+        ScrollDataPlot();
 }
 
 void frmFryData::scrlVert_Change()
@@ -329,14 +334,16 @@ void frmFryData::scrlVert_Change()
     mScrollDY = scrlVert->value() - mLastVertValue;
     mScrollDX = 0;
     mLastVertValue = int16_t(scrlVert->value());
-    if (!mNoScroll) ScrollDataPlot();
+    if (!mNoScroll)
+        ScrollDataPlot();
 }
 
 void frmFryData::ScrollDataPlot()
 {
     const float dx = static_cast<float>(mScrollDX * gScrollStepX);
     const float dy = static_cast<float>(-mScrollDY * gScrollStepY);
-    if (RoundHalfEven(dx) == 0 && RoundHalfEven(dy) == 0) return;
+    if (RoundHalfEven(dx) == 0 && RoundHalfEven(dy) == 0)
+        return;
     const double left = picDataPlots->ScaleLeft();
     const double top = picDataPlots->ScaleTop();
     const double width = picDataPlots->ScaleWidth();
@@ -345,7 +352,8 @@ void frmFryData::ScrollDataPlot()
     picDataPlots->Cls();
     if (cmdImage[0]->text() == QLatin1String("New") && cmdImage[1]->text() == QLatin1String("Hide"))
         PaintImage();
-    if (gNumPoints > 0) RedrawDataPoints();
+    if (gNumPoints > 0)
+        RedrawDataPoints();
 }
 
 void frmFryData::mnuOptionsZoom_Click()
@@ -381,7 +389,8 @@ void frmFryData::cmdAddData_Click(bool down)
 
 void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
 {
-    if (!cmdAddData->isChecked()) return;
+    if (!cmdAddData->isChecked())
+        return;
     if (button == 1 && shift == 1) {
         DeleteDataPoint(x, y);
     } else if (button == 1) {
@@ -427,7 +436,8 @@ void frmFryData::AddDataPoint(float x, float y)
     picDataPlots->SetDrawWidth(gPlotSize[0]);
     picDataPlots->PSet(x, y);
     AppendPoint(*ix, *iy);
-    if (gNumPoints > 1 && gFryActive) PlotFryPairs(gNumPoints);
+    if (gNumPoints > 1 && gFryActive)
+        PlotFryPairs(gNumPoints);
 }
 
 void frmFryData::DeleteDataPoint(float x, float y)
@@ -440,7 +450,8 @@ void frmFryData::DeleteDataPoint(float x, float y)
             break;
         }
     }
-    if (found == 0) return;
+    if (found == 0)
+        return;
     picDataPlots->SetDrawMode(kDrawNotCopyPen);
     picDataPlots->SetForeColor(gPlotColour[0]);
     picDataPlots->SetDrawWidth(gPlotSize[0]);
@@ -532,7 +543,8 @@ void frmFryData::mnuFileCopyPlot_Click()
 void frmFryData::mnuFilePrint_Click()
 {
     const QString failure = platform::PrintImage(grab().toImage(), windowTitle());
-    if (!failure.isEmpty()) ShowInfoLine(this, failure);
+    if (!failure.isEmpty())
+        ShowInfoLine(this, failure);
 }
 
 void frmFryData::resizeEvent(QResizeEvent *event)
@@ -544,16 +556,19 @@ void frmFryData::resizeEvent(QResizeEvent *event)
 void frmFryData::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) ResizeDataArea();
+    if (event->type() == QEvent::WindowStateChange)
+        ResizeDataArea();
 }
 
 void frmFryData::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (mClosing) return;
+    if (mClosing)
+        return;
     mClosing = true;
     SaveSettings();
-    if (frmPlot) frmPlot->close();
+    if (frmPlot)
+        frmPlot->close();
 }
 
 } // namespace fry

@@ -10,6 +10,7 @@
 #include "platform/printing.h"
 #include "ui/frmfrydata.h"
 #include "util/angles.h"
+#include "util/ellipse.h"
 #include "util/numbers.h"
 
 #include <QAction>
@@ -42,7 +43,8 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, int32_t colour = -1)
 {
     auto *label = new QLabel(text, parent);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    if (colour >= 0) SetTextColour(label, colour);
+    if (colour >= 0)
+        SetTextColour(label, colour);
     return label;
 }
 
@@ -150,8 +152,15 @@ void frmFryPlot::BuildMenus()
                                         &frmFryPlot::mnuOptionsZoom_Click);
     mnuOptionsZoom->setCheckable(true);
     mnuOptionsPreferences = options->addAction(QStringLiteral("&Preferences..."), this, [] {
-        if (frmData) frmData->cmdPreferences->click();
+        if (frmData)
+            frmData->cmdPreferences->click();
     });
+    options->addSeparator();
+    mnuOptionsObjectiveFit =
+        options->addAction(QStringLiteral("&Objective Fit"), this, &frmFryPlot::mnuOptionsObjectiveFit_Click);
+    mnuOptionsUseObjectiveFit =
+        options->addAction(QStringLiteral("Use Objective Fit"), this, &frmFryPlot::mnuOptionsUseObjectiveFit_Click);
+    mnuOptionsUseObjectiveFit->setEnabled(false);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpContents[0] = help->addAction(QStringLiteral("&Tarnwick Help"), this, [] { OpenHelpFile(0); });
@@ -167,7 +176,8 @@ void frmFryPlot::Load()
 
 void frmFryPlot::ResizeFryPlotArea()
 {
-    if (isMinimized()) return;
+    if (isMinimized())
+        return;
     const double W = OuterWidthTwips(this);
     const double H = OuterHeightTwips(this);
     PlaceTwips(panInfoLine, 0, H - 1000, W, 264);
@@ -177,16 +187,19 @@ void frmFryPlot::ResizeFryPlotArea()
     PlaceTwips(picFryPlot, 50, 600, side, side);
     const double r = RoundHalfEven(side / (gFryZoom * 2));
     const double rPrime = RoundHalfEven(side / (gFryZoom * 2));
-    if (std::isfinite(r) && r > 0) picFryPlot->Scale(-r, rPrime, r, -rPrime);
+    if (std::isfinite(r) && r > 0)
+        picFryPlot->Scale(-r, rPrime, r, -rPrime);
     picFryPlot->Cls();
     gEllipseDrawn = kFalse;
     ++mRebuildCount;
     if (gNumPoints >= 2 && std::isfinite(r) && r > 0) {
         const int64_t dots = int64_t(gNumPoints) * (gNumPoints - 1);
         const bool busy = dots > kBusyDots;
-        if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
         PlotAllFryPairs();
-        if (busy) QApplication::restoreOverrideCursor();
+        if (busy)
+            QApplication::restoreOverrideCursor();
     }
 }
 
@@ -257,7 +270,8 @@ void frmFryPlot::cmdEllipse_Click(bool down)
         cmdEllipse->SetBackColour(0x0080FF);
         ShowInfoLine(this, QStringLiteral("Left: major axis  Right: minor axis"));
         picFryPlot->SetMousePointer(2);
-        if (mnuOptionsEllipse->text() == QLatin1String("Show ellipse")) ShowHideEllipse();
+        if (mnuOptionsEllipse->text() == QLatin1String("Show ellipse"))
+            ShowHideEllipse();
     } else {
         cmdEllipse->SetBackColour(0x008000);
         ShowInfoLine(this, QString());
@@ -271,7 +285,8 @@ void frmFryPlot::cmdEllipse_Click(bool down)
 
 void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
 {
-    if (cmdEllipse->isChecked()) SetEllipseAxis(button, x, y);
+    if (cmdEllipse->isChecked())
+        SetEllipseAxis(button, x, y);
 }
 
 void frmFryPlot::DrawCurrentEllipse()
@@ -297,12 +312,14 @@ void frmFryPlot::SetEllipseAxis(int button, float x, float y)
         AxisLine[0]->SetVisible(true);
         AxisLine[1]->SetVisible(true);
     } else if (gEllipse[0] != 0) {
-        if (gEllipseDrawn) DrawCurrentEllipse();
+        if (gEllipseDrawn)
+            DrawCurrentEllipse();
         gEllipse[1] = MinorSemiAxis(x, y, gEllipseAngle);
         if (gEllipse[1] > gEllipse[0]) {
             SwapValues(gEllipse[0], gEllipse[1]);
             gEllipseAngle = gEllipseAngle - kHalfPi;
-            if (gEllipseAngle < -kHalfPi) gEllipseAngle += kPi;
+            if (gEllipseAngle < -kHalfPi)
+                gEllipseAngle += kPi;
         }
         AxisLine[0]->SetVisible(false);
         AxisLine[1]->SetVisible(false);
@@ -320,7 +337,8 @@ void frmFryPlot::SetEllipseAxis(int button, float x, float y)
 
 void frmFryPlot::ShowHideEllipse()
 {
-    if (!(gEllipse[0] > 0)) return;
+    if (!(gEllipse[0] > 0))
+        return;
     picFryPlot->SetForeColor(gPlotColour[4]);
     picFryPlot->SetDrawWidth(gPlotSize[4]);
     picFryPlot->SetDrawMode(kDrawXorPen);
@@ -353,8 +371,10 @@ void frmFryPlot::mnuOptionsReference_Click()
 
 void frmFryPlot::mnuOptionsData_Click()
 {
-    if (!frmData) return;
-    if (frmData->isMinimized()) frmData->showNormal();
+    if (!frmData)
+        return;
+    if (frmData->isMinimized())
+        frmData->showNormal();
     frmData->show();
     frmData->raise();
     frmData->activateWindow();
@@ -368,7 +388,80 @@ void frmFryPlot::mnuFileCopyFryPlot_Click()
 void frmFryPlot::mnuFilePrint_Click()
 {
     const QString failure = platform::PrintImage(grab().toImage(), windowTitle());
-    if (!failure.isEmpty()) ShowInfoLine(this, failure);
+    if (!failure.isEmpty())
+        ShowInfoLine(this, failure);
+}
+
+namespace
+{
+
+// The objective ellipse is drawn dashed in this colour, never like the hand fit.
+constexpr int32_t kObjectiveColour = 0x008000;
+constexpr int kDashed = 2;
+
+QString Degrees(double radians)
+{
+    return AngleText(radians);
+}
+
+} // namespace
+
+void frmFryPlot::mnuOptionsObjectiveFit_Click()
+{
+    if (gNumPoints < kMinPointsForObjectiveFit) {
+        ShowInfoLine(this, QStringLiteral("The objective fit needs at least %1 points; the dataset has %2.")
+                               .arg(kMinPointsForObjectiveFit)
+                               .arg(gNumPoints));
+        return;
+    }
+    std::vector<DataPoint> points(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points);
+    QApplication::restoreOverrideCursor();
+    if (!fit.estimate.ok) {
+        ClearObjectiveFit();
+        ShowInfoLine(this, QStringLiteral("No ellipse fits these points (do they lie on one line?)."));
+        return;
+    }
+    mObjectiveFit = fit;
+    const EllipseEstimate &e = fit.estimate;
+    picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveColour, kDashed);
+    mnuOptionsUseObjectiveFit->setEnabled(true);
+    const double toRef = AngleToReference(e.angle, gRefAngle);
+    const double lowRef = AngleToReference(fit.angleLow, gRefAngle);
+    const double highRef = AngleToReference(fit.angleHigh, gRefAngle);
+    ShowInfoLine(
+        this,
+        QStringLiteral("Objective fit: R = %1 (%2 to %3), angle to ref. line %4 (%5 to %6), %7 resamples")
+            .arg(QString::number(e.ratio, 'f', 2), QString::number(fit.ratioLow, 'f', 2),
+                 QString::number(fit.ratioHigh, 'f', 2), Degrees(toRef), Degrees(lowRef), Degrees(highRef))
+            .arg(fit.resamplesUsed));
+}
+
+void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
+{
+    if (!mObjectiveFit.estimate.ok)
+        return;
+    if (gEllipseDrawn) {
+        picFryPlot->SetForeColor(mLastEllipseColour);
+        picFryPlot->SetDrawWidth(gPlotSize[4]);
+        picFryPlot->SetDrawMode(kDrawXorPen);
+        DrawCurrentEllipse();
+        gEllipseDrawn = kFalse;
+    }
+    gEllipse[0] = mObjectiveFit.estimate.major;
+    gEllipse[1] = mObjectiveFit.estimate.minor;
+    gEllipseAngle = mObjectiveFit.estimate.angle;
+    ShowHideEllipse();
+    mnuOptionsEllipse->setVisible(true);
+    ShowEllipseResult();
+}
+
+void frmFryPlot::ClearObjectiveFit()
+{
+    mObjectiveFit = ObjectiveFit();
+    picFryPlot->SetOverlayPath({}, 0, 0);
+    mnuOptionsUseObjectiveFit->setEnabled(false);
 }
 
 void frmFryPlot::resizeEvent(QResizeEvent *event)
@@ -380,15 +473,18 @@ void frmFryPlot::resizeEvent(QResizeEvent *event)
 void frmFryPlot::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) ResizeFryPlotArea();
+    if (event->type() == QEvent::WindowStateChange)
+        ResizeFryPlotArea();
 }
 
 void frmFryPlot::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (mClosing) return;
+    if (mClosing)
+        return;
     mClosing = true;
-    if (frmData) frmData->close();
+    if (frmData)
+        frmData->close();
 }
 
 } // namespace fry

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/objectivefit.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -61,6 +63,8 @@ class frmFryPlot : public QMainWindow
     QAction *mnuOptionsData;
     QAction *mnuOptionsZoom;
     QAction *mnuOptionsPreferences;
+    QAction *mnuOptionsObjectiveFit;
+    QAction *mnuOptionsUseObjectiveFit;
     std::array<QAction *, 2> mnuHelpContents;
     QAction *mnuHelpAbout;
 
@@ -68,6 +72,7 @@ class frmFryPlot : public QMainWindow
     int32_t mLastEllipseColour = 0;
     bool mClosing = false;
     int mRebuildCount = 0; // full rebuilds of the plot
+    ObjectiveFit mObjectiveFit;
 
     void mnuOptionsZoom_Click();
     void mnuOptionsEllipse_Click();
@@ -75,6 +80,11 @@ class frmFryPlot : public QMainWindow
     void mnuOptionsData_Click();
     void mnuFileCopyFryPlot_Click();
     void mnuFilePrint_Click();
+    void mnuOptionsObjectiveFit_Click();
+    void mnuOptionsUseObjectiveFit_Click();
+    // Forgets the objective fit and takes its ellipse off the plot (a new dataset).
+    void ClearObjectiveFit();
+    [[nodiscard]] const ObjectiveFit &objectiveFit() const { return mObjectiveFit; }
 
   protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -60,12 +60,14 @@ ColourSwatch::ColourSwatch(int32_t colour, QWidget *parent) : QFrame(parent), m_
 
 void ColourSwatch::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
 }
 
 void ColourSwatch::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) Q_EMIT doubleClicked();
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT doubleClicked();
 }
 
 frmPreferences::frmPreferences(QWidget *parent) : QDialog(parent)
@@ -296,7 +298,8 @@ void frmPreferences::ChooseMoreColours()
 
 void frmPreferences::SizeChanged(int value)
 {
-    if (mSymbolType > 4) return;
+    if (mSymbolType > 4)
+        return;
     mWorkSize[size_t(mSymbolType)] = int16_t(value);
     UpdatePreview();
 }

@@ -17,7 +17,8 @@ double RoundHalfEven(double v)
 
 std::optional<int32_t> ToInt32HalfEven(double v)
 {
-    if (!std::isfinite(v)) return std::nullopt;
+    if (!std::isfinite(v))
+        return std::nullopt;
     const double r = RoundHalfEven(v);
     if (r < double(std::numeric_limits<int32_t>::min()) || r > double(std::numeric_limits<int32_t>::max()))
         return std::nullopt;
@@ -26,9 +27,11 @@ std::optional<int32_t> ToInt32HalfEven(double v)
 
 std::optional<int16_t> ToInt16HalfEven(double v)
 {
-    if (!std::isfinite(v)) return std::nullopt;
+    if (!std::isfinite(v))
+        return std::nullopt;
     const double r = RoundHalfEven(v);
-    if (r < -32768.0 || r > 32767.0) return std::nullopt;
+    if (r < -32768.0 || r > 32767.0)
+        return std::nullopt;
     return static_cast<int16_t>(r);
 }
 
@@ -39,7 +42,8 @@ double LeadingNumber(const QString &text, bool allowExponent)
     while (i < bytes.size() && bytes[i] == ' ')
         ++i;
     std::string number;
-    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) number += bytes[i++];
+    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
+        number += bytes[i++];
     bool digits = false;
     bool point = false;
     for (; i < bytes.size(); ++i) {
@@ -54,15 +58,18 @@ double LeadingNumber(const QString &text, bool allowExponent)
             break;
         }
     }
-    if (!digits) return 0.0;
+    if (!digits)
+        return 0.0;
     if (allowExponent && i < bytes.size() && (bytes[i] == 'e' || bytes[i] == 'E')) {
         std::string exponent = "e";
         qsizetype j = i + 1;
-        if (j < bytes.size() && (bytes[j] == '+' || bytes[j] == '-')) exponent += bytes[j++];
+        if (j < bytes.size() && (bytes[j] == '+' || bytes[j] == '-'))
+            exponent += bytes[j++];
         const qsizetype firstDigit = j;
         while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9')
             exponent += bytes[j++];
-        if (j > firstDigit) number += exponent;
+        if (j > firstDigit)
+            number += exponent;
     }
     // strtod in the C locale: "." is always the decimal point.
     return std::strtod(number.c_str(), nullptr);
@@ -70,8 +77,10 @@ double LeadingNumber(const QString &text, bool allowExponent)
 
 QString PlainDecimal(double value, int significant)
 {
-    if (!std::isfinite(value)) return QStringLiteral("0");
-    if (value == 0.0) return QStringLiteral("0");
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    if (value == 0.0)
+        return QStringLiteral("0");
     // Round to the wanted significant digits first, then lay the digits out without exponent.
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*e", significant - 1, std::fabs(value));
@@ -81,7 +90,8 @@ QString PlainDecimal(double value, int significant)
     const int exponent = std::stoi(s.substr(ePos + 1));
     std::string digits;
     for (char c : mantissa)
-        if (c != '.') digits += c;
+        if (c != '.')
+            digits += c;
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
 
@@ -94,7 +104,8 @@ QString PlainDecimal(double value, int significant)
     } else {
         out = digits.substr(0, size_t(pointAfter)) + "." + digits.substr(size_t(pointAfter));
     }
-    if (value < 0) out = "-" + out;
+    if (value < 0)
+        out = "-" + out;
     return QString::fromLatin1(out.c_str());
 }
 
@@ -113,7 +124,8 @@ QString ShortestDecimal(double value)
 {
     char buf[64];
     const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    if (result.ec != std::errc()) return QString::number(value, 'g', 15);
+    if (result.ec != std::errc())
+        return QString::number(value, 'g', 15);
     return QString::fromLatin1(buf, result.ptr - buf);
 }
 

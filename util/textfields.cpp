@@ -34,18 +34,23 @@ int FindFirstOf(int start, const QString &text, const QString &set)
 {
     // One pass from the start: the first character found in the set is the smallest position
     // any of the set's characters occurs at.
-    if (set.isEmpty()) return 0;
-    if (start < 1) start = 1;
+    if (set.isEmpty())
+        return 0;
+    if (start < 1)
+        start = 1;
     for (qsizetype i = start - 1; i < text.size(); ++i)
-        if (set.contains(text.at(i))) return int(i) + 1;
+        if (set.contains(text.at(i)))
+            return int(i) + 1;
     return 0;
 }
 
 QString NextToken(int &pos, const QString &text, const QString &separators)
 {
     const int length = int(text.size());
-    if (pos < 1) pos = 1;
-    if (pos > length) return QString();
+    if (pos < 1)
+        pos = 1;
+    if (pos > length)
+        return QString();
 
     // Only blanks that belong to the separator set are skipped; any other separator, CR or
     // LF stops the skip without being consumed.
@@ -58,7 +63,8 @@ QString NextToken(int &pos, const QString &text, const QString &separators)
         else
             break;
     }
-    if (pos > length) return QString();
+    if (pos > length)
+        return QString();
 
     const int end = FindFirstOf(pos, text, separators);
     QString token;
@@ -84,7 +90,8 @@ void GetField(const QString &line, int &pos, QString &field, const QString &sepa
 bool IsNumber(QString &text)
 {
     text = TrimBlanksRight(TrimBlanksLeft(text));
-    if (text.isEmpty()) return false;
+    if (text.isEmpty())
+        return false;
     qsizetype i = 0;
     bool seenPoint = false;
     const QChar first = text.at(0);
@@ -95,7 +102,8 @@ bool IsNumber(QString &text)
     for (; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('.')) {
-            if (seenPoint) return false;
+            if (seenPoint)
+                return false;
             seenPoint = true;
         } else if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
             return false;
