@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class QAction;
+class QMainWindow;
 class QWidget;
 
 namespace fry
@@ -101,6 +103,8 @@ void EditPreferences();
 void ShowAbout();
 [[nodiscard]] QString AboutText();
 void OpenHelpFile(int index);
+// The Help menu both main windows carry: help contents, help on help, About.
+void AddHelpMenu(QMainWindow *window, std::array<QAction *, 2> &contents, QAction *&about);
 [[nodiscard]] QString HelpFilePath();
 
 // Adds a point to the list (rounded, bounding box grown). False when the list is full.

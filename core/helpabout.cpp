@@ -4,6 +4,8 @@
 #include "ui/frmfrydata.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QDir>
 
 namespace fry
@@ -38,6 +40,14 @@ void ShowAbout()
 QString HelpFilePath()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarnwick.hlp"));
+}
+
+void AddHelpMenu(QMainWindow *window, std::array<QAction *, 2> &contents, QAction *&about)
+{
+    QMenu *help = window->menuBar()->addMenu(QStringLiteral("&Help"));
+    contents[0] = help->addAction(QStringLiteral("&Tarnwick Help"), window, [] { OpenHelpFile(0); });
+    contents[1] = help->addAction(QStringLiteral("&Help on Help"), window, [] { OpenHelpFile(1); });
+    about = help->addAction(QStringLiteral("&About Tarnwick"), window, [] { ShowAbout(); });
 }
 
 void OpenHelpFile(int index)

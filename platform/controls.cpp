@@ -50,6 +50,15 @@ QColor BgrColour(int32_t bgr)
     return QColor(BgrToRgb(bgr));
 }
 
+QFont ClassicFont(double pointSize, bool bold)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
 void SetBackColour(QWidget *widget, int32_t bgr)
 {
     QPalette p = widget->palette();

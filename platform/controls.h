@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +25,9 @@ void PlaceTwips(QWidget *widget, double left, double top, double width, double h
 [[nodiscard]] QRgb BgrToRgb(int32_t bgr);
 [[nodiscard]] int32_t RgbToBgr(QRgb rgb);
 [[nodiscard]] QColor BgrColour(int32_t bgr);
+
+// The windows' font: MS Sans Serif where it exists, else the system's sans-serif.
+[[nodiscard]] QFont ClassicFont(double pointSize, bool bold);
 
 void SetBackColour(QWidget *widget, int32_t bgr);
 void SetTextColour(QWidget *widget, int32_t bgr);

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "workedexample.h"
 
 #include "util/angles.h"
 #include "util/textfields.h"
@@ -48,16 +49,6 @@ class TestFileIo : public QObject
 
 namespace
 {
-
-const QByteArray kWorkedExample = "Tarnwick data: \r\n"
-                                  "Name: quartzite A\r\n"
-                                  "EllipseMajor:  412.5 \r\n"
-                                  "EllipseMinor:  236.75 \r\n"
-                                  "EllipseAngle: -31.5 \r\n"
-                                  "RefLineAngle=  12.5 \r\n"
-                                  " 1520  2340 \r\n"
-                                  " 1875  2012 \r\n"
-                                  " 2210  2466 \r\n";
 
 QByteArray ReadAll(const QString &path)
 {

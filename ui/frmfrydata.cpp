@@ -29,15 +29,6 @@ namespace fry
 namespace
 {
 
-QFont WindowFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(7.8);
-    font.setBold(true);
-    return font;
-}
-
 QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
 {
     auto *label = new QLabel(text, parent);
@@ -50,7 +41,7 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align = Qt
 frmFryData::frmFryData(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Tarnwick Data Window"));
-    setFont(WindowFont());
+    setFont(ClassicFont(7.8, true));
     SetBackColour(this, 0xC0C0C0);
     BuildControls();
     BuildMenus();
@@ -196,10 +187,7 @@ void frmFryData::BuildMenus()
     mnuOptionsPreferences =
         options->addAction(QStringLiteral("&Preferences..."), this, [this] { cmdPreferences->click(); });
 
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuHelpContents[0] = help->addAction(QStringLiteral("&Tarnwick Help"), this, [] { OpenHelpFile(0); });
-    mnuHelpContents[1] = help->addAction(QStringLiteral("&Help on Help"), this, [] { OpenHelpFile(1); });
-    mnuHelpAbout = help->addAction(QStringLiteral("&About Tarnwick"), this, [] { ShowAbout(); });
+    AddHelpMenu(this, mnuHelpContents, mnuHelpAbout);
 }
 
 void frmFryData::Load()

@@ -30,15 +30,6 @@ namespace fry
 namespace
 {
 
-QFont WindowFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(7.8);
-    font.setBold(true);
-    return font;
-}
-
 QLabel *MakeLabel(QWidget *parent, const QString &text, int32_t colour = -1)
 {
     auto *label = new QLabel(text, parent);
@@ -57,7 +48,7 @@ constexpr int64_t kBusyDots = 300'000'000;
 frmFryPlot::frmFryPlot(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Tarnwick  FryPlot  Window"));
-    setFont(WindowFont());
+    setFont(ClassicFont(7.8, true));
     SetBackColour(this, 0xC0C0C0);
     BuildControls();
     BuildMenus();
@@ -158,14 +149,11 @@ void frmFryPlot::BuildMenus()
     options->addSeparator();
     mnuOptionsObjectiveFit =
         options->addAction(QStringLiteral("&Objective Fit"), this, &frmFryPlot::mnuOptionsObjectiveFit_Click);
-    mnuOptionsUseObjectiveFit =
-        options->addAction(QStringLiteral("Use Objective Fit"), this, &frmFryPlot::mnuOptionsUseObjectiveFit_Click);
+    mnuOptionsUseObjectiveFit = options->addAction(QStringLiteral("Use Objective Fit"), this,
+                                                   &frmFryPlot::mnuOptionsUseObjectiveFit_Click);
     mnuOptionsUseObjectiveFit->setEnabled(false);
 
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuHelpContents[0] = help->addAction(QStringLiteral("&Tarnwick Help"), this, [] { OpenHelpFile(0); });
-    mnuHelpContents[1] = help->addAction(QStringLiteral("&Help on Help"), this, [] { OpenHelpFile(1); });
-    mnuHelpAbout = help->addAction(QStringLiteral("&About Tarnwick"), this, [] { ShowAbout(); });
+    AddHelpMenu(this, mnuHelpContents, mnuHelpAbout);
 }
 
 void frmFryPlot::Load()

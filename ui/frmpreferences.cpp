@@ -75,11 +75,7 @@ frmPreferences::frmPreferences(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Tarnwick Preferences"));
     setAttribute(Qt::WA_QuitOnClose, false);
     // A plain small font: the captions must fit their design widths.
-    QFont plain(QStringLiteral("MS Sans Serif"));
-    plain.setStyleHint(QFont::SansSerif);
-    plain.setPointSizeF(7);
-    plain.setBold(false);
-    setFont(plain);
+    setFont(ClassicFont(7, false));
     setFixedSize(TwipsToPixels(4452), TwipsToPixels(2568));
 
     panSymbols = new QFrame(this);
