@@ -22,8 +22,7 @@
 
 using namespace fry;
 
-namespace
-{
+namespace {
 
 constexpr int kPlotPixels = 500;
 
@@ -130,13 +129,7 @@ void BM_LoadDataFile(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir config;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
-    platform::script::Enable(true);
-    StartProgram();
+    bench::OffscreenProgram program(argc, argv);
 
     benchmark::RegisterBenchmark("FryRebuild", BM_FryRebuild)
         ->Arg(1000)
@@ -189,6 +182,5 @@ int main(int argc, char **argv)
                 reporter.seconds("RedrawDataPoints/32767") * 1e3);
     std::printf("  load a 32767-point file (read, zoom, Fry rebuild): %.1f ms\n",
                 reporter.seconds("LoadDataFile/32767") * 1e3);
-    DestroyProgramWindows();
     return 0;
 }

@@ -18,8 +18,7 @@
 
 using namespace fry;
 
-namespace
-{
+namespace {
 
 QImage Photograph()
 {
@@ -73,16 +72,10 @@ void BM_FullScaleRedraw(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir config;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
-    platform::script::Enable(true);
-    StartProgram();
+    bench::OffscreenProgram program(argc, argv);
     SetOuterSize(frmData, 11000, 9000); // a plot of about 700 x 400 pixels
 
-    const QString path = config.filePath(QStringLiteral("photo.png"));
+    const QString path = program.scratchPath(QStringLiteral("photo.png"));
     Photograph().save(path);
     platform::script::AnswerOpen(path);
     frmData->cmdImage[0]->click();
@@ -117,6 +110,5 @@ int main(int argc, char **argv)
                 "scaling the whole picture on each redraw instead: %.1f ms (%.0fx the zoom step, %.0fx the "
                 "scroll step)\n",
                 scroll * 1e3, zoom * 1e3, full * 1e3, full / zoom, full / scroll);
-    DestroyProgramWindows();
     return 0;
 }

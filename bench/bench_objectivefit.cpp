@@ -10,8 +10,7 @@
 
 using namespace fry;
 
-namespace
-{
+namespace {
 
 std::vector<DataPoint> Dataset(int n)
 {

@@ -3,18 +3,51 @@
 // Helpers shared by the benchmarks: a reporter that remembers each benchmark's median real
 // time, so that a run can print the ratios its baseline asks for.
 
+#include "core/frycore.h"
+#include "platform/dialogs.h"
+
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <map>
 #include <string>
 
-namespace fry::bench
+namespace fry::bench {
+
+// The program on the offscreen platform (unless another is asked for), with its settings in a
+// temporary folder and dialogs answered by script.
+class OffscreenProgram
 {
+public:
+    OffscreenProgram(int &argc, char **argv) : m_app((PrepareEnvironment(), argc), argv)
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+        platform::script::Enable(true);
+        StartProgram();
+    }
+    ~OffscreenProgram() { DestroyProgramWindows(); }
+    OffscreenProgram(const OffscreenProgram &) = delete;
+    OffscreenProgram &operator=(const OffscreenProgram &) = delete;
+
+    [[nodiscard]] QString scratchPath(const QString &name) const { return m_config.filePath(name); }
+
+private:
+    static void PrepareEnvironment()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication m_app;
+    QTemporaryDir m_config;
+};
 
 class MedianReporter : public benchmark::ConsoleReporter
 {
-  public:
+public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
@@ -34,7 +67,7 @@ class MedianReporter : public benchmark::ConsoleReporter
         return it == m_seconds.end() ? -1.0 : it->second;
     }
 
-  private:
+private:
     std::map<std::string, double> m_seconds;
 };
 

@@ -6,11 +6,9 @@
 
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 const QByteArray kCrLf("\r\n");
 

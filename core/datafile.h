@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fry
-{
+namespace fry {
 
 struct DataPoint {
     int32_t x;

@@ -18,11 +18,9 @@
 
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 // The name last chosen in any Open or Save dialog; offered again next time.
 QString gDialogFileName;

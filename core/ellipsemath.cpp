@@ -5,8 +5,7 @@
 
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
 double PerpendicularAngle(double angle)
 {

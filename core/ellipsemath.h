@@ -2,8 +2,7 @@
 
 #include <QString>
 
-namespace fry
-{
+namespace fry {
 
 // The major axis set by a press at (x, y) on the Fry plot.
 struct MajorAxis {

@@ -21,8 +21,7 @@
 
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
 int16_t gNumPoints = 0;
 std::vector<DataPoint> gPoints;
@@ -57,8 +56,7 @@ frmFryData *frmData = nullptr;
 frmFryPlot *frmPlot = nullptr;
 frmPreferences *frmPrefs = nullptr;
 
-namespace
-{
+namespace {
 bool gEnded = false;
 } // namespace
 
@@ -205,8 +203,7 @@ bool AppendPoint(int32_t x, int32_t y)
     return true;
 }
 
-namespace
-{
+namespace {
 
 // The Fry dots of points nFrom..nTo on the Fry plot with the Fry point pen.
 void DrawFryPairs(int nFrom, int nTo, int threads)

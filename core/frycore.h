@@ -13,8 +13,7 @@ class QAction;
 class QMainWindow;
 class QWidget;
 
-namespace fry
-{
+namespace fry {
 
 class frmFryData;
 class frmFryPlot;

@@ -6,11 +6,9 @@
 #include <limits>
 #include <thread>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 // Range of centres whose stamp touches 0..size-1.
 struct CentreRange {

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fry
-{
+namespace fry {
 
 // Dot centres in pixel coordinates: bits[(py - originY) * width + (px - originX)] is 1 where a
 // dot is centred. The region always covers every centre whose stamp can touch the surface.

@@ -8,8 +8,7 @@
 #include <QMenuBar>
 #include <QDir>
 
-namespace fry
-{
+namespace fry {
 
 QString AboutText()
 {

@@ -7,11 +7,9 @@
 #include <QImageReader>
 #include <QPushButton>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 // Reads a picture through Qt's image readers; a null image for anything that is not one
 // (unknown format, truncated file, or more pixels than the allocation limit allows).

@@ -4,11 +4,9 @@
 
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 int32_t ClampedRound(double v)
 {

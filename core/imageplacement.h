@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-namespace fry
-{
+namespace fry {
 
 // Where a background picture of aspect `aspect` (width / height) goes in a view of ScaleWidth
 // `sw` and ScaleHeight `sh` (negative with y upward): top-left at (0, |sh|). Pictures at least

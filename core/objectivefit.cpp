@@ -15,11 +15,9 @@
 // in which that ellipse is a circle, so that they are narrow along the long axis, until the axes
 // stop changing. The intervals come from resampling the centres with replacement.
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -53,7 +51,7 @@ double PseudoAngle(double x, double y)
 // Sectors of equal angle, found by the pseudo-angles of their edges.
 class Sectors
 {
-  public:
+public:
     explicit Sectors(int count) : m_edges(size_t(count))
     {
         for (int k = 0; k < count; ++k) {
@@ -68,7 +66,7 @@ class Sectors
         return int(std::upper_bound(m_edges.begin(), m_edges.end(), p) - m_edges.begin()) - 1;
     }
 
-  private:
+private:
     std::vector<double> m_edges;
 };
 

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fry
-{
+namespace fry {
 
 // An objective strain ellipse from point centres alone: the nearest Fry vector in each angular
 // sector, an origin-centred least-squares ellipse through them, re-cut in the fitted ellipse's

@@ -14,11 +14,9 @@
 #include <cmath>
 #include <limits>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 const QString kApp = QStringLiteral("Tarnwick");
 const QString kStartUp = QStringLiteral("StartUp");

@@ -5,11 +5,9 @@
 #include <charconv>
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 double StoredNumber(const QString &text)
 {

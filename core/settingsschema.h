@@ -5,8 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace fry
-{
+namespace fry {
 
 // Defaults of the plot style table; also the settings store's defaults and the dialog's.
 inline constexpr std::array<int32_t, 7> kDefaultPlotColour = {0,        0,        33023,   33023,

@@ -6,11 +6,9 @@
 #include <random>
 #include <unordered_map>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 DataPoint Rounded(double x, double y)
 {

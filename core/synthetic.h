@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fry
-{
+namespace fry {
 
 // Synthetic strain data: anticlustered centres (a hard-core process: random points no two
 // closer than `minDistance`) in a width x height rectangle about the origin, then deformed.

@@ -2,15 +2,14 @@
 
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
 // Maps user coordinates of a plot surface to pixels. A pixel coordinate is
 // (u - ScaleLeft) * (pixels / ScaleWidth), rounded halves to even; the same formula in the
 // same precision serves every drawing path so that fast and per-dot drawing agree exactly.
 class UserPixelMap
 {
-  public:
+public:
     UserPixelMap() = default;
     UserPixelMap(double scaleLeft, double scaleTop, double scaleWidth, double scaleHeight, int pixelWidth,
                  int pixelHeight)
@@ -34,7 +33,7 @@ class UserPixelMap
     [[nodiscard]] double kx() const { return m_kx; }
     [[nodiscard]] double ky() const { return m_ky; }
 
-  private:
+private:
     static int Saturate(double p)
     {
         if (!(p > -kFarAway && p < kFarAway))

@@ -4,8 +4,7 @@
 
 #include <charconv>
 
-namespace fry
-{
+namespace fry {
 
 double SpinnerToZoom(int v)
 {

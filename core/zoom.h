@@ -2,8 +2,7 @@
 
 #include <QString>
 
-namespace fry
-{
+namespace fry {
 
 // The zoom spinner runs 1..1000: below 50 the zoom is v / 50 (steps of 0.02), from 50 on it
 // is (v - 40) / 10 (steps of 0.1). The text boxes accept 0.02..96 and map back.

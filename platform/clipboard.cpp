@@ -4,8 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
-namespace fry::platform
-{
+namespace fry::platform {
 
 void PutBitmapOnClipboard(const QImage &image)
 {

@@ -2,8 +2,7 @@
 
 class QImage;
 
-namespace fry::platform
-{
+namespace fry::platform {
 
 // Clears the system clipboard and puts the image on it as a bitmap.
 void PutBitmapOnClipboard(const QImage &image);

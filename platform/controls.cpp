@@ -6,8 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace fry
-{
+namespace fry {
 
 double TwipsPerPixel()
 {

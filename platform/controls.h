@@ -10,8 +10,7 @@
 
 class QWidget;
 
-namespace fry
-{
+namespace fry {
 
 // Twips per pixel from the screen's logical resolution (15 at 96 dpi).
 [[nodiscard]] double TwipsPerPixel();
@@ -51,7 +50,7 @@ void SetWindowStateCode(QWidget *window, int state);
 class Panel : public QLabel
 {
     Q_OBJECT
-  public:
+public:
     explicit Panel(QWidget *parent = nullptr);
 };
 
@@ -60,12 +59,12 @@ class Panel : public QLabel
 class RibbonToggle : public QPushButton
 {
     Q_OBJECT
-  public:
+public:
     explicit RibbonToggle(QWidget *parent = nullptr);
     void SetBackColour(int32_t bgr);
     [[nodiscard]] int32_t backColour() const { return m_back; }
 
-  private:
+private:
     int32_t m_back = 0xC0C0C0;
 };
 
@@ -73,13 +72,13 @@ class RibbonToggle : public QPushButton
 class FocusLineEdit : public QLineEdit
 {
     Q_OBJECT
-  public:
+public:
     explicit FocusLineEdit(QWidget *parent = nullptr);
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void gotFocus();
 
-  protected:
+protected:
     void focusInEvent(QFocusEvent *event) override;
 };
 

@@ -8,11 +8,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-namespace fry::platform
-{
+namespace fry::platform {
 
-namespace
-{
+namespace {
 
 struct ScriptState {
     bool enabled = false;
@@ -137,8 +135,7 @@ void Beep()
         QApplication::beep();
 }
 
-namespace script
-{
+namespace script {
 void Enable(bool on)
 {
     State().enabled = on;

@@ -8,8 +8,7 @@
 
 class QWidget;
 
-namespace fry::platform
-{
+namespace fry::platform {
 
 // Flags of the file dialogs, with the meaning of the classic common dialog.
 inline constexpr int kOverwritePrompt = 2; // ask before replacing an existing file
@@ -32,8 +31,7 @@ void Beep();
 
 // Tests answer the dialogs that would wait for a person through this script instead. While
 // scripting is on, a dialog with no answer queued is recorded and cancelled, never shown.
-namespace script
-{
+namespace script {
 struct Answer {
     enum Kind { Open, Save, Colour } kind = Open;
     bool cancelled = true;

@@ -7,11 +7,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace fry::platform
-{
+namespace fry::platform {
 
-namespace
-{
+namespace {
 
 QPointer<HelpViewer> &Viewer()
 {

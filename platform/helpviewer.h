@@ -5,8 +5,7 @@
 
 class QTextBrowser;
 
-namespace fry::platform
-{
+namespace fry::platform {
 
 inline constexpr int kHelpContents = 3;
 inline constexpr int kHelpOnHelp = 4;
@@ -16,13 +15,13 @@ inline constexpr int kHelpOnHelp = 4;
 class HelpViewer : public QWidget
 {
     Q_OBJECT
-  public:
+public:
     explicit HelpViewer(QWidget *parent = nullptr);
     void Open(const QString &helpFile, int command);
     [[nodiscard]] QTextBrowser *browser() const { return m_browser; }
     [[nodiscard]] QString shownFile() const { return m_file; }
 
-  private:
+private:
     QTextBrowser *m_browser;
     QString m_file;
 };

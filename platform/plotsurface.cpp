@@ -10,11 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 int ButtonCode(Qt::MouseButton button)
 {

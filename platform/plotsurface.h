@@ -11,8 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace fry
-{
+namespace fry {
 
 class PlotSurface;
 
@@ -26,7 +25,7 @@ inline constexpr int kDrawNotCopyPen = 4;
 // the surface's coordinate system changes later.
 class OverlayLine
 {
-  public:
+public:
     explicit OverlayLine(PlotSurface *surface) : m_surface(surface) {}
     OverlayLine(const OverlayLine &) = delete;
     OverlayLine &operator=(const OverlayLine &) = delete;
@@ -52,7 +51,7 @@ class OverlayLine
     [[nodiscard]] int DrawMode() const { return m_mode; }
     [[nodiscard]] bool Visible() const { return m_visible; }
 
-  private:
+private:
     void Changed();
 
     PlotSurface *m_surface;
@@ -70,7 +69,7 @@ class OverlayLine
 class PlotSurface : public QWidget
 {
     Q_OBJECT
-  public:
+public:
     explicit PlotSurface(QWidget *parent = nullptr);
     ~PlotSurface() override;
 
@@ -135,18 +134,18 @@ class PlotSurface : public QWidget
     [[nodiscard]] double WidthTwips() const;
     [[nodiscard]] double HeightTwips() const;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; user coordinates.
     void MouseDown(int button, int shift, float x, float y);
     void MouseMove(int button, int shift, float x, float y);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
-  private:
+private:
     friend class OverlayLine;
     void ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen);
     void StampDot(int px, int py, QRgb pen);

@@ -5,11 +5,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-namespace fry::platform
-{
+namespace fry::platform {
 
-namespace
-{
+namespace {
 QString &PrintFile()
 {
     static QString path;

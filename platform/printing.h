@@ -5,8 +5,7 @@
 class QImage;
 class QWidget;
 
-namespace fry::platform
-{
+namespace fry::platform {
 
 // Prints the image on the default printer without a dialog, scaled to fit the page. Returns
 // an empty text on success, otherwise why nothing was printed.

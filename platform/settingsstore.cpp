@@ -2,11 +2,9 @@
 
 #include <QSettings>
 
-namespace fry::platform
-{
+namespace fry::platform {
 
-namespace
-{
+namespace {
 
 // QSettings' INI keys are case-sensitive on Linux: find the stored spelling of a key.
 QString StoredKey(QSettings &settings, const QString &key)

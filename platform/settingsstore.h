@@ -4,8 +4,7 @@
 #include <QPair>
 #include <QString>
 
-namespace fry::platform
-{
+namespace fry::platform {
 
 // A per-user store of texts by application, section and key: an INI file in the user's
 // configuration folder. Key names match without regard to letter case.

@@ -20,12 +20,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace fry::test
-{
+namespace fry::test {
 
 class ProgramFixture
 {
-  public:
+public:
     ProgramFixture()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -70,7 +69,7 @@ class ProgramFixture
         settings.setValue(section + QLatin1Char('/') + key, value);
     }
 
-  private:
+private:
     QTemporaryDir m_config;
 };
 

@@ -21,7 +21,7 @@ using namespace fry::test;
 class TestCommands : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void cleanup();
     void copyDataPlot();
@@ -39,7 +39,7 @@ class TestCommands : public QObject
     void objectiveFitNeedsTenPoints();
     void objectiveFitDrawnBesideHandFit();
 
-  private:
+private:
     ProgramFixture m_fixture;
     QTemporaryDir m_dir;
 };

@@ -13,7 +13,7 @@ using namespace fry;
 class TestDataFile : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void workedExampleBytes();
     void workedExampleReadsBack();
     void pointLines_data();
@@ -31,8 +31,7 @@ class TestDataFile : public QObject
     void extremeValuesAreWrittenWithoutExponent();
 };
 
-namespace
-{
+namespace {
 
 const std::vector<DataPoint> kExamplePoints = {{1520, 2340}, {1875, 2012}, {2210, 2466}};
 

@@ -18,7 +18,7 @@ using namespace fry::test;
 class TestDigitize : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void cleanup();
     void clicksDoNothingWhileOff();
@@ -48,12 +48,11 @@ class TestDigitize : public QObject
     void toggleOnRedrawsHiddenEllipse();
     void menuWhileFittingOnlyStopsFitting();
 
-  private:
+private:
     ProgramFixture m_fixture;
 };
 
-namespace
-{
+namespace {
 
 void Click(int button, int shift, float x, float y)
 {

@@ -19,7 +19,7 @@ using namespace fry::test;
 class TestFileIo : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void cleanup();
     void savesWorkedExampleByteForByte();
@@ -40,15 +40,14 @@ class TestFileIo : public QObject
     void extremeCoordinates();
     void lastNameOfferedAgain();
 
-  private:
+private:
     QString Write(const QString &name, const QByteArray &bytes);
     void SetUpWorkedExample();
     ProgramFixture m_fixture;
     QTemporaryDir m_dir;
 };
 
-namespace
-{
+namespace {
 
 QByteArray ReadAll(const QString &path)
 {

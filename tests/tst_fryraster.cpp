@@ -14,7 +14,7 @@ using namespace fry;
 class TestFryRaster : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void matchesPerDotReference_data();
     void matchesPerDotReference();
     void incrementalEqualsFullRebuild();
@@ -22,8 +22,7 @@ class TestFryRaster : public QObject
     void singlePairPixels();
 };
 
-namespace
-{
+namespace {
 
 struct Scale {
     double left, top, width, height;

@@ -14,7 +14,7 @@ using namespace fry::test;
 class TestImage : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void cleanup();
     void placement_data();
@@ -30,14 +30,13 @@ class TestImage : public QObject
     void cancelChangesNothing();
     void newDataKeepsPictureForMenu();
 
-  private:
+private:
     QString Picture(const QString &name, QSize size, QColor colour, const char *format = "png");
     ProgramFixture m_fixture;
     QTemporaryDir m_dir;
 };
 
-namespace
-{
+namespace {
 constexpr QRgb kPictureColour = 0xFF3366CCu;
 
 void LoadPicture(const QString &path)

@@ -16,7 +16,7 @@ using namespace fry::test;
 class TestLifecycle : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void cleanup();
     void stateAfterStartUp();
     void resetTwiceEqualsOnce();
@@ -34,12 +34,11 @@ class TestLifecycle : public QObject
     void fileMenuArray();
     void unwritableStore();
 
-  private:
+private:
     ProgramFixture m_fixture;
 };
 
-namespace
-{
+namespace {
 
 struct Snapshot {
     int points;

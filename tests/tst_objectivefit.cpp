@@ -14,7 +14,7 @@ using namespace fry;
 class TestObjectiveFit : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void accuracy_data();
     void accuracy();
     void undeformedSquareWindow();
@@ -24,8 +24,7 @@ class TestObjectiveFit : public QObject
     void duplicatesAndCollinearPoints();
 };
 
-namespace
-{
+namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180;
 

@@ -11,7 +11,7 @@ using namespace fry;
 class TestPlotSurface : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void cleanup();
     void twipsPerPixel();
@@ -25,7 +25,7 @@ class TestPlotSurface : public QObject
     void maskMatchesSingleDots();
     void backColourErases();
 
-  private:
+private:
     PlotSurface *m_surface = nullptr;
 };
 

@@ -17,7 +17,7 @@ using namespace fry::test;
 class TestPreferences : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void cleanup();
     void openingSelectsDataPoints();
@@ -34,7 +34,7 @@ class TestPreferences : public QObject
     void newPointStyleAppliesToAllPoints();
     void outOfRangeSizeIsClamped();
 
-  private:
+private:
     // Runs the dialog through the data window's button; `actions` runs while it is shown and
     // must end it. A dialog left open is closed after a few seconds so that no test hangs.
     void RunDialog(const std::function<void(frmPreferences *)> &actions, QAction *menu = nullptr);

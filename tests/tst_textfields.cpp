@@ -12,7 +12,7 @@ using namespace fry;
 class TestTextFields : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void findFirstOf_data();
     void findFirstOf();
     void getFieldSequence_data();

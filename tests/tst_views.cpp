@@ -12,7 +12,7 @@ using namespace fry::test;
 class TestViews : public QObject
 {
     Q_OBJECT
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void cleanup();
     void fryPlotEmptyBelowTwoPoints();
@@ -34,12 +34,11 @@ class TestViews : public QObject
     void minimisedNotRedrawn();
     void tinyWindowsDoNotCrash();
 
-  private:
+private:
     ProgramFixture m_fixture;
 };
 
-namespace
-{
+namespace {
 
 QScrollBar *Spinner(bool fry)
 {

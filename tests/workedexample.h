@@ -2,8 +2,7 @@
 
 #include <QByteArray>
 
-namespace fry::test
-{
+namespace fry::test {
 
 // The worked example dataset "quartzite A" as the writer stores it, byte for byte.
 inline const QByteArray kWorkedExample = "Tarnwick data: \r\n"

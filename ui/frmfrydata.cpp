@@ -23,11 +23,9 @@
 
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
 {

@@ -13,8 +13,7 @@ class QMenu;
 class QPushButton;
 class QScrollBar;
 
-namespace fry
-{
+namespace fry {
 
 class FocusLineEdit;
 class OverlayLine;
@@ -26,7 +25,7 @@ class RibbonToggle;
 class frmFryData : public QMainWindow
 {
     Q_OBJECT
-  public:
+public:
     explicit frmFryData(QWidget *parent = nullptr);
     ~frmFryData() override;
 
@@ -92,12 +91,12 @@ class frmFryData : public QMainWindow
     void mnuFileCopyPlot_Click();
     void mnuFilePrint_Click();
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-  private:
+private:
     void BuildControls();
     void BuildMenus();
     void spnZoom_Change();

@@ -24,11 +24,9 @@
 
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, int32_t colour = -1)
 {
@@ -380,8 +378,7 @@ void frmFryPlot::mnuFilePrint_Click()
         ShowInfoLine(this, failure);
 }
 
-namespace
-{
+namespace {
 
 // The objective ellipse is drawn dashed in this colour, never like the hand fit.
 constexpr int32_t kObjectiveColour = 0x008000;

@@ -13,8 +13,7 @@ class QLabel;
 class QLineEdit;
 class QScrollBar;
 
-namespace fry
-{
+namespace fry {
 
 class FocusLineEdit;
 class OverlayLine;
@@ -27,7 +26,7 @@ class RibbonToggle;
 class frmFryPlot : public QMainWindow
 {
     Q_OBJECT
-  public:
+public:
     explicit frmFryPlot(QWidget *parent = nullptr);
     ~frmFryPlot() override;
 
@@ -86,12 +85,12 @@ class frmFryPlot : public QMainWindow
     void ClearObjectiveFit();
     [[nodiscard]] const ObjectiveFit &objectiveFit() const { return mObjectiveFit; }
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-  private:
+private:
     void BuildControls();
     void BuildMenus();
     void spnZoom_Change();

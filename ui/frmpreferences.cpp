@@ -16,11 +16,9 @@
 
 #include <algorithm>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 struct SwatchSpec {
     int left;

@@ -12,8 +12,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 
-namespace fry
-{
+namespace fry {
 
 class OverlayLine;
 class PlotSurface;
@@ -22,19 +21,19 @@ class PlotSurface;
 class ColourSwatch : public QFrame
 {
     Q_OBJECT
-  public:
+public:
     ColourSwatch(int32_t colour, QWidget *parent);
     [[nodiscard]] int32_t colour() const { return m_colour; }
 
-  Q_SIGNALS:
+Q_SIGNALS:
     void clicked();
     void doubleClicked();
 
-  protected:
+protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
-  private:
+private:
     int32_t m_colour;
 };
 
@@ -43,7 +42,7 @@ class ColourSwatch : public QFrame
 class frmPreferences : public QDialog
 {
     Q_OBJECT
-  public:
+public:
     explicit frmPreferences(QWidget *parent = nullptr);
 
     // Shows the dialog modally; returns when OK or Cancel hides it or its close box closes it.
@@ -89,10 +88,10 @@ class frmPreferences : public QDialog
 
     [[nodiscard]] int SymbolType() const { return mSymbolType; }
 
-  protected:
+protected:
     void showEvent(QShowEvent *event) override;
 
-  private:
+private:
     void InitPreview();
     void InitPreviewFromLayout(); // InitPreview from its second step on
     void DrawPreviewEllipse();

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-namespace fry
-{
+namespace fry {
 
 // Every angle computation uses this 15-digit decimal, slightly below the true pi; exact
 // comparisons against kPi / 2 rely on it.

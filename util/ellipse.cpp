@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
 std::vector<OutlinePoint> EllipseOutline(double cx, double cy, double a, double b, double angle)
 {

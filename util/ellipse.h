@@ -2,8 +2,7 @@
 
 #include <vector>
 
-namespace fry
-{
+namespace fry {
 
 struct OutlinePoint {
     float x;

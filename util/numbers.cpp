@@ -6,8 +6,7 @@
 #include <limits>
 #include <string>
 
-namespace fry
-{
+namespace fry {
 
 double RoundHalfEven(double v)
 {

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace fry
-{
+namespace fry {
 
 // Nearest integer with halves going to the even neighbour (the rounding of every
 // floating-point to integer conversion in the program).

@@ -4,11 +4,9 @@
 
 #include <cmath>
 
-namespace fry
-{
+namespace fry {
 
-namespace
-{
+namespace {
 
 const QString kDefaultSeparators = QStringLiteral("\t,; ");
 

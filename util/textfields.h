@@ -2,8 +2,7 @@
 
 #include <QString>
 
-namespace fry
-{
+namespace fry {
 
 // Text helpers of the data file reader. Positions are 1-based; the caller keeps the cursor
 // between calls so that successive calls return successive fields.
