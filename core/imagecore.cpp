@@ -11,14 +11,30 @@ namespace fry {
 
 namespace {
 
+// Set while a picture is read when its reader reports that the data ended early: the JPEG
+// reader returns the part it decoded of a truncated file as if it were whole.
+bool gPictureTruncated = false;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void WatchPictureWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
+        gPictureTruncated = true;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+}
+
 // Reads a picture through Qt's image readers; a null image for anything that is not one
 // (unknown format, truncated file, or more pixels than the allocation limit allows).
 QImage ReadPicture(const QString &path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    gPictureTruncated = false;
+    gPreviousHandler = qInstallMessageHandler(WatchPictureWarnings);
     QImage image = reader.read();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+    qInstallMessageHandler(gPreviousHandler);
+    if (gPictureTruncated || image.isNull() || image.width() <= 0 || image.height() <= 0)
         return QImage();
     return image.convertToFormat(QImage::Format_RGB32);
 }

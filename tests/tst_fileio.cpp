@@ -157,6 +157,7 @@ void TestFileIo::refLineReadouts_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("readout");
     QTest::newRow("ninety") << QByteArray("RefLineAngle= 90") << "Refline = 90.";
+    QTest::newRow("vertical as saved") << QByteArray("RefLineAngle=  89.99994 ") << "Refline = 90.";
     QTest::newRow("forty-five") << QByteArray("RefLineAngle= 45") << "Refline = 45.";
     QTest::newRow("halves away from zero") << QByteArray("RefLineAngle= -12.25") << "Refline = -12.3";
 }

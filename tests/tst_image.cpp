@@ -3,6 +3,7 @@
 #include "core/imageplacement.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QImageWriter>
 #include <QLabel>
 #include <QPushButton>
@@ -211,6 +212,16 @@ void TestImage::failures_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("text renamed .png") << QByteArray("Tarnwick data: \r\n 1 2 \r\n");
     QTest::newRow("empty file") << QByteArray();
+    for (const char *format : {"png", "jpg"}) {
+        QImage picture(300, 200, QImage::Format_RGB32);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                picture.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        QTest::addRow("truncated %s", format) << buffer.data().left(buffer.data().size() / 2);
+    }
     // A PNG header that claims 60000 x 60000 pixels: beyond the allocation limit.
     QTest::newRow("too large") << QByteArray::fromHex(
         "89504e470d0a1a0a0000000d494844520000ea600000ea6008020000004a0f3b36");
