@@ -226,7 +226,10 @@ double TypicalSpacing(const std::vector<Vec> &points)
     return std::sqrt(area / double(std::max<size_t>(points.size(), 1)));
 }
 
-EllipseEstimate Fit(const std::vector<Vec> &points, const ObjectiveFitOptions &options)
+// Iterates from the frame of `start` (a circle for a fresh fit; the full data's estimate for a
+// resample, which then settles in fewer passes).
+EllipseEstimate Fit(const std::vector<Vec> &points, const ObjectiveFitOptions &options,
+                    const EllipseEstimate &start = EllipseEstimate())
 {
     EllipseEstimate estimate;
     const Sectors sectors(std::max(4, int(std::lround(360.0 / options.sectorDegrees))));
@@ -234,7 +237,8 @@ EllipseEstimate Fit(const std::vector<Vec> &points, const ObjectiveFitOptions &o
     double extent = 0;
     for (const Vec &p : points)
         extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
-    double ratio = 1, angle = 0;
+    double ratio = start.ok ? start.ratio : 1.0;
+    double angle = start.ok ? start.angle : 0.0;
     double reach = 2.5 * spacing;
     for (int pass = 1; pass <= options.maxPasses; ++pass) {
         const Frame frame = FrameFor(ratio, angle);
@@ -326,7 +330,7 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
             std::uniform_int_distribution<size_t> pick(0, all.size() - 1);
             for (Vec &v : sample)
                 v = all[pick(rng)];
-            fits[size_t(b)] = Fit(sample, options);
+            fits[size_t(b)] = Fit(sample, options, result.estimate);
         }
     };
     std::thread helper(refit, 1, 2);
