@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <thread>
 
 namespace fry {
 
@@ -384,6 +386,28 @@ namespace {
 constexpr int32_t kObjectiveColour = 0x008000;
 constexpr int kDashed = 2;
 
+// The fit (seconds for the largest datasets) runs on a worker thread while both windows keep
+// painting but take no input, under the busy pointer.
+ObjectiveFit RunObjectiveFit(const std::vector<DataPoint> &points)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::array<QWidget *, 2> windows = {frmData, frmPlot};
+    for (QWidget *w : windows)
+        w->setEnabled(false);
+    ObjectiveFit fit;
+    QEventLoop loop;
+    std::thread worker([&] {
+        fit = FitObjectiveEllipseWithConfidence(points);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    for (QWidget *w : windows)
+        w->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    return fit;
+}
+
 QString Degrees(double radians)
 {
     return AngleText(radians);
@@ -400,9 +424,7 @@ void frmFryPlot::mnuOptionsObjectiveFit_Click()
         return;
     }
     std::vector<DataPoint> points(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points);
-    QApplication::restoreOverrideCursor();
+    const ObjectiveFit fit = RunObjectiveFit(points);
     if (!fit.estimate.ok) {
         ClearObjectiveFit();
         ShowInfoLine(this, QStringLiteral("No ellipse fits these points (do they lie on one line?)."));
