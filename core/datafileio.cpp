@@ -149,8 +149,7 @@ void SaveDataFile()
                 : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
                       .arg(std::max<qint64>(written, 0))
                       .arg(bytes.size());
-        file.cancelWriting();
-        file.commit();
+        file.cancelWriting(); // the temporary file goes with `file`; the target stays as it was
         ReportFileProblem(QStringLiteral("Could not save the data file"), *path, reason);
         return;
     }

@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace fry {
@@ -65,29 +66,27 @@ void KeepOnScreen(QWidget *window)
         window->resize(size);
 }
 
-void LoadPlacement(QWidget *window, const QString &prefix, const std::array<const char *, 4> &defaults)
+// Restores a window's state and, unless maximised, its placement (Top, Left, Width, Height).
+// The window is asked for only when a placement is stored: restoring the Fry plot window's
+// placement is what creates it.
+void LoadPlacement(const std::function<QWidget *()> &window, const QString &prefix,
+                   const std::array<float, 4> &defaults)
 {
     const int16_t state =
         StoredWindowState(Get(kStartUp, prefix + QStringLiteral("WinState"), QStringLiteral("1")));
     if (state == 1)
         return;
-    SetWindowStateCode(window, state);
+    QWidget *target = window();
+    SetWindowStateCode(target, state);
     if (state == 2)
         return;
-    const float top =
-        StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinTop"), QLatin1String(defaults[0])),
-                    QString::fromLatin1(defaults[0]).toFloat());
-    const float left =
-        StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinLeft"), QLatin1String(defaults[1])),
-                    QString::fromLatin1(defaults[1]).toFloat());
-    const float width =
-        StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinWidth"), QLatin1String(defaults[2])),
-                    QString::fromLatin1(defaults[2]).toFloat());
-    const float height =
-        StoredTwips(Get(kStartUp, prefix + QStringLiteral("WinHeight"), QLatin1String(defaults[3])),
-                    QString::fromLatin1(defaults[3]).toFloat());
-    SetOuterPlacement(window, left, top, width, height);
-    KeepOnScreen(window);
+    const std::array<const char *, 4> keys = {"WinTop", "WinLeft", "WinWidth", "WinHeight"};
+    std::array<float, 4> values{};
+    for (size_t k = 0; k < keys.size(); ++k)
+        values[k] =
+            StoredTwips(Get(kStartUp, prefix + QLatin1String(keys[k]), TwipsText(defaults[k])), defaults[k]);
+    SetOuterPlacement(target, values[1], values[0], values[2], values[3]);
+    KeepOnScreen(target);
 }
 
 void SavePlacement(const QWidget *window, const QString &prefix)
@@ -118,11 +117,10 @@ int SettingsWrites()
 
 void LoadSettings()
 {
-    LoadPlacement(frmData, QStringLiteral("Data"), {"300", "200", "5800", "5850"});
-    // Restoring the Fry plot window's placement creates it (hidden).
-    const QString fryState = Get(kStartUp, QStringLiteral("FryWinState"), QStringLiteral("1"));
-    if (StoredWindowState(fryState) != 1)
-        LoadPlacement(EnsureFryPlotWindow(), QStringLiteral("Fry"), {"300", "6300", "4700", "5500"});
+    LoadPlacement([] { return static_cast<QWidget *>(frmData); }, QStringLiteral("Data"),
+                  {300, 200, 5800, 5850});
+    LoadPlacement([] { return static_cast<QWidget *>(EnsureFryPlotWindow()); }, QStringLiteral("Fry"),
+                  {300, 6300, 4700, 5500});
 
     for (int i : {0, 1})
         gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("0")),

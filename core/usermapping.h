@@ -30,8 +30,6 @@ public:
     [[nodiscard]] int pixelWidth() const { return m_width; }
     [[nodiscard]] int pixelHeight() const { return m_height; }
     [[nodiscard]] bool isValid() const { return m_kx != 0 && m_ky != 0 && m_width > 0 && m_height > 0; }
-    [[nodiscard]] double kx() const { return m_kx; }
-    [[nodiscard]] double ky() const { return m_ky; }
 
 private:
     static int Saturate(double p)

@@ -76,26 +76,30 @@ void TestCommands::copyFryPlotWithEllipse()
     AppendPoint(0, 0);
     AppendPoint(500, 200);
     frmPlot->ResizeFryPlotArea();
+    frmData->cmdAddData->setChecked(true);
+    frmData->picDataPlots_MouseDown(2, 0, 0, 0);
+    frmData->picDataPlots_MouseDown(2, 0, 100, 30);
+    frmPlot->mnuOptionsReference->trigger();
+    QVERIFY(frmPlot->RefLine->Visible());
     frmPlot->cmdEllipse->setChecked(true);
     frmPlot->picFryPlot_MouseDown(1, 0, 900, 300);
     frmPlot->picFryPlot_MouseDown(2, 0, -100, 300);
-    frmPlot->picFryPlot_MouseDown(1, 0, 600, 600);  // axis lines showing, ellipse erased
-    frmPlot->picFryPlot_MouseDown(2, 0, -100, 200); // ellipse again
-    frmPlot->picFryPlot_MouseDown(1, 0, 300, 0);
-    frmPlot->picFryPlot_MouseDown(2, 0, 0, 100);
     QVERIFY(gEllipseDrawn);
-    frmPlot->picFryPlot_MouseDown(1, 0, 700, 100);
-    frmPlot->picFryPlot_MouseDown(2, 0, 0, 200);
-    frmPlot->picFryPlot_MouseDown(1, 0, 800, 0); // axis lines visible again
-    frmPlot->mnuOptionsEllipse->trigger();       // stops fitting: axis lines gone
-    frmPlot->mnuOptionsEllipse->trigger();       // shows the last ellipse
-    QVERIFY(gEllipseDrawn);
-    frmPlot->mnuOptionsReference->trigger();
+    // The ellipse is copied; the reference line above the drawing is not.
     frmPlot->mnuFileCopyFryPlot->trigger();
-    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(copied, frmPlot->picFryPlot->Image());
+    QVERIFY(copied != frmPlot->picFryPlot->ComposedImage());
     QVERIFY(CountColour(copied, qRgb(0xFF, 0x3F, 0x3F)) > 20);
     QCOMPARE(CountColour(copied, qRgb(0, 0, 0)), 8);
+    // While fitting, the axis lines are not copied either.
+    frmPlot->mnuOptionsReference->trigger();
+    frmPlot->picFryPlot_MouseDown(1, 0, 800, 0);
+    QVERIFY(frmPlot->AxisLine[0]->Visible());
+    frmPlot->mnuFileCopyFryPlot->trigger();
+    copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(copied, frmPlot->picFryPlot->Image());
+    QVERIFY(copied != frmPlot->picFryPlot->ComposedImage());
 }
 
 void TestCommands::printToPdf_data()

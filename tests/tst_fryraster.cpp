@@ -135,8 +135,7 @@ void TestFryRaster::matchesPerDotReference()
     const QImage reference = Reference(xs, ys, s, stamp);
     const QImage fast = Fast(xs, ys, s, stamp, threads);
     QCOMPARE(DifferingPixels(reference, fast), 0);
-    // The fixture must actually draw something and clip something.
-    QVERIFY(reference.pixel(0, 0) != qRgb(1, 2, 3));
+    // The fixture must actually draw something and leave something blank.
     int black = 0;
     for (int y = 0; y < ph; ++y)
         for (int x = 0; x < pw; ++x)

@@ -173,10 +173,10 @@ void frmFryPlot::ResizeFryPlotArea()
     // Square, from the window's height; a window too small for it leaves the plot empty.
     const double side = std::max(0.0, H - 1650);
     PlaceTwips(picFryPlot, 50, 600, side, side);
+    // The plot is square, so the horizontal and vertical half-ranges are one value.
     const double r = RoundHalfEven(side / (gFryZoom * 2));
-    const double rPrime = RoundHalfEven(side / (gFryZoom * 2));
     if (std::isfinite(r) && r > 0)
-        picFryPlot->Scale(-r, rPrime, r, -rPrime);
+        picFryPlot->Scale(-r, r, r, -r);
     picFryPlot->Cls();
     gEllipseDrawn = kFalse;
     ++mRebuildCount;
