@@ -1,4 +1,4 @@
-#include "core/frycore.h"
+#include "ui/program.h"
 
 #include <QApplication>
 

@@ -4,7 +4,6 @@
 
 #include "benchutil.h"
 
-#include "core/frycore.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"
@@ -21,6 +20,7 @@
 #include <cmath>
 
 using namespace fry;
+using namespace fry::test;
 
 namespace {
 
@@ -34,7 +34,7 @@ void FillRandomPoints(int n)
     gDataMinX = gDataMinY = kBoxMinSentinel;
     gDataMaxX = gDataMaxY = 0;
     for (int k = 0; k < n; ++k)
-        AppendPoint(rng.bounded(0, 10000), rng.bounded(0, 10000));
+        TheDataset().AppendPoint(rng.bounded(0, 10000), rng.bounded(0, 10000));
 }
 
 // The Fry plot window with a plot of kPlotPixels square at zoom 1.
@@ -76,14 +76,14 @@ void BM_PerDotQPainter(benchmark::State &state)
     FillRandomPoints(int(state.range(0)));
     SizeFryWindow();
     frmPlot->ResizeFryPlotArea();
-    const UserPixelMap map = frmPlot->picFryPlot->Mapping();
+    const UserPixelMap map = FryCtl().picFryPlot->Mapping();
     for (auto _ : state) {
         QImage image = PerDotPicture(map);
         benchmark::DoNotOptimize(image.constBits());
     }
     // Both ways must draw the same picture.
     const QImage baseline = PerDotPicture(map);
-    const bool same = baseline == frmPlot->picFryPlot->Image().convertToFormat(QImage::Format_RGB32);
+    const bool same = baseline == FryCtl().picFryPlot->Image().convertToFormat(QImage::Format_RGB32);
     state.counters["identical"] = same ? 1 : 0;
     if (!same)
         state.SkipWithError("the per-dot picture differs from the Fry plot");

@@ -3,7 +3,6 @@
 
 #include "benchutil.h"
 
-#include "core/frycore.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"
@@ -17,6 +16,7 @@
 #include <QTemporaryDir>
 
 using namespace fry;
+using namespace fry::test;
 
 namespace {
 
@@ -35,7 +35,7 @@ void BM_ScrollStep(benchmark::State &state)
 {
     int direction = 1;
     for (auto _ : state) {
-        frmData->scrlHorz->setValue(frmData->scrlHorz->value() + direction);
+        DataCtl().scrlHorz->setValue(DataCtl().scrlHorz->value() + direction);
         direction = -direction;
     }
 }
@@ -44,7 +44,7 @@ void BM_ZoomStep(benchmark::State &state)
 {
     int direction = 1;
     for (auto _ : state) {
-        frmData->spnZoom->setValue(frmData->spnZoom->value() + direction);
+        DataCtl().spnZoom->setValue(DataCtl().spnZoom->value() + direction);
         direction = -direction;
     }
 }
@@ -53,7 +53,7 @@ void BM_ZoomStep(benchmark::State &state)
 // every redraw.
 void BM_FullScaleRedraw(benchmark::State &state)
 {
-    PlotSurface *plot = frmData->picDataPlots;
+    PlotSurface *plot = DataCtl().picDataPlots;
     QImage target(plot->size(), QImage::Format_RGB32);
     const QPoint topLeft = plot->UserToPixel(gImageLeft, gImageTop);
     const QPoint bottomRight = plot->UserToPixel(gImageLeft + gImageWidth, gImageTop - gImageHeight);
@@ -78,14 +78,14 @@ int main(int argc, char **argv)
     const QString path = program.scratchPath(QStringLiteral("photo.png"));
     Photograph().save(path);
     platform::script::AnswerOpen(path);
-    frmData->cmdImage[0]->click();
+    DataCtl().cmdImage[0]->click();
     std::printf("picture %dx%d, plot %dx%d pixels\n", gImage.width(), gImage.height(),
-                frmData->picDataPlots->width(), frmData->picDataPlots->height());
+                DataCtl().picDataPlots->width(), DataCtl().picDataPlots->height());
 
     // With points on the plot a zoom step rescales the picture (without, it is refitted to
     // the same pixels).
-    AppendPoint(int(gImageWidth / 3), int(gImageTop / 2));
-    AppendPoint(int(gImageWidth / 2), int(gImageTop / 3));
+    TheDataset().AppendPoint(int(gImageWidth / 3), int(gImageTop / 2));
+    TheDataset().AppendPoint(int(gImageWidth / 2), int(gImageTop / 3));
     frmData->ResizeDataArea();
     benchmark::RegisterBenchmark("ScrollStep", BM_ScrollStep)
         ->Unit(benchmark::kMillisecond)

@@ -3,7 +3,7 @@
 // Helpers shared by the benchmarks: a reporter that remembers each benchmark's median real
 // time, so that a run can print the ratios its baseline asks for.
 
-#include "core/frycore.h"
+#include "tests/windowcontrols.h"
 #include "platform/dialogs.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +17,8 @@
 #include <string>
 
 namespace fry::bench {
+
+using namespace fry::test;
 
 // The program on the offscreen platform (unless another is asked for), with its settings in a
 // temporary folder and dialogs answered by script.

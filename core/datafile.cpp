@@ -115,7 +115,7 @@ QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellips
         out += "EllipseMinor: " + WrittenNumber(ellipseMinor, 15) + kCrLf;
         out += "EllipseAngle: " + WrittenNumber(RadToDeg(ellipseAngle), 7) + kCrLf;
     }
-    if (refSlope != -99999)
+    if (refSlope != kNoRefLine)
         out += "RefLineAngle= " + WrittenNumber(RadToDeg(std::atan(refSlope)), 7) + kCrLf;
     for (const DataPoint &p : points)
         out += WrittenInteger(p.x) + WrittenInteger(p.y) + kCrLf;

@@ -15,6 +15,10 @@ struct DataPoint {
 
 inline constexpr int kMaxPoints = 32767;
 
+// Reference slope sentinels: no reference line, and a vertical one.
+inline constexpr double kNoRefLine = -99999;
+inline constexpr double kVerticalRefLine = 999999;
+
 // What a data file holds. The writer stores the reference line only when `hasRefLine`, and
 // the ellipse only when ellipseMajor != 0.
 struct DataFileContent {
@@ -23,8 +27,8 @@ struct DataFileContent {
     double ellipseMinor = 0;
     double ellipseAngle = 0; // radians
     bool hasRefLine = false;
-    double refAngle = 0;      // radians
-    double refSlope = -99999; // as read: the tangent of refAngle
+    double refAngle = 0;          // radians
+    double refSlope = kNoRefLine; // as read: the tangent of refAngle
     std::vector<DataPoint> points;
     int pointsNotRead = 0; // point lines beyond the 32767 the list can hold
 };

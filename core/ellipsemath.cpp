@@ -11,7 +11,7 @@ double PerpendicularAngle(double angle)
 {
     double phi = angle + kHalfPi;
     if (phi > kHalfPi)
-        phi -= kPi;
+        phi -= kProgramPi;
     return phi;
 }
 
@@ -37,13 +37,23 @@ double MinorSemiAxis(double x, double y, double theta)
     return std::fabs(x * std::cos(PerpendicularAngle(theta)));
 }
 
+HandFit OrderHandFit(double major, double minor, double angle)
+{
+    if (minor <= major)
+        return {major, minor, angle};
+    double turned = angle - kHalfPi;
+    if (turned < -kHalfPi)
+        turned += kProgramPi;
+    return {minor, major, turned};
+}
+
 double AngleToReference(double ellipseAngle, double refAngle)
 {
     double d = ellipseAngle - refAngle;
     if (d > kHalfPi)
-        d -= kPi;
+        d -= kProgramPi;
     if (d < -kHalfPi)
-        d += kPi;
+        d += kProgramPi;
     return d;
 }
 

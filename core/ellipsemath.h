@@ -19,6 +19,15 @@ struct MajorAxis {
 // Distance of (x, y) from the line through the origin at angle theta.
 [[nodiscard]] double MinorSemiAxis(double x, double y, double theta);
 
+// A hand fit after its second click: when the minor semi-axis came out longer than the
+// major, the two swap and the direction turns by a right angle, folded into -pi/2..pi/2.
+struct HandFit {
+    double major;
+    double minor;
+    double angle;
+};
+[[nodiscard]] HandFit OrderHandFit(double major, double minor, double angle);
+
 // Angle of the major axis to the reference line, folded once each way into -pi/2..pi/2.
 [[nodiscard]] double AngleToReference(double ellipseAngle, double refAngle);
 

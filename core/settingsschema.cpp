@@ -51,11 +51,7 @@ int16_t StoredInt16(const QString &text, int16_t defaultValue)
 
 QString TwipsText(float twips)
 {
-    char buf[64];
-    const auto result = std::to_chars(buf, buf + sizeof buf, twips, std::chars_format::fixed);
-    if (result.ec != std::errc())
-        return QStringLiteral("0");
-    return QString::fromLatin1(buf, result.ptr - buf);
+    return ShortestDecimal(twips);
 }
 
 } // namespace fry

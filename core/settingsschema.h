@@ -1,17 +1,13 @@
 #pragma once
 
+#include "core/plotstyles.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdint>
 
 namespace fry {
-
-// Defaults of the plot style table; also the settings store's defaults and the dialog's.
-inline constexpr std::array<int32_t, 7> kDefaultPlotColour = {0,        0,        33023,   33023,
-                                                              12632064, 16777215, 16777215};
-inline constexpr std::array<int16_t, 5> kDefaultPlotSize = {2, 2, 1, 1, 1};
-inline constexpr std::array<int16_t, 2> kDefaultRefLineStyle = {5, 5};
 
 // Stored texts to values. Every reader takes the text's leading number (no number reads 0),
 // rounds halves to even, and falls back to the key's default for a value the program never

@@ -2,13 +2,28 @@
 
 #include "util/numbers.h"
 
-#include <charconv>
-
 namespace fry {
 
 double SpinnerToZoom(int v)
 {
     return v < 50 ? double(v) / 50.0 : double(v - 40) / 10.0;
+}
+
+std::optional<double> ZoomToFit(double dX, double dY, double Wp, double Hp)
+{
+    if (Wp >= dX && Hp >= dY)
+        return 1.0;
+    if (Wp <= 0 || Hp <= 0)
+        return std::nullopt;
+    if (dY <= 0)
+        return Wp / dX;
+    if (dX <= 0)
+        return Hp / dY;
+    // The aspect ratios are compared in single precision, so that a box whose shape matches
+    // the plot's to within float rounding fits by height.
+    if (float(Wp / Hp) < float(dX / dY))
+        return Wp / dX;
+    return Hp / dY;
 }
 
 double ZoomToSpinnerExact(double z)
@@ -28,11 +43,7 @@ QString ZoomText(double z)
 
 QString ZoomTextSingle(float z)
 {
-    char buf[64];
-    const auto result = std::to_chars(buf, buf + sizeof buf, z, std::chars_format::fixed);
-    if (result.ec != std::errc())
-        return QString::number(double(z));
-    return QString::fromLatin1(buf, result.ptr - buf);
+    return ShortestDecimal(z);
 }
 
 } // namespace fry

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace fry {
 
 // The zoom spinner runs 1..1000: below 50 the zoom is v / 50 (steps of 0.02), from 50 on it
@@ -10,6 +12,14 @@ inline constexpr int kSpinnerMin = 1;
 inline constexpr int kSpinnerMax = 1000;
 
 [[nodiscard]] double SpinnerToZoom(int v);
+
+// The spinner's starting position (zoom 1), and the zoom box's limits: a typed zoom must map
+// into the spinner's range.
+inline constexpr int kSpinnerAtZoomOne = 50;
+
+// The zoom that fits a box of dX by dY data units into a plot of Wp by Hp twips: 1 when it
+// fits already, else the tighter of the two ratios. Nothing when there is no plot to fit into.
+[[nodiscard]] std::optional<double> ZoomToFit(double dX, double dY, double Wp, double Hp);
 
 // Unrounded spinner position of a typed zoom, for the range test.
 [[nodiscard]] double ZoomToSpinnerExact(double z);

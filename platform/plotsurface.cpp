@@ -18,26 +18,27 @@ int ButtonCode(Qt::MouseButton button)
 {
     switch (button) {
     case Qt::LeftButton:
-        return 1;
+        return int(MouseButton::Left);
     case Qt::RightButton:
-        return 2;
+        return int(MouseButton::Right);
     case Qt::MiddleButton:
-        return 4;
+        return int(MouseButton::Middle);
     default:
-        return 0;
+        return int(MouseButton::None);
     }
 }
 
 int ButtonsCode(Qt::MouseButtons buttons)
 {
-    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
-           (buttons & Qt::MiddleButton ? 4 : 0);
+    return (buttons & Qt::LeftButton ? int(MouseButton::Left) : 0) |
+           (buttons & Qt::RightButton ? int(MouseButton::Right) : 0) |
+           (buttons & Qt::MiddleButton ? int(MouseButton::Middle) : 0);
 }
 
 int ShiftCode(Qt::KeyboardModifiers modifiers)
 {
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
+    return (modifiers & Qt::ShiftModifier ? kShiftKey : 0) |
+           (modifiers & Qt::ControlModifier ? kCtrlKey : 0) | (modifiers & Qt::AltModifier ? kAltKey : 0);
 }
 
 Qt::PenStyle PenStyleFor(int borderStyle)
@@ -103,7 +104,7 @@ void OverlayLine::SetBorderStyle(int style)
     Changed();
 }
 
-void OverlayLine::SetDrawMode(int mode)
+void OverlayLine::SetDrawMode(PenMode mode)
 {
     m_mode = mode;
     Changed();
@@ -211,7 +212,7 @@ void PlotSurface::StampDot(int px, int py, QRgb pen)
     const QRect dot = QRect(StampStart(px, w), StampStart(py, w), w, w) & m_image.rect();
     if (dot.isEmpty())
         return;
-    if (m_drawMode == kDrawCopyPen) {
+    if (m_drawMode == PenMode::CopyPen) {
         for (int y = dot.top(); y <= dot.bottom(); ++y) {
             QRgb *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
             std::fill(line + dot.left(), line + dot.right() + 1, pen);
@@ -225,9 +226,10 @@ void PlotSurface::StampDot(int px, int py, QRgb pen)
     ApplyCoverage(pixels, pen);
 }
 
-void PlotSurface::ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen)
+QRect PlotSurface::ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen)
 {
     EnsureImageSize();
+    QRect dirty;
     std::sort(pixels.begin(), pixels.end(),
               [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
     pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
@@ -235,12 +237,13 @@ void PlotSurface::ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen)
     for (const QPoint &p : pixels) {
         if (!bounds.contains(p))
             continue;
+        dirty |= QRect(p, QSize(1, 1));
         QRgb &dst = reinterpret_cast<QRgb *>(m_image.scanLine(p.y()))[p.x()];
         switch (m_drawMode) {
-        case kDrawXorPen:
+        case PenMode::XorPen:
             dst = 0xFF000000u | ((dst ^ pen) & 0x00FFFFFFu);
             break;
-        case kDrawNotCopyPen:
+        case PenMode::NotCopyPen:
             dst = 0xFF000000u | (~pen & 0x00FFFFFFu);
             break;
         default:
@@ -248,6 +251,16 @@ void PlotSurface::ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen)
             break;
         }
     }
+    return dirty;
+}
+
+void PlotSurface::UpdateAround(const QRect &pixels)
+{
+    if (pixels.isEmpty())
+        return;
+    // Padded by the pen width: a dot's stamp reaches that far from its centre pixel.
+    const int pad = m_drawWidth + 1;
+    update(pixels.adjusted(-pad, -pad, pad, pad));
 }
 
 void PlotSurface::PSet(float x, float y)
@@ -258,10 +271,11 @@ void PlotSurface::PSet(float x, float y)
 void PlotSurface::PSet(float x, float y, int32_t bgr)
 {
     const UserPixelMap map = Mapping();
-    StampDot(map.MapX(double(x)), map.MapY(double(y)), BgrToRgb(bgr));
+    const int px = map.MapX(double(x)), py = map.MapY(double(y));
+    StampDot(px, py, BgrToRgb(bgr));
     m_penX = x;
     m_penY = y;
-    update();
+    UpdateAround(QRect(px, py, 1, 1));
 }
 
 void PlotSurface::AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to) const
@@ -326,10 +340,10 @@ void PlotSurface::LineTo(float x, float y)
 {
     std::vector<QPoint> pixels;
     AddSegment(pixels, UserToPixel(m_penX, m_penY), UserToPixel(x, y));
-    ApplyCoverage(pixels, PenRgb());
+    const QRect dirty = ApplyCoverage(pixels, PenRgb());
     m_penX = x;
     m_penY = y;
-    update();
+    UpdateAround(dirty);
 }
 
 void PlotSurface::Polyline(const std::vector<OutlinePoint> &points)
@@ -344,16 +358,16 @@ void PlotSurface::Polyline(const std::vector<OutlinePoint> &points)
         AddSegment(pixels, previous, next);
         previous = next;
     }
-    ApplyCoverage(pixels, PenRgb());
+    const QRect dirty = ApplyCoverage(pixels, PenRgb());
     m_penX = points.back().x;
     m_penY = points.back().y;
-    update();
+    UpdateAround(dirty);
 }
 
 void PlotSurface::DrawDotMask(const DotMask &centres)
 {
     EnsureImageSize();
-    if (m_drawMode == kDrawCopyPen) {
+    if (m_drawMode == PenMode::CopyPen) {
         StampMask(m_image, centres, m_drawWidth, PenRgb());
     } else {
         for (int r = 0; r < centres.height; ++r)
@@ -412,7 +426,7 @@ void PlotSurface::PaintPicture(const QImage &picture, double x, double y, double
         }
         painter.drawImage(QRectF(visible), picture, source);
     }
-    update();
+    update(visible);
 }
 
 const QImage &PlotSurface::ScaledPicture(const QImage &picture, QSize size)
@@ -473,9 +487,8 @@ void PlotSurface::SetOverlayPath(std::vector<OutlinePoint> points, int32_t bgr, 
     update();
 }
 
-void PlotSurface::PaintOverlays(QImage &target) const
+void PlotSurface::PaintOverlays(QPainter &painter) const
 {
-    QPainter painter(&target);
     if (!m_path.empty()) {
         const UserPixelMap map = Mapping();
         QPolygon polygon;
@@ -495,17 +508,19 @@ void PlotSurface::PaintOverlays(QImage &target) const
         pen.setStyle(PenStyleFor(line->BorderStyle()));
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
-        painter.setCompositionMode(line->DrawMode() == kDrawXorPen ? QPainter::RasterOp_SourceXorDestination
-                                                                   : QPainter::CompositionMode_SourceOver);
+        painter.setCompositionMode(line->DrawMode() == PenMode::XorPen
+                                       ? QPainter::RasterOp_SourceXorDestination
+                                       : QPainter::CompositionMode_SourceOver);
         painter.drawLine(line->PixelEnd1(), line->PixelEnd2());
     }
 }
 
-QImage PlotSurface::ComposedImage() const
+QImage PlotSurface::ComposedImage()
 {
     EnsureImageSize();
     QImage composed = m_image.copy();
-    PaintOverlays(composed);
+    QPainter painter(&composed);
+    PaintOverlays(painter);
     return composed;
 }
 
@@ -515,10 +530,18 @@ void PlotSurface::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const bool anyOverlay = !m_path.empty() || std::any_of(m_lines.begin(), m_lines.end(),
                                                            [](const auto &l) { return l->Visible(); });
-    if (anyOverlay)
-        painter.drawImage(event->rect(), ComposedImage(), event->rect());
-    else
-        painter.drawImage(event->rect(), m_image, event->rect());
+    const QRect area = event->rect() & m_image.rect();
+    if (!anyOverlay) {
+        painter.drawImage(area, m_image, area);
+        return;
+    }
+    // Only the exposed part is composed: the drawing's pixels there, the overlays above them.
+    QImage composed = m_image.copy(area);
+    QPainter overlay(&composed);
+    overlay.translate(-area.topLeft());
+    PaintOverlays(overlay);
+    overlay.end();
+    painter.drawImage(area.topLeft(), composed);
 }
 
 void PlotSurface::resizeEvent(QResizeEvent *event)
@@ -527,7 +550,7 @@ void PlotSurface::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-void PlotSurface::EnsureImageSize() const
+void PlotSurface::EnsureImageSize()
 {
     const QSize size = this->size().expandedTo(QSize(1, 1));
     if (size != m_image.size()) {

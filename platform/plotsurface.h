@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,10 +17,15 @@ namespace fry {
 
 class PlotSurface;
 
-// Drawing modes of the pen.
-inline constexpr int kDrawCopyPen = 13;
-inline constexpr int kDrawXorPen = 7;
-inline constexpr int kDrawNotCopyPen = 4;
+// Drawing modes of the pen, numbered as the settings and the classic toolkit number them.
+enum class PenMode { NotCopyPen = 4, XorPen = 7, CopyPen = 13 };
+
+// Mouse buttons of the MouseDown and MouseMove signals; the keys held come as a sum of
+// kShiftKey, kCtrlKey and kAltKey.
+enum class MouseButton { None = 0, Left = 1, Right = 2, Middle = 4 };
+inline constexpr int kShiftKey = 1;
+inline constexpr int kCtrlKey = 2;
+inline constexpr int kAltKey = 4;
 
 // A line that lies above a surface's retained drawing and is never part of it. Its ends are
 // given in the surface's user coordinates and stay where they were placed on the screen when
@@ -43,12 +50,12 @@ public:
     void SetBorderColor(int32_t bgr);
     void SetBorderWidth(int width);
     void SetBorderStyle(int style);
-    void SetDrawMode(int mode);
+    void SetDrawMode(PenMode mode);
     void SetVisible(bool visible);
     [[nodiscard]] int32_t BorderColor() const { return m_colour; }
     [[nodiscard]] int BorderWidth() const { return m_width; }
     [[nodiscard]] int BorderStyle() const { return m_style; }
-    [[nodiscard]] int DrawMode() const { return m_mode; }
+    [[nodiscard]] PenMode DrawMode() const { return m_mode; }
     [[nodiscard]] bool Visible() const { return m_visible; }
 
 private:
@@ -60,7 +67,7 @@ private:
     int32_t m_colour = 0;
     int m_width = 1;
     int m_style = 0;
-    int m_mode = kDrawCopyPen;
+    PenMode m_mode = PenMode::CopyPen;
     bool m_visible = false;
 };
 
@@ -87,12 +94,12 @@ public:
     // Pen and background (colours 0x00BBGGRR). Setting the background erases the drawing.
     void SetForeColor(int32_t bgr) { m_foreColour = bgr; }
     void SetDrawWidth(int width) { m_drawWidth = width < 1 ? 1 : width; }
-    void SetDrawMode(int mode) { m_drawMode = mode; }
+    void SetDrawMode(PenMode mode) { m_drawMode = mode; }
     void SetDrawStyle(int style) { m_drawStyle = style; }
     void SetBackColor(int32_t bgr);
     [[nodiscard]] int32_t ForeColor() const { return m_foreColour; }
     [[nodiscard]] int DrawWidth() const { return m_drawWidth; }
-    [[nodiscard]] int DrawMode() const { return m_drawMode; }
+    [[nodiscard]] PenMode DrawMode() const { return m_drawMode; }
     [[nodiscard]] int DrawStyle() const { return m_drawStyle; }
     [[nodiscard]] int32_t BackColor() const { return m_backColour; }
 
@@ -111,19 +118,25 @@ public:
     void PaintPicture(const QImage &picture, double x, double y, double width, double height);
     void Refresh();
 
-    [[nodiscard]] const QImage &Image() const
+    // The retained drawing, at the surface's current size.
+    [[nodiscard]] const QImage &Image()
     {
         EnsureImageSize();
         return m_image;
     }
     // What the screen shows: the drawing with the visible overlay lines above it.
-    [[nodiscard]] QImage ComposedImage() const;
+    [[nodiscard]] QImage ComposedImage();
 
     // 0 default, 2 crosshair.
     void SetMousePointer(int pointer);
     [[nodiscard]] int MousePointer() const { return m_pointer; }
 
     OverlayLine *AddOverlayLine();
+    // Overlay line k in the order they were added; null past the last.
+    [[nodiscard]] const OverlayLine *Overlay(size_t k) const
+    {
+        return k < m_lines.size() ? m_lines[k].get() : nullptr;
+    }
 
     // A closed outline above the drawing, in user coordinates that follow the coordinate
     // system (used for the objective ellipse). An empty list removes it.
@@ -147,21 +160,23 @@ protected:
 
 private:
     friend class OverlayLine;
-    void ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen);
+    // Writes the pen over the pixels; returns the rectangle it changed.
+    QRect ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen);
+    void UpdateAround(const QRect &pixels);
     void StampDot(int px, int py, QRgb pen);
     void AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to) const;
     [[nodiscard]] QRgb PenRgb() const;
-    void PaintOverlays(QImage &target) const;
+    void PaintOverlays(QPainter &painter) const;
 
     // Follows the widget's size at once, also while hidden (resize events wait for a show).
-    void EnsureImageSize() const;
-    mutable QImage m_image;
+    void EnsureImageSize();
+    QImage m_image;
     bool m_customScale = false;
     double m_scaleLeft = 0, m_scaleTop = 0, m_scaleWidth = 0, m_scaleHeight = 0;
     int32_t m_foreColour = 0;
     int32_t m_backColour = 0xFFFFFF;
     int m_drawWidth = 1;
-    int m_drawMode = kDrawCopyPen;
+    PenMode m_drawMode = PenMode::CopyPen;
     int m_drawStyle = 0;
     float m_penX = 0, m_penY = 0;
     int m_pointer = 0;

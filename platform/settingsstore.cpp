@@ -41,34 +41,57 @@ QString SettingsFilePath(const QString &app)
     return settings.fileName();
 }
 
-QString GetSetting(const QString &app, const QString &section, const QString &key,
-                   const QString &defaultValue)
+SettingsStore::SettingsStore(const QString &app)
+    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, app, app))
+{}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::Get(const QString &section, const QString &key, const QString &defaultValue)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, app, app);
+    QSettings &settings = *m_settings;
     settings.beginGroup(StoredGroup(settings, section));
     const QString stored = StoredKey(settings, key);
-    if (stored.isEmpty())
-        return defaultValue;
-    return AsText(settings.value(stored));
+    const QString value = stored.isEmpty() ? defaultValue : AsText(settings.value(stored));
+    settings.endGroup();
+    return value;
 }
 
-void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value)
+void SettingsStore::Save(const QString &section, const QString &key, const QString &value)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, app, app);
+    QSettings &settings = *m_settings;
     settings.beginGroup(StoredGroup(settings, section));
     const QString stored = StoredKey(settings, key);
     settings.setValue(stored.isEmpty() ? key : stored, value);
+    settings.endGroup();
 }
 
-QList<QPair<QString, QString>> GetAllSettings(const QString &app, const QString &section)
+QList<QPair<QString, QString>> SettingsStore::GetAll(const QString &section)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, app, app);
+    QSettings &settings = *m_settings;
     settings.beginGroup(StoredGroup(settings, section));
     QList<QPair<QString, QString>> pairs;
     const QStringList keys = settings.childKeys();
     for (const QString &k : keys)
         pairs.append({k, AsText(settings.value(k))});
+    settings.endGroup();
     return pairs;
+}
+
+QString GetSetting(const QString &app, const QString &section, const QString &key,
+                   const QString &defaultValue)
+{
+    return SettingsStore(app).Get(section, key, defaultValue);
+}
+
+void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value)
+{
+    SettingsStore(app).Save(section, key, value);
+}
+
+QList<QPair<QString, QString>> GetAllSettings(const QString &app, const QString &section)
+{
+    return SettingsStore(app).GetAll(section);
 }
 
 } // namespace fry::platform

@@ -2,23 +2,21 @@
 
 // Shared set-up of the window tests: the real settings store in a temporary folder, the
 // offscreen platform, dialogs answered by script (a dialog with no answer queued is counted,
-// never shown), and a fresh start of the program for every test function.
+// never shown), a watchdog that fails a test left waiting in a modal dialog, and a fresh start
+// of the program for every test function. Tests reach the windows' controls by their object
+// names and drive them as a user would.
 
-#include "core/frycore.h"
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/plotsurface.h"
-#include "platform/settingsstore.h"
-#include "ui/frmfrydata.h"
-#include "ui/frmfryplot.h"
+#include "tests/windowcontrols.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace fry::test {
 
@@ -30,6 +28,25 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
         platform::script::Enable(true);
+        // A modal dialog that nobody ends would hang the run: fail the test and close it.
+        m_watchdog.setInterval(100);
+        QObject::connect(&m_watchdog, &QTimer::timeout, &m_watchdog, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal) {
+                m_modalSince = 0;
+                return;
+            }
+            m_modalSince += m_watchdog.interval();
+            if (m_modalSince >= kModalLimitMs) {
+                m_modalSince = 0;
+                QTest::qFail("a modal dialog waited for a person", __FILE__, __LINE__);
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        m_watchdog.start();
     }
 
     [[nodiscard]] QString configPath() const { return m_config.path(); }
@@ -70,11 +87,14 @@ public:
     }
 
 private:
+    static constexpr int kModalLimitMs = 5000;
     QTemporaryDir m_config;
+    QTimer m_watchdog;
+    int m_modalSince = 0;
 };
 
 // Pixel of a user point on a surface.
-inline QPoint PixelOf(const PlotSurface *surface, double x, double y)
+inline QPoint PixelOf(PlotSurface *surface, double x, double y)
 {
     return surface->UserToPixel(x, y);
 }

@@ -59,47 +59,47 @@ void TestCommands::cleanup()
 
 void TestCommands::copyDataPlot()
 {
-    frmData->cmdAddData->setChecked(true);
-    frmData->picDataPlots_MouseDown(1, 0, 200, 300);
-    frmData->picDataPlots_MouseDown(2, 0, 0, 0);
-    frmData->picDataPlots_MouseDown(2, 0, 3000, 2000);
-    QVERIFY(frmData->RefLine->Visible());
-    frmData->mnuFileCopyPlot->trigger();
+    DataCtl().cmdAddData->setChecked(true);
+    DataPress(1, 0, 200, 300);
+    DataPress(2, 0, 0, 0);
+    DataPress(2, 0, 3000, 2000);
+    QVERIFY(DataCtl().RefLine->Visible());
+    DataCtl().mnuFileCopyPlot->trigger();
     const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(copied, frmData->picDataPlots->Image());
-    QVERIFY(copied != frmData->picDataPlots->ComposedImage());
+    QCOMPARE(copied, DataCtl().picDataPlots->Image());
+    QVERIFY(copied != DataCtl().picDataPlots->ComposedImage());
     QCOMPARE(CountColour(copied, qRgb(0, 0, 0)), 4);
 }
 
 void TestCommands::copyFryPlotWithEllipse()
 {
-    AppendPoint(0, 0);
-    AppendPoint(500, 200);
+    TheDataset().AppendPoint(0, 0);
+    TheDataset().AppendPoint(500, 200);
     frmPlot->ResizeFryPlotArea();
-    frmData->cmdAddData->setChecked(true);
-    frmData->picDataPlots_MouseDown(2, 0, 0, 0);
-    frmData->picDataPlots_MouseDown(2, 0, 100, 30);
-    frmPlot->mnuOptionsReference->trigger();
-    QVERIFY(frmPlot->RefLine->Visible());
-    frmPlot->cmdEllipse->setChecked(true);
-    frmPlot->picFryPlot_MouseDown(1, 0, 900, 300);
-    frmPlot->picFryPlot_MouseDown(2, 0, -100, 300);
+    DataCtl().cmdAddData->setChecked(true);
+    DataPress(2, 0, 0, 0);
+    DataPress(2, 0, 100, 30);
+    FryCtl().mnuOptionsReference->trigger();
+    QVERIFY(FryCtl().RefLine->Visible());
+    FryCtl().cmdEllipse->setChecked(true);
+    FryPress(1, 0, 900, 300);
+    FryPress(2, 0, -100, 300);
     QVERIFY(gEllipseDrawn);
     // The ellipse is copied; the reference line above the drawing is not.
-    frmPlot->mnuFileCopyFryPlot->trigger();
+    FryCtl().mnuFileCopyFryPlot->trigger();
     QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(copied, frmPlot->picFryPlot->Image());
-    QVERIFY(copied != frmPlot->picFryPlot->ComposedImage());
+    QCOMPARE(copied, FryCtl().picFryPlot->Image());
+    QVERIFY(copied != FryCtl().picFryPlot->ComposedImage());
     QVERIFY(CountColour(copied, qRgb(0xFF, 0x3F, 0x3F)) > 20);
     QCOMPARE(CountColour(copied, qRgb(0, 0, 0)), 8);
     // While fitting, the axis lines are not copied either.
-    frmPlot->mnuOptionsReference->trigger();
-    frmPlot->picFryPlot_MouseDown(1, 0, 800, 0);
-    QVERIFY(frmPlot->AxisLine[0]->Visible());
-    frmPlot->mnuFileCopyFryPlot->trigger();
+    FryCtl().mnuOptionsReference->trigger();
+    FryPress(1, 0, 800, 0);
+    QVERIFY(FryCtl().AxisLine[0]->Visible());
+    FryCtl().mnuFileCopyFryPlot->trigger();
     copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(copied, frmPlot->picFryPlot->Image());
-    QVERIFY(copied != frmPlot->picFryPlot->ComposedImage());
+    QCOMPARE(copied, FryCtl().picFryPlot->Image());
+    QVERIFY(copied != FryCtl().picFryPlot->ComposedImage());
 }
 
 void TestCommands::printToPdf_data()
@@ -114,7 +114,7 @@ void TestCommands::printToPdf()
     QFETCH(bool, fryWindow);
     const QString pdf = m_dir.filePath(fryWindow ? QStringLiteral("fry.pdf") : QStringLiteral("data.pdf"));
     platform::SetPrintToFileForTesting(pdf);
-    (fryWindow ? frmPlot->mnuFilePrint : frmData->mnuFilePrint)->trigger();
+    (fryWindow ? FryCtl().mnuFilePrint : DataCtl().mnuFilePrint)->trigger();
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -123,55 +123,55 @@ void TestCommands::printToPdf()
         QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
     QCOMPARE(pages, 1);
     QVERIFY(bytes.contains("/Subtype /Image"));
-    QCOMPARE((fryWindow ? frmPlot->panInfoLine : frmData->panInfoLine)->text(), QString());
+    QCOMPARE((fryWindow ? FryCtl().panInfoLine : DataCtl().panInfoLine)->text(), QString());
 }
 
 void TestCommands::noPrinterIsReported()
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
         QSKIP("this machine has a default printer: the test would really print");
-    frmPlot->mnuFilePrint->trigger();
-    QVERIFY(frmPlot->panInfoLine->text().contains(QStringLiteral("No printer")));
-    frmData->mnuFilePrint->trigger();
-    QVERIFY(frmData->panInfoLine->text().contains(QStringLiteral("nothing was printed")));
+    FryCtl().mnuFilePrint->trigger();
+    QVERIFY(FryCtl().panInfoLine->text().contains(QStringLiteral("No printer")));
+    DataCtl().mnuFilePrint->trigger();
+    QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("nothing was printed")));
 }
 
 void TestCommands::fryplotActiveOffThenOn()
 {
-    frmData->mnuOptionsFryplot->trigger();
+    DataCtl().mnuOptionsFryplot->trigger();
     QCOMPARE(gFryActive, kFalse);
-    QVERIFY(!frmData->mnuOptionsFryplot->isChecked());
-    frmData->cmdAddData->setChecked(true);
-    frmData->picDataPlots_MouseDown(1, 0, 100, 100);
-    frmData->picDataPlots_MouseDown(1, 0, 400, 200);
-    frmData->picDataPlots_MouseDown(1, 0, 250, 600);
-    frmData->mnuOptionsFryplot->trigger();
+    QVERIFY(!DataCtl().mnuOptionsFryplot->isChecked());
+    DataCtl().cmdAddData->setChecked(true);
+    DataPress(1, 0, 100, 100);
+    DataPress(1, 0, 400, 200);
+    DataPress(1, 0, 250, 600);
+    DataCtl().mnuOptionsFryplot->trigger();
     QCOMPARE(gFryActive, kTrue);
-    QCOMPARE(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)), 0);
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
     frmPlot->resize(frmPlot->width(), frmPlot->height() + 15);
-    QVERIFY(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)) > 0);
+    QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)) > 0);
 }
 
 void TestCommands::referenceLineItemTwice()
 {
-    frmData->cmdAddData->setChecked(true);
-    frmData->picDataPlots_MouseDown(2, 0, 0, 0);
-    frmData->picDataPlots_MouseDown(2, 0, 100, 40);
-    const bool checked = frmPlot->mnuOptionsReference->isChecked();
-    const bool visible = frmPlot->RefLine->Visible();
-    frmPlot->mnuOptionsReference->trigger();
-    QVERIFY(frmPlot->mnuOptionsReference->isChecked() != checked);
-    QVERIFY(frmPlot->RefLine->Visible() != visible);
-    frmPlot->mnuOptionsReference->trigger();
-    QCOMPARE(frmPlot->mnuOptionsReference->isChecked(), checked);
-    QCOMPARE(frmPlot->RefLine->Visible(), visible);
+    DataCtl().cmdAddData->setChecked(true);
+    DataPress(2, 0, 0, 0);
+    DataPress(2, 0, 100, 40);
+    const bool checked = FryCtl().mnuOptionsReference->isChecked();
+    const bool visible = FryCtl().RefLine->Visible();
+    FryCtl().mnuOptionsReference->trigger();
+    QVERIFY(FryCtl().mnuOptionsReference->isChecked() != checked);
+    QVERIFY(FryCtl().RefLine->Visible() != visible);
+    FryCtl().mnuOptionsReference->trigger();
+    QCOMPARE(FryCtl().mnuOptionsReference->isChecked(), checked);
+    QCOMPARE(FryCtl().RefLine->Visible(), visible);
 }
 
 void TestCommands::showDataPlotBringsWindowBack()
 {
     frmData->showMinimized();
     QTRY_VERIFY(frmData->isMinimized());
-    frmPlot->mnuOptionsData->trigger();
+    FryCtl().mnuOptionsData->trigger();
     QTRY_VERIFY(!frmData->isMinimized());
     QVERIFY(frmData->isVisible());
 }
@@ -180,7 +180,7 @@ void TestCommands::helpFoundFromAnotherDirectory()
 {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
-    frmPlot->mnuHelpContents[0]->trigger();
+    FryCtl().mnuHelpContents[0]->trigger();
     QDir::setCurrent(previous);
     platform::HelpViewer *viewer = platform::SharedHelpViewer();
     QVERIFY(viewer && viewer->isVisible());
@@ -191,7 +191,7 @@ void TestCommands::helpFoundFromAnotherDirectory()
 
 void TestCommands::helpOnHelp()
 {
-    frmData->mnuHelpContents[1]->trigger();
+    DataCtl().mnuHelpContents[1]->trigger();
     platform::HelpViewer *viewer = platform::SharedHelpViewer();
     QVERIFY(viewer);
     QVERIFY(viewer->shownFile().isEmpty());
@@ -218,7 +218,7 @@ void TestCommands::aboutText()
     for (int filled : {4, 5, 6, 7, 9, 10})
         QVERIFY(!lines.at(filled).isEmpty());
     QCOMPARE(lines.at(12), QStringLiteral("Date of this version: March 19th, 2004"));
-    frmData->mnuHelpAbout->trigger();
+    DataCtl().mnuHelpAbout->trigger();
     QCOMPARE(platform::script::LastMessageTitle(), QStringLiteral("Tarnwick"));
     QCOMPARE(platform::script::LastMessage(), AboutText());
 }
@@ -226,11 +226,11 @@ void TestCommands::aboutText()
 void TestCommands::objectiveFitNeedsTenPoints()
 {
     for (int k = 0; k < 9; ++k)
-        AppendPoint(k * 300, (k * 170) % 900);
-    frmPlot->mnuOptionsObjectiveFit->trigger();
-    QVERIFY(frmPlot->panInfoLine->text().contains(QStringLiteral("at least 10 points")));
-    QVERIFY(!frmPlot->picFryPlot->HasOverlayPath());
-    QVERIFY(!frmPlot->mnuOptionsUseObjectiveFit->isEnabled());
+        TheDataset().AppendPoint(k * 300, (k * 170) % 900);
+    FryCtl().mnuOptionsObjectiveFit->trigger();
+    QVERIFY(FryCtl().panInfoLine->text().contains(QStringLiteral("at least 10 points")));
+    QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
+    QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
 }
 
 void TestCommands::objectiveFitDrawnBesideHandFit()
@@ -240,37 +240,37 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     options.width = options.height = 3000;
     options.seed = 3;
     for (const DataPoint &p : PureShear(HardCorePoints(options), 2.0, 0.5))
-        AppendPoint(p.x, p.y);
-    frmPlot->spnZoom->setValue(90); // zoom 5: the vacancy fills a good part of the plot
-    const QImage drawing = frmPlot->picFryPlot->Image().copy();
-    frmPlot->mnuOptionsObjectiveFit->trigger();
+        TheDataset().AppendPoint(p.x, p.y);
+    FryCtl().spnZoom->setValue(90); // zoom 5: the vacancy fills a good part of the plot
+    const QImage drawing = FryCtl().picFryPlot->Image().copy();
+    FryCtl().mnuOptionsObjectiveFit->trigger();
     const ObjectiveFit &fit = frmPlot->objectiveFit();
     QVERIFY(fit.estimate.ok);
     QVERIFY(std::fabs(std::log(fit.estimate.ratio / 2.0)) < 0.15);
-    QVERIFY(frmPlot->panInfoLine->text().startsWith(QStringLiteral("Objective fit: R = ")));
+    QVERIFY(FryCtl().panInfoLine->text().startsWith(QStringLiteral("Objective fit: R = ")));
     // Dashed, above the drawing: the retained drawing and the hand fit are untouched.
-    QVERIFY(frmPlot->picFryPlot->HasOverlayPath());
-    QCOMPARE(frmPlot->picFryPlot->Image(), drawing);
-    QVERIFY(CountColour(frmPlot->picFryPlot->ComposedImage(), qRgb(0, 0x80, 0)) > 20);
+    QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
+    QCOMPARE(FryCtl().picFryPlot->Image(), drawing);
+    QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), qRgb(0, 0x80, 0)) > 20);
     QCOMPARE(gEllipse[0], 0.0);
     // Using it makes it the fitted ellipse: drawn, shown in the boxes and saved.
-    frmPlot->mnuOptionsUseObjectiveFit->trigger();
+    FryCtl().mnuOptionsUseObjectiveFit->trigger();
     QCOMPARE(gEllipse[0], fit.estimate.major);
     QCOMPARE(gEllipse[1], fit.estimate.minor);
     QCOMPARE(gEllipseAngle, fit.estimate.angle);
     QVERIFY(gEllipseDrawn);
-    QCOMPARE(frmPlot->txtAxialRatio[0]->text(), QString::number(fit.estimate.ratio, 'f', 2));
-    QVERIFY(CountColour(frmPlot->picFryPlot->Image(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
+    QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QString::number(fit.estimate.ratio, 'f', 2));
+    QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
     const QString path = m_dir.filePath(QStringLiteral("fit.txt"));
     platform::script::AnswerSave(path);
-    frmPlot->mnuSaveData->trigger();
+    FryCtl().mnuSaveData->trigger();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("EllipseMajor: "));
     // A new dataset forgets it.
-    frmData->mnuFileNew->trigger();
-    QVERIFY(!frmPlot->picFryPlot->HasOverlayPath());
-    QVERIFY(!frmPlot->mnuOptionsUseObjectiveFit->isEnabled());
+    DataCtl().mnuFileNew->trigger();
+    QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
+    QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
 }
 
 QTEST_MAIN(TestCommands)

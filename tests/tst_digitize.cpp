@@ -56,20 +56,20 @@ namespace {
 
 void Click(int button, int shift, float x, float y)
 {
-    frmData->picDataPlots_MouseDown(button, shift, x, y);
+    DataPress(button, shift, x, y);
 }
 
 void Press(int button, float x, float y)
 {
-    frmPlot->picFryPlot_MouseDown(button, 0, x, y);
+    FryPress(button, 0, x, y);
 }
 
 // The pen the Fry plot must be left with after every drawing step.
 void VerifyFryPen()
 {
-    QCOMPARE(frmPlot->picFryPlot->ForeColor(), gPlotColour[1]);
-    QCOMPARE(frmPlot->picFryPlot->DrawWidth(), int(gPlotSize[1]));
-    QCOMPARE(frmPlot->picFryPlot->DrawMode(), kDrawCopyPen);
+    QCOMPARE(FryCtl().picFryPlot->ForeColor(), gPlotColour[1]);
+    QCOMPARE(FryCtl().picFryPlot->DrawWidth(), int(gPlotSize[1]));
+    QCOMPARE(FryCtl().picFryPlot->DrawMode(), PenMode::CopyPen);
 }
 
 } // namespace
@@ -89,24 +89,24 @@ void TestDigitize::clicksDoNothingWhileOff()
 {
     Click(1, 0, 100, 100);
     QCOMPARE(gNumPoints, int16_t(0));
-    QCOMPARE(frmData->panNumData->text(), QStringLiteral("0"));
-    QCOMPARE(frmData->lblXY->text(), QString());
-    frmData->picDataPlots_MouseMove(0, 0, 12.5f, 3);
-    QCOMPARE(frmData->lblXY->text(), QStringLiteral("12.5, 3"));
+    QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
+    QCOMPARE(DataCtl().lblXY->text(), QString());
+    DataMove(0, 0, 12.5f, 3);
+    QCOMPARE(DataCtl().lblXY->text(), QStringLiteral("12.5, 3"));
 }
 
 void TestDigitize::toggleColoursAndInfo()
 {
-    frmData->cmdAddData->click();
-    QCOMPARE(frmData->cmdAddData->backColour(), 0x00C000);
-    QCOMPARE(frmData->lblDataAdd->text(), QStringLiteral("Stop Data"));
-    QCOMPARE(frmData->panInfoLine->text(),
+    DataCtl().cmdAddData->click();
+    QCOMPARE(DataCtl().cmdAddData->backColour(), 0x00C000);
+    QCOMPARE(DataCtl().lblDataAdd->text(), QStringLiteral("Stop Data"));
+    QCOMPARE(DataCtl().panInfoLine->text(),
              QStringLiteral(" Left: add point  Right: set Ref.Line  Shift/Left: delete point  Shift/Right: "
                             "delete Ref. Line"));
-    frmData->cmdAddData->click();
-    QCOMPARE(frmData->cmdAddData->backColour(), 0x0000C0);
-    QCOMPARE(frmData->lblDataAdd->text(), QStringLiteral("Add Data"));
-    QCOMPARE(frmData->panInfoLine->text(), QString());
+    DataCtl().cmdAddData->click();
+    QCOMPARE(DataCtl().cmdAddData->backColour(), 0x0000C0);
+    QCOMPARE(DataCtl().lblDataAdd->text(), QStringLiteral("Add Data"));
+    QCOMPARE(DataCtl().panInfoLine->text(), QString());
 }
 
 void TestDigitize::clickRounding_data()
@@ -128,23 +128,23 @@ void TestDigitize::clickRounding()
     QFETCH(int, sx);
     QFETCH(int, sy);
     QFETCH(int, shift);
-    frmData->cmdAddData->setChecked(true);
+    DataCtl().cmdAddData->setChecked(true);
     Click(1, shift, x, y);
     QCOMPARE(gNumPoints, int16_t(1));
     QCOMPARE(gPoints[1].x, sx);
     QCOMPARE(gPoints[1].y, sy);
     QCOMPARE(gDataMinX, std::min(sx, 99999));
     QCOMPARE(gDataMaxY, std::max(sy, 0));
-    QCOMPARE(frmData->panNumData->text(), QStringLiteral("1"));
+    QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("1"));
 }
 
 void TestDigitize::realClicksAddPointsAndGrowFry()
 {
     // Zoom 15: one data unit per pixel, so pixel clicks land on whole data units.
-    frmData->spnZoom->setValue(190);
-    frmPlot->spnZoom->setValue(190);
-    frmData->cmdAddData->click();
-    PlotSurface *plot = frmData->picDataPlots;
+    DataCtl().spnZoom->setValue(190);
+    FryCtl().spnZoom->setValue(190);
+    DataCtl().cmdAddData->click();
+    PlotSurface *plot = DataCtl().picDataPlots;
     const int h = plot->height();
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(40, h - 30));
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(50, h - 35));
@@ -153,10 +153,10 @@ void TestDigitize::realClicksAddPointsAndGrowFry()
     QCOMPARE(gPoints[1].y, 30);
     QCOMPARE(gPoints[2].x, 50);
     QCOMPARE(gPoints[2].y, 35);
-    QCOMPARE(frmData->lblXY->text(), QStringLiteral("50, 35"));
+    QCOMPARE(DataCtl().lblXY->text(), QStringLiteral("50, 35"));
     // Both points drawn, and the Fry plot holds (10, 5) and (-10, -5).
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 8);
-    PlotSurface *fry = frmPlot->picFryPlot;
+    PlotSurface *fry = FryCtl().picFryPlot;
     QCOMPARE(CountColour(fry->Image(), qRgb(0, 0, 0)), 8);
     const QPoint p = PixelOf(fry, 10, 5);
     QCOMPARE(fry->Image().pixel(p.x(), p.y()), qRgb(0, 0, 0));
@@ -175,31 +175,31 @@ void TestDigitize::realClicksAddPointsAndGrowFry()
 
 void TestDigitize::scrollStepsFromFirstPoint()
 {
-    frmData->cmdAddData->setChecked(true);
-    const double w = std::fabs(frmData->picDataPlots->ScaleWidth());
-    const double h = std::fabs(frmData->picDataPlots->ScaleHeight());
+    DataCtl().cmdAddData->setChecked(true);
+    const double w = std::fabs(DataCtl().picDataPlots->ScaleWidth());
+    const double h = std::fabs(DataCtl().picDataPlots->ScaleHeight());
     Click(1, 0, 10, 10);
     QCOMPARE(gScrollStepX, w / 50);
     QCOMPARE(gScrollStepY, h / 50);
-    frmData->spnZoom->setValue(60);
+    DataCtl().spnZoom->setValue(60);
     Click(1, 0, 20, 20);
     QCOMPARE(gScrollStepX, w / 50);
 }
 
 void TestDigitize::deleteFirstWithinTolerance()
 {
-    frmData->cmdAddData->setChecked(true);
+    DataCtl().cmdAddData->setChecked(true);
     Click(1, 0, 0, 0);
     Click(1, 0, 10, 10);
     Click(1, 1, 15, 15);
     QCOMPARE(gNumPoints, int16_t(1));
     QCOMPARE(gPoints[1].x, 10);
-    QCOMPARE(frmData->panNumData->text(), QStringLiteral("1"));
+    QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("1"));
 }
 
 void TestDigitize::deleteNothingAtTwenty()
 {
-    frmData->cmdAddData->setChecked(true);
+    DataCtl().cmdAddData->setChecked(true);
     Click(1, 0, 100, 100);
     Click(1, 1, 120, 100);
     Click(1, 1, 80, 110);
@@ -210,7 +210,7 @@ void TestDigitize::deleteNothingAtTwenty()
 
 void TestDigitize::deleteOnlyPointKeepsBox()
 {
-    frmData->cmdAddData->setChecked(true);
+    DataCtl().cmdAddData->setChecked(true);
     Click(1, 0, 321, 654);
     Click(1, 1, 321, 654);
     QCOMPARE(gNumPoints, int16_t(0));
@@ -238,20 +238,20 @@ void TestDigitize::referenceLine()
     QFETCH(QPointF, second);
     QFETCH(double, slope);
     QFETCH(QString, text);
-    frmPlot->mnuOptionsReference->trigger();
-    frmData->cmdAddData->setChecked(true);
+    FryCtl().mnuOptionsReference->trigger();
+    DataCtl().cmdAddData->setChecked(true);
     Click(2, 0, float(first.x()), float(first.y()));
     QVERIFY(gRefLinePending);
-    QVERIFY(!frmData->RefLine->Visible());
-    QVERIFY(!frmPlot->RefLine->Visible());
+    QVERIFY(!DataCtl().RefLine->Visible());
+    QVERIFY(!FryCtl().RefLine->Visible());
     Click(2, 0, float(second.x()), float(second.y()));
     QVERIFY(!gRefLinePending);
     QCOMPARE(gRefSlope, slope);
-    QCOMPARE(frmData->txtRefLine->text(), text);
-    QVERIFY(frmData->RefLine->Visible());
-    QVERIFY(frmPlot->RefLine->Visible());
-    const OverlayLine *fryLine = frmPlot->RefLine;
-    const PlotSurface *fry = frmPlot->picFryPlot;
+    QCOMPARE(DataCtl().txtRefLine->text(), text);
+    QVERIFY(DataCtl().RefLine->Visible());
+    QVERIFY(FryCtl().RefLine->Visible());
+    const OverlayLine *fryLine = FryCtl().RefLine;
+    PlotSurface *fry = FryCtl().picFryPlot;
     if (std::fabs(slope) > 1) {
         // Spans the full height through the origin.
         QCOMPARE(fryLine->Y1(), fry->ScaleHeight() / 2);
@@ -262,56 +262,56 @@ void TestDigitize::referenceLine()
     }
     QCOMPARE(fryLine->X2(), -fryLine->X1());
     QCOMPARE(fryLine->Y2(), -fryLine->Y1());
-    QCOMPARE(gRefAngle, slope == 999999.0 ? kPi / 2 : std::atan(slope));
+    QCOMPARE(gRefAngle, slope == 999999.0 ? kProgramPi / 2 : std::atan(slope));
 }
 
 void TestDigitize::referenceLineShownOnlyWhenChecked()
 {
-    frmData->cmdAddData->setChecked(true);
+    DataCtl().cmdAddData->setChecked(true);
     Click(2, 0, 0, 0);
     Click(2, 0, 100, 100);
-    QVERIFY(frmData->RefLine->Visible());
-    QVERIFY(!frmPlot->RefLine->Visible());
+    QVERIFY(DataCtl().RefLine->Visible());
+    QVERIFY(!FryCtl().RefLine->Visible());
     // The line is absent from the Fry plot's picture; the menu item shows it where placed.
-    frmPlot->mnuOptionsReference->trigger();
-    QVERIFY(frmPlot->RefLine->Visible());
-    QVERIFY(frmPlot->picFryPlot->ComposedImage() != frmPlot->picFryPlot->Image());
-    frmPlot->mnuOptionsReference->trigger();
-    QVERIFY(!frmPlot->RefLine->Visible());
-    QVERIFY(!frmPlot->mnuOptionsReference->isChecked());
+    FryCtl().mnuOptionsReference->trigger();
+    QVERIFY(FryCtl().RefLine->Visible());
+    QVERIFY(FryCtl().picFryPlot->ComposedImage() != FryCtl().picFryPlot->Image());
+    FryCtl().mnuOptionsReference->trigger();
+    QVERIFY(!FryCtl().RefLine->Visible());
+    QVERIFY(!FryCtl().mnuOptionsReference->isChecked());
 }
 
 void TestDigitize::shiftRightHidesDataLine()
 {
-    frmData->cmdAddData->setChecked(true);
+    DataCtl().cmdAddData->setChecked(true);
     Click(2, 0, 0, 0);
     Click(2, 0, 100, 100);
     Click(2, 1, 5, 5);
-    QVERIFY(!frmData->RefLine->Visible());
+    QVERIFY(!DataCtl().RefLine->Visible());
     QCOMPARE(gRefSlope, 1.0);
-    QCOMPARE(frmData->txtRefLine->text(), QStringLiteral("45"));
+    QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("45"));
 }
 
 void TestDigitize::fullListRefusesMore()
 {
     for (int k = 0; k < kMaxPoints; ++k)
-        QVERIFY(AppendPoint(k % 1000, k / 1000));
+        QVERIFY(TheDataset().AppendPoint(k % 1000, k / 1000));
     QCOMPARE(gNumPoints, int16_t(kMaxPoints));
-    frmData->cmdAddData->setChecked(true);
+    DataCtl().cmdAddData->setChecked(true);
     const int beeps = platform::script::Beeps();
     Click(1, 0, 5, 5);
     QCOMPARE(gNumPoints, int16_t(kMaxPoints));
     QCOMPARE(gPoints.size(), size_t(kMaxPoints) + 1);
     QCOMPARE(gPoints[size_t(kMaxPoints)].x, (kMaxPoints - 1) % 1000);
     QCOMPARE(platform::script::Beeps(), beeps + 1);
-    QVERIFY(frmData->panInfoLine->text().contains(QStringLiteral("full")));
-    QCOMPARE(frmData->panNumData->text(), QStringLiteral("32767"));
-    QVERIFY(!AppendPoint(1, 1));
+    QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("full")));
+    QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("32767"));
+    QVERIFY(!TheDataset().AppendPoint(1, 1));
 }
 
 void TestDigitize::clickBeyondIntegerRangeRefused()
 {
-    frmData->cmdAddData->setChecked(true);
+    DataCtl().cmdAddData->setChecked(true);
     const int beeps = platform::script::Beeps();
     Click(1, 0, 3.0e9f, 10);
     Click(1, 0, 10, -2.2e9f);
@@ -349,41 +349,41 @@ void TestDigitize::ellipseCases()
     QFETCH(double, b);
     QFETCH(QString, ratio);
     QFETCH(QString, angle);
-    frmPlot->cmdEllipse->setChecked(true);
-    QCOMPARE(frmPlot->picFryPlot->MousePointer(), 2);
-    QCOMPARE(frmPlot->panInfoLine->text(), QStringLiteral("Left: major axis  Right: minor axis"));
+    FryCtl().cmdEllipse->setChecked(true);
+    QCOMPARE(FryCtl().picFryPlot->MousePointer(), 2);
+    QCOMPARE(FryCtl().panInfoLine->text(), QStringLiteral("Left: major axis  Right: minor axis"));
     Press(1, float(major.x()), float(major.y()));
     VerifyFryPen();
-    QVERIFY(frmPlot->AxisLine[0]->Visible() && frmPlot->AxisLine[1]->Visible());
-    QCOMPARE(frmPlot->AxisLine[0]->X1(), major.x());
-    QCOMPARE(frmPlot->AxisLine[0]->Y2(), -major.y());
-    QVERIFY(std::fabs(frmPlot->AxisLine[1]->X1() - perpendicular.x()) < 1e-6);
-    QVERIFY(std::fabs(frmPlot->AxisLine[1]->Y1() - perpendicular.y()) < 1e-6);
+    QVERIFY(FryCtl().AxisLine[0]->Visible() && FryCtl().AxisLine[1]->Visible());
+    QCOMPARE(FryCtl().AxisLine[0]->X1(), major.x());
+    QCOMPARE(FryCtl().AxisLine[0]->Y2(), -major.y());
+    QVERIFY(std::fabs(FryCtl().AxisLine[1]->X1() - perpendicular.x()) < 1e-6);
+    QVERIFY(std::fabs(FryCtl().AxisLine[1]->Y1() - perpendicular.y()) < 1e-6);
     Press(2, float(minor.x()), float(minor.y()));
     VerifyFryPen();
     QVERIFY(std::fabs(gEllipse[0] - a) < 1e-9);
     QVERIFY(std::fabs(gEllipse[1] - b) < 1e-6);
     QVERIFY(gEllipseDrawn);
-    QVERIFY(!frmPlot->AxisLine[0]->Visible());
-    QVERIFY(frmPlot->mnuOptionsEllipse->isVisible());
-    QCOMPARE(frmPlot->txtAxialRatio[0]->text(), ratio);
-    QCOMPARE(frmPlot->txtAxialRatio[1]->text(), angle);
+    QVERIFY(!FryCtl().AxisLine[0]->Visible());
+    QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
+    QCOMPARE(FryCtl().txtAxialRatio[0]->text(), ratio);
+    QCOMPARE(FryCtl().txtAxialRatio[1]->text(), angle);
 }
 
 void TestDigitize::realPressesFitEllipse()
 {
     // Zoom 15 puts one Fry unit on one pixel; presses at pixels land on whole units.
-    frmPlot->spnZoom->setValue(190);
-    frmPlot->cmdEllipse->click();
-    PlotSurface *fry = frmPlot->picFryPlot;
+    FryCtl().spnZoom->setValue(190);
+    FryCtl().cmdEllipse->click();
+    PlotSurface *fry = FryCtl().picFryPlot;
     const QPoint origin = PixelOf(fry, 0, 0);
     const QImage blank = fry->Image().copy();
     QTest::mousePress(fry, Qt::LeftButton, {}, origin + QPoint(30, -40));
     QCOMPARE(gEllipse[0], 50.0);
     QTest::mousePress(fry, Qt::RightButton, {}, origin + QPoint(-20, -15));
     QCOMPARE(gEllipse[1], 25.0);
-    QCOMPARE(frmPlot->txtAxialRatio[0]->text(), QStringLiteral("2.00"));
-    QCOMPARE(frmPlot->txtAxialRatio[1]->text(), QStringLiteral("53"));
+    QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("2.00"));
+    QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("53"));
     // The ellipse is in the retained drawing in the XOR colour of 0xC0C000 on white.
     QVERIFY(CountColour(fry->Image(), qRgb(0xFF, 0x3F, 0x3F)) > 100);
     const QPoint end = PixelOf(fry, 30, 40);
@@ -400,8 +400,8 @@ void TestDigitize::angleToReference_data()
     QTest::addColumn<double>("refAngle");
     QTest::addColumn<QString>("text");
     QTest::newRow("wraps to -77") << 1.2 << -0.6 << "-77";
-    QTest::newRow("44.5 to even") << 44.5 * kPi / 180 << 0.0 << "44";
-    QTest::newRow("45.5 to even") << 45.5 * kPi / 180 << 0.0 << "46";
+    QTest::newRow("44.5 to even") << 44.5 * kProgramPi / 180 << 0.0 << "44";
+    QTest::newRow("45.5 to even") << 45.5 * kProgramPi / 180 << 0.0 << "46";
     QTest::newRow("exactly -90 kept") << -kHalfPi << 0.0 << "-90";
 }
 
@@ -414,60 +414,60 @@ void TestDigitize::angleToReference()
     gEllipseAngle = ellipseAngle;
     gRefAngle = refAngle;
     ShowEllipseResult();
-    QCOMPARE(frmPlot->txtAxialRatio[1]->text(), text);
+    QCOMPARE(FryCtl().txtAxialRatio[1]->text(), text);
     QVERIFY(gEllipse[2] >= -kHalfPi && gEllipse[2] <= kHalfPi);
 }
 
 void TestDigitize::xorEllipseTwiceRestores()
 {
-    AppendPoint(0, 0);
-    AppendPoint(300, 100);
-    AppendPoint(-200, 400);
+    TheDataset().AppendPoint(0, 0);
+    TheDataset().AppendPoint(300, 100);
+    TheDataset().AppendPoint(-200, 400);
     frmPlot->ResizeFryPlotArea();
-    PlotSurface *fry = frmPlot->picFryPlot;
+    PlotSurface *fry = FryCtl().picFryPlot;
     const QImage before = fry->Image().copy();
     gEllipse = {900, 400, 0};
     gEllipseAngle = 0.7;
-    frmPlot->mnuOptionsEllipse->setVisible(true);
-    frmPlot->mnuOptionsEllipse->trigger();
+    FryCtl().mnuOptionsEllipse->setVisible(true);
+    FryCtl().mnuOptionsEllipse->trigger();
     QVERIFY(gEllipseDrawn);
-    QCOMPARE(frmPlot->mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
+    QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
     QVERIFY(fry->Image() != before);
-    frmPlot->mnuOptionsEllipse->trigger();
+    FryCtl().mnuOptionsEllipse->trigger();
     QVERIFY(!gEllipseDrawn);
-    QCOMPARE(frmPlot->mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
+    QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
     QCOMPARE(fry->Image(), before);
     VerifyFryPen();
 }
 
 void TestDigitize::rightPressWithoutMajorDoesNothing()
 {
-    frmPlot->cmdEllipse->setChecked(true);
-    const QImage before = frmPlot->picFryPlot->Image().copy();
+    FryCtl().cmdEllipse->setChecked(true);
+    const QImage before = FryCtl().picFryPlot->Image().copy();
     Press(2, 40, 40);
     QCOMPARE(gEllipse[1], 0.0);
     QVERIFY(!gEllipseDrawn);
-    QCOMPARE(frmPlot->picFryPlot->Image(), before);
+    QCOMPARE(FryCtl().picFryPlot->Image(), before);
     // Points added afterwards are drawn in the Fry point colour.
-    AppendPoint(0, 0);
-    AppendPoint(150, 150);
+    TheDataset().AppendPoint(0, 0);
+    TheDataset().AppendPoint(150, 150);
     PlotFryPairs(2);
-    QCOMPARE(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)), 8);
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 8);
 }
 
 void TestDigitize::erasesTheEllipseActuallyDrawn()
 {
     // An ellipse shown from the menu (as after reading a file), then the colour changes:
     // the next fit must still remove it completely.
-    PlotSurface *fry = frmPlot->picFryPlot;
+    PlotSurface *fry = FryCtl().picFryPlot;
     const QImage blank = fry->Image().copy();
     gEllipse = {600, 300, 0};
     gEllipseAngle = 0.3;
-    frmPlot->mnuOptionsEllipse->setVisible(true);
-    frmPlot->mnuOptionsEllipse->trigger();
+    FryCtl().mnuOptionsEllipse->setVisible(true);
+    FryCtl().mnuOptionsEllipse->trigger();
     QVERIFY(gEllipseDrawn);
     gPlotColour[4] = 0x0000FF;
-    frmPlot->cmdEllipse->setChecked(true);
+    FryCtl().cmdEllipse->setChecked(true);
     Press(1, 100, 100);
     QCOMPARE(fry->Image(), blank);
     Press(2, -50, 50);
@@ -479,42 +479,42 @@ void TestDigitize::erasesTheEllipseActuallyDrawn()
 
 void TestDigitize::zeroMinorShowsMark()
 {
-    frmPlot->cmdEllipse->setChecked(true);
+    FryCtl().cmdEllipse->setChecked(true);
     Press(1, 100, 0);
     Press(2, 50, 0);
     QCOMPARE(gEllipse[1], 0.0);
-    QCOMPARE(frmPlot->txtAxialRatio[0]->text(), kNoRatioMark);
-    QCOMPARE(frmPlot->txtAxialRatio[1]->text(), QStringLiteral("0"));
+    QCOMPARE(FryCtl().txtAxialRatio[0]->text(), kNoRatioMark);
+    QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("0"));
 }
 
 void TestDigitize::toggleOnRedrawsHiddenEllipse()
 {
-    frmPlot->cmdEllipse->setChecked(true);
+    FryCtl().cmdEllipse->setChecked(true);
     Press(1, 300, 0);
     Press(2, 0, 100);
-    frmPlot->cmdEllipse->setChecked(false);
-    frmPlot->mnuOptionsEllipse->trigger();
-    QCOMPARE(frmPlot->mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
+    FryCtl().cmdEllipse->setChecked(false);
+    FryCtl().mnuOptionsEllipse->trigger();
+    QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
     QVERIFY(!gEllipseDrawn);
-    frmPlot->cmdEllipse->setChecked(true);
+    FryCtl().cmdEllipse->setChecked(true);
     QVERIFY(gEllipseDrawn);
-    QCOMPARE(frmPlot->mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
+    QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
 }
 
 void TestDigitize::menuWhileFittingOnlyStopsFitting()
 {
-    frmPlot->cmdEllipse->setChecked(true);
+    FryCtl().cmdEllipse->setChecked(true);
     Press(1, 300, 0);
     Press(2, 0, 100);
     Press(1, 200, 200);
-    QVERIFY(frmPlot->AxisLine[0]->Visible());
-    const QImage drawing = frmPlot->picFryPlot->Image().copy();
-    frmPlot->mnuOptionsEllipse->trigger();
-    QVERIFY(!frmPlot->cmdEllipse->isChecked());
-    QCOMPARE(frmPlot->cmdEllipse->backColour(), 0x008000);
-    QVERIFY(!frmPlot->AxisLine[0]->Visible() && !frmPlot->AxisLine[1]->Visible());
-    QCOMPARE(frmPlot->picFryPlot->Image(), drawing);
-    QCOMPARE(frmPlot->picFryPlot->MousePointer(), 0);
+    QVERIFY(FryCtl().AxisLine[0]->Visible());
+    const QImage drawing = FryCtl().picFryPlot->Image().copy();
+    FryCtl().mnuOptionsEllipse->trigger();
+    QVERIFY(!FryCtl().cmdEllipse->isChecked());
+    QCOMPARE(FryCtl().cmdEllipse->backColour(), 0x008000);
+    QVERIFY(!FryCtl().AxisLine[0]->Visible() && !FryCtl().AxisLine[1]->Visible());
+    QCOMPARE(FryCtl().picFryPlot->Image(), drawing);
+    QCOMPARE(FryCtl().picFryPlot->MousePointer(), 0);
 }
 
 QTEST_MAIN(TestDigitize)

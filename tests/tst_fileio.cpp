@@ -58,7 +58,7 @@ QByteArray ReadAll(const QString &path)
 // Pixels of the data plot's drawing in the point colour, and whether each point's dot is there.
 int DataDots()
 {
-    return CountColour(frmData->picDataPlots->Image(), qRgb(0, 0, 0));
+    return CountColour(DataCtl().picDataPlots->Image(), qRgb(0, 0, 0));
 }
 
 } // namespace
@@ -74,10 +74,10 @@ QString TestFileIo::Write(const QString &name, const QByteArray &bytes)
 
 void TestFileIo::SetUpWorkedExample()
 {
-    frmData->txtName->setText(QStringLiteral("quartzite A"));
-    AppendPoint(1520, 2340);
-    AppendPoint(1875, 2012);
-    AppendPoint(2210, 2466);
+    DataCtl().txtName->setText(QStringLiteral("quartzite A"));
+    TheDataset().AppendPoint(1520, 2340);
+    TheDataset().AppendPoint(1875, 2012);
+    TheDataset().AppendPoint(2210, 2466);
     gEllipse = {412.5, 236.75, 0};
     gEllipseAngle = DegToRad(-31.5);
     gRefAngle = DegToRad(12.5);
@@ -100,7 +100,7 @@ void TestFileIo::savesWorkedExampleByteForByte()
     SetUpWorkedExample();
     const QString path = m_dir.filePath(QStringLiteral("example.txt"));
     platform::script::AnswerSave(path);
-    frmData->mnuFileSave->trigger();
+    DataCtl().mnuFileSave->trigger();
     QCOMPARE(ReadAll(path), kWorkedExample);
     // Nothing on screen changes.
     QCOMPARE(gNumPoints, int16_t(3));
@@ -111,8 +111,8 @@ void TestFileIo::loadsWorkedExample()
 {
     const QString path = Write(QStringLiteral("example.txt"), kWorkedExample);
     platform::script::AnswerOpen(path);
-    frmData->mnuFileOpen->trigger();
-    QCOMPARE(frmData->txtName->text(), QStringLiteral("quartzite A"));
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
     QCOMPARE(gNumPoints, int16_t(3));
     QCOMPARE(gPoints[2].x, 1875);
     QCOMPARE(gPoints[3].y, 2466);
@@ -120,26 +120,26 @@ void TestFileIo::loadsWorkedExample()
     QCOMPARE(gEllipse[1], 236.75);
     QCOMPARE(RadToDeg(gEllipseAngle), -31.5f);
     QCOMPARE(RadToDeg(gRefAngle), 12.5f);
-    QCOMPARE(frmData->txtRefLine->text(), QStringLiteral("Refline = 12.5"));
-    QCOMPARE(frmData->panNumData->text(), QStringLiteral(" 3"));
-    QCOMPARE(frmPlot->txtAxialRatio[0]->text(), QStringLiteral("1.74"));
-    QCOMPARE(frmPlot->txtAxialRatio[1]->text(), QStringLiteral("-44"));
-    QVERIFY(frmPlot->mnuOptionsEllipse->isVisible());
+    QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 12.5"));
+    QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 3"));
+    QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("1.74"));
+    QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("-44"));
+    QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
     QVERIFY(!gEllipseDrawn);
-    QVERIFY(frmData->RefLine->Visible());
+    QVERIFY(DataCtl().RefLine->Visible());
     // Zoom 1 fits: the plot shows exactly the three dots, centred on their box.
-    QCOMPARE(frmData->txtZoom->text(), QStringLiteral("1"));
+    QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
     QCOMPARE(DataDots(), 12);
     for (int i = 1; i <= 3; ++i) {
-        const QPoint p = PixelOf(frmData->picDataPlots, gPoints[size_t(i)].x, gPoints[size_t(i)].y);
-        QCOMPARE(frmData->picDataPlots->Image().pixel(p.x() - 1, p.y() - 1), qRgb(0, 0, 0));
+        const QPoint p = PixelOf(DataCtl().picDataPlots, gPoints[size_t(i)].x, gPoints[size_t(i)].y);
+        QCOMPARE(DataCtl().picDataPlots->Image().pixel(p.x() - 1, p.y() - 1), qRgb(0, 0, 0));
     }
     // The Fry plot holds the six vectors.
-    QVERIFY(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)) > 0);
+    QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)) > 0);
     // Saving it again gives the same bytes.
     const QString again = m_dir.filePath(QStringLiteral("again.txt"));
     platform::script::AnswerSave(again);
-    frmPlot->mnuSaveData->trigger();
+    FryCtl().mnuSaveData->trigger();
     QCOMPARE(ReadAll(again), kWorkedExample);
 }
 
@@ -147,9 +147,9 @@ void TestFileIo::loadFromFryWindowMenu()
 {
     const QString path = Write(QStringLiteral("two.txt"), "0 0\r\n10 5\r\n");
     platform::script::AnswerOpen(path);
-    frmPlot->mnuLoadData->trigger();
+    FryCtl().mnuLoadData->trigger();
     QCOMPARE(gNumPoints, int16_t(2));
-    QCOMPARE(frmData->txtRefLine->text(), QStringLiteral("Refline = 0."));
+    QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
 }
 
 void TestFileIo::refLineReadouts_data()
@@ -167,8 +167,8 @@ void TestFileIo::refLineReadouts()
     QFETCH(QByteArray, line);
     QFETCH(QString, readout);
     platform::script::AnswerOpen(Write(QStringLiteral("ref.txt"), line + "\r\n"));
-    frmData->mnuFileOpen->trigger();
-    QCOMPARE(frmData->txtRefLine->text(), readout);
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(DataCtl().txtRefLine->text(), readout);
     QVERIFY(gRefSlope != -99999);
 }
 
@@ -184,12 +184,12 @@ void TestFileIo::emptyAndHeaderOnlyFiles()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
-    AppendPoint(5, 5);
+    TheDataset().AppendPoint(5, 5);
     platform::script::AnswerOpen(Write(QStringLiteral("e.txt"), bytes));
-    frmData->mnuFileOpen->trigger();
-    QCOMPARE(frmData->txtName->text(), name);
-    QCOMPARE(frmData->txtRefLine->text(), QStringLiteral("Refline = 0."));
-    QCOMPARE(frmData->panNumData->text(), QStringLiteral(" 0"));
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(DataCtl().txtName->text(), name);
+    QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
+    QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 0"));
     QCOMPARE(gNumPoints, int16_t(0));
 }
 
@@ -197,13 +197,13 @@ void TestFileIo::cancelKeepsDataset()
 {
     SetUpWorkedExample();
     frmData->ResizeDataArea();
-    const QImage before = frmData->picDataPlots->Image().copy();
+    const QImage before = DataCtl().picDataPlots->Image().copy();
     platform::script::AnswerOpen(std::nullopt);
-    frmData->mnuFileOpen->trigger();
+    DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
-    QCOMPARE(frmData->txtName->text(), QStringLiteral("quartzite A"));
+    QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
     QCOMPARE(gEllipse[0], 412.5);
-    QCOMPARE(frmData->picDataPlots->Image(), before);
+    QCOMPARE(DataCtl().picDataPlots->Image(), before);
     QCOMPARE(platform::script::Messages(), 0);
     QCOMPARE(platform::script::Unanswered(), 0);
 }
@@ -213,7 +213,7 @@ void TestFileIo::unreadableFileKeepsDataset()
     SetUpWorkedExample();
     const QString missing = m_dir.filePath(QStringLiteral("vanished.txt"));
     platform::script::AnswerOpen(missing);
-    frmData->mnuFileOpen->trigger();
+    DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
     QCOMPARE(platform::script::Messages(), 1);
     QVERIFY(platform::script::LastMessage().contains(QStringLiteral("vanished.txt")));
@@ -231,7 +231,7 @@ void TestFileIo::failedSaveKeepsOldFile()
         file.write(old);
     }
     for (int k = 0; k < 500; ++k)
-        AppendPoint(k, k);
+        TheDataset().AppendPoint(k, k);
     // A file size limit makes the write fail part-way, as a full disk would.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
@@ -240,7 +240,7 @@ void TestFileIo::failedSaveKeepsOldFile()
     small.rlim_cur = 1000;
     setrlimit(RLIMIT_FSIZE, &small);
     platform::script::AnswerSave(path);
-    frmData->mnuFileSave->trigger();
+    DataCtl().mnuFileSave->trigger();
     setrlimit(RLIMIT_FSIZE, &saved);
     QCOMPARE(ReadAll(path), old);
     // No partial file is left beside it.
@@ -252,10 +252,10 @@ void TestFileIo::failedSaveKeepsOldFile()
 
 void TestFileIo::saveIntoMissingFolderReports()
 {
-    AppendPoint(1, 1);
+    TheDataset().AppendPoint(1, 1);
     const QString path = m_dir.filePath(QStringLiteral("gone/data.txt"));
     platform::script::AnswerSave(path);
-    frmData->mnuFileSave->trigger();
+    DataCtl().mnuFileSave->trigger();
     QVERIFY(!QFile::exists(path));
     QCOMPARE(platform::script::Messages(), 1);
     QVERIFY(platform::script::LastMessage().contains(QStringLiteral("data.txt")));
@@ -267,56 +267,56 @@ void TestFileIo::tooManyPointsReported()
     for (int k = 0; k < kMaxPoints + 3; ++k)
         bytes += QByteArray::number(k % 5000) + ' ' + QByteArray::number(k / 5000) + "\r\n";
     platform::script::AnswerOpen(Write(QStringLiteral("big.txt"), bytes));
-    frmData->mnuFileOpen->trigger();
+    DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(kMaxPoints));
-    QVERIFY(frmData->panInfoLine->text().contains(QStringLiteral("3 points were not read")));
+    QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("3 points were not read")));
 }
 
 void TestFileIo::majorWithoutMinor()
 {
     platform::script::AnswerOpen(Write(QStringLiteral("m.txt"), "EllipseMajor: 5\r\nEllipseAngle: 30\r\n"));
-    frmData->mnuFileOpen->trigger();
-    QCOMPARE(frmPlot->txtAxialRatio[0]->text(), QStringLiteral("--"));
-    QCOMPARE(frmPlot->txtAxialRatio[1]->text(), QStringLiteral("30"));
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("--"));
+    QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("30"));
 }
 
 void TestFileIo::secondFileReplacesFirstOnScreen()
 {
     platform::script::AnswerOpen(
         Write(QStringLiteral("first.txt"), "100 100\r\n900 700\r\n400 300\r\n2000 1500\r\n"));
-    frmData->mnuFileOpen->trigger();
+    DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataDots(), 16);
     platform::script::AnswerOpen(Write(QStringLiteral("second.txt"), "10 10\r\n"));
-    frmData->mnuFileOpen->trigger();
+    DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataDots(), 4);
-    const QPoint p = PixelOf(frmData->picDataPlots, 10, 10);
-    QCOMPARE(frmData->picDataPlots->Image().pixel(p.x() - 1, p.y() - 1), qRgb(0, 0, 0));
-    QCOMPARE(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)), 0);
+    const QPoint p = PixelOf(DataCtl().picDataPlots, 10, 10);
+    QCOMPARE(DataCtl().picDataPlots->Image().pixel(p.x() - 1, p.y() - 1), qRgb(0, 0, 0));
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
 }
 
 void TestFileIo::newDataClearsDataPlot()
 {
     platform::script::AnswerOpen(Write(QStringLiteral("first.txt"), "100 100\r\n900 700\r\n"));
-    frmData->mnuFileOpen->trigger();
+    DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataDots(), 8);
-    frmData->mnuFileNew->trigger();
+    DataCtl().mnuFileNew->trigger();
     QCOMPARE(DataDots(), 0);
-    QCOMPARE(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)), 0);
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
 }
 
 void TestFileIo::extremeCoordinates()
 {
     platform::script::AnswerOpen(Write(QStringLiteral("far.txt"), "2147483647 0\r\n-2147483648 0\r\n"));
-    frmData->mnuFileOpen->trigger();
+    DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(2));
     // The vector 4294967295 lies far outside any view; nothing lands near the origin.
-    QCOMPARE(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)), 0);
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
     // The data plot is centred on the box (-0.5, 0).
-    const PlotSurface *plot = frmData->picDataPlots;
+    PlotSurface *plot = DataCtl().picDataPlots;
     QCOMPARE(plot->ScaleLeft() + plot->ScaleWidth() / 2, -0.5);
     // No zoom fits a box that wide: refused with a beep; the plot is still drawn.
     QVERIFY(platform::script::Beeps() > 0);
-    QCOMPARE(frmData->txtZoom->text(), QStringLiteral("1"));
+    QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
 }
 
 void TestFileIo::lastNameOfferedAgain()

@@ -43,7 +43,7 @@ constexpr QRgb kPictureColour = 0xFF3366CCu;
 void LoadPicture(const QString &path)
 {
     platform::script::AnswerOpen(path);
-    frmData->cmdImage[0]->click();
+    DataCtl().cmdImage[0]->click();
 }
 } // namespace
 
@@ -117,12 +117,12 @@ void TestImage::loadsEachFormat()
     QVERIFY2(QImageWriter::supportedImageFormats().contains(format), "image format plugin missing");
     LoadPicture(Picture(QStringLiteral("rock.") + format, QSize(400, 300), QColor(kPictureColour),
                         format.constData()));
-    QCOMPARE(frmData->cmdImage[0]->text(), QStringLiteral("New"));
-    QVERIFY(frmData->cmdImage[1]->isVisible());
-    QVERIFY(frmData->mnuOptionsHideImage->isVisible());
-    QCOMPARE(frmData->panInfoLine->text(), QString());
+    QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("New"));
+    QVERIFY(DataCtl().cmdImage[1]->isVisible());
+    QVERIFY(DataCtl().mnuOptionsHideImage->isVisible());
+    QCOMPARE(DataCtl().panInfoLine->text(), QString());
     // Upright: the dark quarter is at the top-left of the plot.
-    const QImage &drawing = frmData->picDataPlots->Image();
+    const QImage &drawing = DataCtl().picDataPlots->Image();
     QVERIFY(qGray(drawing.pixel(2, 2)) < 60);
     const QRgb middle = drawing.pixel(drawing.width() / 3, drawing.height() / 2);
     QVERIFY(qAbs(qRed(middle) - qRed(kPictureColour)) < 12 &&
@@ -132,7 +132,7 @@ void TestImage::loadsEachFormat()
 void TestImage::movesWithZoomAndScroll()
 {
     LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
-    PlotSurface *plot = frmData->picDataPlots;
+    PlotSurface *plot = DataCtl().picDataPlots;
     // The dark quarter's bottom-right corner, in data units.
     const double cornerX = gImageWidth / 4;
     const double cornerY = gImageTop - gImageHeight / 4.0;
@@ -142,13 +142,13 @@ void TestImage::movesWithZoomAndScroll()
     };
     QVERIFY(darkAt(cornerX - 30, cornerY + 30));
     QVERIFY(!darkAt(cornerX + 30, cornerY - 30));
-    frmData->scrlHorz->setValue(51);
-    frmData->scrlVert->setValue(49);
+    DataCtl().scrlHorz->setValue(51);
+    DataCtl().scrlVert->setValue(49);
     QVERIFY(darkAt(cornerX - 30, cornerY + 30));
     QVERIFY(!darkAt(cornerX + 30, cornerY - 30));
     // Points are drawn on top of it.
-    AppendPoint(int(cornerX - 100), int(cornerY + 100));
-    frmData->spnZoom->setValue(60);
+    TheDataset().AppendPoint(int(cornerX - 100), int(cornerY + 100));
+    DataCtl().spnZoom->setValue(60);
     QVERIFY(darkAt(cornerX - 15, cornerY + 15));
     QVERIFY(!darkAt(cornerX + 15, cornerY - 15));
     const QPoint dot = PixelOf(plot, cornerX - 100, cornerY + 100);
@@ -157,54 +157,54 @@ void TestImage::movesWithZoomAndScroll()
 
 void TestImage::coversPointsUntilRedraw()
 {
-    frmData->cmdAddData->setChecked(true);
-    frmData->picDataPlots_MouseDown(1, 0, 300, 300);
-    frmData->picDataPlots_MouseDown(1, 0, 900, 600);
-    const QPoint dot = PixelOf(frmData->picDataPlots, 300, 300);
+    DataCtl().cmdAddData->setChecked(true);
+    DataPress(1, 0, 300, 300);
+    DataPress(1, 0, 900, 600);
+    const QPoint dot = PixelOf(DataCtl().picDataPlots, 300, 300);
     LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
-    QVERIFY(frmData->picDataPlots->Image().pixel(dot.x() - 1, dot.y() - 1) != qRgb(0, 0, 0));
-    frmData->scrlHorz->setValue(51);
-    const QPoint moved = PixelOf(frmData->picDataPlots, 300, 300);
-    QCOMPARE(frmData->picDataPlots->Image().pixel(moved.x() - 1, moved.y() - 1), qRgb(0, 0, 0));
+    QVERIFY(DataCtl().picDataPlots->Image().pixel(dot.x() - 1, dot.y() - 1) != qRgb(0, 0, 0));
+    DataCtl().scrlHorz->setValue(51);
+    const QPoint moved = PixelOf(DataCtl().picDataPlots, 300, 300);
+    QCOMPARE(DataCtl().picDataPlots->Image().pixel(moved.x() - 1, moved.y() - 1), qRgb(0, 0, 0));
 }
 
 void TestImage::hideAndShow()
 {
-    AppendPoint(500, 500);
+    TheDataset().AppendPoint(500, 500);
     frmData->ResizeDataArea();
     LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
-    PlotSurface *plot = frmData->picDataPlots;
-    frmData->cmdImage[1]->click();
-    QCOMPARE(frmData->cmdImage[1]->text(), QStringLiteral("Show"));
-    QCOMPARE(frmData->mnuOptionsHideImage->text(), QStringLiteral("Show Image"));
+    PlotSurface *plot = DataCtl().picDataPlots;
+    DataCtl().cmdImage[1]->click();
+    QCOMPARE(DataCtl().cmdImage[1]->text(), QStringLiteral("Show"));
+    QCOMPARE(DataCtl().mnuOptionsHideImage->text(), QStringLiteral("Show Image"));
     QCOMPARE(CountColour(plot->Image(), qRgb(255, 255, 255)), plot->width() * plot->height() - 4);
-    frmData->mnuOptionsHideImage->trigger();
-    QCOMPARE(frmData->cmdImage[1]->text(), QStringLiteral("Hide"));
-    QCOMPARE(frmData->mnuOptionsHideImage->text(), QStringLiteral("Hide Image"));
+    DataCtl().mnuOptionsHideImage->trigger();
+    QCOMPARE(DataCtl().cmdImage[1]->text(), QStringLiteral("Hide"));
+    QCOMPARE(DataCtl().mnuOptionsHideImage->text(), QStringLiteral("Hide Image"));
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 4);
     const QPoint centre = PixelOf(plot, gImageWidth / 2, gImageTop - gImageHeight / 2.0);
     QVERIFY(plot->Image().rect().contains(centre));
     QVERIFY(qBlue(plot->Image().pixel(centre)) > 150);
     // Hidden, a redraw leaves the picture out.
-    frmData->cmdImage[1]->click();
-    frmData->spnZoom->setValue(55);
+    DataCtl().cmdImage[1]->click();
+    DataCtl().spnZoom->setValue(55);
     QCOMPARE(CountColour(plot->Image(), qRgb(255, 255, 255)), plot->width() * plot->height() - 4);
 }
 
 void TestImage::secondPictureOverFirst()
 {
     LoadPicture(Picture(QStringLiteral("wide.png"), QSize(800, 300), Qt::green));
-    const QImage &drawing = frmData->picDataPlots->Image();
+    const QImage &drawing = DataCtl().picDataPlots->Image();
     const QPoint farRight(drawing.width() - 3, 3);
     const QRgb first = drawing.pixel(farRight);
     QVERIFY(qGreen(first) > 200);
     // A square second picture is narrower: the first stays visible beside it until a redraw.
     LoadPicture(Picture(QStringLiteral("square.png"), QSize(300, 300), Qt::blue));
-    QCOMPARE(frmData->picDataPlots->Image().pixel(farRight), first);
-    QVERIFY(qBlue(frmData->picDataPlots->Image().pixel(drawing.width() / 3, drawing.height() / 2)) > 200);
+    QCOMPARE(DataCtl().picDataPlots->Image().pixel(farRight), first);
+    QVERIFY(qBlue(DataCtl().picDataPlots->Image().pixel(drawing.width() / 3, drawing.height() / 2)) > 200);
     // A scroll erases and paints only the current picture.
-    frmData->scrlHorz->setValue(51);
-    QCOMPARE(frmData->picDataPlots->Image().pixel(farRight), qRgb(255, 255, 255));
+    DataCtl().scrlHorz->setValue(51);
+    QCOMPARE(DataCtl().picDataPlots->Image().pixel(farRight), qRgb(255, 255, 255));
 }
 
 void TestImage::failures_data()
@@ -231,7 +231,7 @@ void TestImage::failures()
 {
     QFETCH(QByteArray, bytes);
     LoadPicture(Picture(QStringLiteral("good.png"), QSize(200, 100), Qt::red));
-    const QImage before = frmData->picDataPlots->Image().copy();
+    const QImage before = DataCtl().picDataPlots->Image().copy();
     const float width = gImageWidth;
     const QString path = m_dir.filePath(QStringLiteral("bad.png"));
     QFile file(path);
@@ -239,21 +239,21 @@ void TestImage::failures()
     file.write(bytes);
     file.close();
     LoadPicture(path);
-    QCOMPARE(frmData->panInfoLine->text(), QStringLiteral("invalid picture file"));
-    QCOMPARE(frmData->picDataPlots->Image(), before);
+    QCOMPARE(DataCtl().panInfoLine->text(), QStringLiteral("invalid picture file"));
+    QCOMPARE(DataCtl().picDataPlots->Image(), before);
     QCOMPARE(gImageWidth, width);
-    QCOMPARE(frmData->cmdImage[0]->text(), QStringLiteral("New"));
+    QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("New"));
 }
 
 void TestImage::cancelChangesNothing()
 {
-    const QImage before = frmData->picDataPlots->Image().copy();
+    const QImage before = DataCtl().picDataPlots->Image().copy();
     platform::script::AnswerOpen(std::nullopt);
-    frmData->mnuFileImage->trigger();
-    QCOMPARE(frmData->cmdImage[0]->text(), QStringLiteral("Load"));
-    QVERIFY(!frmData->cmdImage[1]->isVisible());
+    DataCtl().mnuFileImage->trigger();
+    QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
+    QVERIFY(!DataCtl().cmdImage[1]->isVisible());
     QVERIFY(gImage.isNull());
-    QCOMPARE(frmData->picDataPlots->Image(), before);
+    QCOMPARE(DataCtl().picDataPlots->Image(), before);
     frmData->ResizeDataArea();
     QCOMPARE(platform::script::Unanswered(), 0);
 }
@@ -261,13 +261,13 @@ void TestImage::cancelChangesNothing()
 void TestImage::newDataKeepsPictureForMenu()
 {
     LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
-    frmData->mnuFileNew->trigger();
-    QCOMPARE(frmData->cmdImage[0]->text(), QStringLiteral("Load"));
-    QVERIFY(!frmData->cmdImage[1]->isVisible());
-    QVERIFY(frmData->mnuOptionsHideImage->isVisible());
+    DataCtl().mnuFileNew->trigger();
+    QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
+    QVERIFY(!DataCtl().cmdImage[1]->isVisible());
+    QVERIFY(DataCtl().mnuOptionsHideImage->isVisible());
     QVERIFY(!gImage.isNull());
     // The data plot is erased: neither the old points nor the picture remain.
-    PlotSurface *plot = frmData->picDataPlots;
+    PlotSurface *plot = DataCtl().picDataPlots;
     QCOMPARE(CountColour(plot->Image(), qRgb(255, 255, 255)), plot->width() * plot->height());
 }
 

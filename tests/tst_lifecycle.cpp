@@ -61,18 +61,18 @@ Snapshot Take()
                     gDataZoom,
                     gScrollStepX,
                     gScrollStepY,
-                    frmData->txtName->text(),
-                    frmData->panNumData->text(),
-                    frmData->lblXY->text(),
-                    frmData->txtZoom->text(),
-                    frmPlot->txtZoom->text(),
-                    frmData->cmdImage[0]->text(),
-                    frmData->cmdImage[1]->text(),
-                    frmPlot->txtAxialRatio[0]->text(),
-                    frmPlot->txtAxialRatio[1]->text(),
-                    frmData->cmdAddData->isChecked(),
-                    frmData->RefLine->Visible(),
-                    frmPlot->mnuOptionsEllipse->isVisible()};
+                    DataCtl().txtName->text(),
+                    DataCtl().panNumData->text(),
+                    DataCtl().lblXY->text(),
+                    DataCtl().txtZoom->text(),
+                    FryCtl().txtZoom->text(),
+                    DataCtl().cmdImage[0]->text(),
+                    DataCtl().cmdImage[1]->text(),
+                    FryCtl().txtAxialRatio[0]->text(),
+                    FryCtl().txtAxialRatio[1]->text(),
+                    DataCtl().cmdAddData->isChecked(),
+                    DataCtl().RefLine->Visible(),
+                    FryCtl().mnuOptionsEllipse->isVisible()};
 }
 
 } // namespace
@@ -93,23 +93,23 @@ void TestLifecycle::stateAfterStartUp()
     QCOMPARE(gDataMinY, 99999);
     QCOMPARE(gDataMaxX, 0);
     QCOMPARE(gDataMaxY, 0);
-    QCOMPARE(frmData->txtName->text(), QStringLiteral("unnamed"));
-    QCOMPARE(frmData->panNumData->text(), QStringLiteral("0"));
+    QCOMPARE(DataCtl().txtName->text(), QStringLiteral("unnamed"));
+    QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
     QCOMPARE(gFryActive, kTrue);
     QVERIFY(!gZoomLinked);
     QVERIFY(frmData->isVisible() && frmPlot->isVisible());
-    QVERIFY(frmData->mnuOptionsFryplot->isChecked());
-    QVERIFY(!frmData->mnuOptionsHideImage->isVisible());
-    QVERIFY(!frmPlot->mnuOptionsEllipse->isVisible());
-    QCOMPARE(frmData->txtRefLine->text(), QStringLiteral("RefLine = 0°"));
-    QCOMPARE(frmData->scrlHorz->value(), 50);
-    QCOMPARE(frmData->spnZoom->value(), 50);
+    QVERIFY(DataCtl().mnuOptionsFryplot->isChecked());
+    QVERIFY(!DataCtl().mnuOptionsHideImage->isVisible());
+    QVERIFY(!FryCtl().mnuOptionsEllipse->isVisible());
+    QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("RefLine = 0°"));
+    QCOMPARE(DataCtl().scrlHorz->value(), 50);
+    QCOMPARE(DataCtl().spnZoom->value(), 50);
     // Default styles: black 2-pixel points on white, orange 1-pixel reference lines.
     QCOMPARE(gPlotColour, kDefaultPlotColour);
     QCOMPARE(gPlotSize, kDefaultPlotSize);
-    QCOMPARE(frmData->RefLine->BorderColor(), 0x0080FF);
-    QCOMPARE(frmPlot->RefLine->BorderStyle(), 5);
-    QCOMPARE(frmPlot->picFryPlot->Image().pixel(5, 5), qRgb(255, 255, 255));
+    QCOMPARE(DataCtl().RefLine->BorderColor(), 0x0080FF);
+    QCOMPARE(FryCtl().RefLine->BorderStyle(), 5);
+    QCOMPARE(FryCtl().picFryPlot->Image().pixel(5, 5), qRgb(255, 255, 255));
     QCOMPARE(gFileMenuArray[0], QStringLiteral("0"));
     QCOMPARE(platform::script::Unanswered(), 0);
 }
@@ -117,8 +117,8 @@ void TestLifecycle::stateAfterStartUp()
 void TestLifecycle::resetTwiceEqualsOnce()
 {
     m_fixture.Start();
-    frmData->txtName->setText(QStringLiteral("changed"));
-    AppendPoint(10, 20);
+    DataCtl().txtName->setText(QStringLiteral("changed"));
+    TheDataset().AppendPoint(10, 20);
     ResetData();
     const Snapshot once = Take();
     ResetData();
@@ -130,17 +130,17 @@ void TestLifecycle::resetTwiceEqualsOnce()
 void TestLifecycle::newDataKeepsRefLineText()
 {
     m_fixture.Start();
-    frmData->txtRefLine->setText(QStringLiteral("45"));
-    frmData->txtZoom->setText(QStringLiteral("2"));
-    AppendPoint(5, 5);
-    frmData->mnuFileNew->trigger();
-    QCOMPARE(frmData->txtRefLine->text(), QStringLiteral("45"));
-    QCOMPARE(frmData->panNumData->text(), QStringLiteral("0"));
+    DataCtl().txtRefLine->setText(QStringLiteral("45"));
+    DataCtl().txtZoom->setText(QStringLiteral("2"));
+    TheDataset().AppendPoint(5, 5);
+    DataCtl().mnuFileNew->trigger();
+    QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("45"));
+    QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
     // The zoom was changed during the run: New Data leaves it at 0.4.
-    QCOMPARE(frmData->txtZoom->text(), QStringLiteral("0.4"));
-    QCOMPARE(frmData->spnZoom->value(), 20);
+    QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("0.4"));
+    QCOMPARE(DataCtl().spnZoom->value(), 20);
     QCOMPARE(gDataZoom, 0.4);
-    QCOMPARE(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 0)), 0);
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
 }
 
 void TestLifecycle::closingEitherWindowWritesOnce_data()
@@ -187,7 +187,7 @@ void TestLifecycle::quitWritesNothing()
     m_fixture.Start();
     const int before = SettingsWrites();
     frmData->move(100, 100);
-    (fromFryWindow ? frmPlot->mnuFileQuit : frmData->mnuFileQuit)->trigger();
+    (fromFryWindow ? FryCtl().mnuFileQuit : DataCtl().mnuFileQuit)->trigger();
     QVERIFY(ProgramEnded());
     QCOMPARE(SettingsWrites(), before);
     QVERIFY(!QFile::exists(m_fixture.settingsFile()));
@@ -250,7 +250,7 @@ void TestLifecycle::storedValues()
         value = gRefLineStyle[size_t(index - 20)];
     QCOMPARE(value, expected);
     // Whatever the store says, both reference lines stay dash-dot-dot.
-    QCOMPARE(frmData->RefLine->BorderStyle(), 5);
+    QCOMPARE(DataCtl().RefLine->BorderStyle(), 5);
 }
 
 void TestLifecycle::placementIsRestored()
@@ -347,7 +347,7 @@ void TestLifecycle::unwritableStore()
                        dir.filePath(QStringLiteral("file/config")));
     m_fixture.Start();
     QCOMPARE(gPlotColour, kDefaultPlotColour);
-    AppendPoint(1, 2);
+    TheDataset().AppendPoint(1, 2);
     frmData->close();
     QVERIFY(!frmData->isVisible());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_fixture.configPath());

@@ -83,7 +83,7 @@ void TestPlotSurface::xorTwiceRestores()
     for (int k = 0; k < 40; ++k)
         m_surface->PSet(float(k * 70), float((k * 37) % 1500));
     const QImage before = m_surface->Image().copy();
-    m_surface->SetDrawMode(kDrawXorPen);
+    m_surface->SetDrawMode(PenMode::XorPen);
     m_surface->SetForeColor(0xC0C000);
     m_surface->SetDrawWidth(3);
     const auto outline = EllipseOutline(1500, 750, 1200, 500, 0.4);
@@ -105,7 +105,7 @@ void TestPlotSurface::inverseModeErasesBlackOnWhite()
     m_surface->SetForeColor(0);
     m_surface->PSet(600, 600);
     QVERIFY(m_surface->Image().pixel(40, 40) == qRgb(0, 0, 0));
-    m_surface->SetDrawMode(kDrawNotCopyPen);
+    m_surface->SetDrawMode(PenMode::NotCopyPen);
     m_surface->PSet(600, 600);
     const QImage &image = m_surface->Image();
     for (int y = 0; y < image.height(); ++y)

@@ -36,7 +36,7 @@ private Q_SLOTS:
 
 private:
     // Runs the dialog through the data window's button; `actions` runs while it is shown and
-    // must end it. A dialog left open is closed after a few seconds so that no test hangs.
+    // must end it (the fixture's watchdog fails a test that leaves it open).
     void RunDialog(const std::function<void(frmPreferences *)> &actions, QAction *menu = nullptr);
     ProgramFixture m_fixture;
 };
@@ -47,14 +47,10 @@ void TestPreferences::RunDialog(const std::function<void(frmPreferences *)> &act
         QVERIFY(frmPrefs && frmPrefs->isVisible());
         actions(frmPrefs);
     });
-    QTimer::singleShot(5000, frmData, [] {
-        if (frmPrefs && frmPrefs->isVisible())
-            frmPrefs->reject();
-    });
     if (menu)
         menu->trigger();
     else
-        frmData->cmdPreferences->click();
+        DataCtl().cmdPreferences->click();
 }
 
 void TestPreferences::init()
@@ -71,19 +67,19 @@ void TestPreferences::cleanup()
 void TestPreferences::openingSelectsDataPoints()
 {
     RunDialog([](frmPreferences *d) {
-        d->optSymbolType[5]->click();
+        PrefCtl(d).optSymbolType[5]->click();
         QCOMPARE(d->SymbolType(), 5);
-        d->cmdOk[1]->click();
+        PrefCtl(d).cmdOk[1]->click();
     });
     bool checked = false;
     RunDialog([&checked](frmPreferences *d) {
-        QVERIFY(d->optSymbolType[0]->isChecked());
+        QVERIFY(PrefCtl(d).optSymbolType[0]->isChecked());
         QCOMPARE(d->SymbolType(), 0);
-        QVERIFY(d->sldSymbSize->isEnabled());
-        QCOMPARE(d->sldSymbSize->value(), 2);
+        QVERIFY(PrefCtl(d).sldSymbSize->isEnabled());
+        QCOMPARE(PrefCtl(d).sldSymbSize->value(), 2);
         QCOMPARE(d->windowTitle(), QStringLiteral("Tarnwick Preferences"));
         checked = true;
-        d->cmdOk[1]->click();
+        PrefCtl(d).cmdOk[1]->click();
     });
     QVERIFY(checked);
 }
@@ -110,12 +106,12 @@ void TestPreferences::sliderFollowsSelection()
     gPlotSize[4] = 3;
     bool ran = false;
     RunDialog([&](frmPreferences *d) {
-        d->optSymbolType[size_t(entry)]->click();
-        QCOMPARE(d->sldSymbSize->isEnabled(), enabled);
+        PrefCtl(d).optSymbolType[size_t(entry)]->click();
+        QCOMPARE(PrefCtl(d).sldSymbSize->isEnabled(), enabled);
         if (value > 0)
-            QCOMPARE(d->sldSymbSize->value(), value);
+            QCOMPARE(PrefCtl(d).sldSymbSize->value(), value);
         ran = true;
-        d->cmdOk[0]->click();
+        PrefCtl(d).cmdOk[0]->click();
     });
     QVERIFY(ran);
 }
@@ -124,37 +120,37 @@ void TestPreferences::swatchAndSliderChangePreview()
 {
     bool ran = false;
     RunDialog([&](frmPreferences *d) {
-        d->optSymbolType[2]->click();
-        QTest::mouseClick(d->picColour[6], Qt::LeftButton); // red
-        QCOMPARE(d->shpRefLineData->BorderColor(), 0x0000FF);
-        d->sldSymbSize->setValue(5);
-        QCOMPARE(d->shpRefLineData->BorderWidth(), 5);
+        PrefCtl(d).optSymbolType[2]->click();
+        QTest::mouseClick(PrefCtl(d).picColour[6], Qt::LeftButton); // red
+        QCOMPARE(d->PreviewRefLine(0)->BorderColor(), 0x0000FF);
+        PrefCtl(d).sldSymbSize->setValue(5);
+        QCOMPARE(d->PreviewRefLine(0)->BorderWidth(), 5);
         // Data points: swatch and slider redraw box 0's dot at once.
-        d->optSymbolType[0]->click();
-        QTest::mouseDClick(d->picColour[15], Qt::LeftButton); // green
-        d->sldSymbSize->setValue(4);
-        QCOMPARE(CountColour(d->picPlotSymbols[0]->Image(), qRgb(0, 255, 0)), 16);
+        PrefCtl(d).optSymbolType[0]->click();
+        QTest::mouseDClick(PrefCtl(d).picColour[15], Qt::LeftButton); // green
+        PrefCtl(d).sldSymbSize->setValue(4);
+        QCOMPARE(CountColour(PrefCtl(d).picPlotSymbols[0]->Image(), qRgb(0, 255, 0)), 16);
         ran = true;
-        d->cmdOk[1]->click();
+        PrefCtl(d).cmdOk[1]->click();
     });
     QVERIFY(ran);
     QCOMPARE(gPlotColour[2], 0x0000FF);
     QCOMPARE(gPlotSize[2], int16_t(5));
     QCOMPARE(gPlotColour[0], 0x00FF00);
     QCOMPARE(gPlotSize[0], int16_t(4));
-    QCOMPARE(frmData->RefLine->BorderColor(), 0x0000FF);
+    QCOMPARE(DataCtl().RefLine->BorderColor(), 0x0000FF);
 }
 
 void TestPreferences::ellipseShowsXorColour()
 {
     bool ran = false;
     RunDialog([&](frmPreferences *d) {
-        QVERIFY(CountColour(d->picPlotSymbols[1]->Image(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
-        d->optSymbolType[4]->click();
-        QTest::mouseClick(d->picColour[5], Qt::LeftButton); // black: XOR leaves white alone
-        QCOMPARE(CountColour(d->picPlotSymbols[1]->Image(), qRgb(0xFF, 0x3F, 0x3F)), 0);
+        QVERIFY(CountColour(PrefCtl(d).picPlotSymbols[1]->Image(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
+        PrefCtl(d).optSymbolType[4]->click();
+        QTest::mouseClick(PrefCtl(d).picColour[5], Qt::LeftButton); // black: XOR leaves white alone
+        QCOMPARE(CountColour(PrefCtl(d).picPlotSymbols[1]->Image(), qRgb(0xFF, 0x3F, 0x3F)), 0);
         ran = true;
-        d->cmdOk[0]->click();
+        PrefCtl(d).cmdOk[0]->click();
     });
     QVERIFY(ran);
     QCOMPARE(gPlotColour[4], 0xC0C000);
@@ -164,16 +160,16 @@ void TestPreferences::backgroundFillsBox()
 {
     bool ran = false;
     RunDialog([&](frmPreferences *d) {
-        d->optSymbolType[6]->click();
-        QTest::mouseClick(d->picColour[9], Qt::LeftButton); // yellow
-        const QImage &box = d->picPlotSymbols[1]->Image();
+        PrefCtl(d).optSymbolType[6]->click();
+        QTest::mouseClick(PrefCtl(d).picColour[9], Qt::LeftButton); // yellow
+        const QImage &box = PrefCtl(d).picPlotSymbols[1]->Image();
         QCOMPARE(CountColour(box, qRgb(255, 255, 0)), box.width() * box.height());
         ran = true;
-        d->cmdOk[1]->click();
+        PrefCtl(d).cmdOk[1]->click();
     });
     QVERIFY(ran);
     QCOMPARE(gPlotColour[6], 0x00FFFF);
-    QCOMPARE(frmPlot->picFryPlot->Image().pixel(3, 3), qRgb(255, 255, 0));
+    QCOMPARE(FryCtl().picFryPlot->Image().pixel(3, 3), qRgb(255, 255, 0));
 }
 
 void TestPreferences::cancelRestoresOpeningValues()
@@ -182,20 +178,20 @@ void TestPreferences::cancelRestoresOpeningValues()
     gPlotSize[3] = 7;
     const auto colours = gPlotColour;
     const auto sizes = gPlotSize;
-    const int layouts = frmData->mLayoutCount;
-    const int rebuilds = frmPlot->mRebuildCount;
+    const int layouts = frmData->LayoutCount();
+    const int rebuilds = frmPlot->RebuildCount();
     RunDialog([](frmPreferences *d) {
-        d->optSymbolType[1]->click();
-        QTest::mouseClick(d->picColour[20], Qt::LeftButton);
-        d->sldSymbSize->setValue(9);
-        d->cmdOk[2]->click(); // Defaults
-        d->cmdOk[0]->click(); // Cancel
+        PrefCtl(d).optSymbolType[1]->click();
+        QTest::mouseClick(PrefCtl(d).picColour[20], Qt::LeftButton);
+        PrefCtl(d).sldSymbSize->setValue(9);
+        PrefCtl(d).cmdOk[2]->click(); // Defaults
+        PrefCtl(d).cmdOk[0]->click(); // Cancel
     });
     QCOMPARE(gPlotColour, colours);
     QCOMPARE(gPlotSize, sizes);
     // Both plots are laid out and redrawn all the same.
-    QVERIFY(frmData->mLayoutCount > layouts);
-    QVERIFY(frmPlot->mRebuildCount > rebuilds);
+    QVERIFY(frmData->LayoutCount() > layouts);
+    QVERIFY(frmPlot->RebuildCount() > rebuilds);
 }
 
 void TestPreferences::defaultsThenOk()
@@ -204,14 +200,14 @@ void TestPreferences::defaultsThenOk()
     gPlotSize = {9, 9, 9, 9, 9};
     bool ran = false;
     RunDialog([&](frmPreferences *d) {
-        d->optSymbolType[3]->click();
-        d->cmdOk[2]->click();
-        QVERIFY(d->optSymbolType[0]->isChecked());
+        PrefCtl(d).optSymbolType[3]->click();
+        PrefCtl(d).cmdOk[2]->click();
+        QVERIFY(PrefCtl(d).optSymbolType[0]->isChecked());
         QCOMPARE(d->SymbolType(), 0);
-        QCOMPARE(d->sldSymbSize->value(), 2);
-        QCOMPARE(d->picPlotSymbols[0]->Image().pixel(2, 2), qRgb(255, 255, 255));
+        QCOMPARE(PrefCtl(d).sldSymbSize->value(), 2);
+        QCOMPARE(PrefCtl(d).picPlotSymbols[0]->Image().pixel(2, 2), qRgb(255, 255, 255));
         ran = true;
-        d->cmdOk[1]->click();
+        PrefCtl(d).cmdOk[1]->click();
     });
     QVERIFY(ran);
     QCOMPARE(gPlotColour, kDefaultPlotColour);
@@ -224,11 +220,11 @@ void TestPreferences::moreColoursPresetAndTaken()
     platform::script::AnswerColour(0x0A0B0C);
     platform::script::AnswerColour(std::nullopt);
     RunDialog([](frmPreferences *d) {
-        d->optSymbolType[3]->click();
-        d->cmdMoreColours->click();
-        d->optSymbolType[1]->click();
-        d->cmdMoreColours->click(); // cancelled: no change
-        d->cmdOk[1]->click();
+        PrefCtl(d).optSymbolType[3]->click();
+        PrefCtl(d).cmdMoreColours->click();
+        PrefCtl(d).optSymbolType[1]->click();
+        PrefCtl(d).cmdMoreColours->click(); // cancelled: no change
+        PrefCtl(d).cmdOk[1]->click();
     });
     QCOMPARE(gPlotColour[3], 0x0A0B0C);
     QCOMPARE(gPlotColour[1], 0);
@@ -239,12 +235,12 @@ void TestPreferences::moreColoursPresetAndTaken()
 void TestPreferences::closeBoxEndsLikeOk()
 {
     RunDialog([](frmPreferences *d) {
-        d->optSymbolType[5]->click();
-        QTest::mouseClick(d->picColour[3], Qt::LeftButton); // grey
+        PrefCtl(d).optSymbolType[5]->click();
+        QTest::mouseClick(PrefCtl(d).picColour[3], Qt::LeftButton); // grey
         d->close();
     });
     QCOMPARE(gPlotColour[5], 0x808080);
-    QCOMPARE(frmData->picDataPlots->Image().pixel(3, 3), qRgb(128, 128, 128));
+    QCOMPARE(DataCtl().picDataPlots->Image().pixel(3, 3), qRgb(128, 128, 128));
     // Closing the main window afterwards still ends the program.
     frmData->close();
     QVERIFY(!frmData->isVisible() && !frmPlot->isVisible());
@@ -257,41 +253,41 @@ void TestPreferences::bothMenusOpenTheSameDialog()
     RunDialog(
         [&](frmPreferences *d) {
             first = d;
-            d->cmdOk[1]->click();
+            PrefCtl(d).cmdOk[1]->click();
         },
-        frmData->mnuOptionsPreferences);
+        DataCtl().mnuOptionsPreferences);
     RunDialog(
         [&](frmPreferences *d) {
             second = d;
-            d->cmdOk[1]->click();
+            PrefCtl(d).cmdOk[1]->click();
         },
-        frmPlot->mnuOptionsPreferences);
+        FryCtl().mnuOptionsPreferences);
     QVERIFY(first && first == second);
 }
 
 void TestPreferences::newPointStyleAppliesToAllPoints()
 {
-    AppendPoint(0, 0);
-    AppendPoint(300, 150);
+    TheDataset().AppendPoint(0, 0);
+    TheDataset().AppendPoint(300, 150);
     frmData->ResizeDataArea();
     frmPlot->ResizeFryPlotArea();
     RunDialog([](frmPreferences *d) {
-        QTest::mouseClick(d->picColour[6], Qt::LeftButton); // data points red
-        d->optSymbolType[1]->click();
-        QTest::mouseClick(d->picColour[22], Qt::LeftButton); // Fry points blue
-        d->sldSymbSize->setValue(3);
-        d->cmdOk[1]->click();
+        QTest::mouseClick(PrefCtl(d).picColour[6], Qt::LeftButton); // data points red
+        PrefCtl(d).optSymbolType[1]->click();
+        QTest::mouseClick(PrefCtl(d).picColour[22], Qt::LeftButton); // Fry points blue
+        PrefCtl(d).sldSymbSize->setValue(3);
+        PrefCtl(d).cmdOk[1]->click();
     });
-    QCOMPARE(CountColour(frmData->picDataPlots->Image(), qRgb(255, 0, 0)), 8);
-    QCOMPARE(CountColour(frmPlot->picFryPlot->Image(), qRgb(0, 0, 255)), 18);
+    QCOMPARE(CountColour(DataCtl().picDataPlots->Image(), qRgb(255, 0, 0)), 8);
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 255)), 18);
 }
 
 void TestPreferences::outOfRangeSizeIsClamped()
 {
     gPlotSize[0] = 40;
     RunDialog([](frmPreferences *d) {
-        QCOMPARE(d->sldSymbSize->value(), 20);
-        d->cmdOk[1]->click();
+        QCOMPARE(PrefCtl(d).sldSymbSize->value(), 20);
+        PrefCtl(d).cmdOk[1]->click();
     });
     QCOMPARE(gPlotSize[0], int16_t(20));
 }

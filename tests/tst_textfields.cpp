@@ -132,7 +132,7 @@ void TestTextFields::degToRad()
     QCOMPARE(DegToRad(180), 3.14159265358979);
     QCOMPARE(DegToRad(90), 1.570796326794895);
     QCOMPARE(DegToRad(1e308), 9999.0);
-    QCOMPARE(RadToDeg(kPi / 2), 90.0f);
+    QCOMPARE(RadToDeg(kProgramPi / 2), 90.0f);
     QCOMPARE(RadToDeg(std::atan(999999.0)), 89.99994f);
 }
 

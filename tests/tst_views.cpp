@@ -42,12 +42,12 @@ namespace {
 
 QScrollBar *Spinner(bool fry)
 {
-    return fry ? frmPlot->spnZoom : frmData->spnZoom;
+    return fry ? FryCtl().spnZoom : DataCtl().spnZoom;
 }
 
-QLineEdit *ZoomBox(bool fry)
+QLineEdit *ZoomTextBox(bool fry)
 {
-    return fry ? static_cast<QLineEdit *>(frmPlot->txtZoom) : static_cast<QLineEdit *>(frmData->txtZoom);
+    return fry ? static_cast<QLineEdit *>(FryCtl().txtZoom) : static_cast<QLineEdit *>(DataCtl().txtZoom);
 }
 
 double Zoom(bool fry)
@@ -55,7 +55,7 @@ double Zoom(bool fry)
     return fry ? gFryZoom : gDataZoom;
 }
 
-int BlackPixels(const PlotSurface *surface)
+int BlackPixels(PlotSurface *surface)
 {
     return CountColour(surface->Image(), qRgb(0, 0, 0));
 }
@@ -76,20 +76,20 @@ void TestViews::cleanup()
 void TestViews::fryPlotEmptyBelowTwoPoints()
 {
     frmPlot->ResizeFryPlotArea();
-    QCOMPARE(BlackPixels(frmPlot->picFryPlot), 0);
-    AppendPoint(100, 100);
+    QCOMPARE(BlackPixels(FryCtl().picFryPlot), 0);
+    TheDataset().AppendPoint(100, 100);
     PlotFryPairs(1);
     frmPlot->ResizeFryPlotArea();
-    QCOMPARE(BlackPixels(frmPlot->picFryPlot), 0);
+    QCOMPARE(BlackPixels(FryCtl().picFryPlot), 0);
 }
 
 void TestViews::twoPointsGiveTwoDots()
 {
-    frmPlot->spnZoom->setValue(140); // zoom 10: one unit is 10 twips
-    AppendPoint(0, 0);
-    AppendPoint(10, 5);
+    FryCtl().spnZoom->setValue(140); // zoom 10: one unit is 10 twips
+    TheDataset().AppendPoint(0, 0);
+    TheDataset().AppendPoint(10, 5);
     PlotFryPairs(2);
-    PlotSurface *fry = frmPlot->picFryPlot;
+    PlotSurface *fry = FryCtl().picFryPlot;
     const QImage &image = fry->Image();
     QCOMPARE(BlackPixels(fry), 8);
     for (const QPointF &dot : {QPointF(10, 5), QPointF(-10, -5)}) {
@@ -121,9 +121,9 @@ void TestViews::plotSizeAndRange()
     QFETCH(QString, zoom);
     QFETCH(double, side);
     QFETCH(double, r);
-    frmPlot->txtZoom->setText(zoom);
+    FryCtl().txtZoom->setText(zoom);
     SetOuterSize(frmPlot, 6000, height);
-    PlotSurface *fry = frmPlot->picFryPlot;
+    PlotSurface *fry = FryCtl().picFryPlot;
     QCOMPARE(fry->WidthTwips(), side);
     QCOMPARE(fry->HeightTwips(), side);
     QCOMPARE(fry->ScaleLeft(), -r);
@@ -139,13 +139,11 @@ void TestViews::spinnerMapsToZoom_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("small");
     QTest::addColumn<int>("large");
+    // The mapping itself is table-tested without windows; here each window's spinner is
+    // wired to its box, its zoom and its steps, on both sides of the step change.
     for (bool fry : {false, true}) {
         const char *w = fry ? "fry" : "data";
-        QTest::addRow("%s 1", w) << fry << 1 << "0.02" << 2 << 10;
         QTest::addRow("%s 49", w) << fry << 49 << "0.98" << 2 << 10;
-        QTest::addRow("%s 60", w) << fry << 60 << "2" << 2 << 10;
-        QTest::addRow("%s 69", w) << fry << 69 << "2.9" << 2 << 10;
-        QTest::addRow("%s 70", w) << fry << 70 << "3" << 10 << 100;
         QTest::addRow("%s 1000", w) << fry << 1000 << "96" << 10 << 100;
     }
 }
@@ -158,13 +156,13 @@ void TestViews::spinnerMapsToZoom()
     QFETCH(int, small);
     QFETCH(int, large);
     Spinner(fry)->setValue(value);
-    QCOMPARE(ZoomBox(fry)->text(), text);
+    QCOMPARE(ZoomTextBox(fry)->text(), text);
     QCOMPARE(Zoom(fry), text.toDouble());
     QCOMPARE(Spinner(fry)->singleStep(), small);
     QCOMPARE(Spinner(fry)->pageStep(), large);
     // Back to 50: zoom 1 again.
     Spinner(fry)->setValue(50);
-    QCOMPARE(ZoomBox(fry)->text(), QStringLiteral("1"));
+    QCOMPARE(ZoomTextBox(fry)->text(), QStringLiteral("1"));
 }
 
 void TestViews::typedZoom_data()
@@ -214,39 +212,39 @@ void TestViews::typedZoom()
     QFETCH(double, zoom);
     QFETCH(bool, redrawn);
     QFETCH(bool, beep);
-    QLineEdit *box = ZoomBox(fry);
+    QLineEdit *box = ZoomTextBox(fry);
     box->window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(box->window()));
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
     const int beeps = platform::script::Beeps();
-    const int layouts = fry ? frmPlot->mRebuildCount : frmData->mLayoutCount;
+    const int layouts = fry ? frmPlot->RebuildCount() : frmData->LayoutCount();
     box->setText(typed);
     QCOMPARE(box->text(), shown);
     QCOMPARE(Spinner(fry)->value(), spinner);
     QCOMPARE(Zoom(fry), zoom);
-    QCOMPARE((fry ? frmPlot->mRebuildCount : frmData->mLayoutCount) != layouts, redrawn);
+    QCOMPARE((fry ? frmPlot->RebuildCount() : frmData->LayoutCount()) != layouts, redrawn);
     QCOMPARE(platform::script::Beeps() > beeps, beep);
 }
 
 void TestViews::dataPlotOrigin()
 {
-    PlotSurface *plot = frmData->picDataPlots;
+    PlotSurface *plot = DataCtl().picDataPlots;
     QCOMPARE(PixelOf(plot, 0, 0), QPoint(0, plot->height()));
     QCOMPARE(PixelOf(plot, plot->ScaleWidth(), 0), QPoint(plot->width(), plot->height()));
     // Doubling the zoom halves the extent and keeps (0, 0) at the bottom-left.
     const double width = plot->ScaleWidth();
-    frmData->spnZoom->setValue(60);
+    DataCtl().spnZoom->setValue(60);
     QCOMPARE(plot->ScaleWidth(), width / 2);
     QCOMPARE(PixelOf(plot, 0, 0), QPoint(0, plot->height()));
 }
 
 void TestViews::dataPlotCentresPoints()
 {
-    AppendPoint(100, 100);
-    AppendPoint(301, 500);
+    TheDataset().AppendPoint(100, 100);
+    TheDataset().AppendPoint(301, 500);
     frmData->ResizeDataArea();
-    PlotSurface *plot = frmData->picDataPlots;
+    PlotSurface *plot = DataCtl().picDataPlots;
     const double cx = plot->ScaleLeft() + plot->ScaleWidth() / 2;
     const double cy = plot->ScaleTop() + plot->ScaleHeight() / 2;
     QCOMPARE(cx, 200.5);
@@ -254,29 +252,32 @@ void TestViews::dataPlotCentresPoints()
     // Both points drawn.
     QCOMPARE(BlackPixels(plot), 8);
     // Doubling the zoom keeps the centre.
-    frmData->spnZoom->setValue(60);
+    DataCtl().spnZoom->setValue(60);
     QCOMPARE(plot->ScaleLeft() + plot->ScaleWidth() / 2, 200.5);
 }
 
 void TestViews::scrolling()
 {
-    PlotSurface *plot = frmData->picDataPlots;
+    PlotSurface *plot = DataCtl().picDataPlots;
     const double left = plot->ScaleLeft();
     const double top = plot->ScaleTop();
-    frmData->scrlHorz->setValue(51);
+    DataCtl().scrlHorz->setValue(51);
     QCOMPARE(plot->ScaleLeft(), left + 300);
-    frmData->scrlVert->setValue(52);
+    DataCtl().scrlVert->setValue(52);
     QCOMPARE(plot->ScaleTop(), top - 600);
     // A step that rounds to no movement leaves the plot alone.
     gScrollStepX = 0.4;
     const double before = plot->ScaleLeft();
-    AppendPoint(plot->ScaleLeft() + 500, plot->ScaleTop() - 500);
+    TheDataset().AppendPoint(plot->ScaleLeft() + 500, plot->ScaleTop() - 500);
     frmData->RedrawDataPoints();
     const QImage drawing = plot->Image().copy();
-    frmData->scrlHorz->setValue(50);
+    DataCtl().scrlHorz->setValue(50);
     QCOMPARE(plot->ScaleLeft(), before);
     QCOMPARE(plot->Image(), drawing);
-    QCOMPARE(frmData->mLastHorzValue, int16_t(50));
+    // The bar remembered 50 although nothing moved: the next step scrolls by exactly one step.
+    gScrollStepX = 300;
+    DataCtl().scrlHorz->setValue(51);
+    QCOMPARE(plot->ScaleLeft(), before + 300);
 }
 
 void TestViews::zoomToData_data()
@@ -296,36 +297,36 @@ void TestViews::zoomToData()
     QFETCH(QString, text);
     // A plot of 5000 x 3000 twips, to the pixel.
     SetOuterSize(frmData, 5000 + 492, 3000 + 2584);
-    QVERIFY(qAbs(frmData->picDataPlots->WidthTwips() - 5000) < 15);
-    QCOMPARE(frmData->picDataPlots->HeightTwips(), 3000.0);
-    frmData->txtZoom->setText(QStringLiteral("2"));
-    AppendPoint(0, 0);
-    AppendPoint(dx, dy);
+    QVERIFY(qAbs(DataCtl().picDataPlots->WidthTwips() - 5000) < 15);
+    QCOMPARE(DataCtl().picDataPlots->HeightTwips(), 3000.0);
+    DataCtl().txtZoom->setText(QStringLiteral("2"));
+    TheDataset().AppendPoint(0, 0);
+    TheDataset().AppendPoint(dx, dy);
     ZoomToData();
-    QCOMPARE(frmData->txtZoom->text(), text);
+    QCOMPARE(DataCtl().txtZoom->text(), text);
     QCOMPARE(gDataZoom, text.toDouble());
 }
 
 void TestViews::zoomToDataDegenerate()
 {
     // All points on one horizontal line, wider than the plot: the width decides.
-    AppendPoint(0, 0);
-    AppendPoint(100000, 0);
+    TheDataset().AppendPoint(0, 0);
+    TheDataset().AppendPoint(100000, 0);
     ZoomToData();
     QVERIFY(gDataZoom > 0.02 && gDataZoom < 1);
     // Far too wide for any zoom: refused with a beep, the zoom text comes back.
-    frmData->mnuFileNew->trigger();
-    frmData->txtZoom->setText(QStringLiteral("1"));
+    DataCtl().mnuFileNew->trigger();
+    DataCtl().txtZoom->setText(QStringLiteral("1"));
     const int beeps = platform::script::Beeps();
-    AppendPoint(0, 0);
-    AppendPoint(2000000000, 0);
+    TheDataset().AppendPoint(0, 0);
+    TheDataset().AppendPoint(2000000000, 0);
     ZoomToData();
     QVERIFY(platform::script::Beeps() > beeps);
-    QCOMPARE(frmData->txtZoom->text(), QStringLiteral("1"));
+    QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
     // No plot at all: the zoom is left alone, nothing divides by zero.
     SetOuterSize(frmData, 300, 300);
     ZoomToData();
-    QCOMPARE(frmData->txtZoom->text(), QStringLiteral("1"));
+    QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
 }
 
 void TestViews::linkedZooms_data()
@@ -342,54 +343,54 @@ void TestViews::linkedZooms()
 {
     QFETCH(bool, linkFromFry);
     QFETCH(bool, moveFry);
-    frmPlot->spnZoom->setValue(45);
-    frmData->spnZoom->setValue(80);
-    (linkFromFry ? frmPlot->mnuOptionsZoom : frmData->mnuOptionsZoom)->trigger();
+    FryCtl().spnZoom->setValue(45);
+    DataCtl().spnZoom->setValue(80);
+    (linkFromFry ? FryCtl().mnuOptionsZoom : DataCtl().mnuOptionsZoom)->trigger();
     QVERIFY(gZoomLinked);
-    QVERIFY(frmPlot->mnuOptionsZoom->isChecked() && frmData->mnuOptionsZoom->isChecked());
+    QVERIFY(FryCtl().mnuOptionsZoom->isChecked() && DataCtl().mnuOptionsZoom->isChecked());
     // Switching the link on adopts the other window's zoom.
-    QCOMPARE(frmData->spnZoom->value(), frmPlot->spnZoom->value());
-    QCOMPARE(frmData->spnZoom->value(), linkFromFry ? 80 : 45);
+    QCOMPARE(DataCtl().spnZoom->value(), FryCtl().spnZoom->value());
+    QCOMPARE(DataCtl().spnZoom->value(), linkFromFry ? 80 : 45);
     Spinner(moveFry)->setValue(60);
-    QCOMPARE(frmData->txtZoom->text(), QStringLiteral("2"));
-    QCOMPARE(frmPlot->txtZoom->text(), QStringLiteral("2"));
-    QCOMPARE(frmData->spnZoom->value(), 60);
-    QCOMPARE(frmPlot->spnZoom->value(), 60);
+    QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("2"));
+    QCOMPARE(FryCtl().txtZoom->text(), QStringLiteral("2"));
+    QCOMPARE(DataCtl().spnZoom->value(), 60);
+    QCOMPARE(FryCtl().spnZoom->value(), 60);
     QCOMPARE(gDataZoom, 2.0);
     QCOMPARE(gFryZoom, 2.0);
     // Unlinked, the windows move apart again.
-    frmData->mnuOptionsZoom->trigger();
-    QVERIFY(!gZoomLinked && !frmPlot->mnuOptionsZoom->isChecked());
-    frmPlot->spnZoom->setValue(70);
-    QCOMPARE(frmData->spnZoom->value(), 60);
+    DataCtl().mnuOptionsZoom->trigger();
+    QVERIFY(!gZoomLinked && !FryCtl().mnuOptionsZoom->isChecked());
+    FryCtl().spnZoom->setValue(70);
+    QCOMPARE(DataCtl().spnZoom->value(), 60);
 }
 
 void TestViews::minimisedNotRedrawn()
 {
     frmPlot->showMinimized();
     QTRY_VERIFY(frmPlot->isMinimized());
-    const int rebuilds = frmPlot->mRebuildCount;
+    const int rebuilds = frmPlot->RebuildCount();
     frmPlot->ResizeFryPlotArea();
     frmPlot->resize(400, 400);
-    QCOMPARE(frmPlot->mRebuildCount, rebuilds);
+    QCOMPARE(frmPlot->RebuildCount(), rebuilds);
     frmPlot->showNormal();
-    QTRY_VERIFY(frmPlot->mRebuildCount > rebuilds);
+    QTRY_VERIFY(frmPlot->RebuildCount() > rebuilds);
 }
 
 void TestViews::tinyWindowsDoNotCrash()
 {
-    AppendPoint(0, 0);
-    AppendPoint(50, 80);
+    TheDataset().AppendPoint(0, 0);
+    TheDataset().AppendPoint(50, 80);
     frmPlot->resize(40, 40);
-    QCOMPARE(frmPlot->picFryPlot->width(), 0);
-    frmPlot->spnZoom->setValue(1000);
+    QCOMPARE(FryCtl().picFryPlot->width(), 0);
+    FryCtl().spnZoom->setValue(1000);
     frmData->resize(100, 100);
     frmData->resize(600, 500);
-    QVERIFY(frmData->picDataPlots->width() > 100);
-    QCOMPARE(BlackPixels(frmData->picDataPlots), 8);
-    frmPlot->spnZoom->setValue(50);
+    QVERIFY(DataCtl().picDataPlots->width() > 100);
+    QCOMPARE(BlackPixels(DataCtl().picDataPlots), 8);
+    FryCtl().spnZoom->setValue(50);
     SetOuterSize(frmPlot, 4656, 4884);
-    QVERIFY(BlackPixels(frmPlot->picFryPlot) > 0);
+    QVERIFY(BlackPixels(FryCtl().picFryPlot) > 0);
 }
 
 QTEST_MAIN(TestViews)

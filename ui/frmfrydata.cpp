@@ -1,15 +1,23 @@
 #include "ui/frmfrydata.h"
 
-#include "core/frycore.h"
-#include "core/imageplacement.h"
+#include "core/dataset.h"
+#include "core/picturestate.h"
+#include "core/referenceline.h"
+#include "core/routines/datafile_routines.h"
+#include "core/routines/dataset_routines.h"
+#include "core/routines/picture_routines.h"
+#include "core/routines/plot_routines.h"
+#include "core/routines/preferences_routines.h"
+#include "core/routines/program.h"
+#include "core/routines/settings_routines.h"
 #include "core/zoom.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"
 #include "platform/printing.h"
-#include "ui/frmfryplot.h"
-#include "util/angles.h"
+#include "ui/helpmenu.h"
+#include "ui/zoombox.h"
 #include "util/numbers.h"
 
 #include <QAction>
@@ -34,6 +42,21 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align = Qt
     return label;
 }
 
+// Layout of the window, in twips measured from its outer size.
+constexpr double kToolStripHeight = 768;
+constexpr double kScrollBarThickness = 252;
+constexpr double kTextRowHeight = 288;
+constexpr double kInfoLineHeight = 516;
+constexpr double kInfoLineFromBottom = 700; // the frame's bottom and a margin
+constexpr double kPlotMargin = 50;
+constexpr double kNameBoxLeft = 2124;
+
+// A Shift+left click deletes the first point within this many data units on both axes.
+constexpr double kDeleteTolerance = 20;
+
+const QString kDigitizingHelp = QStringLiteral(
+    " Left: add point  Right: set Ref.Line  Shift/Left: delete point  Shift/Right: delete Ref. Line");
+
 } // namespace
 
 frmFryData::frmFryData(QWidget *parent) : QMainWindow(parent)
@@ -56,7 +79,7 @@ void frmFryData::BuildControls()
 
     panTool = new QFrame(client);
     panTool->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    PlaceTwips(panTool, 36, 0, 5628, 768);
+    PlaceTwips(panTool, 36, 0, 5628, kToolStripHeight);
 
     cmdAddData = new RibbonToggle(panTool);
     PlaceTwips(cmdAddData, 432, 72, 372, 348);
@@ -88,17 +111,9 @@ void frmFryData::BuildControls()
     cmdImage[1]->hide();
     Label2 = MakeLabel(panTool, QStringLiteral("Zoom"), Qt::AlignRight | Qt::AlignTop);
     PlaceTwips(Label2, 2424, 60, 588, 192);
-    txtZoom = new FocusLineEdit(panTool);
-    txtZoom->setText(QStringLiteral("1"));
-    SetBackColour(txtZoom, 0xC0C0C0);
-    SetTextColour(txtZoom, 0x800000);
-    PlaceTwips(txtZoom, 2532, 240, 444, 252);
-    spnZoom = new QScrollBar(Qt::Horizontal, panTool);
-    spnZoom->setRange(1, 1000);
-    spnZoom->setSingleStep(1);
-    spnZoom->setPageStep(10);
-    spnZoom->setValue(50);
-    PlaceTwips(spnZoom, 2424, 492, 696, 240);
+    m_zoom = new ZoomBox(panTool);
+    PlaceTwips(m_zoom->TextBox(), 2532, 240, 444, 252);
+    PlaceTwips(m_zoom->Spinner(), 2424, 492, 696, 240);
     cmdPreferences = new QPushButton(QStringLiteral("Preferences..."), panTool);
     PlaceTwips(cmdPreferences, 3240, 504, 1575, 240);
 
@@ -112,17 +127,15 @@ void frmFryData::BuildControls()
     RefLine->SetBorderStyle(5);
 
     scrlVert = new QScrollBar(Qt::Vertical, client);
-    scrlVert->setRange(0, 100);
-    scrlVert->setSingleStep(1);
-    scrlVert->setPageStep(5);
-    scrlVert->setValue(50);
-    PlaceTwips(scrlVert, 5376, 792, 252, 3324);
     scrlHorz = new QScrollBar(Qt::Horizontal, client);
-    scrlHorz->setRange(0, 100);
-    scrlHorz->setSingleStep(1);
-    scrlHorz->setPageStep(5);
-    scrlHorz->setValue(50);
-    PlaceTwips(scrlHorz, 36, 4104, 5340, 252);
+    for (QScrollBar *bar : {scrlVert, scrlHorz}) {
+        bar->setRange(0, 100);
+        bar->setSingleStep(1);
+        bar->setPageStep(5);
+        bar->setValue(50);
+    }
+    PlaceTwips(scrlVert, 5376, 792, kScrollBarThickness, 3324);
+    PlaceTwips(scrlHorz, 36, 4104, 5340, kScrollBarThickness);
 
     txtRefLine = new QLineEdit(QStringLiteral("RefLine = 0°"), client);
     txtRefLine->setEnabled(false);
@@ -134,26 +147,53 @@ void frmFryData::BuildControls()
         p.setColor(QPalette::Disabled, QPalette::Base, BgrColour(0xC0C0C0));
         txtRefLine->setPalette(p);
     }
-    PlaceTwips(txtRefLine, 36, 4356, 1344, 288);
+    PlaceTwips(txtRefLine, 36, 4356, 1344, kTextRowHeight);
     lblName = MakeLabel(client, QStringLiteral("Name:"), Qt::AlignRight | Qt::AlignTop);
     PlaceTwips(lblName, 1404, 4392, 696, 228);
     txtName = new QLineEdit(client);
     SetBackColour(txtName, 0xC0C0C0);
     SetTextColour(txtName, 0x000080);
-    PlaceTwips(txtName, 2124, 4356, 3576, 288);
+    PlaceTwips(txtName, kNameBoxLeft, 4356, 3576, kTextRowHeight);
     panInfoLine = new Panel(client);
-    panInfoLine->setObjectName(QStringLiteral("panInfoLine"));
-    PlaceTwips(panInfoLine, 0, 4644, 5700, 516);
+    PlaceTwips(panInfoLine, 0, 4644, 5700, kInfoLineHeight);
+
+    // Tests and accessibility find the controls by these names.
+    const std::pair<QObject *, const char *> names[] = {
+        {panTool, "panTool"},
+        {cmdAddData, "cmdAddData"},
+        {lblDataAdd, "lblDataAdd"},
+        {panNumData, "panNumData"},
+        {lblPts, "lblPts"},
+        {lblXY, "lblXY"},
+        {Label1, "Label1"},
+        {cmdImage[0], "cmdImage0"},
+        {cmdImage[1], "cmdImage1"},
+        {Label2, "Label2"},
+        {cmdPreferences, "cmdPreferences"},
+        {picDataPlots, "picDataPlots"},
+        {scrlVert, "scrlVert"},
+        {scrlHorz, "scrlHorz"},
+        {txtRefLine, "txtRefLine"},
+        {lblName, "lblName"},
+        {txtName, "txtName"},
+        {panInfoLine, "panInfoLine"},
+    };
+    for (const auto &[object, name] : names)
+        object->setObjectName(QLatin1String(name));
 
     connect(cmdAddData, &QPushButton::toggled, this, &frmFryData::cmdAddData_Click);
     connect(cmdImage[0], &QPushButton::clicked, this, [this] { RunImageCommand(0); });
     connect(cmdImage[1], &QPushButton::clicked, this, [this] { RunImageCommand(1); });
-    connect(txtZoom, &FocusLineEdit::gotFocus, this, [this] { mOldZoomText = txtZoom->text(); });
-    connect(txtZoom, &QLineEdit::textChanged, this, &frmFryData::txtZoom_Change);
-    connect(spnZoom, &QScrollBar::valueChanged, this, &frmFryData::spnZoom_Change);
-    connect(scrlHorz, &QScrollBar::valueChanged, this, &frmFryData::scrlHorz_Change);
-    connect(scrlVert, &QScrollBar::valueChanged, this, &frmFryData::scrlVert_Change);
+    connect(m_zoom, &ZoomBox::ZoomChanged, this, [](double zoom) { gDataZoom = zoom; });
+    connect(m_zoom, &ZoomBox::ZoomAccepted, this, [this] { mZoomTyped = true; });
+    connect(m_zoom, &ZoomBox::SpinnerMoved, this, [this] {
+        ResizeDataArea();
+        PropagateLinkedZoom(this);
+    });
+    connect(scrlHorz, &QScrollBar::valueChanged, this, [this] { ScrollChanged(scrlHorz); });
+    connect(scrlVert, &QScrollBar::valueChanged, this, [this] { ScrollChanged(scrlVert); });
     connect(cmdPreferences, &QPushButton::clicked, this, [] { EditPreferences(); });
+    connect(txtName, &QLineEdit::textChanged, this, [](const QString &name) { TheDataset().SetName(name); });
     connect(picDataPlots, &PlotSurface::MouseDown, this, &frmFryData::picDataPlots_MouseDown);
     connect(picDataPlots, &PlotSurface::MouseMove, this, &frmFryData::picDataPlots_MouseMove);
 }
@@ -180,12 +220,28 @@ void frmFryData::BuildMenus()
         options->addAction(QStringLiteral("&Hide image"), this, [this] { RunImageCommand(1); });
     mnuOptionsHideImage->setVisible(false);
     mnuOptionsZoom =
-        options->addAction(QStringLiteral("&Zoom same as Tarnwick"), this, &frmFryData::mnuOptionsZoom_Click);
+        options->addAction(QStringLiteral("&Zoom same as Tarnwick"), this, [this] { ToggleZoomLink(this); });
     mnuOptionsZoom->setCheckable(true);
     mnuOptionsPreferences =
         options->addAction(QStringLiteral("&Preferences..."), this, [this] { cmdPreferences->click(); });
 
     AddHelpMenu(this, mnuHelpContents, mnuHelpAbout);
+
+    const std::pair<QAction *, const char *> names[] = {
+        {mnuFileNew, "mnuFileNew"},
+        {mnuFileOpen, "mnuFileOpen"},
+        {mnuFileImage, "mnuFileImage"},
+        {mnuFileSave, "mnuFileSave"},
+        {mnuFileCopyPlot, "mnuFileCopyPlot"},
+        {mnuFilePrint, "mnuFilePrint"},
+        {mnuFileQuit, "mnuFileQuit"},
+        {mnuOptionsFryplot, "mnuOptionsFryplot"},
+        {mnuOptionsHideImage, "mnuOptionsHideImage"},
+        {mnuOptionsZoom, "mnuOptionsZoom"},
+        {mnuOptionsPreferences, "mnuOptionsPreferences"},
+    };
+    for (const auto &[action, name] : names)
+        action->setObjectName(QLatin1String(name));
 }
 
 void frmFryData::Load()
@@ -194,18 +250,23 @@ void frmFryData::Load()
     LoadSettings();
     gFryActive = kTrue;
     mnuOptionsFryplot->setChecked(true);
+    CentreScrollBars();
+    gStarting = kFalse;
+    ResetData();
+    gZoomLinked = false;
+    mZoomTyped = false;
+    // A zoom refused before the box ever had the focus goes back to the zoom shown now.
+    m_zoom->RememberText();
+}
+
+void frmFryData::CentreScrollBars()
+{
     mNoScroll = true;
     scrlHorz->setValue(50);
     scrlVert->setValue(50);
     mNoScroll = false;
     mLastHorzValue = int16_t(scrlHorz->value());
     mLastVertValue = int16_t(scrlVert->value());
-    gStarting = kFalse;
-    ResetData();
-    gZoomLinked = false;
-    mZoomTyped = false;
-    // A zoom refused before the box ever had the focus goes back to the zoom shown now.
-    mOldZoomText = txtZoom->text();
 }
 
 void frmFryData::ResizeDataArea()
@@ -217,29 +278,29 @@ void frmFryData::ResizeDataArea()
     auto nonNegative = [](double v) { return v < 0 ? 0.0 : v; };
 
     // Laid out from the outer size; a window smaller than its panels gives empty controls.
-    PlaceTwips(panTool, 36, 0, nonNegative(W - 250), 768);
-    const double infoHeight = 516;
-    const double infoTop = H - infoHeight - 700;
+    PlaceTwips(panTool, 36, 0, nonNegative(W - 250), kToolStripHeight);
+    const double infoTop = H - kInfoLineHeight - kInfoLineFromBottom;
     const double infoWidth = nonNegative(W - 200);
-    PlaceTwips(panInfoLine, 50, infoTop, infoWidth, infoHeight);
-    const double refTop = infoTop - 288;
-    PlaceTwips(txtRefLine, 36, refTop, 1344, 288);
-    PlaceTwips(txtName, 2124, refTop, nonNegative(infoWidth - 2124 + 50), 288);
+    PlaceTwips(panInfoLine, kPlotMargin, infoTop, infoWidth, kInfoLineHeight);
+    const double refTop = infoTop - kTextRowHeight;
+    PlaceTwips(txtRefLine, 36, refTop, 1344, kTextRowHeight);
+    PlaceTwips(txtName, kNameBoxLeft, refTop, nonNegative(infoWidth - kNameBoxLeft + kPlotMargin),
+               kTextRowHeight);
     PlaceTwips(lblName, 1404, refTop + 20, 696, 228);
-    const double scrollTop = refTop - 252;
+    const double scrollTop = refTop - kScrollBarThickness;
     picDataPlots->SetScaleModeTwips();
-    const double plotHeight = nonNegative(H - 768 - 252 - 288 - infoHeight - 760);
-    const double plotWidth = nonNegative(W - 252 - 240);
-    PlaceTwips(picDataPlots, 50, 768 + 50, plotWidth, plotHeight);
-    PlaceTwips(scrlHorz, 36, scrollTop, plotWidth, 252);
-    PlaceTwips(scrlVert, nonNegative(W - 252 - 170), 792, 252, plotHeight);
+    const double plotHeight =
+        nonNegative(H - kToolStripHeight - kScrollBarThickness - kTextRowHeight - kInfoLineHeight - 760);
+    const double plotWidth = nonNegative(W - kScrollBarThickness - 240);
+    PlaceTwips(picDataPlots, kPlotMargin, kToolStripHeight + kPlotMargin, plotWidth, plotHeight);
+    PlaceTwips(scrlHorz, 36, scrollTop, plotWidth, kScrollBarThickness);
+    PlaceTwips(scrlVert, nonNegative(W - kScrollBarThickness - 170), 792, kScrollBarThickness, plotHeight);
 
-    ++mLayoutCount;
+    ++m_layoutCount;
     const double Wd = picDataPlots->ScaleWidth() / gDataZoom;
     const double Hd = picDataPlots->ScaleHeight() / gDataZoom;
-    const bool hasPoints = gDataMinX != kBoxMinSentinel && gDataMaxX != 0;
-    const bool imageLoaded = cmdImage[0]->text() == QLatin1String("New");
-    const bool imageShown = cmdImage[1]->text() == QLatin1String("Hide");
+    const bool hasPoints = gDataMinX != kBoxMinSentinel && gDataMaxX != kBoxMaxSentinel;
+    const PictureState &picture = ThePicture();
     if (hasPoints) {
         mNoScroll = false;
         // Sums of the bounds in 64 bits: coordinates may reach the ends of the 32-bit range.
@@ -247,13 +308,13 @@ void frmFryData::ResizeDataArea()
         const double sumY = double(int64_t(gDataMinY) + int64_t(gDataMaxY));
         picDataPlots->Scale((sumX - Wd) / 2, (sumY + Hd) / 2, (sumX + Wd) / 2, (sumY - Hd) / 2);
         picDataPlots->Cls();
-        if (imageLoaded && imageShown)
+        if (picture.loaded && picture.shown)
             PaintImage();
     } else {
         picDataPlots->Scale(0, Hd, Wd, 0);
-        if (imageLoaded) {
+        if (picture.loaded) {
             PlaceImage();
-            if (imageShown)
+            if (picture.shown)
                 PaintImage();
             mNoScroll = true;
             scrlHorz->setValue(50);
@@ -269,65 +330,27 @@ void frmFryData::RedrawDataPoints()
 {
     if (gNumPoints <= 0)
         return;
-    picDataPlots->SetDrawMode(kDrawCopyPen);
-    picDataPlots->SetDrawWidth(gPlotSize[0]);
+    picDataPlots->SetDrawMode(PenMode::CopyPen);
+    picDataPlots->SetDrawWidth(gPlotSize[kStyleDataPoints]);
     for (int i = 1; i <= gNumPoints; ++i)
         picDataPlots->PSet(static_cast<float>(gPoints[size_t(i)].x),
                            static_cast<float>(gPoints[size_t(i)].y));
 }
 
-void frmFryData::spnZoom_Change()
+void frmFryData::ScrollChanged(QScrollBar *bar)
 {
-    const int v = spnZoom->value();
-    gDataZoom = SpinnerToZoom(v);
-    txtZoom->setText(ZoomText(gDataZoom));
-    const SpinnerSteps steps = StepsForSpinner(v);
-    spnZoom->setSingleStep(steps.small);
-    spnZoom->setPageStep(steps.large);
-    ResizeDataArea();
-    if (gZoomLinked && frmPlot) {
-        frmPlot->txtZoom->setText(txtZoom->text());
-        frmPlot->spnZoom->setValue(spnZoom->value());
-        frmPlot->ResizeFryPlotArea();
-    }
-}
-
-void frmFryData::txtZoom_Change()
-{
-    const double z = LeadingNumber(txtZoom->text());
-    const double s = ZoomToSpinnerExact(z);
-    if (!(s >= spnZoom->minimum() && s <= spnZoom->maximum())) {
-        platform::Beep();
-        txtZoom->setText(mOldZoomText);
-        return;
-    }
-    gDataZoom = z;
-    mZoomTyped = true;
-    spnZoom->setValue(int(RoundHalfEven(s)));
-}
-
-void frmFryData::scrlHorz_Change()
-{
-    mScrollDX = scrlHorz->value() - mLastHorzValue;
-    mScrollDY = 0;
-    mLastHorzValue = int16_t(scrlHorz->value());
+    // Each bar remembers its last value: a change scrolls by the difference, one axis at a time.
+    int16_t &last = bar == scrlHorz ? mLastHorzValue : mLastVertValue;
+    const int steps = bar->value() - last;
+    last = int16_t(bar->value());
     if (!mNoScroll)
-        ScrollDataPlot();
+        ScrollDataPlot(bar == scrlHorz ? steps : 0, bar == scrlVert ? steps : 0);
 }
 
-void frmFryData::scrlVert_Change()
+void frmFryData::ScrollDataPlot(int stepsX, int stepsY)
 {
-    mScrollDY = scrlVert->value() - mLastVertValue;
-    mScrollDX = 0;
-    mLastVertValue = int16_t(scrlVert->value());
-    if (!mNoScroll)
-        ScrollDataPlot();
-}
-
-void frmFryData::ScrollDataPlot()
-{
-    const float dx = static_cast<float>(mScrollDX * gScrollStepX);
-    const float dy = static_cast<float>(-mScrollDY * gScrollStepY);
+    const float dx = static_cast<float>(stepsX * gScrollStepX);
+    const float dy = static_cast<float>(-stepsY * gScrollStepY);
     if (RoundHalfEven(dx) == 0 && RoundHalfEven(dy) == 0)
         return;
     const double left = picDataPlots->ScaleLeft();
@@ -336,27 +359,10 @@ void frmFryData::ScrollDataPlot()
     const double height = std::fabs(picDataPlots->ScaleHeight());
     picDataPlots->Scale(left + dx, top + dy, left + width + dx, top - height + dy);
     picDataPlots->Cls();
-    if (cmdImage[0]->text() == QLatin1String("New") && cmdImage[1]->text() == QLatin1String("Hide"))
+    if (ThePicture().loaded && ThePicture().shown)
         PaintImage();
     if (gNumPoints > 0)
         RedrawDataPoints();
-}
-
-void frmFryData::mnuOptionsZoom_Click()
-{
-    if (gZoomLinked) {
-        gZoomLinked = false;
-        mnuOptionsZoom->setChecked(false);
-        frmPlot->mnuOptionsZoom->setChecked(false);
-        return;
-    }
-    gZoomLinked = true;
-    mnuOptionsZoom->setChecked(true);
-    frmPlot->mnuOptionsZoom->setChecked(true);
-    txtZoom->setText(frmPlot->txtZoom->text());
-    gDataZoom = LeadingNumber(txtZoom->text());
-    spnZoom->setValue(frmPlot->spnZoom->value());
-    ResizeDataArea();
 }
 
 void frmFryData::cmdAddData_Click(bool down)
@@ -364,12 +370,11 @@ void frmFryData::cmdAddData_Click(bool down)
     if (down) {
         cmdAddData->SetBackColour(0x00C000);
         lblDataAdd->setText(QStringLiteral("Stop Data"));
-        ShowInfoLine(this, QStringLiteral(" Left: add point  Right: set Ref.Line  Shift/Left: delete point  "
-                                          "Shift/Right: delete Ref. Line"));
+        ShowInfo(kDigitizingHelp);
     } else {
         cmdAddData->SetBackColour(0x0000C0);
         lblDataAdd->setText(QStringLiteral("Add Data"));
-        ShowInfoLine(this, QString());
+        ShowInfo(QString());
     }
 }
 
@@ -377,27 +382,28 @@ void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
 {
     if (!cmdAddData->isChecked())
         return;
-    if (button == 1 && shift == 1) {
+    const bool shifted = shift == kShiftKey;
+    if (button == int(MouseButton::Left) && shifted) {
         DeleteDataPoint(x, y);
-    } else if (button == 1) {
+    } else if (button == int(MouseButton::Left)) {
         AddDataPoint(x, y);
         if (gNumPoints == 1) {
             gScrollStepX = std::fabs(picDataPlots->ScaleWidth()) / 50;
             gScrollStepY = std::fabs(picDataPlots->ScaleHeight()) / 50;
         }
-    } else if (button == 2 && shift == 1) {
+    } else if (button == int(MouseButton::Right) && shifted) {
         RefLine->SetVisible(false);
-        gRefLinePending = kFalse;
-    } else if (button == 2) {
+        TheDataset().SetRefLinePending(false);
+    } else if (button == int(MouseButton::Right)) {
         SetRefLinePoint(x, y);
     }
     panNumData->setText(QString::number(gNumPoints));
-    lblXY->setText(GeneralSingle(x) + QStringLiteral(", ") + GeneralSingle(y));
+    lblXY->setText(PositionReadout(x, y));
 }
 
 void frmFryData::picDataPlots_MouseMove(int, int, float x, float y)
 {
-    lblXY->setText(GeneralSingle(x) + QStringLiteral(", ") + GeneralSingle(y));
+    lblXY->setText(PositionReadout(x, y));
 }
 
 void frmFryData::AddDataPoint(float x, float y)
@@ -406,71 +412,57 @@ void frmFryData::AddDataPoint(float x, float y)
     const auto iy = ToInt32HalfEven(double(y));
     if (!ix || !iy) {
         platform::Beep();
-        ShowInfoLine(this, QStringLiteral(
-                               "That position lies outside the range of data coordinates: no point added."));
+        ShowInfo(QStringLiteral("That position lies outside the range of data coordinates: no point added."));
         return;
     }
     if (gNumPoints >= kMaxPoints) {
         platform::Beep();
-        ShowInfoLine(
-            this,
+        ShowInfo(
             QStringLiteral("The dataset is full: it holds %1 points, the most it can hold.").arg(kMaxPoints));
         return;
     }
-    picDataPlots->SetDrawMode(kDrawCopyPen);
-    picDataPlots->SetForeColor(gPlotColour[0]);
-    picDataPlots->SetDrawWidth(gPlotSize[0]);
+    picDataPlots->SetDrawMode(PenMode::CopyPen);
+    picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
+    picDataPlots->SetDrawWidth(gPlotSize[kStyleDataPoints]);
     picDataPlots->PSet(x, y);
-    AppendPoint(*ix, *iy);
+    TheDataset().AppendPoint(*ix, *iy);
     if (gNumPoints > 1 && gFryActive)
         PlotFryPairs(gNumPoints);
 }
 
 void frmFryData::DeleteDataPoint(float x, float y)
 {
-    int found = 0;
-    for (int i = 1; i <= gNumPoints; ++i) {
-        const DataPoint &p = gPoints[size_t(i)];
-        if (std::fabs(double(p.x) - x) < 20 && std::fabs(double(p.y) - y) < 20) {
-            found = i;
-            break;
-        }
-    }
+    const int found = FirstPointWithin(gPoints, gNumPoints, x, y, kDeleteTolerance);
     if (found == 0)
         return;
-    picDataPlots->SetDrawMode(kDrawNotCopyPen);
-    picDataPlots->SetForeColor(gPlotColour[0]);
-    picDataPlots->SetDrawWidth(gPlotSize[0]);
+    picDataPlots->SetDrawMode(PenMode::NotCopyPen);
+    picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
+    picDataPlots->SetDrawWidth(gPlotSize[kStyleDataPoints]);
     picDataPlots->PSet(static_cast<float>(gPoints[size_t(found)].x),
                        static_cast<float>(gPoints[size_t(found)].y));
-    picDataPlots->SetDrawMode(kDrawCopyPen);
-    gPoints.erase(gPoints.begin() + found);
-    --gNumPoints;
+    picDataPlots->SetDrawMode(PenMode::CopyPen);
+    TheDataset().DeletePoint(found);
 }
 
 void frmFryData::SetRefLinePoint(float x, float y)
 {
+    Dataset &dataset = TheDataset();
     if (gRefLinePending) {
         RefLine->SetEnd2(x, y);
         RefLine->SetVisible(true);
-        gRefLinePending = kFalse;
+        dataset.SetRefLinePending(false);
     } else {
         RefLine->SetEnd1(x, y);
-        gRefLinePending = kTrue;
+        dataset.SetRefLinePending(true);
     }
-    const double x1 = RefLine->X1(), y1 = RefLine->Y1(), x2 = RefLine->X2(), y2 = RefLine->Y2();
-    if (x2 != x1) {
-        gRefSlope = static_cast<float>((y2 - y1) / (x2 - x1));
-        gRefAngle = std::atan(gRefSlope);
-    } else {
-        gRefSlope = kVerticalRefLine;
-        gRefAngle = kPi / 2;
-    }
-    txtRefLine->setText(GeneralSingle(RadToDeg(gRefAngle)));
-    frmPlot->PlaceRefLineThroughOrigin();
-    if (frmPlot->mnuOptionsReference->isChecked() && !gRefLinePending) {
-        frmPlot->RefLine->SetVisible(true);
-        frmPlot->picFryPlot->Refresh();
+    const RefDirection direction =
+        RefDirectionFromEnds(RefLine->X1(), RefLine->Y1(), RefLine->X2(), RefLine->Y2());
+    dataset.SetRefLine(direction.slope, direction.angle);
+    txtRefLine->setText(RefAngleReadout(gRefAngle));
+    if (FryView *fry = FryWindow()) {
+        fry->PlaceRefLineThroughOrigin();
+        if (!gRefLinePending)
+            fry->ShowRefLineIfWanted();
     }
 }
 
@@ -481,38 +473,22 @@ void frmFryData::RunImageCommand(int index)
         activateWindow();
         return;
     }
-    QString imageCaption;
-    QString menuCaption;
-    if (cmdImage[1]->text() != QLatin1String("Hide")) {
+    PictureState &picture = ThePicture();
+    if (!picture.shown) {
         PaintImage();
-        imageCaption = QStringLiteral("Hide");
-        menuCaption = QStringLiteral("Hide Image");
+        picture.shown = true;
     } else {
         picDataPlots->Cls();
-        imageCaption = QStringLiteral("Show");
-        menuCaption = QStringLiteral("Show Image");
+        picture.shown = false;
     }
-    cmdImage[1]->setText(imageCaption);
-    mnuOptionsHideImage->setText(menuCaption);
+    cmdImage[1]->setText(picture.shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    mnuOptionsHideImage->setText(picture.shown ? QStringLiteral("Hide Image") : QStringLiteral("Show Image"));
     RedrawDataPoints();
 }
 
 void frmFryData::mnuFileNew_Click()
 {
-    frmPlot->picFryPlot->Cls();
-    ResetData();
-    if (mZoomTyped) {
-        txtZoom->setText(QStringLiteral("0.4"));
-        spnZoom->setValue(20);
-        gDataZoom = 0.4;
-    }
-    gPoints.assign(1, DataPoint{0, 0});
-    repaint();
-    frmPlot->repaint();
-    // The discarded points must not stay on the data plot: with no points the layout below
-    // does not erase it.
-    picDataPlots->Cls();
-    ResizeDataArea();
+    NewData(mZoomTyped);
 }
 
 void frmFryData::mnuOptionsFryplot_Click()
@@ -530,7 +506,142 @@ void frmFryData::mnuFilePrint_Click()
 {
     const QString failure = platform::PrintImage(grab().toImage(), windowTitle());
     if (!failure.isEmpty())
-        ShowInfoLine(this, failure);
+        ShowInfo(failure);
+}
+
+void frmFryData::ShowInfo(const QString &text)
+{
+    panInfoLine->setText(text);
+}
+
+void frmFryData::ApplyStyles(const PlotStyles &styles)
+{
+    picDataPlots->SetForeColor(styles.colour[kStyleDataPoints]);
+    picDataPlots->SetBackColor(styles.colour[kStyleDataBackground]);
+    picDataPlots->SetDrawWidth(styles.size[kStyleDataPoints]);
+    RefLine->SetBorderColor(styles.colour[kStyleDataRefLine]);
+    RefLine->SetBorderWidth(styles.size[kStyleDataRefLine]);
+}
+
+void frmFryData::ResetPens()
+{
+    picDataPlots->SetDrawMode(PenMode::CopyPen);
+    picDataPlots->SetDrawStyle(0);
+}
+
+void frmFryData::SetZoomText(const QString &text)
+{
+    m_zoom->SetText(text);
+}
+
+void frmFryData::SetZoomSpinner(int value)
+{
+    m_zoom->SetSpinner(value);
+}
+
+QString frmFryData::ZoomText() const
+{
+    return m_zoom->Text();
+}
+
+int frmFryData::ZoomSpinner() const
+{
+    return m_zoom->SpinnerValue();
+}
+
+void frmFryData::AdoptZoom(const QString &text, int spinner)
+{
+    m_zoom->SetText(text);
+    gDataZoom = LeadingNumber(m_zoom->Text());
+    m_zoom->SetSpinner(spinner);
+    ResizeDataArea();
+}
+
+void frmFryData::FollowZoom(const QString &text, int spinner)
+{
+    m_zoom->SetText(text);
+    m_zoom->SetSpinner(spinner);
+    ResizeDataArea();
+}
+
+void frmFryData::SetZoomLinkMark(bool linked)
+{
+    mnuOptionsZoom->setChecked(linked);
+}
+
+void frmFryData::ResetControls()
+{
+    txtName->setText(kUnnamedDataset);
+    lblXY->setText(QString());
+    panNumData->setText(QStringLiteral("0"));
+    cmdAddData->setChecked(false);
+    cmdImage[0]->setText(QStringLiteral("Load"));
+    cmdImage[1]->setText(QStringLiteral("Hide"));
+    cmdImage[1]->hide();
+    RefLine->SetVisible(false);
+}
+
+void frmFryData::EndWithoutClosing()
+{
+    mClosing = true;
+    hide();
+}
+
+void frmFryData::ClearPlot()
+{
+    picDataPlots->Cls();
+}
+
+void frmFryData::ShowPointCount(const QString &text)
+{
+    panNumData->setText(text);
+}
+
+void frmFryData::ShowDatasetName(const QString &name)
+{
+    txtName->setText(name);
+}
+
+void frmFryData::ShowRefLineReadout(const QString &text)
+{
+    txtRefLine->setText(text);
+}
+
+PlotScale frmFryData::DataPlotScale() const
+{
+    return {picDataPlots->ScaleLeft(), picDataPlots->ScaleTop(), picDataPlots->ScaleWidth(),
+            picDataPlots->ScaleHeight()};
+}
+
+double frmFryData::PlotWidthTwips() const
+{
+    return picDataPlots->WidthTwips();
+}
+
+double frmFryData::PlotHeightTwips() const
+{
+    return picDataPlots->HeightTwips();
+}
+
+void frmFryData::ShowRefLine(const LineEnds &ends)
+{
+    RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
+    RefLine->SetVisible(true);
+}
+
+void frmFryData::ShowPictureState()
+{
+    const PictureState &picture = ThePicture();
+    cmdImage[0]->setText(picture.loaded ? QStringLiteral("New") : QStringLiteral("Load"));
+    cmdImage[1]->setVisible(picture.loaded);
+    if (picture.loaded)
+        mnuOptionsHideImage->setVisible(true);
+}
+
+void frmFryData::PaintPicture()
+{
+    const PictureState &p = ThePicture();
+    picDataPlots->PaintPicture(p.image, p.left, p.top, p.width, -double(p.height));
 }
 
 void frmFryData::resizeEvent(QResizeEvent *event)
@@ -553,8 +664,8 @@ void frmFryData::closeEvent(QCloseEvent *event)
         return;
     mClosing = true;
     SaveSettings();
-    if (frmPlot)
-        frmPlot->close();
+    if (FryView *fry = FryWindow())
+        fry->Widget()->close();
 }
 
 } // namespace fry

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/routines/views.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -9,20 +11,19 @@ class QAction;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QScrollBar;
 
 namespace fry {
 
-class FocusLineEdit;
 class OverlayLine;
 class Panel;
 class PlotSurface;
 class RibbonToggle;
+class ZoomBox;
 
 // The data window: the start-up window, where points are digitized over the picture.
-class frmFryData : public QMainWindow
+class frmFryData : public QMainWindow, public DataView
 {
     Q_OBJECT
 public:
@@ -30,13 +31,57 @@ public:
     ~frmFryData() override;
 
     void Load(); // the window's load handler
-    void ResizeDataArea();
     void RedrawDataPoints();
+    [[nodiscard]] int LayoutCount() const { return m_layoutCount; }
 
-    // Event handlers, public so that tests can raise them with exact user coordinates.
+    // DataView
+    QWidget *Widget() override { return this; }
+    void ShowInfo(const QString &text) override;
+    void ApplyStyles(const PlotStyles &styles) override;
+    void ResetPens() override;
+    void SetZoomText(const QString &text) override;
+    void SetZoomSpinner(int value) override;
+    [[nodiscard]] QString ZoomText() const override;
+    [[nodiscard]] int ZoomSpinner() const override;
+    void AdoptZoom(const QString &text, int spinner) override;
+    void FollowZoom(const QString &text, int spinner) override;
+    void SetZoomLinkMark(bool linked) override;
+    void ResetControls() override;
+    void EndWithoutClosing() override;
+    void ResizeDataArea() override;
+    void ClearPlot() override;
+    void ShowPointCount(const QString &text) override;
+    void ShowDatasetName(const QString &name) override;
+    void ShowRefLineReadout(const QString &text) override;
+    [[nodiscard]] PlotScale DataPlotScale() const override;
+    [[nodiscard]] double PlotWidthTwips() const override;
+    [[nodiscard]] double PlotHeightTwips() const override;
+    void ShowRefLine(const LineEnds &ends) override;
+    void ShowPictureState() override;
+    void PaintPicture() override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void ScrollChanged(QScrollBar *bar);
+    void ScrollDataPlot(int stepsX, int stepsY);
+    void cmdAddData_Click(bool down);
     void picDataPlots_MouseDown(int button, int shift, float x, float y);
     void picDataPlots_MouseMove(int button, int shift, float x, float y);
+    void AddDataPoint(float x, float y);
+    void DeleteDataPoint(float x, float y);
+    void SetRefLinePoint(float x, float y);
     void RunImageCommand(int index);
+    void mnuFileNew_Click();
+    void mnuOptionsFryplot_Click();
+    void mnuFileCopyPlot_Click();
+    void mnuFilePrint_Click();
+    void CentreScrollBars();
 
     // Controls.
     QFrame *panTool;
@@ -48,8 +93,7 @@ public:
     QLabel *Label1;
     std::array<QPushButton *, 2> cmdImage;
     QLabel *Label2;
-    FocusLineEdit *txtZoom;
-    QScrollBar *spnZoom;
+    ZoomBox *m_zoom;
     QPushButton *cmdPreferences;
     PlotSurface *picDataPlots;
     OverlayLine *RefLine;
@@ -75,39 +119,12 @@ public:
     QAction *mnuHelpAbout;
 
     // Form variables.
-    QString mOldZoomText;
     bool mZoomTyped = false;
-    int32_t mScrollDX = 0;
-    int32_t mScrollDY = 0;
     int16_t mLastHorzValue = 0;
     int16_t mLastVertValue = 0;
     bool mNoScroll = false;
     bool mClosing = false;
-    int mLayoutCount = 0; // how many times the data plot was laid out and redrawn
-
-    void mnuFileNew_Click();
-    void mnuOptionsZoom_Click();
-    void mnuOptionsFryplot_Click();
-    void mnuFileCopyPlot_Click();
-    void mnuFilePrint_Click();
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void BuildControls();
-    void BuildMenus();
-    void spnZoom_Change();
-    void txtZoom_Change();
-    void scrlHorz_Change();
-    void scrlVert_Change();
-    void ScrollDataPlot();
-    void cmdAddData_Click(bool down);
-    void AddDataPoint(float x, float y);
-    void DeleteDataPoint(float x, float y);
-    void SetRefLinePoint(float x, float y);
+    int m_layoutCount = 0; // how many times the data plot was laid out and redrawn
 };
 
 } // namespace fry

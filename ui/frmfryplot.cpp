@@ -1,14 +1,23 @@
 #include "ui/frmfryplot.h"
 
+#include "core/dataset.h"
 #include "core/ellipsemath.h"
-#include "core/frycore.h"
+#include "core/fryraster.h"
+#include "core/objectivesummary.h"
+#include "core/referenceline.h"
+#include "core/routines/datafile_routines.h"
+#include "core/routines/dataset_routines.h"
+#include "core/routines/plot_routines.h"
+#include "core/routines/preferences_routines.h"
+#include "core/routines/program.h"
 #include "core/zoom.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"
 #include "platform/printing.h"
-#include "ui/frmfrydata.h"
+#include "ui/helpmenu.h"
+#include "ui/zoombox.h"
 #include "util/angles.h"
 #include "util/ellipse.h"
 #include "util/numbers.h"
@@ -84,17 +93,9 @@ void frmFryPlot::BuildControls()
     PlaceTwips(Label9, 3132, 72, 1596, 228);
     Label2 = MakeLabel(panTool, QStringLiteral("Zoom"));
     PlaceTwips(Label2, 1116, 432, 480, 192);
-    txtZoom = new FocusLineEdit(panTool);
-    txtZoom->setText(QStringLiteral("1"));
-    SetBackColour(txtZoom, 0xC0C0C0);
-    SetTextColour(txtZoom, 0x800000);
-    PlaceTwips(txtZoom, 1620, 396, 408, 252);
-    spnZoom = new QScrollBar(Qt::Horizontal, panTool);
-    spnZoom->setRange(1, 1000);
-    spnZoom->setValue(50);
-    spnZoom->setPageStep(10);
-    spnZoom->setSingleStep(1);
-    PlaceTwips(spnZoom, 2052, 396, 732, 240);
+    m_zoom = new ZoomBox(panTool);
+    PlaceTwips(m_zoom->TextBox(), 1620, 396, 408, 252);
+    PlaceTwips(m_zoom->Spinner(), 2052, 396, 732, 240);
 
     picFryPlot = new PlotSurface(client);
     PlaceTwips(picFryPlot, 72, 672, 3516, 3288);
@@ -103,19 +104,36 @@ void frmFryPlot::BuildControls()
     for (auto &line : AxisLine) {
         line = picFryPlot->AddOverlayLine();
         line->SetBorderColor(0xFFFF00);
-        line->SetDrawMode(kDrawXorPen);
+        line->SetDrawMode(PenMode::XorPen);
     }
     RefLine = picFryPlot->AddOverlayLine();
     RefLine->SetBorderColor(0x0080FF);
     RefLine->SetBorderStyle(5);
     panInfoLine = new Panel(client);
-    panInfoLine->setObjectName(QStringLiteral("panInfoLine"));
     PlaceTwips(panInfoLine, 0, 3960, 4656, 264);
 
+    // Tests and accessibility find the controls by these names.
+    const std::pair<QObject *, const char *> names[] = {
+        {panTool, "panTool"},
+        {cmdEllipse, "cmdEllipse"},
+        {lblDataAdd, "lblDataAdd"},
+        {txtAxialRatio[0], "txtAxialRatio0"},
+        {txtAxialRatio[1], "txtAxialRatio1"},
+        {Label8, "Label8"},
+        {Label9, "Label9"},
+        {Label2, "Label2"},
+        {picFryPlot, "picFryPlot"},
+        {panInfoLine, "panInfoLine"},
+    };
+    for (const auto &[object, name] : names)
+        object->setObjectName(QLatin1String(name));
+
     connect(cmdEllipse, &QPushButton::toggled, this, &frmFryPlot::cmdEllipse_Click);
-    connect(txtZoom, &FocusLineEdit::gotFocus, this, [this] { mOldZoomText = txtZoom->text(); });
-    connect(txtZoom, &QLineEdit::textChanged, this, &frmFryPlot::txtZoom_Change);
-    connect(spnZoom, &QScrollBar::valueChanged, this, &frmFryPlot::spnZoom_Change);
+    connect(m_zoom, &ZoomBox::ZoomChanged, this, [](double zoom) { gFryZoom = zoom; });
+    connect(m_zoom, &ZoomBox::SpinnerMoved, this, [this] {
+        ResizeFryPlotArea();
+        PropagateLinkedZoom(this);
+    });
     connect(picFryPlot, &PlotSurface::MouseDown, this, &frmFryPlot::picFryPlot_MouseDown);
 }
 
@@ -139,13 +157,11 @@ void frmFryPlot::BuildMenus()
     mnuOptionsReference->setCheckable(true);
     mnuOptionsData =
         options->addAction(QStringLiteral("Show &Data Plot"), this, &frmFryPlot::mnuOptionsData_Click);
-    mnuOptionsZoom = options->addAction(QStringLiteral("&Zoom same as Data Plot"), this,
-                                        &frmFryPlot::mnuOptionsZoom_Click);
+    mnuOptionsZoom =
+        options->addAction(QStringLiteral("&Zoom same as Data Plot"), this, [this] { ToggleZoomLink(this); });
     mnuOptionsZoom->setCheckable(true);
-    mnuOptionsPreferences = options->addAction(QStringLiteral("&Preferences..."), this, [] {
-        if (frmData)
-            frmData->cmdPreferences->click();
-    });
+    mnuOptionsPreferences =
+        options->addAction(QStringLiteral("&Preferences..."), this, [] { EditPreferences(); });
     options->addSeparator();
     mnuOptionsObjectiveFit =
         options->addAction(QStringLiteral("&Objective Fit"), this, &frmFryPlot::mnuOptionsObjectiveFit_Click);
@@ -154,18 +170,35 @@ void frmFryPlot::BuildMenus()
     mnuOptionsUseObjectiveFit->setEnabled(false);
 
     AddHelpMenu(this, mnuHelpContents, mnuHelpAbout);
+
+    const std::pair<QAction *, const char *> names[] = {
+        {mnuLoadData, "mnuLoadData"},
+        {mnuSaveData, "mnuSaveData"},
+        {mnuFileCopyFryPlot, "mnuFileCopyFryPlot"},
+        {mnuFilePrint, "mnuFilePrint"},
+        {mnuFileQuit, "mnuFileQuit"},
+        {mnuOptionsEllipse, "mnuOptionsEllipse"},
+        {mnuOptionsReference, "mnuOptionsReference"},
+        {mnuOptionsData, "mnuOptionsData"},
+        {mnuOptionsZoom, "mnuOptionsZoom"},
+        {mnuOptionsPreferences, "mnuOptionsPreferences"},
+        {mnuOptionsObjectiveFit, "mnuOptionsObjectiveFit"},
+        {mnuOptionsUseObjectiveFit, "mnuOptionsUseObjectiveFit"},
+    };
+    for (const auto &[action, name] : names)
+        action->setObjectName(QLatin1String(name));
 }
 
 void frmFryPlot::Load()
 {
     gFryZoom = 1;
-    mOldZoomText = txtZoom->text();
+    m_zoom->RememberText();
 }
 
-void frmFryPlot::ResizeFryPlotArea()
+bool frmFryPlot::ResizeFryPlotArea()
 {
     if (isMinimized())
-        return;
+        return false;
     const double W = OuterWidthTwips(this);
     const double H = OuterHeightTwips(this);
     PlaceTwips(panInfoLine, 0, H - 1000, W, 264);
@@ -179,7 +212,7 @@ void frmFryPlot::ResizeFryPlotArea()
         picFryPlot->Scale(-r, r, r, -r);
     picFryPlot->Cls();
     gEllipseDrawn = kFalse;
-    ++mRebuildCount;
+    ++m_rebuildCount;
     if (gNumPoints >= 2 && std::isfinite(r) && r > 0) {
         const int64_t dots = int64_t(gNumPoints) * (gNumPoints - 1);
         const bool busy = dots > kBusyDots;
@@ -189,80 +222,52 @@ void frmFryPlot::ResizeFryPlotArea()
         if (busy)
             QApplication::restoreOverrideCursor();
     }
+    return true;
+}
+
+void frmFryPlot::PlotPairs(int nFrom, int nTo, int threads)
+{
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
+    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
+    if (nTo < 2)
+        return;
+    std::vector<int32_t> xs(static_cast<size_t>(nTo));
+    std::vector<int32_t> ys(static_cast<size_t>(nTo));
+    for (int k = 1; k <= nTo; ++k) {
+        xs[size_t(k - 1)] = gPoints[size_t(k)].x;
+        ys[size_t(k - 1)] = gPoints[size_t(k)].y;
+    }
+    const DotMask centres = FryPairCentres(xs.data(), ys.data(), nFrom, nTo, picFryPlot->Mapping(),
+                                           picFryPlot->DrawWidth(), threads);
+    picFryPlot->DrawDotMask(centres);
 }
 
 void frmFryPlot::PlaceRefLineThroughOrigin()
 {
-    const double sw = picFryPlot->ScaleWidth();
-    const double sh = picFryPlot->ScaleHeight();
-    if (std::fabs(gRefSlope) > 1) {
-        const double y1 = sh / 2;
-        const double x1 = y1 / gRefSlope;
-        RefLine->SetEnds(x1, y1, -x1, -y1);
-    } else {
-        const double x1 = sw / 2;
-        const double y1 = gRefSlope * x1;
-        RefLine->SetEnds(x1, y1, -x1, -y1);
-    }
+    const LineEnds ends =
+        RefLineThroughOrigin(gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
+    RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
 }
 
-void frmFryPlot::spnZoom_Change()
+void frmFryPlot::ShowRefLineIfWanted()
 {
-    const int v = spnZoom->value();
-    gFryZoom = SpinnerToZoom(v);
-    txtZoom->setText(ZoomText(gFryZoom));
-    const SpinnerSteps steps = StepsForSpinner(v);
-    spnZoom->setSingleStep(steps.small);
-    spnZoom->setPageStep(steps.large);
-    ResizeFryPlotArea();
-    if (gZoomLinked && frmData) {
-        frmData->txtZoom->setText(txtZoom->text());
-        frmData->spnZoom->setValue(spnZoom->value());
-        frmData->ResizeDataArea();
+    if (mnuOptionsReference->isChecked()) {
+        RefLine->SetVisible(true);
+        picFryPlot->Refresh();
     }
-}
-
-void frmFryPlot::txtZoom_Change()
-{
-    const double z = LeadingNumber(txtZoom->text());
-    const double v = ZoomToSpinnerExact(z);
-    if (!(v >= spnZoom->minimum() && v <= spnZoom->maximum())) {
-        platform::Beep();
-        txtZoom->setText(mOldZoomText);
-        return;
-    }
-    gFryZoom = LeadingNumber(txtZoom->text());
-    spnZoom->setValue(int(RoundHalfEven(v)));
-}
-
-void frmFryPlot::mnuOptionsZoom_Click()
-{
-    if (gZoomLinked) {
-        gZoomLinked = false;
-        mnuOptionsZoom->setChecked(false);
-        frmData->mnuOptionsZoom->setChecked(false);
-        return;
-    }
-    gZoomLinked = true;
-    mnuOptionsZoom->setChecked(true);
-    frmData->mnuOptionsZoom->setChecked(true);
-    txtZoom->setText(frmData->txtZoom->text());
-    spnZoom->setValue(frmData->spnZoom->value());
-    gFryZoom = LeadingNumber(txtZoom->text());
-    ResizeFryPlotArea();
 }
 
 void frmFryPlot::cmdEllipse_Click(bool down)
 {
     if (down) {
         cmdEllipse->SetBackColour(0x0080FF);
-        ShowInfoLine(this, QStringLiteral("Left: major axis  Right: minor axis"));
+        ShowInfo(QStringLiteral("Left: major axis  Right: minor axis"));
         picFryPlot->SetMousePointer(2);
         if (mnuOptionsEllipse->text() == QLatin1String("Show ellipse"))
             ShowHideEllipse();
     } else {
         cmdEllipse->SetBackColour(0x008000);
-        ShowInfoLine(this, QString());
+        ShowInfo(QString());
         picFryPlot->SetMousePointer(0);
         if (AxisLine[0]->Visible()) {
             AxisLine[0]->SetVisible(false);
@@ -285,16 +290,16 @@ void frmFryPlot::DrawCurrentEllipse()
 void frmFryPlot::SetEllipseAxis(int button, float x, float y)
 {
     picFryPlot->SetForeColor(mLastEllipseColour);
-    picFryPlot->SetDrawMode(kDrawXorPen);
-    picFryPlot->SetDrawWidth(gPlotSize[4]);
-    if (button == 1) {
+    picFryPlot->SetDrawMode(PenMode::XorPen);
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
+    Dataset &dataset = TheDataset();
+    if (button == int(MouseButton::Left)) {
         if (gEllipseDrawn) {
             DrawCurrentEllipse();
             gEllipseDrawn = kFalse;
         }
         const MajorAxis axis = MajorAxisFromPress(x, y);
-        gEllipseAngle = axis.angle;
-        gEllipse[0] = axis.length;
+        dataset.SetEllipse(axis.length, gEllipse[1], axis.angle);
         AxisLine[0]->SetEnds(x, y, -x, -y);
         AxisLine[1]->SetEnds(axis.perpX, axis.perpY, -axis.perpX, -axis.perpY);
         AxisLine[0]->SetVisible(true);
@@ -302,43 +307,38 @@ void frmFryPlot::SetEllipseAxis(int button, float x, float y)
     } else if (gEllipse[0] != 0) {
         if (gEllipseDrawn)
             DrawCurrentEllipse();
-        gEllipse[1] = MinorSemiAxis(x, y, gEllipseAngle);
-        if (gEllipse[1] > gEllipse[0]) {
-            SwapValues(gEllipse[0], gEllipse[1]);
-            gEllipseAngle = gEllipseAngle - kHalfPi;
-            if (gEllipseAngle < -kHalfPi)
-                gEllipseAngle += kPi;
-        }
+        const HandFit fit = OrderHandFit(gEllipse[0], MinorSemiAxis(x, y, gEllipseAngle), gEllipseAngle);
+        dataset.SetEllipse(fit.major, fit.minor, fit.angle);
         AxisLine[0]->SetVisible(false);
         AxisLine[1]->SetVisible(false);
-        picFryPlot->SetForeColor(gPlotColour[4]);
-        mLastEllipseColour = gPlotColour[4];
+        picFryPlot->SetForeColor(gPlotColour[kStyleEllipse]);
+        mLastEllipseColour = gPlotColour[kStyleEllipse];
         DrawCurrentEllipse();
         gEllipseDrawn = kTrue;
         mnuOptionsEllipse->setVisible(true);
-        ShowEllipseResult();
+        ::fry::ShowEllipseResult();
     }
-    picFryPlot->SetForeColor(gPlotColour[1]);
-    picFryPlot->SetDrawWidth(gPlotSize[1]);
-    picFryPlot->SetDrawMode(kDrawCopyPen);
+    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
+    picFryPlot->SetDrawMode(PenMode::CopyPen);
 }
 
 void frmFryPlot::ShowHideEllipse()
 {
     if (!(gEllipse[0] > 0))
         return;
-    picFryPlot->SetForeColor(gPlotColour[4]);
-    picFryPlot->SetDrawWidth(gPlotSize[4]);
-    picFryPlot->SetDrawMode(kDrawXorPen);
+    picFryPlot->SetForeColor(gPlotColour[kStyleEllipse]);
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
+    picFryPlot->SetDrawMode(PenMode::XorPen);
     DrawCurrentEllipse();
     // The colour it is drawn in is the colour that erases it.
-    mLastEllipseColour = gPlotColour[4];
+    mLastEllipseColour = gPlotColour[kStyleEllipse];
     mnuOptionsEllipse->setText(gEllipseDrawn ? QStringLiteral("Show ellipse")
                                              : QStringLiteral("Hide ellipse"));
     gEllipseDrawn = gEllipseDrawn ? kFalse : kTrue;
-    picFryPlot->SetForeColor(gPlotColour[1]);
-    picFryPlot->SetDrawWidth(gPlotSize[1]);
-    picFryPlot->SetDrawMode(kDrawCopyPen);
+    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
+    picFryPlot->SetDrawMode(PenMode::CopyPen);
 }
 
 void frmFryPlot::mnuOptionsEllipse_Click()
@@ -359,13 +359,15 @@ void frmFryPlot::mnuOptionsReference_Click()
 
 void frmFryPlot::mnuOptionsData_Click()
 {
-    if (!frmData)
+    DataView *data = DataWindow();
+    if (!data)
         return;
-    if (frmData->isMinimized())
-        frmData->showNormal();
-    frmData->show();
-    frmData->raise();
-    frmData->activateWindow();
+    QWidget *window = data->Widget();
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void frmFryPlot::mnuFileCopyFryPlot_Click()
@@ -377,7 +379,7 @@ void frmFryPlot::mnuFilePrint_Click()
 {
     const QString failure = platform::PrintImage(grab().toImage(), windowTitle());
     if (!failure.isEmpty())
-        ShowInfoLine(this, failure);
+        ShowInfo(failure);
 }
 
 namespace {
@@ -391,7 +393,7 @@ constexpr int kDashed = 2;
 ObjectiveFit RunObjectiveFit(const std::vector<DataPoint> &points)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::array<QWidget *, 2> windows = {frmData, frmPlot};
+    const std::array<QWidget *, 2> windows = {DataWindow()->Widget(), FryWindow()->Widget()};
     for (QWidget *w : windows)
         w->setEnabled(false);
     ObjectiveFit fit;
@@ -408,41 +410,26 @@ ObjectiveFit RunObjectiveFit(const std::vector<DataPoint> &points)
     return fit;
 }
 
-QString Degrees(double radians)
-{
-    return AngleText(radians);
-}
-
 } // namespace
 
 void frmFryPlot::mnuOptionsObjectiveFit_Click()
 {
     if (gNumPoints < kMinPointsForObjectiveFit) {
-        ShowInfoLine(this, QStringLiteral("The objective fit needs at least %1 points; the dataset has %2.")
-                               .arg(kMinPointsForObjectiveFit)
-                               .arg(gNumPoints));
+        ShowInfo(ObjectiveFitTooFewText(gNumPoints));
         return;
     }
     std::vector<DataPoint> points(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
     const ObjectiveFit fit = RunObjectiveFit(points);
     if (!fit.estimate.ok) {
         ClearObjectiveFit();
-        ShowInfoLine(this, QStringLiteral("No ellipse fits these points (do they lie on one line?)."));
+        ShowInfo(QStringLiteral("No ellipse fits these points (do they lie on one line?)."));
         return;
     }
     mObjectiveFit = fit;
     const EllipseEstimate &e = fit.estimate;
     picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveColour, kDashed);
     mnuOptionsUseObjectiveFit->setEnabled(true);
-    const double toRef = AngleToReference(e.angle, gRefAngle);
-    const double lowRef = AngleToReference(fit.angleLow, gRefAngle);
-    const double highRef = AngleToReference(fit.angleHigh, gRefAngle);
-    ShowInfoLine(
-        this,
-        QStringLiteral("Objective fit: R = %1 (%2 to %3), angle to ref. line %4 (%5 to %6), %7 resamples")
-            .arg(QString::number(e.ratio, 'f', 2), QString::number(fit.ratioLow, 'f', 2),
-                 QString::number(fit.ratioHigh, 'f', 2), Degrees(toRef), Degrees(lowRef), Degrees(highRef))
-            .arg(fit.resamplesUsed));
+    ShowInfo(ObjectiveFitSummary(fit, gRefAngle));
 }
 
 void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
@@ -451,17 +438,16 @@ void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
         return;
     if (gEllipseDrawn) {
         picFryPlot->SetForeColor(mLastEllipseColour);
-        picFryPlot->SetDrawWidth(gPlotSize[4]);
-        picFryPlot->SetDrawMode(kDrawXorPen);
+        picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
+        picFryPlot->SetDrawMode(PenMode::XorPen);
         DrawCurrentEllipse();
         gEllipseDrawn = kFalse;
     }
-    gEllipse[0] = mObjectiveFit.estimate.major;
-    gEllipse[1] = mObjectiveFit.estimate.minor;
-    gEllipseAngle = mObjectiveFit.estimate.angle;
+    const EllipseEstimate &e = mObjectiveFit.estimate;
+    TheDataset().SetEllipse(e.major, e.minor, e.angle);
     ShowHideEllipse();
     mnuOptionsEllipse->setVisible(true);
-    ShowEllipseResult();
+    ::fry::ShowEllipseResult();
 }
 
 void frmFryPlot::ClearObjectiveFit()
@@ -490,8 +476,104 @@ void frmFryPlot::closeEvent(QCloseEvent *event)
     if (mClosing)
         return;
     mClosing = true;
-    if (frmData)
-        frmData->close();
+    if (DataView *data = DataWindow())
+        data->Widget()->close();
+}
+
+void frmFryPlot::ShowInfo(const QString &text)
+{
+    panInfoLine->setText(text);
+}
+
+void frmFryPlot::ApplyStyles(const PlotStyles &styles)
+{
+    picFryPlot->SetForeColor(styles.colour[kStyleFryPoints]);
+    picFryPlot->SetBackColor(styles.colour[kStyleFryBackground]);
+    picFryPlot->SetDrawWidth(styles.size[kStyleFryPoints]);
+    RefLine->SetBorderColor(styles.colour[kStyleFryRefLine]);
+    RefLine->SetBorderWidth(styles.size[kStyleFryRefLine]);
+}
+
+void frmFryPlot::ResetPens()
+{
+    picFryPlot->SetDrawMode(PenMode::CopyPen);
+}
+
+void frmFryPlot::SetZoomText(const QString &text)
+{
+    m_zoom->SetText(text);
+}
+
+void frmFryPlot::SetZoomSpinner(int value)
+{
+    m_zoom->SetSpinner(value);
+}
+
+QString frmFryPlot::ZoomText() const
+{
+    return m_zoom->Text();
+}
+
+int frmFryPlot::ZoomSpinner() const
+{
+    return m_zoom->SpinnerValue();
+}
+
+void frmFryPlot::AdoptZoom(const QString &text, int spinner)
+{
+    m_zoom->SetText(text);
+    m_zoom->SetSpinner(spinner);
+    gFryZoom = LeadingNumber(m_zoom->Text());
+    ResizeFryPlotArea();
+}
+
+void frmFryPlot::FollowZoom(const QString &text, int spinner)
+{
+    m_zoom->SetText(text);
+    m_zoom->SetSpinner(spinner);
+    ResizeFryPlotArea();
+}
+
+void frmFryPlot::SetZoomLinkMark(bool linked)
+{
+    mnuOptionsZoom->setChecked(linked);
+}
+
+void frmFryPlot::ResetControls()
+{
+    cmdEllipse->setChecked(false);
+    txtAxialRatio[0]->setText(QString());
+    txtAxialRatio[1]->setText(QString());
+    RefLine->SetVisible(false);
+    mnuOptionsEllipse->setVisible(false);
+    ClearObjectiveFit();
+}
+
+void frmFryPlot::EndWithoutClosing()
+{
+    mClosing = true;
+    hide();
+}
+
+void frmFryPlot::ClearPlot()
+{
+    picFryPlot->Cls();
+}
+
+void frmFryPlot::RepaintNow()
+{
+    repaint();
+}
+
+void frmFryPlot::ShowEllipseResult(const QString &ratio, const QString &angle)
+{
+    txtAxialRatio[0]->setText(ratio);
+    txtAxialRatio[1]->setText(angle);
+}
+
+void frmFryPlot::OfferEllipseCommand()
+{
+    mnuOptionsEllipse->setVisible(true);
 }
 
 } // namespace fry

@@ -1,6 +1,6 @@
 #include "ui/frmpreferences.h"
 
-#include "core/frycore.h"
+#include "core/routines/plot_routines.h"
 #include "core/settingsschema.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -20,14 +20,14 @@ namespace fry {
 
 namespace {
 
-struct SwatchSpec {
+struct SwatchPlace {
     int left;
     int top;
     int32_t colour;
 };
 
 // Swatch k of the palette, within the colour frame.
-constexpr std::array<SwatchSpec, 25> kSwatches = {{
+constexpr std::array<SwatchPlace, 25> kSwatches = {{
     {1080, 1152, 0xFFFFFF}, {72, 180, 0xFFFFFF},   {396, 180, 0xC0C0C0},  {720, 180, 0x808080},
     {1044, 180, 0x404040},  {1368, 180, 0x000000}, {1692, 180, 0x0000FF}, {2016, 180, 0x0000C0},
     {72, 504, 0x80FFFF},    {396, 504, 0x00FFFF},  {720, 504, 0x00C0C0},  {1044, 504, 0x0080FF},
@@ -156,13 +156,47 @@ frmPreferences::frmPreferences(QWidget *parent) : QDialog(parent)
     connect(cmdOk[1], &QPushButton::clicked, this, [this] { hide(); });
     connect(cmdOk[2], &QPushButton::clicked, this, &frmPreferences::SetDefaultStyles);
 
-    mWorkColour = kDefaultPlotColour;
-    mWorkSize = kDefaultPlotSize;
+    const std::pair<QObject *, const char *> names[] = {
+        {panSymbols, "panSymbols"},       {fraColours, "fraColours"},   {cmdMoreColours, "cmdMoreColours"},
+        {lblSymbolSize, "lblSymbolSize"}, {sldSymbSize, "sldSymbSize"},
+    };
+    for (const auto &[object, name] : names)
+        object->setObjectName(QLatin1String(name));
+    for (size_t k = 0; k < optSymbolType.size(); ++k)
+        optSymbolType[k]->setObjectName(QStringLiteral("optSymbolType%1").arg(k));
+    for (size_t k = 0; k < picPlotSymbols.size(); ++k)
+        picPlotSymbols[k]->setObjectName(QStringLiteral("picPlotSymbols%1").arg(k));
+    for (size_t k = 0; k < picColour.size(); ++k)
+        picColour[k]->setObjectName(QStringLiteral("picColour%1").arg(k));
+    for (size_t k = 0; k < cmdOk.size(); ++k)
+        cmdOk[k]->setObjectName(QStringLiteral("cmdOk%1").arg(k));
+    for (size_t k = 0; k < lblSymbols.size(); ++k)
+        lblSymbols[k]->setObjectName(QStringLiteral("lblSymbols%1").arg(k));
+}
+
+void frmPreferences::SetStyles(const PlotStyles &styles)
+{
+    mWork = styles;
+}
+
+PlotStyles frmPreferences::Styles() const
+{
+    return mWork;
+}
+
+void frmPreferences::Hide()
+{
+    hide();
+}
+
+const OverlayLine *frmPreferences::PreviewRefLine(int plot) const
+{
+    return plot == 0 ? shpRefLineData : shpRefLineFry;
 }
 
 void frmPreferences::setFryPlotEllipseWidth(int32_t v)
 {
-    mWorkSize[4] = int16_t(std::clamp<int32_t>(v, -32768, 32767));
+    mWork.size[4] = int16_t(std::clamp<int32_t>(v, -32768, 32767));
 }
 
 void frmPreferences::ShowModal()
@@ -179,8 +213,7 @@ void frmPreferences::showEvent(QShowEvent *event)
 
 void frmPreferences::InitPreview()
 {
-    mSavedColour = mWorkColour;
-    mSavedSize = mWorkSize;
+    mSaved = mWork;
     InitPreviewFromLayout();
 }
 
@@ -192,25 +225,25 @@ void frmPreferences::InitPreviewFromLayout()
     mDataCentreY = int32_t(RoundHalfEven(box0->ScaleHeight() / 2));
     mFryCentreX = int32_t(RoundHalfEven(box1->ScaleWidth() / 2));
     mFryCentreY = int32_t(RoundHalfEven(box1->ScaleHeight() / 2));
-    box0->SetBackColor(mWorkColour[5]);
-    box1->SetBackColor(mWorkColour[6]);
-    box0->SetDrawMode(kDrawCopyPen);
-    box1->SetDrawMode(kDrawCopyPen);
-    box0->SetDrawWidth(mWorkSize[0]);
-    box1->SetDrawWidth(mWorkSize[1]);
+    box0->SetBackColor(mWork.colour[5]);
+    box1->SetBackColor(mWork.colour[6]);
+    box0->SetDrawMode(PenMode::CopyPen);
+    box1->SetDrawMode(PenMode::CopyPen);
+    box0->SetDrawWidth(mWork.size[0]);
+    box1->SetDrawWidth(mWork.size[1]);
     box0->SetDrawStyle(0);
     box0->Cls();
     box1->Cls();
-    box0->PSet(float(mDataCentreX), float(mDataCentreY), mWorkColour[0]);
-    box1->PSet(float(mFryCentreX), float(mFryCentreY), mWorkColour[1]);
-    shpRefLineData->SetBorderColor(mWorkColour[2]);
-    shpRefLineData->SetBorderWidth(mWorkSize[2]);
-    shpRefLineFry->SetBorderColor(mWorkColour[3]);
-    shpRefLineFry->SetBorderWidth(mWorkSize[3]);
+    box0->PSet(float(mDataCentreX), float(mDataCentreY), mWork.colour[0]);
+    box1->PSet(float(mFryCentreX), float(mFryCentreY), mWork.colour[1]);
+    shpRefLineData->SetBorderColor(mWork.colour[2]);
+    shpRefLineData->SetBorderWidth(mWork.size[2]);
+    shpRefLineFry->SetBorderColor(mWork.colour[3]);
+    shpRefLineFry->SetBorderWidth(mWork.size[3]);
     optSymbolType[0]->setChecked(true);
     SelectEntry(0);
     mSymbolType = 0;
-    sldSymbSize->setValue(mWorkSize[0]);
+    sldSymbSize->setValue(mWork.size[0]);
     mPreviewAxes[0] = static_cast<float>(box1->ScaleWidth() / 2);
     mPreviewAxes[1] = static_cast<float>(box1->ScaleWidth() / 4);
     mPreviewAngle = -2;
@@ -220,12 +253,12 @@ void frmPreferences::InitPreviewFromLayout()
 void frmPreferences::DrawPreviewEllipse()
 {
     PlotSurface *box1 = picPlotSymbols[1];
-    box1->SetDrawMode(kDrawXorPen);
-    box1->SetForeColor(mWorkColour[4]);
-    box1->SetDrawWidth(mWorkSize[4]);
+    box1->SetDrawMode(PenMode::XorPen);
+    box1->SetForeColor(mWork.colour[4]);
+    box1->SetDrawWidth(mWork.size[4]);
     DrawEllipse(box1, mFryCentreX, mFryCentreY, mPreviewAxes[0], mPreviewAxes[1], mPreviewAngle);
-    box1->SetDrawMode(kDrawCopyPen);
-    box1->SetForeColor(mWorkColour[1]);
+    box1->SetDrawMode(PenMode::CopyPen);
+    box1->SetForeColor(mWork.colour[1]);
 }
 
 void frmPreferences::UpdatePreview()
@@ -234,31 +267,31 @@ void frmPreferences::UpdatePreview()
     PlotSurface *box1 = picPlotSymbols[1];
     switch (mSymbolType) {
     case 0:
-        box0->SetDrawMode(kDrawCopyPen);
-        box0->SetDrawWidth(mWorkSize[0]);
+        box0->SetDrawMode(PenMode::CopyPen);
+        box0->SetDrawWidth(mWork.size[0]);
         box0->Cls();
-        box0->PSet(float(mDataCentreX), float(mDataCentreY), mWorkColour[0]);
+        box0->PSet(float(mDataCentreX), float(mDataCentreY), mWork.colour[0]);
         break;
     case 1:
     case 4:
-        box1->SetDrawWidth(mWorkSize[1]);
+        box1->SetDrawWidth(mWork.size[1]);
         box1->Cls();
-        box1->PSet(float(mFryCentreX), float(mFryCentreY), mWorkColour[1]);
+        box1->PSet(float(mFryCentreX), float(mFryCentreY), mWork.colour[1]);
         DrawPreviewEllipse();
         break;
     case 2:
-        shpRefLineData->SetBorderColor(mWorkColour[2]);
-        shpRefLineData->SetBorderWidth(mWorkSize[2]);
+        shpRefLineData->SetBorderColor(mWork.colour[2]);
+        shpRefLineData->SetBorderWidth(mWork.size[2]);
         break;
     case 3:
-        shpRefLineFry->SetBorderColor(mWorkColour[3]);
-        shpRefLineFry->SetBorderWidth(mWorkSize[3]);
+        shpRefLineFry->SetBorderColor(mWork.colour[3]);
+        shpRefLineFry->SetBorderWidth(mWork.size[3]);
         break;
     case 5:
-        box0->SetBackColor(mWorkColour[5]);
+        box0->SetBackColor(mWork.colour[5]);
         break;
     case 6:
-        box1->SetBackColor(mWorkColour[6]);
+        box1->SetBackColor(mWork.colour[6]);
         break;
     default:
         break;
@@ -274,19 +307,19 @@ void frmPreferences::SelectEntry(int index)
     }
     sldSymbSize->setEnabled(true);
     // A size from a hand-edited store that the slider cannot show is clamped into its range.
-    mWorkSize[size_t(index)] = int16_t(std::clamp<int>(mWorkSize[size_t(index)], 1, 20));
-    sldSymbSize->setValue(mWorkSize[size_t(index)]);
+    mWork.size[size_t(index)] = int16_t(std::clamp<int>(mWork.size[size_t(index)], 1, 20));
+    sldSymbSize->setValue(mWork.size[size_t(index)]);
 }
 
 void frmPreferences::TakeColour(int32_t colour)
 {
-    mWorkColour[size_t(mSymbolType)] = colour;
+    mWork.colour[size_t(mSymbolType)] = colour;
     UpdatePreview();
 }
 
 void frmPreferences::ChooseMoreColours()
 {
-    if (const auto colour = platform::RunColourDialog(this, mWorkColour[size_t(mSymbolType)]))
+    if (const auto colour = platform::RunColourDialog(this, mWork.colour[size_t(mSymbolType)]))
         TakeColour(*colour);
 }
 
@@ -294,21 +327,20 @@ void frmPreferences::SizeChanged(int value)
 {
     if (mSymbolType > 4)
         return;
-    mWorkSize[size_t(mSymbolType)] = int16_t(value);
+    mWork.size[size_t(mSymbolType)] = int16_t(value);
     UpdatePreview();
 }
 
 void frmPreferences::RestoreSavedStyles()
 {
-    mWorkColour = mSavedColour;
-    mWorkSize = mSavedSize;
+    mWork = mSaved;
     InitPreview();
 }
 
 void frmPreferences::SetDefaultStyles()
 {
-    mWorkColour = kDefaultPlotColour;
-    mWorkSize = kDefaultPlotSize;
+    mWork.colour = kDefaultPlotColour;
+    mWork.size = kDefaultPlotSize;
     InitPreviewFromLayout();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/routines/views.h"
+
 #include <QDialog>
 #include <QFrame>
 
@@ -39,40 +41,51 @@ private:
 
 // The preferences dialog: edits the plot style table with a live preview. It talks to the
 // program only through its twelve properties.
-class frmPreferences : public QDialog
+class frmPreferences : public QDialog, public PreferencesView
 {
     Q_OBJECT
 public:
     explicit frmPreferences(QWidget *parent = nullptr);
 
     // Shows the dialog modally; returns when OK or Cancel hides it or its close box closes it.
-    void ShowModal();
+    void ShowModal() override;
+    void SetStyles(const PlotStyles &styles) override;
+    [[nodiscard]] PlotStyles Styles() const override;
+    void Hide() override;
+    // The reference-line sample of the data plot's (0) or the Fry plot's (1) preview.
+    [[nodiscard]] const OverlayLine *PreviewRefLine(int plot) const;
 
-    [[nodiscard]] int32_t DataPlotPointColour() const { return mWorkColour[0]; }
-    void setDataPlotPointColour(int32_t v) { mWorkColour[0] = v; }
-    [[nodiscard]] int32_t FryPlotPointColour() const { return mWorkColour[1]; }
-    void setFryPlotPointColour(int32_t v) { mWorkColour[1] = v; }
-    [[nodiscard]] int16_t DataPlotPointSize() const { return mWorkSize[0]; }
-    void setDataPlotPointSize(int16_t v) { mWorkSize[0] = v; }
-    [[nodiscard]] int16_t FryPlotPointSize() const { return mWorkSize[1]; }
-    void setFryPlotPointSize(int16_t v) { mWorkSize[1] = v; }
-    [[nodiscard]] int32_t DataRefLineColour() const { return mWorkColour[2]; }
-    void setDataRefLineColour(int32_t v) { mWorkColour[2] = v; }
-    [[nodiscard]] int16_t DataRefLineWidth() const { return mWorkSize[2]; }
-    void setDataRefLineWidth(int16_t v) { mWorkSize[2] = v; }
-    [[nodiscard]] int16_t FryRefLineWidth() const { return mWorkSize[3]; }
-    void setFryRefLineWidth(int16_t v) { mWorkSize[3] = v; }
-    [[nodiscard]] int32_t FryRefLineColour() const { return mWorkColour[3]; }
-    void setFryRefLineColour(int32_t v) { mWorkColour[3] = v; }
-    [[nodiscard]] int32_t FryPlotEllipseColour() const { return mWorkColour[4]; }
-    void setFryPlotEllipseColour(int32_t v) { mWorkColour[4] = v; }
-    [[nodiscard]] int32_t FryPlotEllipseWidth() const { return mWorkSize[4]; }
+    [[nodiscard]] int32_t DataPlotPointColour() const { return mWork.colour[0]; }
+    void setDataPlotPointColour(int32_t v) { mWork.colour[0] = v; }
+    [[nodiscard]] int32_t FryPlotPointColour() const { return mWork.colour[1]; }
+    void setFryPlotPointColour(int32_t v) { mWork.colour[1] = v; }
+    [[nodiscard]] int16_t DataPlotPointSize() const { return mWork.size[0]; }
+    void setDataPlotPointSize(int16_t v) { mWork.size[0] = v; }
+    [[nodiscard]] int16_t FryPlotPointSize() const { return mWork.size[1]; }
+    void setFryPlotPointSize(int16_t v) { mWork.size[1] = v; }
+    [[nodiscard]] int32_t DataRefLineColour() const { return mWork.colour[2]; }
+    void setDataRefLineColour(int32_t v) { mWork.colour[2] = v; }
+    [[nodiscard]] int16_t DataRefLineWidth() const { return mWork.size[2]; }
+    void setDataRefLineWidth(int16_t v) { mWork.size[2] = v; }
+    [[nodiscard]] int16_t FryRefLineWidth() const { return mWork.size[3]; }
+    void setFryRefLineWidth(int16_t v) { mWork.size[3] = v; }
+    [[nodiscard]] int32_t FryRefLineColour() const { return mWork.colour[3]; }
+    void setFryRefLineColour(int32_t v) { mWork.colour[3] = v; }
+    [[nodiscard]] int32_t FryPlotEllipseColour() const { return mWork.colour[4]; }
+    void setFryPlotEllipseColour(int32_t v) { mWork.colour[4] = v; }
+    [[nodiscard]] int32_t FryPlotEllipseWidth() const { return mWork.size[4]; }
     void setFryPlotEllipseWidth(int32_t v);
-    [[nodiscard]] int32_t DataPlotBgndColour() const { return mWorkColour[5]; }
-    void setDataPlotBgndColour(int32_t v) { mWorkColour[5] = v; }
-    [[nodiscard]] int32_t FryPlotBgndColour() const { return mWorkColour[6]; }
-    void setFryPlotBgndColour(int32_t v) { mWorkColour[6] = v; }
+    [[nodiscard]] int32_t DataPlotBgndColour() const { return mWork.colour[5]; }
+    void setDataPlotBgndColour(int32_t v) { mWork.colour[5] = v; }
+    [[nodiscard]] int32_t FryPlotBgndColour() const { return mWork.colour[6]; }
+    void setFryPlotBgndColour(int32_t v) { mWork.colour[6] = v; }
 
+    [[nodiscard]] int SymbolType() const { return mSymbolType; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
     QFrame *panSymbols;
     std::array<QLabel *, 3> lblSymbols;
     std::array<QRadioButton *, 7> optSymbolType;
@@ -86,12 +99,6 @@ public:
     QSlider *sldSymbSize;
     std::array<QPushButton *, 3> cmdOk; // 0 Cancel, 1 OK, 2 Defaults
 
-    [[nodiscard]] int SymbolType() const { return mSymbolType; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
     void InitPreview();
     void InitPreviewFromLayout(); // InitPreview from its second step on
     void DrawPreviewEllipse();
@@ -103,10 +110,8 @@ private:
     void ChooseMoreColours();
     void SizeChanged(int value);
 
-    std::array<int32_t, 7> mWorkColour{};
-    std::array<int16_t, 5> mWorkSize{};
-    std::array<int32_t, 7> mSavedColour{};
-    std::array<int16_t, 5> mSavedSize{};
+    PlotStyles mWork;  // the values being edited
+    PlotStyles mSaved; // the values the dialog opened with: Cancel returns them
     int16_t mSymbolType = 0;
     int32_t mDataCentreX = 0, mDataCentreY = 0, mFryCentreX = 0, mFryCentreY = 0;
     std::array<float, 2> mPreviewAxes{};

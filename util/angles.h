@@ -4,15 +4,19 @@
 
 namespace fry {
 
-// Every angle computation uses this 15-digit decimal, slightly below the true pi; exact
-// comparisons against kPi / 2 rely on it.
-inline constexpr double kPi = 3.14159265358979;
-inline constexpr double kHalfPi = kPi / 2;
+// Every angle computation of the windows and the data file uses this 15-digit decimal,
+// slightly below the true pi; exact comparisons against kHalfPi rely on it.
+inline constexpr double kProgramPi = 3.14159265358979;
+inline constexpr double kHalfPi = kProgramPi / 2;
+
+// The true pi, for numerical work that never meets the program's angles directly (the
+// objective fit, synthetic data). Never compare it with kProgramPi's multiples.
+inline constexpr double kTruePi = 3.14159265358979323846;
 
 // Radians to degrees, computed in double precision and returned in single precision.
 [[nodiscard]] inline float RadToDeg(double v)
 {
-    return static_cast<float>(180.0 * v / kPi);
+    return static_cast<float>(180.0 * v / kProgramPi);
 }
 
 template <typename T> void SwapValues(T &a, T &b)

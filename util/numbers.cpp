@@ -119,13 +119,28 @@ QString GeneralSingle(float value)
     return s;
 }
 
-QString ShortestDecimal(double value)
+namespace {
+
+template <typename T> QString ShortestFixed(T value)
 {
-    char buf[64];
+    // Fixed notation of a double needs at most 309 integer digits and the shortest fraction.
+    char buf[400];
     const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     if (result.ec != std::errc())
-        return QString::number(value, 'g', 15);
+        return QString::number(double(value), 'g', 15);
     return QString::fromLatin1(buf, result.ptr - buf);
+}
+
+} // namespace
+
+QString ShortestDecimal(double value)
+{
+    return ShortestFixed(value);
+}
+
+QString ShortestDecimal(float value)
+{
+    return ShortestFixed(value);
 }
 
 } // namespace fry

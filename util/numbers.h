@@ -27,7 +27,9 @@ namespace fry {
 // position read-out and the reference-angle box show it: "45", "-26.56505", "0.5".
 [[nodiscard]] QString GeneralSingle(float value);
 
-// Shortest decimal text of a double that reads back to the same value ("0.98", "1.6", "23").
+// Shortest plain decimal (no exponent) that reads back to the same value: "0.98", "1.6",
+// "23". The float overload is shortest for single precision ("1234.5" for a float twips value).
 [[nodiscard]] QString ShortestDecimal(double value);
+[[nodiscard]] QString ShortestDecimal(float value);
 
 } // namespace fry

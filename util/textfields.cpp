@@ -112,7 +112,7 @@ bool IsNumber(QString &text)
 
 double DegToRad(double angle)
 {
-    const double result = kPi * angle / 180.0;
+    const double result = kProgramPi * angle / 180.0;
     return std::isfinite(result) ? result : 9999.0;
 }
 

@@ -1,15 +1,18 @@
-#include "core/frycore.h"
+#include "core/routines/settings_routines.h"
+
+#include "core/dataset.h"
+#include "core/routines/program.h"
+#include "core/routines/views.h"
 #include "core/settingsschema.h"
 #include "platform/controls.h"
 #include "platform/settingsstore.h"
-#include "ui/frmfrydata.h"
-#include "ui/frmfryplot.h"
 #include "util/numbers.h"
 
 #include <QDate>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QWidget>
 
 #include <cmath>
 #include <functional>
@@ -25,16 +28,6 @@ const QString kPlot = QStringLiteral("LastPlotSettings");
 const QString kFileMenu = QStringLiteral("FileMenuArray");
 
 int gSettingsWrites = 0;
-
-QString Get(const QString &section, const QString &key, const QString &defaultValue)
-{
-    return platform::GetSetting(kApp, section, key, defaultValue);
-}
-
-void Put(const QString &section, const QString &key, const QString &value)
-{
-    platform::SaveSetting(kApp, section, key, value);
-}
 
 // A window whose stored frame lies on no screen (a monitor removed since) comes back onto the
 // nearest one, keeping its size where it fits. Placements on a screen stay as stored.
@@ -69,11 +62,11 @@ void KeepOnScreen(QWidget *window)
 // Restores a window's state and, unless maximised, its placement (Top, Left, Width, Height).
 // The window is asked for only when a placement is stored: restoring the Fry plot window's
 // placement is what creates it.
-void LoadPlacement(const std::function<QWidget *()> &window, const QString &prefix,
-                   const std::array<float, 4> &defaults)
+void LoadPlacement(platform::SettingsStore &store, const std::function<QWidget *()> &window,
+                   const QString &prefix, const std::array<float, 4> &defaults)
 {
     const int16_t state =
-        StoredWindowState(Get(kStartUp, prefix + QStringLiteral("WinState"), QStringLiteral("1")));
+        StoredWindowState(store.Get(kStartUp, prefix + QStringLiteral("WinState"), QStringLiteral("1")));
     if (state == 1)
         return;
     QWidget *target = window();
@@ -83,24 +76,24 @@ void LoadPlacement(const std::function<QWidget *()> &window, const QString &pref
     const std::array<const char *, 4> keys = {"WinTop", "WinLeft", "WinWidth", "WinHeight"};
     std::array<float, 4> values{};
     for (size_t k = 0; k < keys.size(); ++k)
-        values[k] =
-            StoredTwips(Get(kStartUp, prefix + QLatin1String(keys[k]), TwipsText(defaults[k])), defaults[k]);
+        values[k] = StoredTwips(store.Get(kStartUp, prefix + QLatin1String(keys[k]), TwipsText(defaults[k])),
+                                defaults[k]);
     SetOuterPlacement(target, values[1], values[0], values[2], values[3]);
     KeepOnScreen(target);
 }
 
-void SavePlacement(const QWidget *window, const QString &prefix)
+void SavePlacement(platform::SettingsStore &store, const QWidget *window, const QString &prefix)
 {
     const int state = WindowStateCode(window);
     if (state == 1)
         return;
-    Put(kStartUp, prefix + QStringLiteral("WinState"), QString::number(state));
+    store.Save(kStartUp, prefix + QStringLiteral("WinState"), QString::number(state));
     if (state == 2)
         return;
-    Put(kStartUp, prefix + QStringLiteral("WinTop"), TwipsText(float(OuterTopTwips(window))));
-    Put(kStartUp, prefix + QStringLiteral("Winleft"), TwipsText(float(OuterLeftTwips(window))));
-    Put(kStartUp, prefix + QStringLiteral("WinWidth"), TwipsText(float(OuterWidthTwips(window))));
-    Put(kStartUp, prefix + QStringLiteral("WinHeight"), TwipsText(float(OuterHeightTwips(window))));
+    store.Save(kStartUp, prefix + QStringLiteral("WinTop"), TwipsText(float(OuterTopTwips(window))));
+    store.Save(kStartUp, prefix + QStringLiteral("Winleft"), TwipsText(float(OuterLeftTwips(window))));
+    store.Save(kStartUp, prefix + QStringLiteral("WinWidth"), TwipsText(float(OuterWidthTwips(window))));
+    store.Save(kStartUp, prefix + QStringLiteral("WinHeight"), TwipsText(float(OuterHeightTwips(window))));
 }
 
 QString Key(const char *array, int index)
@@ -117,9 +110,13 @@ int SettingsWrites()
 
 void LoadSettings()
 {
-    LoadPlacement([] { return static_cast<QWidget *>(frmData); }, QStringLiteral("Data"),
+    platform::SettingsStore store(kApp);
+    auto Get = [&store](const QString &section, const QString &key, const QString &defaultValue) {
+        return store.Get(section, key, defaultValue);
+    };
+    LoadPlacement(store, [] { return DataWindow()->Widget(); }, QStringLiteral("Data"),
                   {300, 200, 5800, 5850});
-    LoadPlacement([] { return static_cast<QWidget *>(EnsureFryPlotWindow()); }, QStringLiteral("Fry"),
+    LoadPlacement(store, [] { return EnsureFryPlotWindow()->Widget(); }, QStringLiteral("Fry"),
                   {300, 6300, 4700, 5500});
 
     for (int i : {0, 1})
@@ -150,7 +147,7 @@ void LoadSettings()
         return;
     }
     int taken = 0;
-    const auto pairs = platform::GetAllSettings(kApp, kFileMenu);
+    const auto pairs = store.GetAll(kFileMenu);
     for (const auto &pair : pairs) {
         if (pair.second.isEmpty() || taken == 4)
             break;
@@ -162,11 +159,15 @@ void LoadSettings()
 void SaveSettings()
 {
     ++gSettingsWrites;
+    platform::SettingsStore store(kApp);
+    auto Put = [&store](const QString &section, const QString &key, const QString &value) {
+        store.Save(section, key, value);
+    };
     Put(kStartUp, QStringLiteral("LastAccessDate"),
         QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-    SavePlacement(frmData, QStringLiteral("Data"));
-    if (frmPlot)
-        SavePlacement(frmPlot, QStringLiteral("Fry"));
+    SavePlacement(store, DataWindow()->Widget(), QStringLiteral("Data"));
+    if (FryView *fry = FryWindow())
+        SavePlacement(store, fry->Widget(), QStringLiteral("Fry"));
     for (int i = 0; i < 7; ++i)
         Put(kPlot, Key("gPlotColour", i), QString::number(gPlotColour[size_t(i)]));
     for (int i = 0; i < 5; ++i)

@@ -1,11 +1,14 @@
-#include "core/frycore.h"
-#include "core/imageplacement.h"
-#include "platform/plotsurface.h"
-#include "ui/frmfrydata.h"
+#include "core/routines/picture_routines.h"
 
-#include <QAction>
+#include "core/dataset.h"
+#include "core/imageplacement.h"
+#include "core/picturestate.h"
+#include "core/routines/datafile_routines.h"
+#include "core/routines/dataset_routines.h"
+#include "core/routines/program.h"
+#include "core/routines/views.h"
+
 #include <QImageReader>
-#include <QPushButton>
 
 namespace fry {
 
@@ -48,39 +51,40 @@ void LoadImageFile()
     if (path.isEmpty())
         return;
     QImage picture = ReadPicture(path);
+    DataView *data = DataWindow();
     if (picture.isNull()) {
-        ShowInfoLine(frmData, QStringLiteral("invalid picture file"));
+        ShowInfoLine(data, QStringLiteral("invalid picture file"));
         return;
     }
-    gImage = std::move(picture);
-    gImageAspect = double(gImage.width()) / double(gImage.height());
+    PictureState &state = ThePicture();
+    state.image = std::move(picture);
+    state.aspect = double(state.image.width()) / double(state.image.height());
     PlaceImage();
     PaintImage();
-    ShowInfoLine(frmData, QString());
-    frmData->cmdImage[0]->setText(QStringLiteral("New"));
-    frmData->cmdImage[1]->show();
-    frmData->mnuOptionsHideImage->setVisible(true);
+    ShowInfoLine(data, QString());
+    state.loaded = true;
+    data->ShowPictureState();
 }
 
 void PlaceImage()
 {
-    if (gImageAspect <= 0)
+    PictureState &state = ThePicture();
+    if (state.aspect <= 0)
         return;
-    const PlotSurface *plot = frmData->picDataPlots;
-    const ImagePlacement p = PlaceImageIn(gImageAspect, plot->ScaleWidth(), plot->ScaleHeight());
-    gImageLeft = p.left;
-    gImageTop = p.top;
-    gImageWidth = p.width;
-    gImageHeight = p.height;
+    const PlotScale scale = DataWindow()->DataPlotScale();
+    const ImagePlacement p = PlaceImageIn(state.aspect, scale.width, scale.height);
+    state.left = p.left;
+    state.top = p.top;
+    state.width = p.width;
+    state.height = p.height;
     gScrollStepX = p.scrollStepX;
     gScrollStepY = p.scrollStepY;
 }
 
 void PaintImage()
 {
-    if (gImage.isNull())
-        return;
-    frmData->picDataPlots->PaintPicture(gImage, gImageLeft, gImageTop, gImageWidth, -double(gImageHeight));
+    if (!ThePicture().image.isNull())
+        DataWindow()->PaintPicture();
 }
 
 } // namespace fry

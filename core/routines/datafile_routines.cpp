@@ -1,22 +1,18 @@
+#include "core/routines/datafile_routines.h"
+
 #include "core/datafile.h"
-#include "core/frycore.h"
-#include "platform/controls.h"
+#include "core/dataset.h"
+#include "core/referenceline.h"
+#include "core/routines/dataset_routines.h"
+#include "core/routines/plot_routines.h"
+#include "core/routines/program.h"
+#include "core/routines/views.h"
 #include "platform/dialogs.h"
-#include "platform/plotsurface.h"
-#include "ui/frmfrydata.h"
-#include "ui/frmfryplot.h"
-#include "util/angles.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QDir>
-#include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
+#include <QFile>
 #include <QSaveFile>
-
-#include <cmath>
 
 namespace fry {
 
@@ -25,22 +21,9 @@ namespace {
 // The name last chosen in any Open or Save dialog; offered again next time.
 QString gDialogFileName;
 
-// "Refline = " with at most one decimal, halves away from zero, and a point always shown.
-QString RefLineReadout(double refAngle)
-{
-    const double degrees = RadToDeg(refAngle);
-    const double tenths = std::round(degrees * 10.0) / 10.0;
-    QString text = QString::number(tenths, 'f', 1);
-    if (text.endsWith(QLatin1String(".0")))
-        text.chop(1);
-    if (text == QLatin1String("-0."))
-        text = QStringLiteral("0.");
-    return QStringLiteral("Refline = ") + text;
-}
-
 void ReportFileProblem(const QString &what, const QString &path, const QString &reason)
 {
-    platform::ShowMessage(frmData, QStringLiteral("Tarnwick"),
+    platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
                           QStringLiteral("%1 \"%2\": %3").arg(what, QDir::toNativeSeparators(path), reason),
                           platform::MessageIcon::Warning);
 }
@@ -49,8 +32,8 @@ void ReportFileProblem(const QString &what, const QString &path, const QString &
 
 QString ShowOpenDialog()
 {
-    const auto path =
-        platform::RunOpenDialog(frmData, gDialogFileName, platform::kHideReadOnly | platform::kFileMustExist);
+    const auto path = platform::RunOpenDialog(DataWindow()->Widget(), gDialogFileName,
+                                              platform::kHideReadOnly | platform::kFileMustExist);
     return path.value_or(QString());
 }
 
@@ -75,45 +58,39 @@ void LoadDataFromPath(const QString &path)
     file.close();
     const DataFileContent content = ReadDataFile(bytes);
 
+    Dataset &dataset = TheDataset();
+    DataView *data = DataWindow();
     ResetData();
-    gPoints.assign(1, DataPoint{0, 0});
-    frmData->txtName->setText(content.name);
-    gEllipse[0] = content.ellipseMajor;
-    gEllipse[1] = content.ellipseMinor;
-    gEllipseAngle = content.ellipseAngle;
-    if (content.hasRefLine) {
-        gRefAngle = content.refAngle;
-        gRefSlope = content.refSlope;
-    }
+    dataset.ClearPoints();
+    data->ShowDatasetName(content.name);
+    dataset.SetEllipse(content.ellipseMajor, content.ellipseMinor, content.ellipseAngle);
+    if (content.hasRefLine)
+        dataset.SetRefLine(content.refSlope, content.refAngle);
     gPoints.reserve(content.points.size() + 1);
     for (const DataPoint &p : content.points)
-        AppendPoint(p.x, p.y);
+        dataset.AppendPoint(p.x, p.y);
 
-    frmData->panNumData->setText(QLatin1Char(' ') + QString::number(gNumPoints));
+    data->ShowPointCount(QLatin1Char(' ') + QString::number(gNumPoints));
     if (gEllipse[0] != 0)
         ShowEllipseResult();
-    frmData->txtRefLine->setText(RefLineReadout(gRefAngle));
+    data->ShowRefLineReadout(RefLineFileReadout(gRefAngle));
 
-    // The zoom cascade lays out and redraws the data plot only when the zoom changes; the
-    // loaded points must be shown in every case, so lay it out once more if it did not.
-    const int layoutsBefore = frmData->mLayoutCount;
-    const int rebuildsBefore = frmPlot->mRebuildCount;
-    ZoomToData();
-    if (frmData->mLayoutCount == layoutsBefore)
-        frmData->ResizeDataArea();
-    // ZoomToData rebuilt the Fry plot from all points already; a second identical rebuild
-    // is only needed when that one did not happen (a minimised window).
-    const bool rebuilt = frmPlot->mRebuildCount != rebuildsBefore;
+    // The zoom cascade lays out the data plot only when the zoom changes; the loaded points
+    // must be shown in every case, and a second layout at the same zoom draws the same.
+    const bool rebuilt = ZoomToData();
+    data->ResizeDataArea();
+    // ZoomToData rebuilt the Fry plot from all points already, unless its window is minimised.
+    FryView *fry = FryWindow();
     if (gNumPoints > 1 && gFryActive && !rebuilt) {
-        frmPlot->picFryPlot->Cls();
+        fry->ClearPlot();
         gEllipseDrawn = kFalse;
         PlotAllFryPairs();
     }
     PlaceRefLines();
     if (gEllipse[0] > 0)
-        frmPlot->mnuOptionsEllipse->setVisible(true);
+        fry->OfferEllipseCommand();
     if (content.pointsNotRead > 0)
-        ShowInfoLine(frmData,
+        ShowInfoLine(data,
                      QStringLiteral("The file holds more points than a dataset can: %1 points were not read.")
                          .arg(content.pointsNotRead));
     QApplication::restoreOverrideCursor();
@@ -122,7 +99,7 @@ void LoadDataFromPath(const QString &path)
 void SaveDataFile()
 {
     const auto path =
-        platform::RunSaveDialog(frmData, gDialogFileName,
+        platform::RunSaveDialog(DataWindow()->Widget(), gDialogFileName,
                                 platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist);
     if (!path)
         return;
@@ -130,7 +107,7 @@ void SaveDataFile()
     if (gNumPoints > 0)
         points.assign(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
     const QByteArray bytes =
-        WriteDataFile(frmData->txtName->text(), gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, points);
+        WriteDataFile(TheDataset().State().name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, points);
 
     // Written beside the target and renamed over it only when complete: a failure leaves any
     // older file as it was.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+
+namespace fry {
+
+// The background picture and where it lies on the data plot, in data units. Loaded and shown
+// are values here, not read back from button captions.
+struct PictureState {
+    QImage image;
+    double aspect = 0;
+    float left = 0;
+    float top = 0;
+    float width = 0;
+    int32_t height = 0;
+    bool loaded = false;
+    bool shown = true; // shown as soon as one is loaded, until hidden
+};
+
+[[nodiscard]] PictureState &ThePicture();
+
+extern QImage &gImage;
+extern double &gImageAspect;
+extern float &gImageLeft;
+extern float &gImageTop;
+extern float &gImageWidth;
+extern int32_t &gImageHeight;
+
+} // namespace fry

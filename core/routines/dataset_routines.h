@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace fry {
+
+class WindowView;
+
+// Empties the dataset and returns both windows' controls to their idle state.
+void ResetData();
+// "&New Data": erase the Fry plot, reset, and lay out the empty data plot. `zoomTyped` says
+// whether the data zoom was ever accepted from its box (the zoom then restarts at 0.4).
+void NewData(bool zoomTyped);
+// The style table onto both plots and both reference lines.
+void ApplyPlotStyles();
+// The info line of a window.
+void ShowInfoLine(WindowView *window, const QString &text);
+
+} // namespace fry

@@ -1,0 +1,95 @@
+#include "core/routines/plot_routines.h"
+
+#include "core/dataset.h"
+#include "core/ellipsemath.h"
+#include "core/routines/program.h"
+#include "core/routines/views.h"
+#include "core/zoom.h"
+#include "platform/plotsurface.h"
+#include "util/ellipse.h"
+
+namespace fry {
+
+void PlotFryPairs(int n)
+{
+    if (FryView *fry = FryWindow())
+        fry->PlotPairs(n, n, 1);
+}
+
+void PlotAllFryPairs()
+{
+    if (FryView *fry = FryWindow())
+        fry->PlotPairs(1, gNumPoints, 2);
+}
+
+void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b, double angle)
+{
+    surface->Polyline(EllipseOutline(cx, cy, a, b, angle));
+}
+
+void ShowEllipseResult()
+{
+    TheDataset().SetEllipseToReference(AngleToReference(gEllipseAngle, gRefAngle));
+    if (FryView *fry = FryWindow())
+        fry->ShowEllipseResult(AxialRatioText(gEllipse[0], gEllipse[1]), AngleText(gEllipse[2]));
+}
+
+void PlaceRefLines()
+{
+    if (gRefSlope == kNoRefLine)
+        return;
+    DataView *data = DataWindow();
+    const PlotScale s = data->DataPlotScale();
+    data->ShowRefLine(RefLineAcross(gRefSlope, s.left, s.top, s.width, s.height));
+    if (FryView *fry = FryWindow()) {
+        fry->PlaceRefLineThroughOrigin();
+        fry->ShowRefLineIfWanted();
+    }
+}
+
+bool ZoomToData()
+{
+    DataView *data = DataWindow();
+    const double dX = double(int64_t(gDataMaxX) - int64_t(gDataMinX));
+    const double dY = double(int64_t(gDataMaxY) - int64_t(gDataMinY));
+    if (const auto z = ZoomToFit(dX, dY, data->PlotWidthTwips(), data->PlotHeightTwips()))
+        data->SetZoomText(ZoomTextSingle(static_cast<float>(*z)));
+    FryView *fry = FryWindow();
+    return fry && fry->ResizeFryPlotArea();
+}
+
+namespace {
+
+WindowView *OtherWindow(WindowView *from)
+{
+    WindowView *data = DataWindow();
+    return from == data ? static_cast<WindowView *>(FryWindow()) : data;
+}
+
+} // namespace
+
+void PropagateLinkedZoom(WindowView *from)
+{
+    WindowView *other = OtherWindow(from);
+    if (gZoomLinked && other)
+        other->FollowZoom(from->ZoomText(), from->ZoomSpinner());
+}
+
+void ToggleZoomLink(WindowView *from)
+{
+    WindowView *other = OtherWindow(from);
+    if (!other)
+        return;
+    if (gZoomLinked) {
+        gZoomLinked = false;
+        from->SetZoomLinkMark(false);
+        other->SetZoomLinkMark(false);
+        return;
+    }
+    gZoomLinked = true;
+    from->SetZoomLinkMark(true);
+    other->SetZoomLinkMark(true);
+    from->AdoptZoom(other->ZoomText(), other->ZoomSpinner());
+}
+
+} // namespace fry

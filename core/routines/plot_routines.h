@@ -1,0 +1,29 @@
+#pragma once
+
+namespace fry {
+
+class PlotSurface;
+class WindowView;
+
+// Draws on the Fry plot the vectors between point n and every earlier point.
+void PlotFryPairs(int n);
+// PlotFryPairs(1..gNumPoints) in one pass.
+void PlotAllFryPairs();
+
+// Computes the ellipse's angle to the reference line and shows the ratio and that angle.
+void ShowEllipseResult();
+void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b, double angle);
+
+// Both reference lines along the stored slope: through the data plot's centre and through
+// the Fry plot's origin.
+void PlaceRefLines();
+// Zooms the data plot so that the points fit, then rebuilds the Fry plot. False when the Fry
+// plot was not rebuilt (its window is minimised).
+bool ZoomToData();
+
+// The zoom of `from` changed while the zooms are linked: the other window follows it.
+void PropagateLinkedZoom(WindowView *from);
+// "Zoom same as": links the zooms (taking the other window's zoom) or unlinks them.
+void ToggleZoomLink(WindowView *from);
+
+} // namespace fry

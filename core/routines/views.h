@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/plotstyles.h"
+#include "core/referenceline.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace fry {
+
+struct PlotScale {
+    double left = 0, top = 0, width = 0, height = 0;
+};
+
+// What the shared routines may ask of either main window. Each window implements these with
+// its own controls; nothing outside a window touches them.
+class WindowView
+{
+public:
+    virtual ~WindowView() = default;
+
+    [[nodiscard]] virtual QWidget *Widget() = 0;
+    virtual void ShowInfo(const QString &text) = 0;
+    virtual void ApplyStyles(const PlotStyles &styles) = 0;
+    // The plot's pen back to copy mode (and solid lines).
+    virtual void ResetPens() = 0;
+    // Zoom box and spinner, written as a user's edit would be (their change rules run).
+    virtual void SetZoomText(const QString &text) = 0;
+    virtual void SetZoomSpinner(int value) = 0;
+    [[nodiscard]] virtual QString ZoomText() const = 0;
+    [[nodiscard]] virtual int ZoomSpinner() const = 0;
+    // Takes a zoom shown by the other window as its own and lays its plot out again.
+    virtual void AdoptZoom(const QString &text, int spinner) = 0;
+    // Shows a zoom that the other window set while the zooms are linked.
+    virtual void FollowZoom(const QString &text, int spinner) = 0;
+    virtual void SetZoomLinkMark(bool linked) = 0;
+    // The idle state of the window's own controls (a new, empty dataset).
+    virtual void ResetControls() = 0;
+    // Closes without running the close handler (the program ends at once).
+    virtual void EndWithoutClosing() = 0;
+};
+
+class DataView : public WindowView
+{
+public:
+    virtual void ResizeDataArea() = 0;
+    virtual void ClearPlot() = 0;
+    virtual void ShowPointCount(const QString &text) = 0;
+    virtual void ShowDatasetName(const QString &name) = 0;
+    virtual void ShowRefLineReadout(const QString &text) = 0;
+    [[nodiscard]] virtual PlotScale DataPlotScale() const = 0;
+    [[nodiscard]] virtual double PlotWidthTwips() const = 0;
+    [[nodiscard]] virtual double PlotHeightTwips() const = 0;
+    virtual void ShowRefLine(const LineEnds &ends) = 0;
+    // The picture state (loaded, shown) on the image buttons and menu.
+    virtual void ShowPictureState() = 0;
+    // The picture at its stored place on the plot.
+    virtual void PaintPicture() = 0;
+};
+
+class FryView : public WindowView
+{
+public:
+    // Lays out and rebuilds the Fry plot; false when nothing was rebuilt (minimised).
+    virtual bool ResizeFryPlotArea() = 0;
+    virtual void ClearPlot() = 0;
+    virtual void RepaintNow() = 0;
+    // The Fry dots of points nFrom..nTo (1-based) with the Fry point pen.
+    virtual void PlotPairs(int nFrom, int nTo, int threads) = 0;
+    virtual void PlaceRefLineThroughOrigin() = 0;
+    // Shows the reference line when its menu item asks for it.
+    virtual void ShowRefLineIfWanted() = 0;
+    virtual void ShowEllipseResult(const QString &ratio, const QString &angle) = 0;
+    virtual void OfferEllipseCommand() = 0;
+};
+
+class PreferencesView
+{
+public:
+    virtual ~PreferencesView() = default;
+    virtual void SetStyles(const PlotStyles &styles) = 0;
+    // Modal: returns when OK, Cancel or the close box ends it.
+    virtual void ShowModal() = 0;
+    [[nodiscard]] virtual PlotStyles Styles() const = 0;
+    virtual void Hide() = 0;
+};
+
+} // namespace fry

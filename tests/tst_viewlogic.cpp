@@ -1,0 +1,260 @@
+#include "core/dataset.h"
+#include "core/ellipsemath.h"
+#include "core/objectivesummary.h"
+#include "core/referenceline.h"
+#include "core/zoom.h"
+#include "util/angles.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace fry;
+
+class TestViewLogic : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void firstPointWithin_data();
+    void firstPointWithin();
+    void datasetOperations();
+    void refDirection_data();
+    void refDirection();
+    void refLineEnds();
+    void readouts_data();
+    void readouts();
+    void handFitOrder_data();
+    void handFitOrder();
+    void zoomToFit_data();
+    void zoomToFit();
+    void objectiveSummary();
+};
+
+void TestViewLogic::firstPointWithin_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<int>("found");
+    // Points 1 (100, 100), 2 (110, 105), 3 (500, 500).
+    QTest::newRow("exact") << 500.0 << 500.0 << 3;
+    QTest::newRow("first of two within reach") << 105.0 << 102.0 << 1;
+    QTest::newRow("only the second within reach") << 125.0 << 110.0 << 2;
+    QTest::newRow("19.9 away on both axes") << 519.9 << 480.1 << 3;
+    QTest::newRow("20 away is too far") << 520.0 << 500.0 << 0;
+    QTest::newRow("near on x only") << 500.0 << 600.0 << 0;
+}
+
+void TestViewLogic::firstPointWithin()
+{
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(int, found);
+    const std::vector<DataPoint> points = {{0, 0}, {100, 100}, {110, 105}, {500, 500}};
+    QCOMPARE(FirstPointWithin(points, 3, x, y, 20), found);
+    // Points past the count are not searched.
+    QCOMPARE(FirstPointWithin(points, 2, 500, 500, 20), 0);
+}
+
+void TestViewLogic::datasetOperations()
+{
+    Dataset dataset;
+    QSignalSpy points(&dataset, &Dataset::PointsChanged);
+    QSignalSpy name(&dataset, &Dataset::NameChanged);
+    QVERIFY(dataset.AppendPoint(-5, 7));
+    QVERIFY(dataset.AppendPoint(30, -2));
+    QVERIFY(dataset.AppendPoint(12, 40));
+    const DatasetState &s = dataset.State();
+    QCOMPARE(s.numPoints, int16_t(3));
+    QCOMPARE(s.minX, -5);
+    QCOMPARE(s.minY, -2);
+    QCOMPARE(s.maxX, 30);
+    QCOMPARE(s.maxY, 40);
+    dataset.DeletePoint(1);
+    QCOMPARE(s.numPoints, int16_t(2));
+    QCOMPARE(s.points[1].x, 30);
+    QCOMPARE(s.points[2].x, 12);
+    // A delete never shrinks the box.
+    QCOMPARE(s.minX, -5);
+    QCOMPARE(points.count(), 4);
+    dataset.DeletePoint(9); // no such point: nothing happens
+    QCOMPARE(s.numPoints, int16_t(2));
+    QCOMPARE(points.count(), 4);
+    dataset.SetName(QStringLiteral("quartzite"));
+    dataset.SetName(QStringLiteral("quartzite"));
+    QCOMPARE(name.count(), 1);
+    dataset.ResetVariables();
+    QCOMPARE(s.numPoints, int16_t(0));
+    QCOMPARE(s.minX, kBoxMinSentinel);
+    QCOMPARE(s.maxY, kBoxMaxSentinel);
+    QCOMPARE(s.refSlope, kNoRefLine);
+    QCOMPARE(s.name, QStringLiteral("quartzite")); // the name lives in its box
+    for (int k = 0; k < kMaxPoints; ++k)
+        QVERIFY(dataset.AppendPoint(k, k));
+    QVERIFY(!dataset.AppendPoint(1, 1));
+    QCOMPARE(int(s.numPoints), kMaxPoints);
+}
+
+void TestViewLogic::refDirection_data()
+{
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<double>("y1");
+    QTest::addColumn<double>("x2");
+    QTest::addColumn<double>("y2");
+    QTest::addColumn<double>("slope");
+    QTest::addColumn<double>("degrees");
+    QTest::newRow("45 up") << 0.0 << 0.0 << 10.0 << 10.0 << 1.0 << 45.0;
+    QTest::newRow("ends swapped give the same line") << 10.0 << 10.0 << 0.0 << 0.0 << 1.0 << 45.0;
+    QTest::newRow("falling") << 0.0 << 0.0 << 2.0 << -1.0 << -0.5 << -26.56505;
+    QTest::newRow("vertical") << 5.0 << 0.0 << 5.0 << 9.0 << kVerticalRefLine << 90.0;
+    QTest::newRow("horizontal") << 0.0 << 3.0 << 7.0 << 3.0 << 0.0 << 0.0;
+    // The slope is held in single precision: 1/3 as a float.
+    QTest::newRow("one third") << 0.0 << 0.0 << 3.0 << 1.0 << double(1.0f / 3.0f) << 18.43495;
+}
+
+void TestViewLogic::refDirection()
+{
+    QFETCH(double, x1);
+    QFETCH(double, y1);
+    QFETCH(double, x2);
+    QFETCH(double, y2);
+    QFETCH(double, slope);
+    QFETCH(double, degrees);
+    const RefDirection d = RefDirectionFromEnds(x1, y1, x2, y2);
+    QCOMPARE(d.slope, slope);
+    QVERIFY(std::fabs(RadToDeg(d.angle) - degrees) < 1e-4);
+    if (slope == kVerticalRefLine)
+        QCOMPARE(d.angle, kHalfPi);
+}
+
+void TestViewLogic::refLineEnds()
+{
+    // Shallow: side to side through the centre of a view 0..100 by 80..0.
+    const LineEnds shallow = RefLineAcross(0.5, 0, 80, 100, -80);
+    QCOMPARE(shallow.x1, 0.0);
+    QCOMPARE(shallow.x2, 100.0);
+    QCOMPARE((shallow.y1 + shallow.y2) / 2, 40.0);
+    QCOMPARE(shallow.y2 - shallow.y1, 50.0);
+    // Steep: top edge to bottom edge.
+    const LineEnds steep = RefLineAcross(2, 0, 80, 100, -80);
+    QCOMPARE(steep.y1, 80.0);
+    QCOMPARE(steep.y2, 0.0);
+    QCOMPARE((steep.x1 + steep.x2) / 2, 50.0);
+    // Through the origin, symmetric about it, to the nearer edge.
+    const LineEnds fry = RefLineThroughOrigin(0.5, 200, -200);
+    QCOMPARE(fry.x1, 100.0);
+    QCOMPARE(fry.y1, 50.0);
+    QCOMPARE(fry.x2, -100.0);
+    QCOMPARE(fry.y2, -50.0);
+    const LineEnds vertical = RefLineThroughOrigin(kVerticalRefLine, 200, 200);
+    QCOMPARE(vertical.y1, 100.0);
+    QVERIFY(std::fabs(vertical.x1) < 1e-3);
+}
+
+void TestViewLogic::readouts_data()
+{
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("whole") << 45.0 << "45"
+                           << "Refline = 45.";
+    QTest::newRow("tenths") << 12.5 << "12.5"
+                            << "Refline = 12.5";
+    QTest::newRow("many digits") << -26.56505 << "-26.56505"
+                                 << "Refline = -26.6";
+    QTest::newRow("zero") << 0.0 << "0"
+                          << "Refline = 0.";
+    QTest::newRow("tiny negative") << -0.01 << "-0.01"
+                                   << "Refline = 0.";
+}
+
+void TestViewLogic::readouts()
+{
+    QFETCH(double, degrees);
+    QFETCH(QString, clicked);
+    QFETCH(QString, file);
+    const double radians = degrees * kProgramPi / 180;
+    QCOMPARE(RefAngleReadout(radians), clicked);
+    QCOMPARE(RefLineFileReadout(radians), file);
+    QCOMPARE(PositionReadout(2285, 2786.5f), QStringLiteral("2285, 2786.5"));
+    QCOMPARE(PositionReadout(-12345.5f, -23456.5f), QStringLiteral("-12345.5, -23456.5"));
+}
+
+void TestViewLogic::handFitOrder_data()
+{
+    QTest::addColumn<double>("major");
+    QTest::addColumn<double>("minor");
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<double>("outMajor");
+    QTest::addColumn<double>("outMinor");
+    QTest::addColumn<double>("outAngle");
+    QTest::newRow("in order") << 5.0 << 2.0 << 0.3 << 5.0 << 2.0 << 0.3;
+    QTest::newRow("equal stays") << 4.0 << 4.0 << 0.3 << 4.0 << 4.0 << 0.3;
+    QTest::newRow("swapped, turned") << 2.0 << 5.0 << 0.3 << 5.0 << 2.0 << 0.3 - kHalfPi;
+    QTest::newRow("swapped, folded") << 2.0 << 5.0 << -0.3 << 5.0 << 2.0 << -0.3 - kHalfPi + kProgramPi;
+}
+
+void TestViewLogic::handFitOrder()
+{
+    QFETCH(double, major);
+    QFETCH(double, minor);
+    QFETCH(double, angle);
+    QFETCH(double, outMajor);
+    QFETCH(double, outMinor);
+    QFETCH(double, outAngle);
+    const HandFit fit = OrderHandFit(major, minor, angle);
+    QCOMPARE(fit.major, outMajor);
+    QCOMPARE(fit.minor, outMinor);
+    QCOMPARE(fit.angle, outAngle);
+    QVERIFY(fit.angle >= -kHalfPi && fit.angle <= kHalfPi);
+}
+
+void TestViewLogic::zoomToFit_data()
+{
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<double>("wp");
+    QTest::addColumn<double>("hp");
+    QTest::addColumn<double>("zoom"); // -1: no zoom
+    QTest::newRow("fits already") << 100.0 << 100.0 << 500.0 << 400.0 << 1.0;
+    QTest::newRow("too wide") << 1000.0 << 100.0 << 500.0 << 400.0 << 0.5;
+    QTest::newRow("too tall") << 100.0 << 1600.0 << 500.0 << 400.0 << 0.25;
+    QTest::newRow("one line across") << 2000.0 << 0.0 << 500.0 << 400.0 << 0.25;
+    QTest::newRow("one line up") << 0.0 << 800.0 << 500.0 << 400.0 << 0.5;
+    QTest::newRow("no plot") << 1000.0 << 1000.0 << 0.0 << 400.0 << -1.0;
+}
+
+void TestViewLogic::zoomToFit()
+{
+    QFETCH(double, dx);
+    QFETCH(double, dy);
+    QFETCH(double, wp);
+    QFETCH(double, hp);
+    QFETCH(double, zoom);
+    const auto z = ZoomToFit(dx, dy, wp, hp);
+    QCOMPARE(z.has_value(), zoom >= 0);
+    if (z)
+        QCOMPARE(*z, zoom);
+}
+
+void TestViewLogic::objectiveSummary()
+{
+    ObjectiveFit fit;
+    fit.estimate.ok = true;
+    fit.estimate.ratio = 2.004;
+    fit.estimate.angle = 30 * kProgramPi / 180;
+    fit.ratioLow = 1.9;
+    fit.ratioHigh = 2.1249;
+    fit.angleLow = 25 * kProgramPi / 180;
+    fit.angleHigh = 35 * kProgramPi / 180;
+    fit.resamplesUsed = 500;
+    QCOMPARE(ObjectiveFitSummary(fit, 10 * kProgramPi / 180),
+             QStringLiteral(
+                 "Objective fit: R = 2.00 (1.90 to 2.12), angle to ref. line 20 (15 to 25), 500 resamples"));
+    QCOMPARE(ObjectiveFitTooFewText(3),
+             QStringLiteral("The objective fit needs at least %1 points; the dataset has 3.")
+                 .arg(kMinPointsForObjectiveFit));
+}
+
+QTEST_GUILESS_MAIN(TestViewLogic)
+#include "tst_viewlogic.moc"

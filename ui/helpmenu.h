@@ -1,0 +1,13 @@
+#pragma once
+
+#include <array>
+
+class QAction;
+class QMainWindow;
+
+namespace fry {
+
+// The Help menu both main windows carry: help contents, help on help, About.
+void AddHelpMenu(QMainWindow *window, std::array<QAction *, 2> &contents, QAction *&about);
+
+} // namespace fry

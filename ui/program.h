@@ -1,0 +1,20 @@
+#pragma once
+
+namespace fry {
+
+class frmFryData;
+class frmFryPlot;
+class frmPreferences;
+
+// The windows; they exist from start-up (the Fry plot window and the dialog from first use)
+// until the program ends.
+extern frmFryData *frmData;
+extern frmFryPlot *frmPlot;
+extern frmPreferences *frmPrefs;
+
+// Start-up: creates the data window, runs its load handler and shows it.
+frmFryData *StartProgram();
+// Destroys every window without running any handler (tests start every case afresh).
+void DestroyProgramWindows();
+
+} // namespace fry

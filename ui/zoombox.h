@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QScrollBar;
+class QWidget;
+
+namespace fry {
+
+class FocusLineEdit;
+
+// A window's zoom text box and spinner with their change rules: the spinner's zoom is written
+// into the box, a typed zoom moves the spinner, and a zoom the spinner cannot reach is refused
+// with a beep, the box going back to its text from before.
+class ZoomBox : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZoomBox(QWidget *parent);
+
+    [[nodiscard]] FocusLineEdit *TextBox() const { return m_text; }
+    [[nodiscard]] QScrollBar *Spinner() const { return m_spinner; }
+
+    // Written as a user's edit would be: the change rules run when the value changes.
+    void SetText(const QString &text);
+    void SetSpinner(int value);
+    [[nodiscard]] QString Text() const;
+    [[nodiscard]] int SpinnerValue() const;
+    // The text a refused zoom goes back to: the one shown now.
+    void RememberText();
+
+Q_SIGNALS:
+    // A zoom taken from the spinner or accepted from the box.
+    void ZoomChanged(double zoom);
+    // The box accepted a zoom (typed, or written by code).
+    void ZoomAccepted();
+    // The spinner moved and the box shows its zoom: time to lay the plot out.
+    void SpinnerMoved();
+
+private:
+    void TextChanged();
+    void SpinnerChanged();
+
+    FocusLineEdit *m_text;
+    QScrollBar *m_spinner;
+    QString m_oldText;
+};
+
+} // namespace fry
