@@ -2,12 +2,11 @@
 // a known pure or simple shear, for testing a fit against a known answer.
 
 #include "core/datafile.h"
+#include "core/filewriter.h"
 #include "core/synthetic.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -70,18 +69,13 @@ int main(int argc, char *argv[])
         points = fry::PureShear(centres, ratio, angle * pi / 180);
         name = QStringLiteral("synthetic pure shear: R %1, long axis %2 deg").arg(ratio).arg(angle);
     }
-    QSaveFile file(parser.positionalArguments().constFirst());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        std::fprintf(stderr, "tarnwick-synth: %s\n", qPrintable(file.errorString()));
-        return 1;
-    }
     // The reference line is the x axis (the shear direction): angles to it are the long axis's.
     const QByteArray bytes = fry::WriteDataFile(name, 0, 0, 0, 0, points);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        std::fprintf(stderr, "tarnwick-synth: could not write the file completely\n");
+    const fry::SaveResult saved = fry::SaveFileBytes(parser.positionalArguments().constFirst(), bytes);
+    if (!saved.message().isEmpty())
+        std::fprintf(stderr, "tarnwick-synth: %s\n", qPrintable(saved.message()));
+    if (!saved.saved())
         return 1;
-    }
     std::printf("%d centres written: %s\n", int(points.size()), qPrintable(name));
     return 0;
 }

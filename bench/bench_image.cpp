@@ -3,12 +3,14 @@
 
 #include "benchutil.h"
 
+#include "core/picturefile.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"
 #include "ui/frmfrydata.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -68,6 +70,30 @@ void BM_FullScaleRedraw(benchmark::State &state)
     }
 }
 
+// A 60-megapixel camera JPEG, read by the program's picture reader (every check included)
+// and, as the baseline, by a bare QImageReader with the same decode limit.
+QString gCameraJpeg;
+
+void BM_ReadCameraJpeg(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const PictureRead read = ReadPictureFile(gCameraJpeg);
+        if (read.image.isNull())
+            state.SkipWithError(qPrintable(read.error));
+        benchmark::DoNotOptimize(read.image.constBits());
+    }
+}
+
+void BM_BareReadCameraJpeg(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QImageReader reader(gCameraJpeg);
+        reader.setAllocationLimit(kPictureAllocationLimitMB);
+        const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,6 +125,27 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
+    {
+        // 9500 x 6316 pixels: 60.0 megapixels, a photograph's noise-free stand-in.
+        gCameraJpeg = program.scratchPath(QStringLiteral("camera.jpg"));
+        QImage camera(9500, 6316, QImage::Format_RGB32);
+        for (int y = 0; y < camera.height(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(camera.scanLine(y));
+            for (int x = 0; x < camera.width(); ++x)
+                line[x] = qRgb((x / 7 + y / 5) & 0xFF, (x * y / 97) & 0xFF, (y / 3) & 0xFF);
+        }
+        camera.save(gCameraJpeg, "JPG", 90);
+    }
+    benchmark::RegisterBenchmark("ReadCameraJpeg", BM_ReadCameraJpeg)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BareReadCameraJpeg", BM_BareReadCameraJpeg)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -110,5 +157,10 @@ int main(int argc, char **argv)
                 "scaling the whole picture on each redraw instead: %.1f ms (%.0fx the zoom step, %.0fx the "
                 "scroll step)\n",
                 scroll * 1e3, zoom * 1e3, full * 1e3, full / zoom, full / scroll);
+    const double read = reporter.seconds("ReadCameraJpeg/");
+    const double bare = reporter.seconds("BareReadCameraJpeg/");
+    std::printf("Reading a 9500x6316 (60 megapixel) JPEG, medians: %.0f ms through the picture reader, "
+                "%.0f ms by a bare QImageReader (%.2fx)\n",
+                read * 1e3, bare * 1e3, read / bare);
     return 0;
 }

@@ -19,6 +19,15 @@ inline constexpr int kMaxPoints = 32767;
 inline constexpr double kNoRefLine = -99999;
 inline constexpr double kVerticalRefLine = 999999;
 
+// Largest semi-axis the reader takes, in data units: above the longest vector between two
+// 32-bit points (about 6.1e9), and small enough that its 15-digit written form always reads
+// back. Larger, negative or non-finite axes are refused as no ellipse.
+inline constexpr double kMaxSemiAxis = 1e10;
+
+// Largest angle in degrees the reader takes from a file. The program writes angles within
+// one turn; beyond this bound the single-precision written form could not read back.
+inline constexpr double kMaxFileAngle = 1e9;
+
 // What a data file holds. The writer stores the reference line only when `hasRefLine`, and
 // the ellipse only when ellipseMajor != 0.
 struct DataFileContent {
@@ -31,6 +40,12 @@ struct DataFileContent {
     double refSlope = kNoRefLine; // as read: the tangent of refAngle
     std::vector<DataPoint> points;
     int pointsNotRead = 0; // point lines beyond the 32767 the list can hold
+    // Point, ellipse and reference lines whose values could not be taken: a field that is
+    // not a number, a coordinate outside the 32-bit range, an axis or angle out of bounds.
+    int linesNotRead = 0;
+    // The bytes held something of the format: the header, a name, ellipse or reference
+    // line, or a point line with two numbers. False for pictures, UTF-16 text, random bytes.
+    bool recognised = false;
 };
 
 // A written number: blank or "-", plain decimal digits, one trailing blank. Whole values have
@@ -45,7 +60,25 @@ struct DataFileContent {
                                        const std::vector<DataPoint> &points);
 
 // Reads a file's bytes (8-bit text; lines end in CR LF, LF or CR). Never fails: what it does
-// not recognise it skips.
+// not recognise it skips, and it counts the lines of a known kind that it could not read.
 [[nodiscard]] DataFileContent ReadDataFile(const QByteArray &bytes);
+
+// The message for a file that held nothing of the format ("no Tarnwick data found in <file>");
+// the caller keeps the dataset in memory.
+[[nodiscard]] QString NoDataMessage(const QString &fileName);
+
+// The info line after a load: lines not read and points beyond the limit, or "" when all
+// was read. "3 lines were not read."
+[[nodiscard]] QString NotReadMessage(const DataFileContent &content);
+
+// The name box's text made fit for the file's one name line.
+struct NameCheck {
+    QString name;            // line breaks (CR LF, CR or LF) each turned into one blank
+    bool tooLong = false;    // longer than the box holds: refuse it rather than cut it
+    int unwritableChars = 0; // characters outside the 8-bit set, written as "?"
+    int maxLength = 0;
+    [[nodiscard]] QString message() const; // "" when there is nothing to say
+};
+[[nodiscard]] NameCheck CheckName(const QString &name, int maxLength);
 
 } // namespace fry

@@ -3,10 +3,14 @@
 #include "util/angles.h"
 #include "util/textfields.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace fry;
 
@@ -29,6 +33,16 @@ private Q_SLOTS:
     void badInput();
     void tooManyPoints();
     void extremeValuesAreWrittenWithoutExponent();
+    void emptyFieldBeforeShortLastField();
+    void recognised_data();
+    void recognised();
+    void linesNotRead_data();
+    void linesNotRead();
+    void ellipseBounds_data();
+    void ellipseBounds();
+    void notReadMessage();
+    void checkName_data();
+    void checkName();
 };
 
 namespace {
@@ -86,6 +100,10 @@ void TestDataFile::pointLines_data()
                                << int(-2147483648LL);
     QTest::newRow("beyond 32 bits") << QByteArray("2147483648 0") << false << 0 << 0;
     QTest::newRow("overflows a double") << (QByteArray("1") + QByteArray(400, '0') + " 5") << false << 0 << 0;
+    QTest::newRow("two tabs, one digit") << QByteArray("1520\t\t7") << true << 1520 << 7;
+    QTest::newRow("two semicolons") << QByteArray("30;;4") << true << 30 << 4;
+    QTest::newRow("comma blank comma") << QByteArray("2210, ,5") << true << 2210 << 5;
+    QTest::newRow("blank comma") << QByteArray("100 ,9") << true << 100 << 9;
 }
 
 void TestDataFile::pointLines()
@@ -216,12 +234,216 @@ void TestDataFile::extremeValuesAreWrittenWithoutExponent()
         if (line.startsWith(QLatin1String("Ellipse")))
             QVERIFY2(number.match(line.mid(14)).hasMatch(), qPrintable(line));
     }
-    const DataFileContent c = ReadDataFile(bytes);
-    QCOMPARE(c.ellipseMajor, 1.5e300);
+    // An axis beyond the bound is no ellipse; the largest and smallest taken read back.
+    QCOMPARE(ReadDataFile(bytes).ellipseMajor, 0.0);
+    const DataFileContent c = ReadDataFile(WriteDataFile(QStringLiteral("x"), kMaxSemiAxis, 2.5e-300, 0,
+                                                         -99999, {{2147483647, int32_t(-2147483648LL)}}));
+    QCOMPARE(c.ellipseMajor, kMaxSemiAxis);
     QVERIFY(std::fabs(c.ellipseMinor - 2.5e-300) < 1e-310);
+    QCOMPARE(c.linesNotRead, 0);
     QCOMPARE(c.points.size(), size_t(1));
     QCOMPARE(c.points[0].x, 2147483647);
     QCOMPARE(c.points[0].y, int32_t(-2147483648LL));
+}
+
+void TestDataFile::emptyFieldBeforeShortLastField()
+{
+    // Six point lines with an empty field before a short last one, and keys alike: all read.
+    const DataFileContent c = ReadDataFile("1520\t\t7\r\n1520\t\t75\r\n30;;4\r\n2210, ,5\r\n100 ,9\r\n"
+                                           "7,,8\r\nEllipseMajor: ,5\r\nEllipseMinor:;;3\r\n"
+                                           "RefLineAngle=\t\t5\r\n");
+    QCOMPARE(c.points.size(), size_t(6));
+    QCOMPARE(c.points[5].y, 8);
+    QCOMPARE(c.ellipseMajor, 5.0);
+    QCOMPARE(c.ellipseMinor, 3.0);
+    QCOMPARE(RadToDeg(c.refAngle), 5.0f);
+    QCOMPARE(c.linesNotRead, 0);
+}
+
+void TestDataFile::recognised_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("expected");
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 120, 40));
+    QByteArray png;
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+    }
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPG"));
+    }
+    const QString text = QString::fromLatin1(test::kWorkedExample);
+    QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    utf16.prepend("\xff\xfe");
+    QByteArray random(4096, '\0');
+    QRandomGenerator generator(18);
+    for (char &byte : random)
+        byte = char(generator.bounded(256));
+
+    QTest::newRow("PNG") << png << false;
+    QTest::newRow("JPEG") << jpeg << false;
+    QTest::newRow("UTF-16 data file") << utf16 << false;
+    QTest::newRow("random bytes") << random << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("blank lines and prose") << QByteArray("\r\n  \r\nsome notes\r\n12\r\n") << false;
+    QTest::newRow("header only") << QByteArray("Tarnwick data: \r\n") << true;
+    QTest::newRow("name only") << QByteArray("Name: x\r\n") << true;
+    QTest::newRow("reference only") << QByteArray("RefLineAngle= 5\r\n") << true;
+    QTest::newRow("ellipse line, bad value") << QByteArray("EllipseMajor: x\r\n") << true;
+    QTest::newRow("one point, no header") << QByteArray("1 2\r\n") << true;
+    QTest::newRow("point out of range") << QByteArray("2147483648 5\r\n") << true;
+    QTest::newRow("worked example") << test::kWorkedExample << true;
+}
+
+void TestDataFile::recognised()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, expected);
+    QCOMPARE(ReadDataFile(bytes).recognised, expected);
+}
+
+void TestDataFile::linesNotRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("notRead");
+    QTest::newRow("exponent") << QByteArray("1e400 5\r\n1 2\r\n") << 1 << 1;
+    QTest::newRow("beyond 32 bits") << QByteArray("2147483648 5\r\n-2147483649 0\r\n") << 0 << 2;
+    QTest::newRow("400 digits") << (QByteArray("1") + QByteArray(400, '0') + " 5\r\n") << 0 << 1;
+    QTest::newRow("one field") << QByteArray("12\r\n") << 0 << 1;
+    QTest::newRow("letters after a digit") << QByteArray("1x 2\r\n") << 0 << 1;
+    QTest::newRow("three bad of five")
+        << QByteArray("1 2\r\n1e400 5\r\n2147483648 0\r\n3 4\r\n12\r\n") << 2 << 3;
+    QTest::newRow("unreadable axis") << QByteArray("EllipseMajor: abc\r\n") << 0 << 1;
+    QTest::newRow("axis too long for a double")
+        << (QByteArray("EllipseMajor: 1") + QByteArray(400, '0') + "\r\n") << 0 << 1;
+    QTest::newRow("unreadable reference") << QByteArray("RefLineAngle= 1e5\r\n") << 0 << 1;
+    // What the format skips by design is not counted.
+    QTest::newRow("header, blanks, prose, plus")
+        << QByteArray("Tarnwick data: \r\n\r\n   \r\nnotes here\r\n+12 34\r\nEll Major: 5\r\n") << 0 << 0;
+}
+
+void TestDataFile::linesNotRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, points);
+    QFETCH(int, notRead);
+    const DataFileContent c = ReadDataFile(bytes);
+    QCOMPARE(int(c.points.size()), points);
+    QCOMPARE(c.linesNotRead, notRead);
+}
+
+void TestDataFile::ellipseBounds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("major");
+    QTest::addColumn<double>("minor");
+    QTest::addColumn<int>("notRead");
+    const QByteArray largest =
+        "EllipseMajor: " + QByteArray::number(std::numeric_limits<double>::max(), 'f', 0) +
+        "\r\nEllipseMinor: 5\r\nEllipseAngle: 30\r\n";
+    QTest::newRow("largest double") << largest << 0.0 << 0.0 << 3;
+    QTest::newRow("just above the bound")
+        << QByteArray("EllipseMajor: 10000000001\r\nEllipseMinor: 5\r\n") << 0.0 << 0.0 << 2;
+    QTest::newRow("at the bound") << QByteArray("EllipseMajor: 10000000000\r\nEllipseMinor: 10000000000\r\n")
+                                  << 1e10 << 1e10 << 0;
+    QTest::newRow("minor above the bound")
+        << QByteArray("EllipseMajor: 5\r\nEllipseMinor: 20000000000\r\n") << 0.0 << 0.0 << 2;
+    QTest::newRow("negative major") << QByteArray("EllipseMajor: -5\r\nEllipseMinor: 2\r\n") << 0.0 << 0.0
+                                    << 2;
+    QTest::newRow("negative minor") << QByteArray("EllipseMajor: 5\r\nEllipseMinor: -2\r\n") << 0.0 << 0.0
+                                    << 2;
+    // The program saves a major axis alone while the minor one is still to be fitted.
+    QTest::newRow("minor zero") << QByteArray("EllipseMajor: 5\r\nEllipseMinor: 0\r\n") << 5.0 << 0.0 << 0;
+    QTest::newRow("major alone") << QByteArray("EllipseMajor: 5\r\n") << 5.0 << 0.0 << 0;
+    QTest::newRow("major zero is no ellipse")
+        << QByteArray("EllipseMajor: 0\r\nEllipseMinor: 7\r\n") << 0.0 << 7.0 << 0;
+    QTest::newRow("angle beyond bound")
+        << QByteArray("EllipseMajor: 5\r\nEllipseMinor: 2\r\nEllipseAngle: 10000000000\r\n") << 5.0 << 2.0
+        << 1;
+}
+
+void TestDataFile::ellipseBounds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(double, major);
+    QFETCH(double, minor);
+    QFETCH(int, notRead);
+    const DataFileContent c = ReadDataFile(bytes);
+    QCOMPARE(c.ellipseMajor, major);
+    QCOMPARE(c.ellipseMinor, minor);
+    QCOMPARE(c.linesNotRead, notRead);
+    // Whatever was taken is written and read back the same.
+    const DataFileContent again = ReadDataFile(
+        WriteDataFile(c.name, c.ellipseMajor, c.ellipseMinor, c.ellipseAngle, c.refSlope, c.points));
+    QCOMPARE(again.ellipseMajor, c.ellipseMajor);
+    QCOMPARE(again.ellipseMinor, c.ellipseMajor != 0 ? c.ellipseMinor : 0.0);
+    QCOMPARE(again.linesNotRead, 0);
+}
+
+void TestDataFile::notReadMessage()
+{
+    DataFileContent c;
+    QCOMPARE(NotReadMessage(c), QString());
+    c.linesNotRead = 1;
+    QCOMPARE(NotReadMessage(c), QStringLiteral("1 line was not read."));
+    c.linesNotRead = 3;
+    QCOMPARE(NotReadMessage(c), QStringLiteral("3 lines were not read."));
+    c.pointsNotRead = 5;
+    QCOMPARE(NotReadMessage(c),
+             QStringLiteral("3 lines were not read. The file holds more points than a dataset can: 5 points "
+                            "were not read."));
+    QCOMPARE(NoDataMessage(QStringLiteral("photo.jpg")),
+             QStringLiteral("no Tarnwick data found in photo.jpg"));
+}
+
+void TestDataFile::checkName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("tooLong");
+    QTest::addColumn<int>("unwritable");
+    QTest::newRow("plain") << "quartzite A" << 100 << "quartzite A" << false << 0;
+    QTest::newRow("pasted lines") << "quartzite\r\nEllipseMajor: 99\r\n7 7" << 100
+                                  << "quartzite EllipseMajor: 99 7 7" << false << 0;
+    QTest::newRow("lone LF and CR") << "a\nb\rc" << 100 << "a b c" << false << 0;
+    QTest::newRow("LF CR is two breaks") << "a\n\rb" << 100 << "a  b" << false << 0;
+    QTest::newRow("8-bit kept") << QString::fromLatin1("Gnei\xdf \xb5m") << 100
+                                << QString::fromLatin1("Gnei\xdf \xb5m") << false << 0;
+    QTest::newRow("outside 8 bits") << QStringLiteral("Kyanit \u2013 \u03b1") << 100
+                                    << QStringLiteral("Kyanit \u2013 \u03b1") << false << 2;
+    QTest::newRow("at the limit") << QString(10, QLatin1Char('n')) << 10 << QString(10, QLatin1Char('n'))
+                                  << false << 0;
+    QTest::newRow("over the limit") << QString(11, QLatin1Char('n')) << 10 << QString(11, QLatin1Char('n'))
+                                    << true << 0;
+    QTest::newRow("break brings it to the limit") << "nnnn\r\nnnnnn" << 10 << "nnnn nnnnn" << false << 0;
+}
+
+void TestDataFile::checkName()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, maxLength);
+    QFETCH(QString, name);
+    QFETCH(bool, tooLong);
+    QFETCH(int, unwritable);
+    const NameCheck check = CheckName(typed, maxLength);
+    QCOMPARE(check.name, name);
+    QCOMPARE(check.tooLong, tooLong);
+    QCOMPARE(check.unwritableChars, unwritable);
+    QCOMPARE(check.message().isEmpty(), !tooLong && unwritable == 0);
+    // The cleaned name is one line of the file and reads back as it stands, 8-bit or not.
+    const DataFileContent c = ReadDataFile(WriteDataFile(check.name, 0, 0, 0, -99999, {{7, 7}}));
+    QCOMPARE(c.points.size(), size_t(1));
+    QCOMPARE(c.ellipseMajor, 0.0);
+    QCOMPARE(c.name, QString::fromLatin1(check.name.toLatin1()));
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void emptyAndHeaderOnlyFiles();
     void cancelKeepsDataset();
     void unreadableFileKeepsDataset();
+    void notDataKeepsDataset_data();
+    void notDataKeepsDataset();
     void failedSaveKeepsOldFile();
     void saveIntoMissingFolderReports();
     void tooManyPointsReported();
@@ -176,8 +178,8 @@ void TestFileIo::emptyAndHeaderOnlyFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("name");
-    QTest::newRow("empty") << QByteArray() << "unnamed";
     QTest::newRow("header and name") << QByteArray("Tarnwick data: \r\nName: granite\r\n") << "granite";
+    QTest::newRow("header only") << QByteArray("Tarnwick data: \r\n") << "unnamed";
 }
 
 void TestFileIo::emptyAndHeaderOnlyFiles()
@@ -217,7 +219,43 @@ void TestFileIo::unreadableFileKeepsDataset()
     QCOMPARE(gNumPoints, int16_t(3));
     QCOMPARE(platform::script::Messages(), 1);
     QVERIFY(platform::script::LastMessage().contains(QStringLiteral("vanished.txt")));
-    QVERIFY(platform::script::LastMessage().contains(QStringLiteral("No such file")));
+    QVERIFY(platform::script::LastMessage().contains(QStringLiteral("does not exist")));
+}
+
+void TestFileIo::notDataKeepsDataset_data()
+{
+    QTest::addColumn<QString>("path"); // empty: write `bytes` to a file
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QByteArray utf16;
+    for (char c : QByteArray("Tarnwick data:\r\n 1 2\r\n"))
+        utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    QByteArray random;
+    for (int k = 0; k < 600; ++k)
+        random += char((k * 73 + 11) % 256);
+    QTest::newRow("empty file") << QString() << QByteArray() << "no Tarnwick data found in x.txt";
+    QTest::newRow("png") << QString() << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                         << "no Tarnwick data found in x.txt";
+    QTest::newRow("utf-16") << QString() << QByteArray("\xff\xfe", 2) + utf16 << "no Tarnwick data found in x.txt";
+    QTest::newRow("random bytes") << QString() << random << "no Tarnwick data found in x.txt";
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray() << "not a regular file";
+}
+
+void TestFileIo::notDataKeepsDataset()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    SetUpWorkedExample();
+    const QImage fry = FryCtl().picFryPlot->Image().copy();
+    platform::script::AnswerOpen(path.isEmpty() ? Write(QStringLiteral("x.txt"), bytes) : path);
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
+    QCOMPARE(gEllipse[0], 412.5);
+    QCOMPARE(FryCtl().picFryPlot->Image(), fry);
+    const QString shown = DataCtl().panInfoLine->text() + platform::script::LastMessage();
+    QVERIFY2(shown.contains(message), qPrintable(shown));
 }
 
 void TestFileIo::failedSaveKeepsOldFile()

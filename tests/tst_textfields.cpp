@@ -73,7 +73,24 @@ void TestTextFields::getFieldSequence_data()
     QTest::newRow("double comma skipped") << "a,,bc"
                                           << "" << QStringList{"a", "bc"} << QList<int>{3, 6};
     QTest::newRow("double comma before last") << "a,,b"
-                                              << "" << QStringList{"a", "", "b"} << QList<int>{3, 4, 5};
+                                              << "" << QStringList{"a", "b", ""} << QList<int>{3, 5, 5};
+    // A one-character last field after an empty one is read like a longer one.
+    QTest::newRow("two tabs, one digit") << "1520\t\t7"
+                                         << "" << QStringList{"1520", "7"} << QList<int>{6, 8};
+    QTest::newRow("two tabs, two digits") << "1520\t\t75"
+                                          << "" << QStringList{"1520", "75"} << QList<int>{6, 9};
+    QTest::newRow("two semicolons") << "30;;4"
+                                    << "" << QStringList{"30", "4"} << QList<int>{4, 6};
+    QTest::newRow("comma blank comma") << "2210, ,5"
+                                       << "" << QStringList{"2210", "5"} << QList<int>{6, 9};
+    QTest::newRow("blank comma") << "100 ,9"
+                                 << "" << QStringList{"100", "9"} << QList<int>{5, 7};
+    QTest::newRow("key, blank comma") << "EllipseMajor: ,5"
+                                      << "" << QStringList{"EllipseMajor:", "5"} << QList<int>{15, 17};
+    QTest::newRow("key, two tabs") << "RefLineAngle=\t\t5"
+                                   << "" << QStringList{"RefLineAngle=", "5"} << QList<int>{15, 17};
+    QTest::newRow("separators at the end") << "7,,"
+                                           << "" << QStringList{"7", ""} << QList<int>{3, 4};
     QTest::newRow("tab") << "12\t34"
                          << "" << QStringList{"12", "34"} << QList<int>{4, 6};
     QTest::newRow("tab with comma set") << "12\t34"
@@ -138,15 +155,12 @@ void TestTextFields::degToRad()
 
 void TestTextFields::longSeparatorRunIsLinear()
 {
-    // A megabyte of commas must not take quadratic time. As with "a,,b", the run of
-    // separators ends in one empty field before the last one.
+    // A megabyte of commas must not take quadratic time; the run is passed over whole.
     const QString line = QStringLiteral("1") + QString(1 << 20, QLatin1Char(',')) + QStringLiteral("2");
     int pos = 1;
     QString field;
     GetField(line, pos, field);
     QCOMPARE(field, QStringLiteral("1"));
-    GetField(line, pos, field);
-    QCOMPARE(field, QString());
     GetField(line, pos, field);
     QCOMPARE(field, QStringLiteral("2"));
 }

@@ -193,7 +193,14 @@ void frmFryData::BuildControls()
     connect(scrlHorz, &QScrollBar::valueChanged, this, [this] { ScrollChanged(scrlHorz); });
     connect(scrlVert, &QScrollBar::valueChanged, this, [this] { ScrollChanged(scrlVert); });
     connect(cmdPreferences, &QPushButton::clicked, this, [] { EditPreferences(); });
-    connect(txtName, &QLineEdit::textChanged, this, [](const QString &name) { TheDataset().SetName(name); });
+    connect(txtName, &QLineEdit::textChanged, this, [this](const QString &name) {
+        // A name pasted with line breaks would break the file's one name line.
+        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+            txtName->setText(CheckName(name, txtName->maxLength()).name);
+            return;
+        }
+        TheDataset().SetName(name);
+    });
     connect(picDataPlots, &PlotSurface::MouseDown, this, &frmFryData::picDataPlots_MouseDown);
     connect(picDataPlots, &PlotSurface::MouseMove, this, &frmFryData::picDataPlots_MouseMove);
 }
@@ -600,6 +607,11 @@ void frmFryData::ShowPointCount(const QString &text)
 void frmFryData::ShowDatasetName(const QString &name)
 {
     txtName->setText(name);
+}
+
+int frmFryData::NameLimit() const
+{
+    return txtName->maxLength();
 }
 
 void frmFryData::ShowRefLineReadout(const QString &text)

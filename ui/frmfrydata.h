@@ -52,6 +52,7 @@ public:
     void ClearPlot() override;
     void ShowPointCount(const QString &text) override;
     void ShowDatasetName(const QString &name) override;
+    [[nodiscard]] int NameLimit() const override;
     void ShowRefLineReadout(const QString &text) override;
     [[nodiscard]] PlotScale DataPlotScale() const override;
     [[nodiscard]] double PlotWidthTwips() const override;

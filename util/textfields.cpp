@@ -80,9 +80,11 @@ void GetField(const QString &line, int &pos, QString &field, const QString &sepa
 {
     const QString &set = separators.isEmpty() ? kDefaultSeparators : separators;
     const QString work = TrimBlanksRight(line);
+    // Empty tokens between separators are passed over up to and including the last
+    // character, so a one-character last field after an empty one ("1520,,7") is read.
     do {
         field = TrimBlanksLeft(NextToken(pos, work, set));
-    } while (field.isEmpty() && pos < work.size());
+    } while (field.isEmpty() && pos <= work.size());
 }
 
 bool IsNumber(QString &text)

@@ -13,8 +13,8 @@ namespace fry {
 // Next token from `pos`; `pos` is advanced past it and its separator.
 [[nodiscard]] QString NextToken(int &pos, const QString &text, const QString &separators);
 
-// Next non-empty field of `line` (see the file reader); an empty separator set means tab,
-// comma, semicolon and blank.
+// Next non-empty field of `line`; empty only when the line has no more fields. An empty
+// separator set means tab, comma, semicolon and blank.
 void GetField(const QString &line, int &pos, QString &field, const QString &separators = QString());
 
 // True when the text (trimmed of blanks in place) is an optionally signed plain decimal number.

@@ -2,6 +2,8 @@
 
 #include "core/datafile.h"
 #include "core/dataset.h"
+#include "core/filewriter.h"
+#include "core/inputfile.h"
 #include "core/referenceline.h"
 #include "core/routines/dataset_routines.h"
 #include "core/routines/plot_routines.h"
@@ -11,8 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace fry {
 
@@ -48,21 +49,32 @@ void LoadDataFile()
 
 void LoadDataFromPath(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReportFileProblem(QStringLiteral("Could not open the data file"), path, file.errorString());
+    // Nothing of the dataset in memory changes until the file has been read and found to be
+    // a data file: a pipe, a device, a huge file or a picture chosen by mistake keeps it.
+    const InputBytes input = ReadDataFileBytes(path);
+    if (!input.error.isEmpty()) {
+        platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                              QStringLiteral("Could not open the data file: %1").arg(input.error),
+                              platform::MessageIcon::Warning);
+        return;
+    }
+    const DataFileContent content = ReadDataFile(input.bytes);
+    DataView *data = DataWindow();
+    if (!content.recognised) {
+        ShowInfoLine(data, NoDataMessage(QFileInfo(path).fileName()));
+        return;
+    }
+    const NameCheck name = CheckName(content.name, data->NameLimit());
+    if (name.tooLong) {
+        ShowInfoLine(data, name.message());
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const DataFileContent content = ReadDataFile(bytes);
 
     Dataset &dataset = TheDataset();
-    DataView *data = DataWindow();
     ResetData();
     dataset.ClearPoints();
-    data->ShowDatasetName(content.name);
+    data->ShowDatasetName(name.name);
     dataset.SetEllipse(content.ellipseMajor, content.ellipseMinor, content.ellipseAngle);
     if (content.hasRefLine)
         dataset.SetRefLine(content.refSlope, content.refAngle);
@@ -89,10 +101,9 @@ void LoadDataFromPath(const QString &path)
     PlaceRefLines();
     if (gEllipse[0] > 0)
         fry->OfferEllipseCommand();
-    if (content.pointsNotRead > 0)
-        ShowInfoLine(data,
-                     QStringLiteral("The file holds more points than a dataset can: %1 points were not read.")
-                         .arg(content.pointsNotRead));
+    const QString notRead = NotReadMessage(content);
+    if (!notRead.isEmpty())
+        ShowInfoLine(data, notRead);
     QApplication::restoreOverrideCursor();
 }
 
@@ -103,35 +114,30 @@ void SaveDataFile()
                                 platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist);
     if (!path)
         return;
+    DataView *data = DataWindow();
+    const NameCheck name = CheckName(TheDataset().State().name, data->NameLimit());
+    if (name.tooLong) {
+        ShowInfoLine(data, name.message());
+        return;
+    }
+    if (name.name != TheDataset().State().name)
+        data->ShowDatasetName(name.name);
     std::vector<DataPoint> points;
     if (gNumPoints > 0)
         points.assign(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
-    const QByteArray bytes =
-        WriteDataFile(TheDataset().State().name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, points);
-
-    // Written beside the target and renamed over it only when complete: a failure leaves any
-    // older file as it was.
-    // Unbuffered, so that a short write (disk full, file size limit) shows in write()'s count:
-    // buffered, QSaveFile would commit a truncated file as complete.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        ReportFileProblem(QStringLiteral("Could not save the data file"), *path, file.errorString());
+    const QByteArray bytes = WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, points);
+    const SaveResult result = SaveFileBytes(*path, bytes);
+    if (!result.saved()) {
+        ReportFileProblem(QStringLiteral("Could not save the data file"), *path, result.message());
         return;
     }
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        const QString reason =
-            file.error() != QFileDevice::NoError && written < 0
-                ? file.errorString()
-                : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
-                      .arg(std::max<qint64>(written, 0))
-                      .arg(bytes.size());
-        file.cancelWriting(); // the temporary file goes with `file`; the target stays as it was
-        ReportFileProblem(QStringLiteral("Could not save the data file"), *path, reason);
-        return;
-    }
-    if (!file.commit())
-        ReportFileProblem(QStringLiteral("Could not save the data file"), *path, file.errorString());
+    QStringList notes;
+    if (!result.message().isEmpty())
+        notes << result.message();
+    if (!name.message().isEmpty())
+        notes << name.message();
+    if (!notes.isEmpty())
+        ShowInfoLine(data, notes.join(QLatin1Char(' ')));
 }
 
 } // namespace fry

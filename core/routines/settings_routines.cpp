@@ -78,7 +78,17 @@ void LoadPlacement(platform::SettingsStore &store, const std::function<QWidget *
     for (size_t k = 0; k < keys.size(); ++k)
         values[k] = StoredTwips(store.Get(kStartUp, prefix + QLatin1String(keys[k]), TwipsText(defaults[k])),
                                 defaults[k]);
-    SetOuterPlacement(target, values[1], values[0], values[2], values[3]);
+    // A stored size too small to work in, or larger than the screen the window opens on, is
+    // made usable: a size written back at every close would otherwise come back at every start.
+    QList<QRectF> areas;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect a = screen->availableGeometry();
+        areas << QRectF(PixelsToTwips(a.x()), PixelsToTwips(a.y()), PixelsToTwips(a.width()),
+                        PixelsToTwips(a.height()));
+    }
+    const QRectF area = ScreenAreaFor(QPointF(values[1], values[0]), areas);
+    const QSizeF size = UsableWindowSize(QSizeF(values[2], values[3]), QSizeF(defaults[2], defaults[3]), area.size());
+    SetOuterPlacement(target, values[1], values[0], size.width(), size.height());
     KeepOnScreen(target);
 }
 

@@ -48,6 +48,8 @@ public:
     virtual void ClearPlot() = 0;
     virtual void ShowPointCount(const QString &text) = 0;
     virtual void ShowDatasetName(const QString &name) = 0;
+    // The most characters the name box holds.
+    [[nodiscard]] virtual int NameLimit() const = 0;
     virtual void ShowRefLineReadout(const QString &text) = 0;
     [[nodiscard]] virtual PlotScale DataPlotScale() const = 0;
     [[nodiscard]] virtual double PlotWidthTwips() const = 0;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+
+namespace fry {
+
+// Largest data file the program reads. A full 32767-point file is under 1 MB; the limit
+// leaves room for notes and long lines while keeping a stray large file from taking minutes
+// and gigabytes.
+inline constexpr qint64 kMaxDataFileBytes = 64 * 1024 * 1024;
+
+enum class InputKind { DataFile, Picture };
+
+// Checks, before anything is opened, that the path names a regular file that can be read
+// without blocking or running out of memory: not a folder, device, pipe or socket, and for a
+// data file not larger than kMaxDataFileBytes. Returns "" when it may be read, else the
+// message for the user.
+[[nodiscard]] QString CheckInputFile(const QString &path, InputKind kind);
+
+// Opens a file that passed the check for reading, without ever blocking on it: a file swapped
+// for a pipe after the check is refused, not waited on. Returns "" or the message.
+[[nodiscard]] QString OpenInputFile(QFile &file, InputKind kind);
+
+// A data file's bytes, or the message saying why it is not read.
+struct InputBytes {
+    QByteArray bytes;
+    QString error;
+};
+[[nodiscard]] InputBytes ReadDataFileBytes(const QString &path);
+
+} // namespace fry

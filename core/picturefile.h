@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace fry {
+
+// Largest background picture, in pixels: a 100-megapixel photograph (11648 x 8736) fits with
+// room to spare. At four bytes a pixel the decoded picture takes up to 480 MB, and the
+// halving pyramid of the data plot a third more.
+inline constexpr qint64 kMaxPicturePixels = 120'000'000;
+
+// Qt's own decode limit, in MB: above what kMaxPicturePixels needs even at eight bytes a
+// pixel (16-bit PNG or TIFF), so that the pixel count above is the limit that applies.
+inline constexpr int kPictureAllocationLimitMB = 1024;
+
+struct PictureRead {
+    QImage image; // Format_RGB32; null when `error` is set
+    QString error;
+};
+
+// Reads a background picture from a regular file through Qt's image readers. Refuses what is
+// not a regular file, a picture over kMaxPicturePixels ("picture too large (W x H pixels;
+// the limit is ...)"), and anything that is not a whole picture, truncated files of every
+// format included ("invalid picture file").
+[[nodiscard]] PictureRead ReadPictureFile(const QString &path);
+
+// The message for a picture over the limit.
+[[nodiscard]] QString PictureTooLargeMessage(QSize size);
+
+} // namespace fry

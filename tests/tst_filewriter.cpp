@@ -1,0 +1,242 @@
+#include "core/filewriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace fry;
+
+namespace {
+
+// How a child process ended.
+struct ChildEnd {
+    bool exited = false;
+    int code = -1;
+    int signal = 0;
+};
+
+// Exit codes a child uses for setup failures, distinct from the outcomes it reports.
+constexpr int kCannotDropPrivileges = 90;
+constexpr int kCannotLimit = 91;
+
+// Runs `work` in a child process and returns how the child ended. With `unprivileged`, a
+// child running as root first becomes the user "nobody": root ignores folder permissions,
+// and the tests need a folder in which no file can be created.
+ChildEnd RunInChild(const std::function<int()> &work, bool unprivileged)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unprivileged && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(kCannotDropPrivileges);
+        }
+        _exit(work());
+    }
+    ChildEnd end;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return end;
+    end.exited = WIFEXITED(status);
+    end.code = end.exited ? WEXITSTATUS(status) : -1;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return end;
+}
+
+bool LimitFileSize(rlim_t bytes)
+{
+    const rlimit limit{bytes, bytes};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+const QByteArray kOld = QByteArray("Tarnwick data: \r\nName: old\r\n") + QByteArray(1000, '1') + "\r\n";
+
+} // namespace
+
+class TestFileWriter : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void savesWholeFile_data();
+    void savesWholeFile();
+    void failureLeavesNothing();
+    void lockedFolder_data();
+    void lockedFolder();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
+
+private:
+    std::unique_ptr<QTemporaryDir> mDir;
+    QString mLocked; // a folder in which no file can be created, holding a writable file
+};
+
+void TestFileWriter::init()
+{
+    mDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(mDir->isValid());
+    // Reachable by the unprivileged child; the inner folder takes no new files.
+    QVERIFY(QFile::setPermissions(mDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                                    QFile::ExeGroup));
+    mLocked = mDir->filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkdir(mLocked));
+    WriteFile(mLocked + QStringLiteral("/data.txt"), kOld);
+    QVERIFY(QFile::setPermissions(mLocked + QStringLiteral("/data.txt"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                      QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(mLocked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+}
+
+void TestFileWriter::cleanup()
+{
+    QFile::setPermissions(mLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    mDir.reset();
+}
+
+void TestFileWriter::savesWholeFile_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("new file") << false << QByteArray("1 2\r\n");
+    QTest::newRow("over a longer file") << true << QByteArray("1 2\r\n");
+    QTest::newRow("over a shorter file") << true << QByteArray(200000, '7');
+    QTest::newRow("empty over a file") << true << QByteArray();
+}
+
+void TestFileWriter::savesWholeFile()
+{
+    QFETCH(bool, existing);
+    QFETCH(QByteArray, bytes);
+    const QString path = mDir->filePath(QStringLiteral("out.txt"));
+    if (existing)
+        WriteFile(path, kOld);
+    const SaveResult result = SaveFileBytes(path, bytes);
+    QVERIFY2(result.outcome == SaveResult::Outcome::Saved, qPrintable(result.message()));
+    QCOMPARE(result.message(), QString());
+    QCOMPARE(ReadAll(path), bytes);
+    QCOMPARE(Entries(mDir->path()), (QStringList{QStringLiteral("locked"), QStringLiteral("out.txt")}));
+}
+
+void TestFileWriter::failureLeavesNothing()
+{
+    // A folder that does not exist, and a target that is a folder: nothing is written.
+    SaveResult result = SaveFileBytes(mDir->filePath(QStringLiteral("missing/out.txt")), "x");
+    QCOMPARE(result.outcome, SaveResult::Outcome::Failed);
+    QVERIFY(result.message().startsWith(QStringLiteral("Could not save")));
+    QVERIFY(!result.reason.isEmpty());
+    result = SaveFileBytes(mLocked, "x");
+    QCOMPARE(result.outcome, SaveResult::Outcome::Failed);
+    QCOMPARE(Entries(mLocked), QStringList{QStringLiteral("data.txt")});
+}
+
+void TestFileWriter::lockedFolder_data()
+{
+    QTest::addColumn<bool>("writableTarget");
+    QTest::addColumn<int>("fileSizeLimit"); // 0: none
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("newBytes");
+    QTest::newRow("written in place") << true << 0 << int(SaveResult::Outcome::SavedInPlace) << true;
+    QTest::newRow("failure puts the old bytes back")
+        << true << 4096 << int(SaveResult::Outcome::FailedRestored) << false;
+    QTest::newRow("target not writable") << false << 0 << int(SaveResult::Outcome::Failed) << false;
+}
+
+void TestFileWriter::lockedFolder()
+{
+    QFETCH(bool, writableTarget);
+    QFETCH(int, fileSizeLimit);
+    QFETCH(int, outcome);
+    QFETCH(bool, newBytes);
+    const QString path = mLocked + QStringLiteral("/data.txt");
+    if (!writableTarget)
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    // Longer than the old file and than the size limit.
+    const QByteArray bytes = QByteArray("Tarnwick data: \r\nName: new\r\n") + QByteArray(100000, '2');
+    const ChildEnd end = RunInChild(
+        [&] {
+            if (fileSizeLimit > 0) {
+                IgnoreFileSizeSignal();
+                if (!LimitFileSize(rlim_t(fileSizeLimit)))
+                    return kCannotLimit;
+            }
+            return int(SaveFileBytes(path, bytes).outcome);
+        },
+        true);
+    if (end.exited && end.code == kCannotDropPrivileges)
+        QSKIP("running as root without the right to become another user: root ignores folder permissions");
+    QVERIFY(end.exited);
+    QCOMPARE(end.code, outcome);
+    QCOMPARE(ReadAll(path), newBytes ? bytes : kOld);
+    QCOMPARE(Entries(mLocked), QStringList{QStringLiteral("data.txt")});
+}
+
+void TestFileWriter::fileSizeLimit_data()
+{
+    QTest::addColumn<bool>("ignoreSignal");
+    QTest::newRow("signal ignored: reported") << true;
+    // Without it the child dies, as the program did: this row shows the test can tell.
+    QTest::newRow("signal not ignored: killed") << false;
+}
+
+void TestFileWriter::fileSizeLimit()
+{
+    QFETCH(bool, ignoreSignal);
+    const QString path = mDir->filePath(QStringLiteral("out.txt"));
+    WriteFile(path, kOld);
+    const QByteArray bytes(100000, '3');
+    const ChildEnd end = RunInChild(
+        [&] {
+            if (ignoreSignal)
+                IgnoreFileSizeSignal();
+            else
+                std::signal(SIGXFSZ, SIG_DFL);
+            if (!LimitFileSize(4096))
+                return kCannotLimit;
+            const SaveResult result = SaveFileBytes(path, bytes);
+            // The message names the short write; the child reports it by its exit code.
+            if (!result.message().contains(QStringLiteral("only 4096 of 100000 bytes")))
+                return 80;
+            return int(result.outcome);
+        },
+        false);
+    if (ignoreSignal) {
+        QVERIFY(end.exited);
+        QCOMPARE(end.code, int(SaveResult::Outcome::Failed));
+        QCOMPARE(Entries(mDir->path()), (QStringList{QStringLiteral("locked"), QStringLiteral("out.txt")}));
+    } else {
+        QVERIFY(!end.exited);
+        QCOMPARE(end.signal, SIGXFSZ);
+    }
+    QCOMPARE(ReadAll(path), kOld);
+}
+
+QTEST_GUILESS_MAIN(TestFileWriter)
+#include "tst_filewriter.moc"

@@ -1,0 +1,231 @@
+#include "core/picturefile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace fry;
+
+namespace {
+
+void AppendLe16(QByteArray &out, int v)
+{
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+
+// A GIF of 256 grey levels whose pixels are all literal codes: 9-bit codes with a clear code
+// before the code table would grow, so no compressor is needed.
+QByteArray MakeGif(int width, int height)
+{
+    QByteArray gif("GIF89a");
+    AppendLe16(gif, width);
+    AppendLe16(gif, height);
+    gif += char(0xF7); // global colour table of 256 entries
+    gif += '\0';
+    gif += '\0';
+    for (int k = 0; k < 256; ++k)
+        gif += QByteArray(3, char(k));
+    gif += ',';
+    AppendLe16(gif, 0);
+    AppendLe16(gif, 0);
+    AppendLe16(gif, width);
+    AppendLe16(gif, height);
+    gif += '\0';
+    gif += char(8); // code size
+
+    QByteArray codes;
+    quint32 bits = 0;
+    int bitCount = 0;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << bitCount;
+        bitCount += 9;
+        while (bitCount >= 8) {
+            codes += char(bits & 0xFF);
+            bits >>= 8;
+            bitCount -= 8;
+        }
+    };
+    int sinceClear = 0;
+    put(256);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (sinceClear == 250) {
+                put(256);
+                sinceClear = 0;
+            }
+            put((x * 3 + y * 5) & 0xFF);
+            ++sinceClear;
+        }
+    put(257);
+    if (bitCount > 0)
+        codes += char(bits & 0xFF);
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        gif += char(block.size());
+        gif += block;
+    }
+    gif += '\0';
+    gif += ';';
+    return gif;
+}
+
+// Noise, so that every format needs many bytes and a cut always loses pixels.
+QImage Pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator generator(9);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, generator.generate() & 0xFFFFFF);
+    return image;
+}
+
+QByteArray Encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, format == QByteArray("jpg") ? 90 : -1))
+        return QByteArray();
+    return bytes;
+}
+
+} // namespace
+
+class TestPictureFile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void wholeAndTruncated_data();
+    void wholeAndTruncated();
+    void size_data();
+    void size();
+    void notAFile();
+
+private:
+    QTemporaryDir mDir;
+    QString write(const QString &name, const QByteArray &bytes);
+};
+
+void TestPictureFile::initTestCase()
+{
+    QVERIFY(mDir.isValid());
+}
+
+QString TestPictureFile::write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = mDir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+void TestPictureFile::wholeAndTruncated_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    const QImage image = Pattern(200, 150);
+    const QList<std::pair<QString, QByteArray>> pictures = {
+        {QStringLiteral("bmp"), Encoded(image, "bmp")},
+        {QStringLiteral("bmp 8-bit"), Encoded(image.convertToFormat(QImage::Format_Indexed8), "bmp")},
+        {QStringLiteral("gif"), MakeGif(200, 150)},
+        {QStringLiteral("png"), Encoded(image, "png")},
+        {QStringLiteral("jpg"), Encoded(image, "jpg")},
+    };
+    for (const auto &[format, bytes] : pictures) {
+        QVERIFY2(bytes.size() > 1000, qPrintable(format));
+        const QString file = QStringLiteral("picture.") + format.left(3);
+        QTest::addRow("%s whole", qPrintable(format)) << file << bytes << true;
+        QTest::addRow("%s 90%%", qPrintable(format)) << file << bytes.left(bytes.size() * 9 / 10) << false;
+        QTest::addRow("%s half", qPrintable(format)) << file << bytes.left(bytes.size() / 2) << false;
+        // PNG and JPEG end in a marker after the last pixel: without its last byte the
+        // picture is still whole. A BMP's last byte is a pixel.
+        if (format != QLatin1String("gif"))
+            QTest::addRow("%s one byte short", qPrintable(format))
+                << file << bytes.chopped(1) << !format.startsWith(QLatin1String("bmp"));
+    }
+    // The GIF's last byte is the trailer: without it the image data is still whole.
+    QTest::newRow("gif without trailer") << "picture.gif" << MakeGif(200, 150).chopped(1) << true;
+    QTest::newRow("gif without its last data block")
+        << "picture.gif" << MakeGif(200, 150).chopped(3) << false;
+    QTest::newRow("png named .jpg") << "png.jpg" << Encoded(image, "png") << true;
+    QTest::newRow("text") << "notes.png" << QByteArray("Tarnwick data: \r\n1 2\r\n") << false;
+    QTest::newRow("empty") << "empty.bmp" << QByteArray() << false;
+}
+
+void TestPictureFile::wholeAndTruncated()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    const QString path = write(name, bytes);
+    QVERIFY(!path.isEmpty());
+    const PictureRead read = ReadPictureFile(path);
+    if (valid) {
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.image.size(), QSize(200, 150));
+        QCOMPARE(read.image.format(), QImage::Format_RGB32);
+    } else {
+        QCOMPARE(read.error, QStringLiteral("invalid picture file"));
+        QVERIFY(read.image.isNull());
+    }
+}
+
+void TestPictureFile::size_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QString>("error");
+    // Both are refused by Qt's default limit of 128 MB of decoded picture.
+    QImage png(7000, 7000, QImage::Format_RGB32);
+    png.fill(qRgb(90, 140, 200));
+    QTest::newRow("7000 x 7000 PNG") << "big.png" << png << "";
+    QImage jpeg(8256, 5504, QImage::Format_RGB32);
+    jpeg.fill(qRgb(200, 140, 90));
+    QTest::newRow("8256 x 5504 JPEG") << "camera.jpg" << jpeg << "";
+    // Over the limit: refused from the header's size, before anything is decoded.
+    QImage huge(12000, 11000, QImage::Format_Mono);
+    huge.fill(0);
+    QTest::newRow("12000 x 11000 PNG")
+        << "huge.png" << huge << "picture too large (12000 x 11000 pixels; the limit is 120 megapixels)";
+}
+
+void TestPictureFile::size()
+{
+    QFETCH(QString, name);
+    QFETCH(QImage, image);
+    QFETCH(QString, error);
+    const QString path = mDir.filePath(name);
+    QVERIFY(image.save(path, nullptr, 50));
+    const QSize expected = image.size();
+    image = QImage(); // only one large picture in memory at a time
+    const PictureRead read = ReadPictureFile(path);
+    QCOMPARE(read.error, error);
+    if (error.isEmpty())
+        QCOMPARE(read.image.size(), expected);
+    else
+        QVERIFY(read.image.isNull());
+    QFile::remove(path);
+}
+
+void TestPictureFile::notAFile()
+{
+    const QString pipe = mDir.filePath(QStringLiteral("pipe.png"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Would block forever if it were opened.
+    QVERIFY(ReadPictureFile(pipe).error.contains(QStringLiteral("is not a regular file")));
+    QVERIFY(
+        ReadPictureFile(QStringLiteral("/dev/zero")).error.contains(QStringLiteral("is not a regular file")));
+    QVERIFY(ReadPictureFile(mDir.path()).error.contains(QStringLiteral("is a folder")));
+}
+
+QTEST_GUILESS_MAIN(TestPictureFile)
+#include "tst_picturefile.moc"
