@@ -307,6 +307,8 @@ void BM_DeletePoint(benchmark::State &state, bool first)
     }
     FryRaster raster;
     raster.Rebuild(xs.data(), ys.data(), int(xs.size()), plot->Mapping(), plot->DrawWidth());
+    if (!first)
+        raster.PrepareRemoval();
     QRandomGenerator rng(7u);
     for (auto _ : state) {
         if (first) {
@@ -375,6 +377,8 @@ int main(int argc, char **argv)
     bench::OffscreenProgram program(argc, argv);
 
     benchmark::RegisterBenchmark("FryRebuild", BM_FryRebuild)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->Arg(1000)
         ->Arg(4000)
         ->Arg(32767)
@@ -388,24 +392,32 @@ int main(int argc, char **argv)
         ->UseManualTime()
         ->Iterations(9);
     benchmark::RegisterBenchmark("FryRebuildPortable", BM_FryRebuildWith, PairKernel::Portable)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->Arg(32767)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(3)
         ->ReportAggregatesOnly(true)
         ->Iterations(1);
     benchmark::RegisterBenchmark("FryRebuildAvx2", BM_FryRebuildWith, PairKernel::Avx2)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->Arg(32767)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(3)
         ->ReportAggregatesOnly(true)
         ->Iterations(1);
     benchmark::RegisterBenchmark("DeleteFirstPoint", BM_DeletePoint, true)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->Arg(32767)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(3)
         ->ReportAggregatesOnly(true)
         ->Iterations(1);
     benchmark::RegisterBenchmark("DeleteNextPoint", BM_DeletePoint, false)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->Arg(32767)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)

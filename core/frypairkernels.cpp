@@ -48,9 +48,43 @@ int ScalarTail(const int32_t *xs, const int32_t *ys, int from, int count, int32_
     return n;
 }
 
+// Without vector gathers, two scalar table loads per dot cost less than converting each
+// difference to double and back in two-lane vectors.
+template <bool Opposite>
+int TableKernel(const int32_t *xs, const int32_t *ys, int count, int32_t xn, int32_t yn, const KernelMap &map,
+                uint32_t *out)
+{
+    const int32_t *const tx = map.tx.column;
+    const int32_t *const ty = map.ty.column;
+    const uint32_t rx = map.tx.reach, ry = map.ty.reach;
+    const uint32_t spanX = 2 * rx, spanY = 2 * ry;
+    const uint32_t stride = uint32_t(map.x.size);
+    uint32_t *const start = out;
+    for (int k = 0; k < count; ++k) {
+        const uint32_t kx = uint32_t(xn) - uint32_t(xs[k]) + rx;
+        const uint32_t ky = uint32_t(yn) - uint32_t(ys[k]) + ry;
+        // Differences beyond the tables (wrapped below zero too) take the entry past the end.
+        const int32_t cx = tx[kx <= spanX ? kx : spanX + 1];
+        const int32_t cy = ty[ky <= spanY ? ky : spanY + 1];
+        *out = uint32_t(cy) * stride + uint32_t(cx);
+        out += (cx | cy) < kOffMask;
+        if constexpr (Opposite) {
+            const uint32_t ox = spanX - kx, oy = spanY - ky;
+            const int32_t bx = tx[ox <= spanX ? ox : spanX + 1];
+            const int32_t by = ty[oy <= spanY ? oy : spanY + 1];
+            *out = uint32_t(by) * stride + uint32_t(bx);
+            out += (bx | by) < kOffMask;
+        }
+    }
+    return int(out - start);
+}
+
 int PortableKernel(const int32_t *xs, const int32_t *ys, int count, int32_t xn, int32_t yn, bool opposite,
                    const KernelMap &map, uint32_t *out)
 {
+    if (map.tx.column && map.ty.column)
+        return opposite ? TableKernel<true>(xs, ys, count, xn, yn, map, out)
+                        : TableKernel<false>(xs, ys, count, xn, yn, map, out);
 #ifdef TARNWICK_X86_KERNELS
     // The x86-64 baseline (SSE2): two lanes of double per conversion, the index arithmetic and
     // the keep-or-drop step in scalar code without branches.

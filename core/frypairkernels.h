@@ -17,9 +17,20 @@ struct KernelAxis {
     int size = 0;
 };
 
+// Optional per-axis tables for the portable kernel: column[d + reach] is the mask column (or
+// row) of difference d, kOffMask where it falls outside. Filled from the same formula.
+struct KernelTable {
+    const int32_t *column = nullptr;
+    uint32_t reach = 0;
+};
+
+constexpr int32_t kOffMask = int32_t(1) << 30;
+
 struct KernelMap {
     KernelAxis x;
     KernelAxis y;
+    KernelTable tx;
+    KernelTable ty;
 };
 
 // Partners handed to one kernel call at most; `out` must hold 2 * kKernelChunk + 16 indices

@@ -83,6 +83,35 @@ KernelMap KernelMapFor(const UserPixelMap &map, CentreRange mx, CentreRange my)
     return km;
 }
 
+// Lookup tables for the portable kernel over differences -reach..reach, while they stay small
+// next to the pairs they serve.
+struct AxisTables {
+    std::vector<int32_t> x, y;
+};
+
+void AttachTables(KernelMap &km, AxisTables &tables, const UserPixelMap &map, int64_t reachX, int64_t reachY,
+                  int64_t pairs)
+{
+    PairKernel active = PairKernel::Portable;
+    (void)CurrentKernel(&active);
+    constexpr int64_t kMaxReach = int64_t(1) << 21;
+    if (active != PairKernel::Portable || reachX > kMaxReach || reachY > kMaxReach ||
+        4 * (reachX + reachY) > pairs)
+        return;
+    auto fill = [](std::vector<int32_t> &table, int64_t reach, const detail::KernelAxis &axis, auto pixel) {
+        table.resize(size_t(2 * reach + 2));
+        for (int64_t k = 0; k <= 2 * reach; ++k) {
+            const int64_t column = int64_t(pixel(float(k - reach))) - axis.lo;
+            table[size_t(k)] = column >= 0 && column < axis.size ? int32_t(column) : detail::kOffMask;
+        }
+        table.back() = detail::kOffMask;
+    };
+    fill(tables.x, reachX, km.x, [&](float d) { return map.MapX(double(d)); });
+    fill(tables.y, reachY, km.y, [&](float d) { return map.MapY(double(d)); });
+    km.tx = {tables.x.data(), uint32_t(reachX)};
+    km.ty = {tables.y.data(), uint32_t(reachY)};
+}
+
 // Rows of the pair loop: row j pairs point j with points begin(j)..j-1, in one direction or
 // both.
 struct PairRows {
@@ -359,8 +388,11 @@ std::vector<Cell> AllPairs(const int32_t *xs, const int32_t *ys, int count, cons
     rows.last = count - 1;
     rows.begin = sorted.begin.data();
     rows.opposite = !plan.symmetric;
-    const auto parts = RunParallel<Cell, Sink>(rows, KernelMapFor(map, plan.mx, plan.my),
-                                               size_t(plan.mx.size()) * size_t(plan.my.size()), threads);
+    KernelMap km = KernelMapFor(map, plan.mx, plan.my);
+    AxisTables tables;
+    AttachTables(km, tables, map, plan.reachX, plan.reachY, pairs);
+    const auto parts =
+        RunParallel<Cell, Sink>(rows, km, size_t(plan.mx.size()) * size_t(plan.my.size()), threads);
     Combine(parts, plan, cells.data());
     return cells;
 }
@@ -477,8 +509,11 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
     rows.ys = ys;
     rows.first = nFrom - 1;
     rows.last = nTo - 1;
-    const auto parts =
-        RunParallel<uint8_t, SetByte>(rows, KernelMapFor(map, plan.xr, plan.yr), mask.bits.size(), threads);
+    KernelMap km = KernelMapFor(map, plan.xr, plan.yr);
+    AxisTables tables;
+    AttachTables(km, tables, map, plan.reachX, plan.reachY,
+                 (int64_t(nTo) * (nTo - 1) - int64_t(nFrom - 1) * (nFrom - 2)) / 2);
+    const auto parts = RunParallel<uint8_t, SetByte>(rows, km, mask.bits.size(), threads);
     Combine(parts, plan, mask.bits.data());
     return mask;
 }
