@@ -1,6 +1,7 @@
 // Fry plot drawing: a full rebuild of the real Fry plot window (ResizeFryPlotArea) against a
-// baseline that draws every dot with its own QPainter call; adding one point; redrawing the
-// data plot. Prints the medians and the ratio to the baseline.
+// baseline that draws every dot with its own QPainter call and against a plain stand-alone
+// vector kernel (below); the portable kernel forced; adding and deleting one point; redrawing
+// the data plot. Prints the medians and the ratios.
 
 #include "benchutil.h"
 
@@ -12,12 +13,21 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPixmap>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <time.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 using namespace fry;
 using namespace fry::test;
@@ -89,6 +99,241 @@ void BM_PerDotQPainter(benchmark::State &state)
         state.SkipWithError("the per-dot picture differs from the Fry plot");
 }
 
+// A plain reference for the Fry rebuild, on purpose without the program's refinements: one
+// byte mask per thread, the pixel of each dot computed in single precision with the
+// conversion instruction's rounding (halves to even), eight partner points per AVX2 vector,
+// dots off the surface sent to a spare byte, the opposite dots added by rotating the mask
+// 180 degrees, two threads, then the 2x2 stamp coloured into a picture. Its single-precision
+// pixels differ from the program's on a few ties; it is here for its speed only.
+struct ReferencePlot {
+    float left, top, kx, ky;
+    int lo, width, height; // mask region (square, both axes) and its size
+    int cx, cy;            // twice the centre of symmetry
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void ReferenceRows(const int32_t *xs, const int32_t *ys, int jFrom, int jTo,
+                                           const ReferencePlot &plot, uint8_t *mask)
+{
+    const __m256 left = _mm256_set1_ps(plot.left), top = _mm256_set1_ps(plot.top);
+    const __m256 kx = _mm256_set1_ps(plot.kx), ky = _mm256_set1_ps(plot.ky);
+    const __m256i lo = _mm256_set1_epi32(plot.lo);
+    const __m256i lastX = _mm256_set1_epi32(plot.width - 1), lastY = _mm256_set1_epi32(plot.height - 1);
+    const __m256i stride = _mm256_set1_epi32(plot.width);
+    const __m256i spare = _mm256_set1_epi32(plot.width * plot.height);
+    alignas(32) uint32_t index[8];
+    for (int j = jFrom; j < jTo; ++j) {
+        const __m256i xj = _mm256_set1_epi32(xs[j]), yj = _mm256_set1_epi32(ys[j]);
+        int i = 0;
+        for (; i + 8 <= j; i += 8) {
+            const __m256 dx = _mm256_cvtepi32_ps(
+                _mm256_sub_epi32(xj, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + i))));
+            const __m256 dy = _mm256_cvtepi32_ps(
+                _mm256_sub_epi32(yj, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(ys + i))));
+            const __m256i px =
+                _mm256_sub_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(_mm256_sub_ps(dx, left), kx)), lo);
+            const __m256i py =
+                _mm256_sub_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(_mm256_sub_ps(dy, top), ky)), lo);
+            const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(px, lastX), px),
+                                                    _mm256_cmpeq_epi32(_mm256_min_epu32(py, lastY), py));
+            const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(index), _mm256_blendv_epi8(spare, at, inside));
+            for (int k = 0; k < 8; ++k)
+                mask[index[k]] = 1;
+        }
+        for (; i < j; ++i) {
+            const int px = int(std::nearbyint((float(xs[j] - xs[i]) - plot.left) * plot.kx)) - plot.lo;
+            const int py = int(std::nearbyint((float(ys[j] - ys[i]) - plot.top) * plot.ky)) - plot.lo;
+            if (unsigned(px) < unsigned(plot.width) && unsigned(py) < unsigned(plot.height))
+                mask[py * plot.width + px] = 1;
+        }
+    }
+}
+#endif
+
+// Returns false where the processor has no AVX2.
+bool ReferenceRebuild(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys, const UserPixelMap &map,
+                      QImage &image)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!__builtin_cpu_supports("avx2"))
+        return false;
+    const int n = int(xs.size());
+    ReferencePlot plot{};
+    plot.left = float(map.left());
+    plot.top = float(map.top());
+    plot.kx = float(map.pixelsPerUnitX());
+    plot.ky = float(map.pixelsPerUnitY());
+    // Centres from -1 to size: every 2x2 stamp that touches the picture (a symmetric plot).
+    plot.lo = -1;
+    plot.width = map.pixelWidth() + 2;
+    plot.height = map.pixelHeight() + 2;
+    plot.cx = 2 * int(std::nearbyint(-plot.left * plot.kx));
+    plot.cy = 2 * int(std::nearbyint(-plot.top * plot.ky));
+    const size_t cells = size_t(plot.width) * size_t(plot.height);
+    std::vector<uint8_t> first(cells + 1, 0), second(cells + 1, 0);
+    // Equal numbers of pairs on both threads: row j holds j pairs.
+    const int split = int(std::lround(n / std::sqrt(2.0)));
+    std::thread helper([&] { ReferenceRows(xs.data(), ys.data(), split, n, plot, second.data()); });
+    ReferenceRows(xs.data(), ys.data(), 1, split, plot, first.data());
+    helper.join();
+    // Merge, then add the 180-degree rotation about (cx/2, cy/2) in mask coordinates.
+    for (size_t k = 0; k < cells; ++k)
+        first[k] |= second[k];
+    const int rx = plot.cx - 2 * plot.lo, ry = plot.cy - 2 * plot.lo;
+    for (int y = 0; y < plot.height; ++y)
+        for (int x = 0; x < plot.width; ++x) {
+            const int ox = rx - x, oy = ry - y;
+            if (ox >= 0 && ox < plot.width && oy >= 0 && oy < plot.height)
+                second[size_t(y) * size_t(plot.width) + size_t(x)] =
+                    first[size_t(y) * size_t(plot.width) + size_t(x)] |
+                    first[size_t(oy) * size_t(plot.width) + size_t(ox)];
+        }
+    // The 2x2 stamp covers the centre and the pixels up and to the left of it.
+    image.fill(Qt::white);
+    const QRgb black = qRgb(0, 0, 0);
+    for (int y = 0; y < plot.height; ++y)
+        for (int x = 0; x < plot.width; ++x) {
+            if (!second[size_t(y) * size_t(plot.width) + size_t(x)])
+                continue;
+            const int px = x + plot.lo, py = y + plot.lo;
+            for (int sy = py - 1; sy <= py; ++sy)
+                for (int sx = px - 1; sx <= px; ++sx)
+                    if (sx >= 0 && sx < image.width() && sy >= 0 && sy < image.height())
+                        reinterpret_cast<QRgb *>(image.scanLine(sy))[sx] = black;
+        }
+    return true;
+#else
+    (void)xs, (void)ys, (void)map, (void)image;
+    return false;
+#endif
+}
+
+double Seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// CPU time of all the process's threads: on a machine shared with other builds this varies
+// far less than the wall clock.
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// The full rebuild and the reference, alternating in one loop so that both see the same load
+// on this shared machine; reports both medians and their ratio.
+void BM_RebuildVsReference(benchmark::State &state)
+{
+    FillRandomPoints(int(state.range(0)));
+    SizeFryWindow();
+    gPlotSize[1] = 2;
+    frmPlot->ResizeFryPlotArea();
+    const UserPixelMap map = FryCtl().picFryPlot->Mapping();
+    std::vector<int32_t> xs, ys;
+    for (int k = 1; k <= gNumPoints; ++k) {
+        xs.push_back(gPoints[size_t(k)].x);
+        ys.push_back(gPoints[size_t(k)].y);
+    }
+    QImage image(map.pixelWidth(), map.pixelHeight(), QImage::Format_RGB32);
+    std::vector<double> rebuild, reference, rebuildCpu, referenceCpu;
+    for (auto _ : state) {
+        const double c0 = ProcessCpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        frmPlot->ResizeFryPlotArea();
+        const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = ProcessCpuSeconds();
+        if (!ReferenceRebuild(xs, ys, map, image)) {
+            state.SkipWithError("no AVX2 on this processor");
+            return;
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        const double c2 = ProcessCpuSeconds();
+        rebuild.push_back(Seconds(t1 - t0));
+        reference.push_back(Seconds(t2 - t1));
+        rebuildCpu.push_back(c1 - c0);
+        referenceCpu.push_back(c2 - c1);
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+    state.counters["rebuild_ms"] = Median(rebuild) * 1e3;
+    state.counters["reference_ms"] = Median(reference) * 1e3;
+    state.counters["ratio"] = Median(rebuild) / Median(reference);
+    state.counters["rebuild_cpu_ms"] = Median(rebuildCpu) * 1e3;
+    state.counters["reference_cpu_ms"] = Median(referenceCpu) * 1e3;
+    // The reference must have drawn the same plot, but for its single-precision ties.
+    const QImage plot = FryCtl().picFryPlot->Image().convertToFormat(QImage::Format_RGB32);
+    const QRgb dot = BgrToRgb(gPlotColour[1]);
+    int differing = 0;
+    for (int y = 0; y < plot.height(); ++y)
+        for (int x = 0; x < plot.width(); ++x)
+            differing += (plot.pixel(x, y) == dot) != (image.pixel(x, y) == qRgb(0, 0, 0));
+    state.counters["differing_pixels"] = differing;
+}
+
+// The full rebuild with the pair loop's instruction set forced.
+void BM_FryRebuildWith(benchmark::State &state, PairKernel kernel)
+{
+    ForcePairKernel(kernel);
+    FillRandomPoints(int(state.range(0)));
+    SizeFryWindow();
+    gPlotSize[1] = 2;
+    for (auto _ : state)
+        frmPlot->ResizeFryPlotArea();
+    state.SetLabel(PairKernelName(ActivePairKernel()));
+    ForcePairKernel(PairKernel::Best);
+}
+
+// Deleting one point at a time from the Fry plot's raster and redrawing the plot from the
+// remaining centres. The first delete after a rebuild counts the dots per centre.
+void BM_DeletePoint(benchmark::State &state, bool first)
+{
+    FillRandomPoints(int(state.range(0)));
+    SizeFryWindow();
+    gPlotSize[1] = 2;
+    frmPlot->ResizeFryPlotArea();
+    PlotSurface *plot = FryCtl().picFryPlot;
+    std::vector<int32_t> xs, ys;
+    for (int k = 1; k <= gNumPoints; ++k) {
+        xs.push_back(gPoints[size_t(k)].x);
+        ys.push_back(gPoints[size_t(k)].y);
+    }
+    FryRaster raster;
+    raster.Rebuild(xs.data(), ys.data(), int(xs.size()), plot->Mapping(), plot->DrawWidth());
+    if (!first)
+        raster.PrepareRemoval();
+    QRandomGenerator rng(7u);
+    for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            raster.Rebuild(xs.data(), ys.data(), int(xs.size()), plot->Mapping(), plot->DrawWidth());
+            state.ResumeTiming();
+        }
+        const DotMask &centres = raster.RemovePoint(int(rng.bounded(raster.PointCount())));
+        plot->Cls();
+        plot->DrawDotMask(centres);
+    }
+}
+
+// Painting the rebuilt plot widget (its paint handler, rendered into a pixmap).
+void BM_FryRepaint(benchmark::State &state)
+{
+    FillRandomPoints(int(state.range(0)));
+    SizeFryWindow();
+    frmPlot->ResizeFryPlotArea();
+    for (auto _ : state) {
+        QPixmap shot = FryCtl().picFryPlot->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+}
+
 void BM_AddOnePoint(benchmark::State &state)
 {
     FillRandomPoints(kMaxPoints);
@@ -132,6 +377,8 @@ int main(int argc, char **argv)
     bench::OffscreenProgram program(argc, argv);
 
     benchmark::RegisterBenchmark("FryRebuild", BM_FryRebuild)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->Arg(1000)
         ->Arg(4000)
         ->Arg(32767)
@@ -139,6 +386,48 @@ int main(int argc, char **argv)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("RebuildVsReference", BM_RebuildVsReference)
+        ->Arg(32767)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(9);
+    benchmark::RegisterBenchmark("FryRebuildPortable", BM_FryRebuildWith, PairKernel::Portable)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->Arg(32767)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("FryRebuildAvx2", BM_FryRebuildWith, PairKernel::Avx2)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->Arg(32767)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("DeleteFirstPoint", BM_DeletePoint, true)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->Arg(32767)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("DeleteNextPoint", BM_DeletePoint, false)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->Arg(32767)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("FryRepaint", BM_FryRepaint)
+        ->Arg(32767)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("PerDotQPainter", BM_PerDotQPainter)
         ->Arg(1000)
         ->Arg(4000)
@@ -177,6 +466,21 @@ int main(int argc, char **argv)
             std::printf(", per-dot QPainter %8.1f ms, ratio %.0fx", slow * 1e3, slow / fast);
         std::printf("\n");
     }
+    auto paired = [&](const char *name) { return reporter.counter("RebuildVsReference/32767", name); };
+    std::printf(
+        "  N = 32767, paired runs: rebuild %.1f ms, reference kernel %.1f ms, ratio %.2f (pair loop: %s)\n",
+        paired("rebuild_ms"), paired("reference_ms"), paired("ratio"), PairKernelName(ActivePairKernel()));
+    std::printf(
+        "                          CPU time of all threads: rebuild %.1f ms, reference %.1f ms, ratio %.2f\n",
+        paired("rebuild_cpu_ms"), paired("reference_cpu_ms"),
+        paired("rebuild_cpu_ms") / paired("reference_cpu_ms"));
+    std::printf("  N = 32767 forced kernel: portable %.1f ms, AVX2 %.1f ms\n",
+                reporter.seconds("FryRebuildPortable/32767") * 1e3,
+                reporter.seconds("FryRebuildAvx2/32767") * 1e3);
+    std::printf("  delete one of 32767 points and redraw: first after a rebuild %.1f ms, later %.2f ms\n",
+                reporter.seconds("DeleteFirstPoint/32767") * 1e3,
+                reporter.seconds("DeleteNextPoint/32767") * 1e3);
+    std::printf("  repaint the Fry plot widget: %.2f ms\n", reporter.seconds("FryRepaint/32767") * 1e3);
     std::printf("  add one point to 32767: %.2f ms; redraw 32767 data points: %.2f ms\n",
                 reporter.seconds("AddOnePoint/32767") * 1e3,
                 reporter.seconds("RedrawDataPoints/32767") * 1e3);

@@ -52,7 +52,9 @@ class MedianReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
+        for (const Run &run : runs) {
+            for (const auto &[name, counter] : run.counters)
+                m_counters[run.run_name.function_name + "/" + run.run_name.args + "#" + name] = counter.value;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 m_seconds[run.run_name.function_name + "/" + run.run_name.args] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
@@ -60,6 +62,7 @@ public:
                      !m_seconds.count(run.run_name.function_name + "/" + run.run_name.args))
                 m_seconds[run.run_name.function_name + "/" + run.run_name.args] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -69,8 +72,16 @@ public:
         return it == m_seconds.end() ? -1.0 : it->second;
     }
 
+    // A user counter of a run, by the same name as seconds() (of its last report).
+    [[nodiscard]] double counter(const std::string &run, const std::string &name) const
+    {
+        const auto it = m_counters.find(run + "#" + name);
+        return it == m_counters.end() ? -1.0 : it->second;
+    }
+
 private:
     std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_counters;
 };
 
 } // namespace fry::bench

@@ -1,19 +1,52 @@
 #include "core/fryraster.h"
 
+#include "core/frypairkernels.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
+#include <numeric>
 #include <thread>
+#include <type_traits>
 
 namespace fry {
 
 namespace {
 
+using detail::ChunkKernel;
+using detail::KernelMap;
+
+std::atomic<int> gForcedKernel{int(PairKernel::Best)};
+
+ChunkKernel CurrentKernel(PairKernel *active = nullptr)
+{
+    detail::KernelIsa wanted = detail::KernelIsa::Avx512;
+    switch (PairKernel(gForcedKernel.load(std::memory_order_relaxed))) {
+    case PairKernel::Portable:
+        wanted = detail::KernelIsa::Portable;
+        break;
+    case PairKernel::Avx2:
+        wanted = detail::KernelIsa::Avx2;
+        break;
+    default:
+        break;
+    }
+    detail::KernelIsa chosen = detail::KernelIsa::Portable;
+    const ChunkKernel kernel = detail::SelectKernel(wanted, &chosen);
+    if (active)
+        *active = chosen == detail::KernelIsa::Avx512 ? PairKernel::Avx512
+                  : chosen == detail::KernelIsa::Avx2 ? PairKernel::Avx2
+                                                      : PairKernel::Portable;
+    return kernel;
+}
+
 // Range of centres whose stamp touches 0..size-1.
 struct CentreRange {
     int lo;
     int hi;
+
+    [[nodiscard]] int size() const { return std::max(0, hi - lo + 1); }
 };
 
 CentreRange RelevantCentres(int size, int stamp)
@@ -27,182 +60,370 @@ DotMask MaskFor(CentreRange xr, CentreRange yr)
     DotMask mask;
     mask.originX = xr.lo;
     mask.originY = yr.lo;
-    mask.width = std::max(0, xr.hi - xr.lo + 1);
-    mask.height = std::max(0, yr.hi - yr.lo + 1);
+    mask.width = xr.size();
+    mask.height = yr.size();
     mask.bits.assign(size_t(mask.width) * size_t(mask.height), 0);
     return mask;
 }
 
-// Per-axis lookup of a coordinate difference d in [-reach, reach] to a mask column (or row
-// offset), -1 where the centre falls outside the mask.
-struct AxisTable {
-    int64_t reach = 0;
-    std::vector<int32_t> index;
-    std::vector<int32_t> pixel; // raw pixel of each difference, for the symmetry test
-};
-
-template <typename MapFn> AxisTable BuildPixels(int64_t reach, MapFn map)
+// Largest |d| whose pixel can fall in lo..hi, from the inverse mapping. The margin covers the
+// half pixel of rounding and the single-precision rounding of large differences.
+int64_t ReachFor(double unmapLo, double unmapHi, int64_t span)
 {
-    AxisTable table;
-    table.reach = reach;
-    const size_t n = size_t(2 * reach + 1);
-    table.pixel.resize(n);
-    for (size_t k = 0; k < n; ++k)
-        table.pixel[k] = map(static_cast<float>(int64_t(k) - reach));
-    return table;
+    const double far = std::max(std::fabs(unmapLo), std::fabs(unmapHi));
+    const double reach = far * (1 + 1.0 / (1 << 20)) + 2.0;
+    return reach >= double(span) ? span : std::max<int64_t>(int64_t(std::ceil(reach)), 0);
 }
 
-bool IsPointSymmetric(const AxisTable &table, int &centre)
+KernelMap KernelMapFor(const UserPixelMap &map, CentreRange mx, CentreRange my)
 {
-    centre = 2 * table.pixel[size_t(table.reach)];
-    const size_t n = table.pixel.size();
-    for (size_t k = 0; k < n; ++k)
-        if (table.pixel[k] != centre - table.pixel[n - 1 - k])
+    KernelMap km;
+    km.x = {map.left(), map.pixelsPerUnitX(), mx.lo, mx.size()};
+    km.y = {map.top(), map.pixelsPerUnitY(), my.lo, my.size()};
+    return km;
+}
+
+// Lookup tables for the portable kernel over differences -reach..reach, while they stay small
+// next to the pairs they serve.
+struct AxisTables {
+    std::vector<int32_t> x, y;
+};
+
+void AttachTables(KernelMap &km, AxisTables &tables, const UserPixelMap &map, int64_t reachX, int64_t reachY,
+                  int64_t pairs)
+{
+    PairKernel active = PairKernel::Portable;
+    (void)CurrentKernel(&active);
+    constexpr int64_t kMaxReach = int64_t(1) << 21;
+    if (active != PairKernel::Portable || reachX > kMaxReach || reachY > kMaxReach ||
+        4 * (reachX + reachY) > pairs)
+        return;
+    auto fill = [](std::vector<int32_t> &table, int64_t reach, const detail::KernelAxis &axis, auto pixel) {
+        table.resize(size_t(2 * reach + 2));
+        for (int64_t k = 0; k <= 2 * reach; ++k) {
+            const int64_t column = int64_t(pixel(float(k - reach))) - axis.lo;
+            table[size_t(k)] = column >= 0 && column < axis.size ? int32_t(column) : detail::kOffMask;
+        }
+        table.back() = detail::kOffMask;
+    };
+    fill(tables.x, reachX, km.x, [&](float d) { return map.MapX(double(d)); });
+    fill(tables.y, reachY, km.y, [&](float d) { return map.MapY(double(d)); });
+    km.tx = {tables.x.data(), uint32_t(reachX)};
+    km.ty = {tables.y.data(), uint32_t(reachY)};
+}
+
+// Rows of the pair loop: row j pairs point j with points begin(j)..j-1, in one direction or
+// both.
+struct PairRows {
+    const int32_t *xs = nullptr;
+    const int32_t *ys = nullptr;
+    int first = 0;
+    int last = -1;
+    const int32_t *begin = nullptr; // per row; null: from point 0
+    bool opposite = true;
+
+    [[nodiscard]] int Begin(int j) const { return begin ? begin[j] : 0; }
+};
+
+struct SetByte {
+    uint8_t *cells;
+    void operator()(const uint32_t *index, int n) const
+    {
+        for (int k = 0; k < n; ++k)
+            cells[index[k]] = 1;
+    }
+};
+
+struct AddOne {
+    uint32_t *cells;
+    void operator()(const uint32_t *index, int n) const
+    {
+        for (int k = 0; k < n; ++k)
+            ++cells[index[k]];
+    }
+};
+
+template <typename Sink>
+void RunRows(const PairRows &rows, int jFrom, int jTo, const KernelMap &km, ChunkKernel kernel, Sink sink)
+{
+    alignas(64) uint32_t out[detail::kKernelOutCapacity];
+    for (int j = jFrom; j <= jTo; ++j) {
+        const int32_t xn = rows.xs[j];
+        const int32_t yn = rows.ys[j];
+        for (int i0 = rows.Begin(j); i0 < j; i0 += detail::kKernelChunk) {
+            const int count = std::min(detail::kKernelChunk, j - i0);
+            sink(out, kernel(rows.xs + i0, rows.ys + i0, count, xn, yn, rows.opposite, km, out));
+        }
+    }
+}
+
+// Runs the rows on up to `threads` threads, each into its own zeroed array of `cells` cells,
+// taking blocks of rows from a shared counter so that a slower thread takes fewer.
+template <typename Cell, typename Sink>
+std::vector<std::vector<Cell>> RunParallel(const PairRows &rows, const KernelMap &km, size_t cells,
+                                           int threads)
+{
+    const ChunkKernel kernel = CurrentKernel();
+    std::vector<int> blockStart;
+    int64_t work = 0;
+    int64_t total = 0;
+    constexpr int64_t kBlockWork = 1 << 16;
+    for (int j = rows.first; j <= rows.last; ++j) {
+        if (blockStart.empty() || work >= kBlockWork) {
+            blockStart.push_back(j);
+            work = 0;
+        }
+        const int64_t w = j - rows.Begin(j) + 8;
+        work += w;
+        total += w;
+    }
+    blockStart.push_back(rows.last + 1);
+    const int blocks = int(blockStart.size()) - 1;
+    threads = std::clamp(threads, 1, std::max(1, blocks));
+    if (total < (int64_t(1) << 20))
+        threads = 1;
+
+    std::vector<std::vector<Cell>> result(static_cast<size_t>(threads));
+    std::atomic<int> next{0};
+    auto worker = [&](int t) {
+        result[size_t(t)].assign(cells, Cell(0));
+        const Sink sink{result[size_t(t)].data()};
+        for (int b = next.fetch_add(1); b < blocks; b = next.fetch_add(1))
+            RunRows(rows, blockStart[size_t(b)], blockStart[size_t(b) + 1] - 1, km, kernel, sink);
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(worker, t);
+    worker(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    return result;
+}
+
+// Where and how the pair loop draws for one mapping and one set of points.
+struct PairPlan {
+    CentreRange xr, yr; // centres that can touch the surface: the result's region
+    CentreRange mx, my; // the region the loop draws into
+    bool symmetric = false;
+    int cx = 0, cy = 0;   // twice the centre of symmetry
+    bool fits32 = false;  // every difference fits in 32 bits
+    bool sortByY = false; // which axis pairs are clipped along
+    int64_t reachX = 0, reachY = 0;
+};
+
+// Whether MapX(-d) mirrors MapX(d) about one centre for 0 <= d <= reach.
+template <typename MapFn> bool IsPointSymmetric(int64_t reach, int centre, MapFn map)
+{
+    for (int64_t d = 1; d <= reach; ++d)
+        if (map(float(d)) + map(float(-d)) != centre)
             return false;
     return true;
 }
 
-// Table entries of differences that miss the mask point past every real index, so that the
-// index sum of any dot off the surface reaches the spare byte after clamping: no branches in
-// the pair loop, whose range tests would otherwise be mispredicted half the time.
-constexpr int32_t kMissing = int32_t(1) << 29;
-
-// Column (or row offset) of each difference in the mask; kMissing where it misses the mask,
-// and one more kMissing entry past the end for the clamped out-of-reach differences.
-void FillIndex(AxisTable &table, int lo, int hi, int32_t scale)
+PairPlan PlanPairs(const int32_t *xs, const int32_t *ys, int count, const UserPixelMap &map, int stamp,
+                   bool tryMirror)
 {
-    table.index.resize(table.pixel.size() + 1);
-    for (size_t k = 0; k < table.pixel.size(); ++k) {
-        const int p = table.pixel[k];
-        table.index[k] = (p >= lo && p <= hi) ? int32_t(p - lo) * scale : kMissing;
+    PairPlan plan;
+    plan.xr = RelevantCentres(map.pixelWidth(), stamp);
+    plan.yr = RelevantCentres(map.pixelHeight(), stamp);
+    plan.mx = plan.xr;
+    plan.my = plan.yr;
+
+    int64_t minX = std::numeric_limits<int64_t>::max(), maxX = std::numeric_limits<int64_t>::min();
+    int64_t minY = minX, maxY = maxX;
+    for (int k = 0; k < count; ++k) {
+        minX = std::min<int64_t>(minX, xs[k]);
+        maxX = std::max<int64_t>(maxX, xs[k]);
+        minY = std::min<int64_t>(minY, ys[k]);
+        maxY = std::max<int64_t>(maxY, ys[k]);
     }
-    table.index.back() = kMissing;
+    const int64_t spanX = std::max<int64_t>(maxX - minX, 0);
+    const int64_t spanY = std::max<int64_t>(maxY - minY, 0);
+    plan.fits32 = spanX < (int64_t(1) << 31) && spanY < (int64_t(1) << 31);
+    auto reaches = [&] {
+        plan.reachX = ReachFor(map.UnmapX(plan.mx.lo - 1), map.UnmapX(plan.mx.hi + 1), spanX);
+        plan.reachY = ReachFor(map.UnmapY(plan.my.lo - 1), map.UnmapY(plan.my.hi + 1), spanY);
+    };
+    reaches();
+
+    // With a point-symmetric mapping the opposite of every dot is its 180-degree rotation
+    // about (cx/2, cy/2): draw one dot per pair and add the rotated mask afterwards. The region
+    // grows to hold the rotation of the surface; a centre far off the surface is not worth it.
+    const auto mapX = [&](float d) { return map.MapX(double(d)); };
+    const auto mapY = [&](float d) { return map.MapY(double(d)); };
+    plan.cx = 2 * mapX(0.0f);
+    plan.cy = 2 * mapY(0.0f);
+    const CentreRange &xr = plan.xr, &yr = plan.yr;
+    if (tryMirror && plan.fits32 && std::abs(plan.cx - (xr.lo + xr.hi)) <= xr.hi - xr.lo &&
+        std::abs(plan.cy - (yr.lo + yr.hi)) <= yr.hi - yr.lo) {
+        plan.mx = {std::min(xr.lo, plan.cx - xr.hi), std::max(xr.hi, plan.cx - xr.lo)};
+        plan.my = {std::min(yr.lo, plan.cy - yr.hi), std::max(yr.hi, plan.cy - yr.lo)};
+        reaches();
+        plan.symmetric =
+            IsPointSymmetric(plan.reachX, plan.cx, mapX) && IsPointSymmetric(plan.reachY, plan.cy, mapY);
+        if (!plan.symmetric) {
+            plan.mx = plan.xr;
+            plan.my = plan.yr;
+            reaches();
+        }
+    }
+    // Clip pairs along the axis where fewer of them come near enough.
+    plan.sortByY = double(plan.reachY) * double(std::max<int64_t>(spanX, 1)) <
+                   double(plan.reachX) * double(std::max<int64_t>(spanY, 1));
+    return plan;
 }
 
-// Differences that can map to a centre in lo..hi, from the inverse mapping with a margin.
-int64_t ReachFor(double unmapLo, double unmapHi, int64_t span)
-{
-    const double far = std::max(std::fabs(unmapLo), std::fabs(unmapHi)) + 2.0;
-    const int64_t reach = far >= double(span) ? span : int64_t(std::ceil(far));
-    return std::max<int64_t>(reach, 0);
-}
-
-struct PairTask {
-    const int32_t *xs;
-    const int32_t *ys;
-    const AxisTable *tx;
-    const AxisTable *ty;
-    bool bothDirections;
-    uint32_t trash; // index of the mask's spare byte that takes every dot off the surface
+// Points in order of one axis, and for each the first partner within reach along that axis.
+struct SortedPoints {
+    std::vector<int32_t> xs, ys, begin;
 };
 
-constexpr int kChunk = 256;
-
-// Mask indices of the dots of point (xn, yn) with points xs[0..count-1]: one plain loop over
-// arrays that the compiler turns into vector code (with gathers where the processor has them).
-[[gnu::target_clones("avx2", "default")]] void
-ChunkIndices(const int32_t *__restrict xs, const int32_t *__restrict ys, int count, int32_t xn, int32_t yn,
-             const int32_t *__restrict ix, const int32_t *__restrict iy, uint32_t rx, uint32_t ry,
-             uint32_t trash, bool opposite, uint32_t *__restrict out)
+SortedPoints SortForClipping(const int32_t *xs, const int32_t *ys, int count, const PairPlan &plan)
 {
-    const uint32_t spanX = 2 * rx;
-    const uint32_t spanY = 2 * ry;
+    const int32_t *key = plan.sortByY ? ys : xs;
+    const int64_t reach = plan.sortByY ? plan.reachY : plan.reachX;
+    std::vector<int32_t> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [key](int32_t a, int32_t b) { return key[a] < key[b]; });
+    SortedPoints sorted;
+    sorted.xs.resize(size_t(count));
+    sorted.ys.resize(size_t(count));
+    sorted.begin.resize(size_t(count));
     for (int k = 0; k < count; ++k) {
-        // Differences fit in 32 bits here (the caller checked the coordinates' span).
-        uint32_t kx = uint32_t(xn - xs[k]) + rx;
-        uint32_t ky = uint32_t(yn - ys[k]) + ry;
-        if (opposite) {
-            kx = spanX - kx;
-            ky = spanY - ky;
-        }
-        kx = kx < spanX + 1 ? kx : spanX + 1;
-        ky = ky < spanY + 1 ? ky : spanY + 1;
-        const uint32_t sum = uint32_t(ix[kx]) + uint32_t(iy[ky]);
-        out[k] = sum < trash ? sum : trash;
+        sorted.xs[size_t(k)] = xs[order[size_t(k)]];
+        sorted.ys[size_t(k)] = ys[order[size_t(k)]];
     }
+    const std::vector<int32_t> &skey = plan.sortByY ? sorted.ys : sorted.xs;
+    int b = 0;
+    for (int j = 0; j < count; ++j) {
+        while (int64_t(skey[size_t(j)]) - skey[size_t(b)] > reach)
+            ++b;
+        sorted.begin[size_t(j)] = b;
+    }
+    return sorted;
 }
 
-void RunPairs32(const PairTask &task, int nFrom, int nTo, uint8_t *bits)
+// Adds the per-thread results over the result's region, with their 180-degree rotation when
+// only one dot of each pair was drawn. Bytes combine by or, counts by sum.
+template <typename Cell> Cell Merged(Cell a, Cell b)
 {
-    const uint32_t rx = uint32_t(task.tx->reach);
-    const uint32_t ry = uint32_t(task.ty->reach);
-    const int32_t *ix = task.tx->index.data();
-    const int32_t *iy = task.ty->index.data();
-    uint32_t indices[kChunk];
-    for (int n = nFrom; n <= nTo; ++n) {
-        const int32_t xn = task.xs[n - 1];
-        const int32_t yn = task.ys[n - 1];
-        for (int i0 = 0; i0 < n - 1; i0 += kChunk) {
-            const int count = std::min(kChunk, n - 1 - i0);
-            for (int pass = 0; pass < (task.bothDirections ? 2 : 1); ++pass) {
-                ChunkIndices(task.xs + i0, task.ys + i0, count, xn, yn, ix, iy, rx, ry, task.trash, pass == 1,
-                             indices);
-                for (int k = 0; k < count; ++k)
-                    bits[indices[k]] = 1;
-            }
-        }
-    }
+    if constexpr (std::is_same_v<Cell, uint8_t>)
+        return Cell(a | b);
+    else
+        return Cell(a + b);
 }
 
-// Coordinates whose differences do not fit in 32 bits: the same in 64-bit arithmetic.
-void RunPairs64(const PairTask &task, int nFrom, int nTo, uint8_t *bits)
+template <typename Cell>
+void Combine(const std::vector<std::vector<Cell>> &parts, const PairPlan &plan, Cell *dst)
 {
-    const int64_t rx = task.tx->reach;
-    const int64_t ry = task.ty->reach;
-    const uint64_t spanX = uint64_t(2 * rx);
-    const uint64_t spanY = uint64_t(2 * ry);
-    const int32_t *ix = task.tx->index.data();
-    const int32_t *iy = task.ty->index.data();
-    for (int n = nFrom; n <= nTo; ++n) {
-        const int64_t xn = task.xs[n - 1];
-        const int64_t yn = task.ys[n - 1];
-        for (int i = 0; i < n - 1; ++i) {
-            uint64_t kx = uint64_t(xn - task.xs[i] + rx);
-            uint64_t ky = uint64_t(yn - task.ys[i] + ry);
-            for (int pass = 0; pass < (task.bothDirections ? 2 : 1); ++pass) {
-                if (pass == 1) {
-                    kx = spanX - kx;
-                    ky = spanY - ky;
-                }
-                if (kx > spanX || ky > spanY)
-                    continue;
-                const uint32_t sum = uint32_t(ix[kx]) + uint32_t(iy[ky]);
-                bits[sum < task.trash ? sum : task.trash] = 1;
-            }
+    const int ew = plan.mx.size();
+    const int w = plan.xr.size();
+    for (int y = plan.yr.lo; y <= plan.yr.hi; ++y, dst += w) {
+        for (const std::vector<Cell> &part : parts) {
+            const Cell *src =
+                part.data() + size_t(y - plan.my.lo) * size_t(ew) + size_t(plan.xr.lo - plan.mx.lo);
+            for (int x = 0; x < w; ++x)
+                dst[x] = Merged(dst[x], src[x]);
+            if (!plan.symmetric)
+                continue;
+            // The pixel x of this row mirrors (cx - x, cy - y).
+            const Cell *rot = part.data() + size_t(plan.cy - y - plan.my.lo) * size_t(ew) +
+                              size_t(plan.cx - plan.xr.lo - plan.mx.lo);
+            for (int x = 0; x < w; ++x)
+                dst[x] = Merged(dst[x], rot[-x]);
         }
     }
 }
 
-// Splits nFrom..nTo into two runs holding about the same number of pairs.
-int BalancedSplit(int nFrom, int nTo)
+// Every dot of the points, each on its own with 64-bit differences: for coordinates so far
+// apart that their differences do not fit in 32 bits.
+template <typename Visit>
+void ForEachDotDirect(const int32_t *xs, const int32_t *ys, int jFrom, int jTo, const UserPixelMap &map,
+                      CentreRange xr, CentreRange yr, Visit visit)
 {
-    auto pairsUpTo = [](int64_t n) { return n * (n - 1) / 2; };
-    const int64_t total = pairsUpTo(nTo) - pairsUpTo(nFrom - 1);
-    int lo = nFrom;
-    int hi = nTo;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (2 * (pairsUpTo(mid) - pairsUpTo(nFrom - 1)) < total)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    const int w = xr.size();
+    auto one = [&](float dx, float dy) {
+        const int cx = map.MapX(double(dx)) - xr.lo;
+        const int cy = map.MapY(double(dy)) - yr.lo;
+        if (cx >= 0 && cx < w && cy >= 0 && cy < yr.size())
+            visit(size_t(cy) * size_t(w) + size_t(cx));
+    };
+    for (int j = jFrom; j <= jTo; ++j)
+        for (int i = 0; i < j; ++i) {
+            const float dx = static_cast<float>(int64_t(xs[j]) - xs[i]);
+            const float dy = static_cast<float>(int64_t(ys[j]) - ys[i]);
+            one(dx, dy);
+            one(-dx, -dy);
+        }
 }
 
-void MarkDirect(DotMask &mask, const UserPixelMap &map, const int32_t *xs, const int32_t *ys, int nFrom,
-                int nTo)
+// The dots of all pairs of points 0..count-1, as bytes (set where a dot is centred) or as
+// counts of dots per centre, over the region of the plan's xr, yr.
+template <typename Cell, typename Sink>
+std::vector<Cell> AllPairs(const int32_t *xs, const int32_t *ys, int count, const UserPixelMap &map,
+                           int stamp, int threads, CentreRange *xr, CentreRange *yr)
 {
-    for (int n = nFrom; n <= nTo; ++n)
-        for (int i = 0; i < n - 1; ++i) {
-            const float dx = static_cast<float>(int64_t(xs[n - 1]) - xs[i]);
-            const float dy = static_cast<float>(int64_t(ys[n - 1]) - ys[i]);
-            MarkDot(mask, map, dx, dy);
-            MarkDot(mask, map, -dx, -dy);
-        }
+    // The mirror saves half the pair loop; below a few thousand pairs its check costs more.
+    const int64_t pairs = int64_t(count) * (count - 1) / 2;
+    const PairPlan plan = PlanPairs(xs, ys, count, map, stamp, pairs > 20'000);
+    *xr = plan.xr;
+    *yr = plan.yr;
+    std::vector<Cell> cells(size_t(plan.xr.size()) * size_t(plan.yr.size()), Cell(0));
+    if (count < 2)
+        return cells;
+    if (!plan.fits32) {
+        ForEachDotDirect(xs, ys, 1, count - 1, map, plan.xr, plan.yr, [&](size_t index) {
+            if constexpr (std::is_same_v<Cell, uint8_t>)
+                cells[index] = 1;
+            else
+                ++cells[index];
+        });
+        return cells;
+    }
+    const SortedPoints sorted = SortForClipping(xs, ys, count, plan);
+    PairRows rows;
+    rows.xs = sorted.xs.data();
+    rows.ys = sorted.ys.data();
+    rows.first = 1;
+    rows.last = count - 1;
+    rows.begin = sorted.begin.data();
+    rows.opposite = !plan.symmetric;
+    KernelMap km = KernelMapFor(map, plan.mx, plan.my);
+    AxisTables tables;
+    AttachTables(km, tables, map, plan.reachX, plan.reachY, pairs);
+    const auto parts =
+        RunParallel<Cell, Sink>(rows, km, size_t(plan.mx.size()) * size_t(plan.my.size()), threads);
+    Combine(parts, plan, cells.data());
+    return cells;
 }
 
 } // namespace
+
+void ForcePairKernel(PairKernel kernel)
+{
+    gForcedKernel.store(int(kernel), std::memory_order_relaxed);
+}
+
+PairKernel ActivePairKernel()
+{
+    PairKernel active = PairKernel::Portable;
+    (void)CurrentKernel(&active);
+    return active;
+}
+
+const char *PairKernelName(PairKernel kernel)
+{
+    switch (kernel) {
+    case PairKernel::Portable:
+        return "portable";
+    case PairKernel::Avx2:
+        return "AVX2";
+    case PairKernel::Avx512:
+        return "AVX-512";
+    default:
+        return "best";
+    }
+}
 
 DotMask MakeDotMask(const UserPixelMap &map, int stamp)
 {
@@ -263,87 +484,162 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
     if (!map.isValid() || nTo < nFrom || stamp < 1)
         return MakeDotMask(map, std::max(stamp, 1));
 
-    const CentreRange xr = RelevantCentres(map.pixelWidth(), stamp);
-    const CentreRange yr = RelevantCentres(map.pixelHeight(), stamp);
-
-    int64_t minX = std::numeric_limits<int64_t>::max(), maxX = std::numeric_limits<int64_t>::min();
-    int64_t minY = minX, maxY = maxX;
-    for (int k = 0; k < nTo; ++k) {
-        minX = std::min<int64_t>(minX, xs[k]);
-        maxX = std::max<int64_t>(maxX, xs[k]);
-        minY = std::min<int64_t>(minY, ys[k]);
-        maxY = std::max<int64_t>(maxY, ys[k]);
-    }
-    // Tables cover +-reach, which holds every difference (and its opposite) that can land
-    // on the surface.
-    const int64_t reachX = ReachFor(map.UnmapX(xr.lo - 1), map.UnmapX(xr.hi + 1), maxX - minX);
-    const int64_t reachY = ReachFor(map.UnmapY(yr.lo - 1), map.UnmapY(yr.hi + 1), maxY - minY);
-
-    const int64_t pairs = (int64_t(nTo) * (nTo - 1) - int64_t(nFrom - 1) * (nFrom - 2)) / 2;
-    const int64_t tableCost = 2 * (reachX + reachY + 2);
-    constexpr int64_t kMaxTable = int64_t(1) << 25;
-    const int64_t maskArea = int64_t(xr.hi - xr.lo + 1) * int64_t(yr.hi - yr.lo + 1);
-    if (pairs < tableCost || 2 * reachX + 1 > kMaxTable || 2 * reachY + 1 > kMaxTable ||
-        maskArea >= kMaxTable) {
-        DotMask mask = MaskFor(xr, yr);
-        MarkDirect(mask, map, xs, ys, nFrom, nTo);
+    if (nFrom == 2) {
+        CentreRange xr{}, yr{};
+        std::vector<uint8_t> bits = AllPairs<uint8_t, SetByte>(xs, ys, nTo, map, stamp, threads, &xr, &yr);
+        DotMask mask;
+        mask.originX = xr.lo;
+        mask.originY = yr.lo;
+        mask.width = xr.size();
+        mask.height = yr.size();
+        mask.bits = std::move(bits);
         return mask;
     }
 
-    AxisTable tx = BuildPixels(reachX, [&](float d) { return map.MapX(double(d)); });
-    AxisTable ty = BuildPixels(reachY, [&](float d) { return map.MapY(double(d)); });
-    int cx = 0;
-    int cy = 0;
-    bool symmetric = IsPointSymmetric(tx, cx) && IsPointSymmetric(ty, cy);
-    // A centre of symmetry far off the surface would make the rotated mask needlessly large.
-    if (symmetric &&
-        (std::abs(cx - (xr.lo + xr.hi)) > xr.hi - xr.lo || std::abs(cy - (yr.lo + yr.hi)) > yr.hi - yr.lo))
-        symmetric = false;
-
-    // With a point-symmetric mapping the opposite of every dot is its 180-degree rotation
-    // about (cx, cy): draw one dot per pair and add the rotated mask afterwards.
-    CentreRange mx = xr;
-    CentreRange my = yr;
-    if (symmetric) {
-        mx = {std::min(xr.lo, cx - xr.hi), std::max(xr.hi, cx - xr.lo)};
-        my = {std::min(yr.lo, cy - yr.hi), std::max(yr.hi, cy - yr.lo)};
+    // The dots of the last few points with every earlier one: both directions, no mirror.
+    const PairPlan plan = PlanPairs(xs, ys, nTo, map, stamp, false);
+    DotMask mask = MaskFor(plan.xr, plan.yr);
+    if (!plan.fits32) {
+        ForEachDotDirect(xs, ys, nFrom - 1, nTo - 1, map, plan.xr, plan.yr,
+                         [&](size_t index) { mask.bits[index] = 1; });
+        return mask;
     }
-    DotMask mask = MaskFor(mx, my);
-    FillIndex(tx, mx.lo, mx.hi, 1);
-    FillIndex(ty, my.lo, my.hi, mask.width);
-    const size_t maskBytes = mask.bits.size();
-    mask.bits.push_back(0); // the spare byte
-
-    const PairTask task{xs, ys, &tx, &ty, !symmetric, uint32_t(maskBytes)};
-    // 32-bit differences (plus the reach) must not overflow for the vector loop.
-    const bool fits32 =
-        (maxX - minX) + reachX < (int64_t(1) << 31) - 1 && (maxY - minY) + reachY < (int64_t(1) << 31) - 1;
-    auto RunPairs = fits32 ? RunPairs32 : RunPairs64;
-    if (threads > 1 && pairs > 1'000'000) {
-        const int split = BalancedSplit(nFrom, nTo);
-        std::vector<uint8_t> second(mask.bits.size(), 0);
-        std::thread worker([&] { RunPairs(task, split, nTo, second.data()); });
-        RunPairs(task, nFrom, split - 1, mask.bits.data());
-        worker.join();
-        uint8_t *dst = mask.bits.data();
-        const uint8_t *src = second.data();
-        for (size_t k = 0; k < maskBytes; ++k)
-            dst[k] |= src[k];
-    } else {
-        RunPairs(task, nFrom, nTo, mask.bits.data());
-    }
-    mask.bits.resize(maskBytes);
-
-    if (symmetric) {
-        uint8_t *bits = mask.bits.data();
-        const size_t n = mask.bits.size();
-        for (size_t k = 0; k < n / 2; ++k) {
-            const uint8_t both = bits[k] | bits[n - 1 - k];
-            bits[k] = both;
-            bits[n - 1 - k] = both;
-        }
-    }
+    PairRows rows;
+    rows.xs = xs;
+    rows.ys = ys;
+    rows.first = nFrom - 1;
+    rows.last = nTo - 1;
+    KernelMap km = KernelMapFor(map, plan.xr, plan.yr);
+    AxisTables tables;
+    AttachTables(km, tables, map, plan.reachX, plan.reachY,
+                 (int64_t(nTo) * (nTo - 1) - int64_t(nFrom - 1) * (nFrom - 2)) / 2);
+    const auto parts = RunParallel<uint8_t, SetByte>(rows, km, mask.bits.size(), threads);
+    Combine(parts, plan, mask.bits.data());
     return mask;
+}
+
+const DotMask &FryRaster::Rebuild(const int32_t *xs, const int32_t *ys, int count, const UserPixelMap &map,
+                                  int stamp, int threads)
+{
+    count = std::max(count, 0);
+    m_xs.assign(xs, xs + count);
+    m_ys.assign(ys, ys + count);
+    m_map = map;
+    m_stamp = std::max(stamp, 1);
+    m_threads = threads;
+    m_built = true;
+    m_counts.clear();
+    m_centres = FryPairCentres(m_xs.data(), m_ys.data(), 1, count, m_map, m_stamp, m_threads);
+    return m_centres;
+}
+
+// Calls visit(mask index) for every dot of point (x, y) with each stored point but `skip`, in
+// both directions, that lands in the centres' region.
+template <typename Visit> void FryRaster::ForEachDotOf(int32_t x, int32_t y, int skip, Visit visit) const
+{
+    const int n = PointCount();
+    const CentreRange xr{m_centres.originX, m_centres.originX + m_centres.width - 1};
+    const CentreRange yr{m_centres.originY, m_centres.originY + m_centres.height - 1};
+    if (!m_map.isValid() || m_centres.empty())
+        return;
+    bool fits32 = true;
+    for (int k = 0; k < n && fits32; ++k)
+        fits32 = std::llabs(int64_t(x) - m_xs[size_t(k)]) < (int64_t(1) << 31) &&
+                 std::llabs(int64_t(y) - m_ys[size_t(k)]) < (int64_t(1) << 31);
+    if (!fits32) {
+        for (int k = 0; k < n; ++k) {
+            if (k == skip)
+                continue;
+            const float dx = static_cast<float>(int64_t(x) - m_xs[size_t(k)]);
+            const float dy = static_cast<float>(int64_t(y) - m_ys[size_t(k)]);
+            for (const float sign : {1.0f, -1.0f}) {
+                const int cx = m_map.MapX(double(sign * dx)) - xr.lo;
+                const int cy = m_map.MapY(double(sign * dy)) - yr.lo;
+                if (cx >= 0 && cx < xr.size() && cy >= 0 && cy < yr.size())
+                    visit(size_t(cy) * size_t(xr.size()) + size_t(cx));
+            }
+        }
+        return;
+    }
+    const ChunkKernel kernel = CurrentKernel();
+    const KernelMap km = KernelMapFor(m_map, xr, yr);
+    alignas(64) uint32_t out[detail::kKernelOutCapacity];
+    auto run = [&](int from, int to) {
+        for (int i0 = from; i0 < to; i0 += detail::kKernelChunk) {
+            const int count = std::min(detail::kKernelChunk, to - i0);
+            const int kept = kernel(m_xs.data() + i0, m_ys.data() + i0, count, x, y, true, km, out);
+            for (int k = 0; k < kept; ++k)
+                visit(size_t(out[k]));
+        }
+    };
+    const int cut = skip >= 0 && skip < n ? skip : n;
+    run(0, cut);
+    run(cut + 1, n);
+}
+
+DotMask FryRaster::AddPoint(int32_t x, int32_t y)
+{
+    m_xs.push_back(x);
+    m_ys.push_back(y);
+    if (!m_built)
+        return {};
+    const int n = PointCount();
+    if (m_counts.empty()) {
+        DotMask added = FryPairCentres(m_xs.data(), m_ys.data(), n, n, m_map, m_stamp, 1);
+        if (added.bits.size() == m_centres.bits.size())
+            for (size_t k = 0; k < added.bits.size(); ++k)
+                m_centres.bits[k] |= added.bits[k];
+        return added;
+    }
+    DotMask added = m_centres;
+    std::fill(added.bits.begin(), added.bits.end(), uint8_t(0));
+    ForEachDotOf(x, y, n - 1, [&](size_t index) {
+        ++m_counts[index];
+        m_centres.bits[index] = 1;
+        added.bits[index] = 1;
+    });
+    return added;
+}
+
+const DotMask &FryRaster::RemovePoint(int index)
+{
+    if (index < 0 || index >= PointCount())
+        return m_centres;
+    const int32_t x = m_xs[size_t(index)];
+    const int32_t y = m_ys[size_t(index)];
+    if (m_built && !m_counts.empty()) {
+        ForEachDotOf(x, y, index, [&](size_t cell) {
+            if (--m_counts[cell] == 0)
+                m_centres.bits[cell] = 0;
+        });
+    }
+    m_xs.erase(m_xs.begin() + index);
+    m_ys.erase(m_ys.begin() + index);
+    if (m_built && m_counts.empty())
+        CountAll();
+    return m_centres;
+}
+
+void FryRaster::PrepareRemoval()
+{
+    if (m_built && m_counts.empty())
+        CountAll();
+}
+
+// Dots per centre of all pairs (at most 32767 * 32766, which fits in 32 bits).
+void FryRaster::CountAll()
+{
+    if (!m_map.isValid()) {
+        m_centres = MakeDotMask(m_map, m_stamp);
+        m_counts.assign(m_centres.bits.size(), 0);
+        return;
+    }
+    CentreRange xr{}, yr{};
+    m_counts = AllPairs<uint32_t, AddOne>(m_xs.data(), m_ys.data(), PointCount(), m_map, m_stamp, m_threads,
+                                          &xr, &yr);
+    m_centres = MaskFor(xr, yr);
+    for (size_t k = 0; k < m_counts.size(); ++k)
+        m_centres.bits[k] = m_counts[k] != 0;
 }
 
 } // namespace fry

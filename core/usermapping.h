@@ -27,8 +27,16 @@ public:
     [[nodiscard]] double UnmapX(double px) const { return m_kx != 0 ? m_left + px / m_kx : m_left; }
     [[nodiscard]] double UnmapY(double py) const { return m_ky != 0 ? m_top + py / m_ky : m_top; }
 
+    // The formula's constants, for vector code that evaluates the same formula lane by lane.
+    [[nodiscard]] double left() const { return m_left; }
+    [[nodiscard]] double top() const { return m_top; }
+    [[nodiscard]] double pixelsPerUnitX() const { return m_kx; }
+    [[nodiscard]] double pixelsPerUnitY() const { return m_ky; }
+
     [[nodiscard]] int pixelWidth() const { return m_width; }
     [[nodiscard]] int pixelHeight() const { return m_height; }
+    [[nodiscard]] bool operator==(const UserPixelMap &other) const = default;
+
     [[nodiscard]] bool isValid() const { return m_kx != 0 && m_ky != 0 && m_width > 0 && m_height > 0; }
 
 private:
