@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -38,32 +39,38 @@ bool IsLineBreak(QChar c)
 }
 
 // The separator: tab, semicolon or comma, the first of them (in that order) that appears outside
-// quotes in most of the first lines; a semicolon file may hold decimal commas and a tab file
+// quotes in most of the first records; a semicolon file may hold decimal commas and a tab file
 // either, so they are tried first. With none of them, runs of blanks separate.
 QChar DetectSeparator(const QString &text)
 {
-    QStringList sample;
-    for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
-        if (!line.trimmed().isEmpty())
-            sample.append(line);
-        if (sample.size() == 10)
-            break;
-    }
-    for (const QChar candidate : {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(',')}) {
-        int linesWithIt = 0;
-        for (const QString &line : sample) {
-            bool quoted = false;
-            for (const QChar c : line) {
-                if (c == QLatin1Char('"'))
-                    quoted = !quoted;
-                else if (c == candidate && !quoted) {
-                    ++linesWithIt;
-                    break;
-                }
-            }
+    const QString candidates = QStringLiteral("\t;,");
+    std::vector<std::array<bool, 3>> sample; // per record: which candidates it holds
+    std::array<bool, 3> seen = {false, false, false};
+    bool quoted = false;
+    bool blank = true;
+    for (qsizetype i = 0; i <= text.size() && sample.size() < 10; ++i) {
+        const QChar c = i < text.size() ? text.at(i) : QLatin1Char('\n');
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            blank = false;
+        } else if (!quoted && IsLineBreak(c)) {
+            if (!blank)
+                sample.push_back(seen);
+            seen = {false, false, false};
+            blank = true;
+        } else if (!quoted) {
+            const qsizetype k = candidates.indexOf(c);
+            if (k >= 0)
+                seen[size_t(k)] = true;
+            if (!c.isSpace())
+                blank = false;
         }
-        if (linesWithIt * 2 > sample.size())
-            return candidate;
+    }
+    for (size_t k = 0; k < 3; ++k) {
+        const auto holding =
+            std::count_if(sample.cbegin(), sample.cend(), [k](const auto &s) { return s[k]; });
+        if (holding * 2 > qsizetype(sample.size()))
+            return candidates.at(qsizetype(k));
     }
     return kWhitespace;
 }
