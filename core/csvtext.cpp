@@ -40,4 +40,14 @@ double Degrees(double radians)
     return 180.0 * radians / kPi;
 }
 
+double AxisDegrees(double radians)
+{
+    double d = Degrees(radians);
+    if (d > 90)
+        d -= 180;
+    else if (d <= -90)
+        d += 180;
+    return d;
+}
+
 } // namespace fry

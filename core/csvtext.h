@@ -22,4 +22,7 @@ namespace fry {
 // Radians to degrees with the program's pi, in double precision (no single-precision rounding).
 [[nodiscard]] double Degrees(double radians);
 
+// An axis direction in degrees, folded into (-90, 90].
+[[nodiscard]] double AxisDegrees(double radians);
+
 } // namespace fry

@@ -75,8 +75,8 @@ QStringList Values(const ResultsReport &r)
             return intervals ? FullPrecision(DegreesToRef(r.refAngle, angle)) : QString();
         };
         v << FullPrecision(f.estimate.ratio) << interval(f.ratioLow) << interval(f.ratioHigh);
-        v << FullPrecision(Degrees(f.estimate.angle)) << interval(Degrees(f.angleLow))
-          << interval(Degrees(f.angleHigh));
+        v << FullPrecision(AxisDegrees(f.estimate.angle)) << interval(AxisDegrees(f.angleLow))
+          << interval(AxisDegrees(f.angleHigh));
         v << FullPrecision(DegreesToRef(r.refAngle, f.estimate.angle)) << intervalToRef(f.angleLow)
           << intervalToRef(f.angleHigh);
         v << QString::number(f.resamplesUsed) << FullPrecision(r.sectorDegrees);
