@@ -276,7 +276,7 @@ void PaintFigure(QPainter &painter, const FigureDescription &figure, double dotS
 
 double DotScaleForVectors(const FigureDescription &figure)
 {
-    return FigureDotCount(figure) > kMaxVectorDots ? 1.0 : 0.0;
+    return FigureDotCount(figure) > figure.maxVectorDots ? 1.0 : 0.0;
 }
 
 QString AngleWords(double radians, std::optional<double> refAngle)

@@ -37,6 +37,10 @@ struct FigureEllipse {
     int width = 1; // pixels
 };
 
+// Beyond this many dots a figure carries them as one image at the plot's resolution instead
+// of one vector mark each: more marks make files of several megabytes that viewers draw slowly.
+inline constexpr qint64 kMaxVectorDots = 20000;
+
 // A plot as it should appear on paper: plain values, no windows.
 struct FigureDescription {
     bool fryPlot = true; // dots are the Fry vectors of the points; otherwise the points themselves
@@ -50,14 +54,11 @@ struct FigureDescription {
     std::optional<double> refAngle;                // radians; the line runs across the plot
     QPointF refThrough;                            // user point the reference line passes through
     QColor refColour = QColor(0xFF, 0x80, 0x00);
-    QImage photograph;     // drawn under the dots when not null
-    QRectF photographRect; // where, in user units (top-left corner and signed size)
-    QString caption;       // below the plot; "\n" starts a new line
+    QImage photograph;                     // drawn under the dots when not null
+    QRectF photographRect;                 // where, in user units (top-left corner and signed size)
+    QString caption;                       // below the plot; "\n" starts a new line
+    qint64 maxVectorDots = kMaxVectorDots; // SVG and PDF: beyond this the dots go as one image
 };
-
-// Beyond this many dots a figure carries them as one image at the plot's resolution instead
-// of one vector mark each: more marks make files of several megabytes that viewers draw slowly.
-inline constexpr qint64 kMaxVectorDots = 20000;
 
 // How many dots the plot holds: N (N - 1) for a Fry plot of N points, N for the data plot.
 [[nodiscard]] qint64 FigureDotCount(const FigureDescription &figure);
