@@ -23,6 +23,7 @@ private Q_SLOTS:
     void workedExampleSvg_data();
     void workedExampleSvg();
     void ellipseClippedToPlot();
+    void dataPlotSvg();
     void dotsBecomeAnImageBeyondTheLimit_data();
     void dotsBecomeAnImageBeyondTheLimit();
     void pdfPage();
@@ -202,6 +203,34 @@ void TestFigure::ellipseClippedToPlot()
         QVERIFY2(v.x() >= -1e-6 && v.x() <= 220 + 1e-6, qPrintable(QString::number(v.x())));
         QVERIFY2(v.y() >= -1e-6 && v.y() <= 220 + 1e-6, qPrintable(QString::number(v.y())));
     }
+}
+
+void TestFigure::dataPlotSvg()
+{
+    // The data plot: one mark per point, the photograph under them as an image, the reference
+    // line through the given point, no ellipse.
+    FigureDescription f;
+    f.fryPlot = false;
+    f.view = {1000, 3000, 2000, -2000, 200, 200};
+    f.points = {{1520, 2340}, {1875, 2012}, {2210, 2466}, {5000, 5000}};
+    f.dotColour = kDots;
+    f.dotSize = 3;
+    f.photograph = QImage(40, 30, QImage::Format_RGB32);
+    f.photograph.fill(Qt::darkYellow);
+    f.photographRect = QRectF(1000, 3000, 1000, -750);
+    f.refAngle = 0;
+    f.refThrough = QPointF(2000, 2000);
+    QCOMPARE(FigureDotCount(f), qint64(4));
+    const SvgContent svg = ParseSvg(FigureSvg(f), kDots);
+    QCOMPARE(svg.dotMarks.size(), size_t(3)); // the fourth point lies outside the view
+    for (size_t k = 0; k < 3; ++k) {
+        QCOMPARE(svg.dotMarks[k].x(), (f.points[k].x - 1000) / 10.0 - 1);
+        QCOMPARE(svg.dotMarks[k].y(), (3000 - f.points[k].y) / 10.0 - 1);
+    }
+    QCOMPARE(svg.images.size(), size_t(1));
+    QVERIFY(svg.paths.empty());
+    const QByteArray bytes = FigureSvg(f);
+    QVERIFY(bytes.contains("points=\"0,100.5 200,100.5 \"")); // the reference line, y = 2000
 }
 
 void TestFigure::dotsBecomeAnImageBeyondTheLimit_data()
