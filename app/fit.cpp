@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -99,17 +100,20 @@ QStringList FitFile(const QString &path, const ObjectiveFitOptions &options, boo
     return row;
 }
 
-[[noreturn]] void UsageError(const QString &message)
+// Writes the reason and the usage to standard error; returns the exit status for bad usage.
+int UsageError(const QString &message)
 {
     std::fprintf(stderr,
                  "tarnwick-fit: %s\n"
                  "Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] FILE...\n"
                  "Try 'tarnwick-fit --help' for more information.\n",
                  qPrintable(message));
-    std::exit(2);
+    return 2;
 }
 
-Settings ParseArguments(const QCoreApplication &app)
+// Reads the command line into `settings`; returns an exit status when the program should end
+// here (help shown, or bad usage) and nothing when it should go on.
+std::optional<int> ParseArguments(const QCoreApplication &app, Settings &settings)
 {
     const ObjectiveFitOptions defaults;
     QCommandLineParser parser;
@@ -128,39 +132,42 @@ Settings ParseArguments(const QCoreApplication &app)
         QStringLiteral("S"));
     const QCommandLineOption sector(
         QStringLiteral("sector"),
-        QStringLiteral("Width of the angular sectors in degrees, above 0 up to 90 (default %1).")
+        QStringLiteral("Width of the angular sectors in degrees, above 0 up to 90 "
+                       "(default %1).")
             .arg(defaults.sectorDegrees),
         QStringLiteral("DEG"));
     parser.addOptions({resamples, seed, sector});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Tarnwick data files."),
                                  QStringLiteral("FILE..."));
     if (!parser.parse(app.arguments()))
-        UsageError(parser.errorText());
-    if (parser.isSet(help))
-        parser.showHelp(0);
+        return UsageError(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
 
-    Settings settings;
     settings.fit = defaults;
     bool ok = true;
     if (parser.isSet(resamples)) {
         settings.fit.resamples = parser.value(resamples).toInt(&ok);
         if (!ok || settings.fit.resamples < 0 || settings.fit.resamples > kMaxResamples)
-            UsageError(QStringLiteral("--resamples takes a whole number from 0 to %1").arg(kMaxResamples));
+            return UsageError(
+                QStringLiteral("--resamples takes a whole number from 0 to %1").arg(kMaxResamples));
     }
     if (parser.isSet(seed)) {
         settings.fit.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
-            UsageError(QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
+            return UsageError(QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
     }
     if (parser.isSet(sector)) {
         settings.fit.sectorDegrees = parser.value(sector).toDouble(&ok);
         if (!ok || !(settings.fit.sectorDegrees > 0 && settings.fit.sectorDegrees <= 90))
-            UsageError(QStringLiteral("--sector takes degrees above 0 up to 90"));
+            return UsageError(QStringLiteral("--sector takes degrees above 0 up to 90"));
     }
     settings.files = parser.positionalArguments();
     if (settings.files.isEmpty())
-        UsageError(QStringLiteral("no data file given"));
-    return settings;
+        return UsageError(QStringLiteral("no data file given"));
+    return std::nullopt;
 }
 
 } // namespace
@@ -170,7 +177,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnwick-fit"));
     QCoreApplication::setApplicationVersion(fry::ProgramVersion());
-    const Settings settings = ParseArguments(app);
+    Settings settings;
+    if (const std::optional<int> status = ParseArguments(app, settings))
+        return *status;
 
     std::printf("%s\n", kHeader);
     bool allFitted = true;
