@@ -215,6 +215,40 @@ void DrawScaleBar(QPainter &painter, const FigureDescription &figure, const Figu
                      QStringLiteral("%1 data units").arg(NumberText(length)));
 }
 
+// The part of the photograph inside the plot, at most `scale` photograph pixels to a figure pixel:
+// a photograph of many megapixels would otherwise go whole into every file.
+void DrawPhotograph(QPainter &painter, const FigureDescription &figure, const FigureMap &map,
+                    const QRectF &plot, double scale)
+{
+    const QImage &photo = figure.photograph;
+    const QRectF r = figure.photographRect;
+    const QRectF target = QRectF(QPointF(map.X(r.left()), map.Y(r.top())),
+                                 QPointF(map.X(r.left() + r.width()), map.Y(r.top() + r.height())))
+                              .normalized();
+    const QRectF visible = target.intersected(plot);
+    if (visible.isEmpty())
+        return;
+    const double sx = photo.width() / target.width(), sy = photo.height() / target.height();
+    const QRectF source((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
+                        visible.width() * sx, visible.height() * sy);
+    const QRect whole = source.toAlignedRect() & photo.rect();
+    if (whole.isEmpty())
+        return;
+    QImage part = photo.copy(whole);
+    QRectF within = source.translated(-whole.topLeft());
+    const QSize most(std::max(1, int(std::ceil(whole.width() / sx * scale))),
+                     std::max(1, int(std::ceil(whole.height() / sy * scale))));
+    if (part.width() > most.width() || part.height() > most.height()) {
+        const double fx = double(most.width()) / part.width(), fy = double(most.height()) / part.height();
+        part = part.scaled(most, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        within = QRectF(within.left() * fx, within.top() * fy, within.width() * fx, within.height() * fy);
+    }
+    painter.save();
+    painter.setClipRect(plot);
+    painter.drawImage(visible, part, within);
+    painter.restore();
+}
+
 // Everything, in figure coordinates; `dotScale` is the resolution of the dot image relative to
 // the screen's, or 0 to draw each dot as a vector mark.
 void PaintFigure(QPainter &painter, const FigureDescription &figure, double dotScale)
@@ -227,16 +261,8 @@ void PaintFigure(QPainter &painter, const FigureDescription &figure, double dotS
     painter.fillRect(QRectF(0, 0, size.width(), size.height()), Qt::white);
     painter.fillRect(plot, figure.background);
 
-    if (!figure.photograph.isNull()) {
-        const QRectF r = figure.photographRect;
-        const QRectF target = QRectF(QPointF(map.X(r.left()), map.Y(r.top())),
-                                     QPointF(map.X(r.left() + r.width()), map.Y(r.top() + r.height())))
-                                  .normalized();
-        painter.save();
-        painter.setClipRect(plot);
-        painter.drawImage(target, figure.photograph);
-        painter.restore();
-    }
+    if (!figure.photograph.isNull())
+        DrawPhotograph(painter, figure, map, plot, std::max(2.0, dotScale));
 
     const QPen axisPen(kAxisColour, 1);
     painter.setPen(axisPen);

@@ -63,6 +63,8 @@ struct FigureDescription {
 // How many dots the plot holds: N (N - 1) for a Fry plot of N points, N for the data plot.
 [[nodiscard]] qint64 FigureDotCount(const FigureDescription &figure);
 
+// The figure functions measure and draw text, so they need a QGuiApplication.
+
 // The figure's size in pixels at screen resolution (96 dpi): the plot and a strip below it.
 [[nodiscard]] QSize FigureSize(const FigureDescription &figure);
 

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void workedExampleSvg();
     void ellipseClippedToPlot();
     void dataPlotSvg();
+    void photographCroppedToView();
     void dotsBecomeAnImageBeyondTheLimit_data();
     void dotsBecomeAnImageBeyondTheLimit();
     void pdfPage();
@@ -231,6 +233,29 @@ void TestFigure::dataPlotSvg()
     QVERIFY(svg.paths.empty());
     const QByteArray bytes = FigureSvg(f);
     QVERIFY(bytes.contains("points=\"0,100.5 200,100.5 \"")); // the reference line, y = 2000
+}
+
+void TestFigure::photographCroppedToView()
+{
+    // A 6000 x 4000 photograph, red on the left half and blue on the right, of which the view
+    // shows a part of the right half: only that part goes in, at twice the plot's resolution.
+    FigureDescription f;
+    f.fryPlot = false;
+    f.view = {4000, 3000, 1000, -1000, 200, 200};
+    f.photograph = QImage(6000, 4000, QImage::Format_RGB32);
+    f.photograph.fill(Qt::red);
+    for (int y = 0; y < 4000; ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(f.photograph.scanLine(y)) + 3000, 3000, qRgb(0, 0, 255));
+    f.photographRect = QRectF(0, 4000, 6000, -4000); // one photograph pixel per data unit
+    const QByteArray bytes = FigureSvg(f);
+    QVERIFY2(bytes.size() < 100000, qPrintable(QString::number(bytes.size())));
+    const SvgContent svg = ParseSvg(bytes, kDots);
+    QCOMPARE(svg.images.size(), size_t(1));
+    const QImage image = QImage::fromData(QByteArray::fromBase64(svg.images[0]));
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() <= 400 && image.height() <= 400);
+    for (const QPoint p : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1)})
+        QCOMPARE(image.pixelColor(p), QColor(Qt::blue));
 }
 
 void TestFigure::dotsBecomeAnImageBeyondTheLimit_data()
