@@ -22,9 +22,9 @@ struct MajorAxis {
 // A hand fit after its second click: when the minor semi-axis came out longer than the
 // major, the two swap and the direction turns by a right angle, folded into -pi/2..pi/2.
 struct HandFit {
-    double major;
-    double minor;
-    double angle;
+    double major = 0;
+    double minor = 0;
+    double angle = 0; // direction of the major axis, radians
 };
 [[nodiscard]] HandFit OrderHandFit(double major, double minor, double angle);
 

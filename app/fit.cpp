@@ -1,0 +1,194 @@
+// tarnwick-fit: the objective strain fit of many data files without windows, one CSV row per
+// file on standard output, for scripts and reproducible papers.
+
+#include "core/csvtext.h"
+#include "core/datafile.h"
+#include "core/ellipsemath.h"
+#include "core/objectivefit.h"
+#include "core/resultsreport.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+using namespace fry;
+
+constexpr int kMaxResamples = 100000;
+
+const char *const kHeader = "file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,ref_deg,to_"
+                            "ref_deg,resamples,seconds,error";
+
+const char *const kDescription =
+    "Fits the strain ellipse of each Tarnwick data file objectively (the nearest Fry vector in each\n"
+    "angular sector, an origin-centred least-squares ellipse, bootstrap resamples of the centres for\n"
+    "95 % intervals) and prints one CSV header line and one row per file:\n"
+    "\n"
+    "  file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,\n"
+    "  ref_deg,to_ref_deg,resamples,seconds,error\n"
+    "\n"
+    "R is the axial ratio; axis_deg the long axis's direction counter-clockwise from +x, in (-90, 90];\n"
+    "_low and _high the 95 % interval (axis_low_deg may exceed axis_high_deg when the interval\n"
+    "crosses +-90); ref_deg the file's reference-line angle and to_ref_deg the long axis relative to\n"
+    "it (both empty without a reference line); resamples the resamples that gave a fit; seconds the\n"
+    "fit's time; error empty or a one-line reason (unreadable file, too few points, no ellipse fits).\n"
+    "\n"
+    "Exit status: 0 when every file was fitted, 1 when any row has an error, 2 for bad usage.";
+
+struct Settings {
+    ObjectiveFitOptions fit;
+    QStringList files;
+};
+
+QString Number(double v)
+{
+    return FullPrecision(v);
+}
+
+// One row; `fitted` is false when the row carries an error.
+QStringList FitFile(const QString &path, const ObjectiveFitOptions &options, bool &fitted)
+{
+    QStringList row(14);
+    row[0] = path;
+    fitted = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        row[13] = QStringLiteral("cannot read the file: %1").arg(file.errorString());
+        return row;
+    }
+    const DataFileContent content = ReadDataFile(file.readAll());
+    if (file.error() != QFileDevice::NoError) {
+        row[13] = QStringLiteral("cannot read the file: %1").arg(file.errorString());
+        return row;
+    }
+    row[1] = content.name;
+    row[2] = QString::number(content.points.size());
+    const bool hasRef = content.hasRefLine;
+    if (hasRef)
+        row[9] = Number(Degrees(content.refAngle));
+    if (content.points.size() < size_t(kMinPointsForObjectiveFit)) {
+        row[13] = QStringLiteral("too few points: %1 (the fit needs at least %2)")
+                      .arg(content.points.size())
+                      .arg(kMinPointsForObjectiveFit);
+        return row;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(content.points, options);
+    row[12] = QString::number(timer.nsecsElapsed() / 1e9, 'f', 3);
+    if (!fit.estimate.ok) {
+        row[13] = QStringLiteral("no ellipse fits these points (do they lie on one line?)");
+        return row;
+    }
+    row[3] = Number(fit.estimate.ratio);
+    row[6] = Number(AxisDegrees(fit.estimate.angle));
+    if (fit.resamplesUsed >= 2) {
+        row[4] = Number(fit.ratioLow);
+        row[5] = Number(fit.ratioHigh);
+        row[7] = Number(AxisDegrees(fit.angleLow));
+        row[8] = Number(AxisDegrees(fit.angleHigh));
+    }
+    if (hasRef)
+        row[10] = Number(Degrees(AngleToReference(fit.estimate.angle, content.refAngle)));
+    row[11] = QString::number(fit.resamplesUsed);
+    fitted = true;
+    return row;
+}
+
+// Writes the reason and the usage to standard error; returns the exit status for bad usage.
+int UsageError(const QString &message)
+{
+    std::fprintf(stderr,
+                 "tarnwick-fit: %s\n"
+                 "Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] FILE...\n"
+                 "Try 'tarnwick-fit --help' for more information.\n",
+                 qPrintable(message));
+    return 2;
+}
+
+// Reads the command line into `settings`; returns an exit status when the program should end
+// here (help shown, or bad usage) and nothing when it should go on.
+std::optional<int> ParseArguments(const QCoreApplication &app, Settings &settings)
+{
+    const ObjectiveFitOptions defaults;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption resamples(
+        QStringLiteral("resamples"),
+        QStringLiteral("Bootstrap resamples for the intervals, 0 to %1 (default %2).")
+            .arg(kMaxResamples)
+            .arg(defaults.resamples),
+        QStringLiteral("N"));
+    const QCommandLineOption seed(
+        QStringLiteral("seed"),
+        QStringLiteral("Seed of the resampling, as the program's windows use it (default %1).")
+            .arg(defaults.seed),
+        QStringLiteral("S"));
+    const QCommandLineOption sector(
+        QStringLiteral("sector"),
+        QStringLiteral("Width of the angular sectors in degrees, above 0 up to 90 "
+                       "(default %1).")
+            .arg(defaults.sectorDegrees),
+        QStringLiteral("DEG"));
+    parser.addOptions({resamples, seed, sector});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Tarnwick data files."),
+                                 QStringLiteral("FILE..."));
+    if (!parser.parse(app.arguments()))
+        return UsageError(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+
+    settings.fit = defaults;
+    bool ok = true;
+    if (parser.isSet(resamples)) {
+        settings.fit.resamples = parser.value(resamples).toInt(&ok);
+        if (!ok || settings.fit.resamples < 0 || settings.fit.resamples > kMaxResamples)
+            return UsageError(
+                QStringLiteral("--resamples takes a whole number from 0 to %1").arg(kMaxResamples));
+    }
+    if (parser.isSet(seed)) {
+        settings.fit.seed = parser.value(seed).toULongLong(&ok);
+        if (!ok)
+            return UsageError(QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
+    }
+    if (parser.isSet(sector)) {
+        settings.fit.sectorDegrees = parser.value(sector).toDouble(&ok);
+        if (!ok || !(settings.fit.sectorDegrees > 0 && settings.fit.sectorDegrees <= 90))
+            return UsageError(QStringLiteral("--sector takes degrees above 0 up to 90"));
+    }
+    settings.files = parser.positionalArguments();
+    if (settings.files.isEmpty())
+        return UsageError(QStringLiteral("no data file given"));
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarnwick-fit"));
+    QCoreApplication::setApplicationVersion(fry::ProgramVersion());
+    Settings settings;
+    if (const std::optional<int> status = ParseArguments(app, settings))
+        return *status;
+
+    std::printf("%s\n", kHeader);
+    bool allFitted = true;
+    for (const QString &path : settings.files) {
+        bool fitted = false;
+        const QByteArray row = fry::CsvRow(FitFile(path, settings.fit, fitted), "\n");
+        std::fwrite(row.constData(), 1, size_t(row.size()), stdout);
+        std::fflush(stdout);
+        allFitted = allFitted && fitted;
+    }
+    return allFitted ? 0 : 1;
+}

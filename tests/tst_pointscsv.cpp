@@ -1,0 +1,192 @@
+#include "core/pointscsv.h"
+
+#include <QStringEncoder>
+#include <QTest>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+
+using namespace fry;
+
+// Points to and from CSV: the dialects spreadsheets and other programs write, bad rows with
+// their line numbers, the count limit, and a round trip.
+class TestPointsCsv : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void dialects_data();
+    void dialects();
+    void badInput_data();
+    void badInput();
+    void chosenColumns();
+    void countLimit();
+    void roundTrip();
+};
+
+namespace {
+
+using Points = std::vector<DataPoint>;
+
+QByteArray Utf16LeWithBom(const QString &text)
+{
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+QString Describe(const Points &points)
+{
+    QStringList parts;
+    for (const DataPoint &p : points)
+        parts << QStringLiteral("(%1,%2)").arg(p.x).arg(p.y);
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+void TestPointsCsv::dialects_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<Points>("expected");
+
+    const Points two = {{1, 2}, {-3, 4}};
+    QTest::newRow("comma, header, CR LF") << QByteArray("x,y\r\n1,2\r\n-3,4\r\n") << "," << true << two;
+    QTest::newRow("comma, no header, LF") << QByteArray("1,2\n-3,4\n") << "," << false << two;
+    QTest::newRow("semicolon, decimal comma")
+        << QByteArray("x;y\r\n1,4;2,5\r\n-3,25;3,5\r\n") << ";" << true << two;
+    QTest::newRow("semicolon, decimal point") << QByteArray("1.4;2.5\n-3.25;3.5\n") << ";" << false << two;
+    QTest::newRow("tab, header, extra columns")
+        << QByteArray("id\tx\ty\tlabel\n1\t1\t2\tooid\n2\t-3\t4\tclast\n") << "\t" << true << two;
+    QTest::newRow("extra columns, no x/y names: the first two")
+        << QByteArray("a,b,c\n1,2,9\n-3,4,9\n") << "," << true << two;
+    QTest::newRow("header names with units, y before x")
+        << QByteArray("Y [mm];X [mm]\n2;1\n4;-3\n") << ";" << true << two;
+    QTest::newRow("blanks and tabs") << QByteArray("  x   y\n 1  2 \n-3\t 4\n") << " " << true << two;
+    QTest::newRow("quoted fields") << QByteArray("\"name\",\"x\",\"y\"\n\"a, \"\"b\"\"\",\"1\",\"2\"\n"
+                                                 "\"two\nlines\",-3,4\n")
+                                   << "," << true << two;
+    QTest::newRow("quoted decimal comma, semicolon")
+        << QByteArray("\"x\";\"y\"\n\"1,0\";\"2\"\n\"-3\";\"4,0\"\n") << ";" << true << two;
+    QTest::newRow("UTF-8 byte-order mark")
+        << QByteArray("\xEF\xBB\xBFx,y\r\n1,2\r\n-3,4\r\n") << "," << true << two;
+    QTest::newRow("UTF-16 text with tabs")
+        << Utf16LeWithBom(QStringLiteral("x\ty\r\n1\t2\r\n-3\t4\r\n")) << "\t" << true << two;
+    QTest::newRow("blank lines skipped") << QByteArray("x,y\n\n1,2\n  \n-3,4\n\n") << "," << true << two;
+    QTest::newRow("no final line end") << QByteArray("x,y\n1,2\n-3,4") << "," << true << two;
+    QTest::newRow("halves to even") << QByteArray("0.5,1.5\n2.5,-2.5\n-0.5,3.4999\n") << "," << false
+                                    << Points{{0, 2}, {2, -2}, {0, 3}};
+    QTest::newRow("exponents and plus signs")
+        << QByteArray("1e3,+2.5E2\n-1.5e1,.5\n") << "," << false << Points{{1000, 250}, {-15, 0}};
+    QTest::newRow("the 32-bit extremes")
+        << QByteArray("2147483647,-2147483648\n") << "," << false << Points{{2147483647, -2147483647 - 1}};
+}
+
+void TestPointsCsv::dialects()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, separator);
+    QFETCH(bool, header);
+    QFETCH(Points, expected);
+    const PointsImport result = ImportPoints(bytes);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(QString(result.separator), separator);
+    QCOMPARE(!result.header.isEmpty(), header);
+    QCOMPARE(Describe(result.points), Describe(expected));
+    QCOMPARE(result.pointsNotRead, 0);
+}
+
+void TestPointsCsv::badInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a word where a number belongs")
+        << QByteArray("x,y\n1,2\n3,four\n") << 3 << "Line 3: \"four\" is not a number.";
+    QTest::newRow("line count runs through a quoted line break")
+        << QByteArray("name,x,y\n\"two\nlines\",1,2\nz,abc,4\n") << 4 << "Line 4: \"abc\" is not a number.";
+    QTest::newRow("a missing column")
+        << QByteArray("x,y\r\n1,2\r\n3\r\n") << 3 << "Line 3: the row has 1 column(s); column 2 is needed.";
+    QTest::newRow("an empty field") << QByteArray("x;y\n1;2\n;4\n") << 3 << "Line 3: \"\" is not a number.";
+    QTest::newRow("decimal comma with comma separator")
+        << QByteArray("x,y\n\"1,5\",2\n") << 2 << "Line 2: \"1,5\" is not a number.";
+    QTest::newRow("thousands separator")
+        << QByteArray("x;y\n1.234,5;2\n") << 2 << "Line 2: \"1.234,5\" is not a number.";
+    QTest::newRow("outside the 32-bit range")
+        << QByteArray("1,2\n2147483648,0\n") << 2
+        << "Line 2: \"2147483648\" is outside the range of a coordinate.";
+    QTest::newRow("not finite") << QByteArray("x,y\ninf,0\n") << 2 << "Line 2: \"inf\" is not a number.";
+    QTest::newRow("empty file") << QByteArray() << 0 << "The file holds no points.";
+    QTest::newRow("header only") << QByteArray("x,y\r\n") << 0 << "The file holds no points.";
+}
+
+void TestPointsCsv::badInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, message);
+    const PointsImport result = ImportPoints(bytes);
+    QVERIFY(!result.ok);
+    QVERIFY(result.points.empty());
+    QCOMPARE(result.errorLine, line);
+    QCOMPARE(result.error, message);
+}
+
+void TestPointsCsv::chosenColumns()
+{
+    const QByteArray bytes("grain,area,east,north\n1,5,100,200\n2,7,-100,-200\n");
+    // Without x/y names the first two columns are read, and the caller learns that there are more.
+    const PointsImport automatic = ImportPoints(bytes);
+    QVERIFY(automatic.ok);
+    QCOMPARE(Describe(automatic.points), QStringLiteral("(1,5) (2,7)"));
+    QCOMPARE(automatic.columnCount, 4);
+    QCOMPARE(automatic.header, QStringList({"grain", "area", "east", "north"}));
+
+    PointsImportOptions options;
+    options.xColumn = 2;
+    options.yColumn = 3;
+    const PointsImport chosen = ImportPoints(bytes, options);
+    QVERIFY2(chosen.ok, qPrintable(chosen.error));
+    QCOMPARE(Describe(chosen.points), QStringLiteral("(100,200) (-100,-200)"));
+
+    options.yColumn = 2;
+    const PointsImport same = ImportPoints(bytes, options);
+    QVERIFY(!same.ok);
+    QCOMPARE(same.error, QStringLiteral("Choose two different columns for x and y."));
+}
+
+void TestPointsCsv::countLimit()
+{
+    QByteArray bytes("x,y\n");
+    for (int k = 0; k < kMaxPoints + 3; ++k)
+        bytes += QByteArray::number(k) + ",1\n";
+    const PointsImport result = ImportPoints(bytes);
+    QVERIFY(result.ok);
+    QCOMPARE(int(result.points.size()), kMaxPoints);
+    QCOMPARE(result.points.back().x, kMaxPoints - 1);
+    QCOMPARE(result.pointsNotRead, 3);
+    QCOMPARE(TooManyPointsMessage(result.pointsNotRead),
+             QStringLiteral("The file holds more points than a dataset can: 3 points were not read."));
+}
+
+void TestPointsCsv::roundTrip()
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int32_t> any(std::numeric_limits<int32_t>::min(),
+                                               std::numeric_limits<int32_t>::max());
+    Points points = {{0, 0}, {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}};
+    for (int k = 0; k < 2000; ++k)
+        points.push_back({any(rng) / (k % 2 ? 1 : 100000), any(rng) / (k % 3 ? 1 : 1000)});
+    const QByteArray csv = PointsCsv(points);
+    QVERIFY(csv.startsWith("x,y\r\n0,0\r\n-2147483648,2147483647\r\n"));
+    const PointsImport back = ImportPoints(csv);
+    QVERIFY2(back.ok, qPrintable(back.error));
+    QCOMPARE(back.header, QStringList({"x", "y"}));
+    QVERIFY(std::equal(back.points.begin(), back.points.end(), points.begin(), points.end(),
+                       [](const DataPoint &a, const DataPoint &b) { return a.x == b.x && a.y == b.y; }));
+}
+
+QTEST_GUILESS_MAIN(TestPointsCsv)
+#include "tst_pointscsv.moc"

@@ -1,0 +1,213 @@
+#include "core/datafile.h"
+#include "core/objectivefit.h"
+#include "core/resultsreport.h"
+#include "csvrows.h"
+#include "workedexample.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <cmath>
+#include <map>
+
+using namespace fry;
+using fry::test::CsvRows;
+
+// The results report: every field of the worked example (hand fit only) and of a sample of
+// known strain (both fits), in CSV and in the aligned text.
+class TestResultsReport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void workedExampleCsv();
+    void knownStrainCsv();
+    void textMatchesCsv();
+    void missingResultsLeaveFieldsEmpty();
+};
+
+namespace {
+
+constexpr double kProgramPi = 3.14159265358979323846;
+
+using Fields = std::map<QString, QString>;
+
+// The header and each row as name -> value; fails the test unless every row is as wide as the header.
+std::vector<Fields> ParseCsv(const QByteArray &csv)
+{
+    const auto rows = CsvRows(csv);
+    std::vector<Fields> out;
+    if (rows.empty())
+        return out;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        if (rows[r].size() != rows[0].size())
+            return {};
+        Fields f;
+        for (qsizetype c = 0; c < rows[0].size(); ++c)
+            f[rows[0][c]] = rows[r][c];
+        out.push_back(f);
+    }
+    return out;
+}
+
+ResultsReport WorkedExampleReport()
+{
+    const DataFileContent c = ReadDataFile(fry::test::kWorkedExample);
+    ResultsReport r;
+    r.datasetName = c.name;
+    r.dataFile = QStringLiteral("/home/geo/quartzite A.txt");
+    r.points = int(c.points.size());
+    r.refAngle = c.refAngle;
+    r.handFit = HandFit{c.ellipseMajor, c.ellipseMinor, c.ellipseAngle};
+    r.programVersion = QStringLiteral("3.1");
+    r.date = QDate(2025, 3, 14);
+    return r;
+}
+
+double Number(const Fields &f, const char *name)
+{
+    bool ok = false;
+    const double v = f.at(QLatin1String(name)).toDouble(&ok);
+    return ok ? v : std::nan("");
+}
+
+} // namespace
+
+void TestResultsReport::workedExampleCsv()
+{
+    const QByteArray csv = ResultsCsv({WorkedExampleReport()});
+    QVERIFY(csv.startsWith("dataset,data_file,photograph,points,ref_deg,"));
+    QVERIFY(csv.endsWith("\r\n"));
+    const auto rows = ParseCsv(csv);
+    QCOMPARE(rows.size(), size_t(1));
+    const Fields &f = rows[0];
+    QCOMPARE(f.size(), size_t(23));
+    QCOMPARE(f.at("dataset"), QStringLiteral("quartzite A"));
+    QCOMPARE(f.at("data_file"), QStringLiteral("/home/geo/quartzite A.txt"));
+    QCOMPARE(f.at("photograph"), QString());
+    QCOMPARE(f.at("points"), QStringLiteral("3"));
+    QCOMPARE(Number(f, "ref_deg"), 12.5);
+    QCOMPARE(f.at("hand_major"), QStringLiteral("412.5"));
+    QCOMPARE(f.at("hand_minor"), QStringLiteral("236.75"));
+    // Full precision: the ratio reads back to the very double the program holds.
+    QCOMPARE(Number(f, "hand_R"), 412.5 / 236.75);
+    QVERIFY(std::fabs(Number(f, "hand_axis_deg") + 31.5) < 1e-9);
+    QVERIFY(std::fabs(Number(f, "hand_to_ref_deg") + 44.0) < 1e-9);
+    for (const char *empty :
+         {"objective_R", "objective_R_low", "objective_R_high", "objective_axis_deg",
+          "objective_axis_low_deg", "objective_axis_high_deg", "objective_to_ref_deg",
+          "objective_to_ref_low_deg", "objective_to_ref_high_deg", "resamples", "sector_deg"})
+        QVERIFY2(f.at(QLatin1String(empty)).isEmpty(), empty);
+    QCOMPARE(f.at("version"), QStringLiteral("3.1"));
+    QCOMPARE(f.at("date"), QStringLiteral("2025-03-14"));
+}
+
+void TestResultsReport::knownStrainCsv()
+{
+    QFile file(QStringLiteral(TARNWICK_SAMPLES "/pure-shear-R2-30deg.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const DataFileContent c = ReadDataFile(file.readAll());
+    ObjectiveFitOptions options;
+    options.resamples = 200;
+    const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(c.points, options);
+    QVERIFY(fit.estimate.ok);
+
+    ResultsReport r;
+    r.datasetName = c.name; // holds a comma and a colon
+    r.dataFile = QStringLiteral("samples/pure-shear-R2-30deg.txt");
+    r.photographFile = QStringLiteral("C:\\thin sections\\\"A\", 2.png");
+    r.points = int(c.points.size());
+    r.refAngle = c.refAngle;
+    r.handFit = HandFit{600, 300, 28 * kProgramPi / 180};
+    r.objectiveFit = fit;
+    r.sectorDegrees = options.sectorDegrees;
+    r.date = QDate(2025, 3, 14);
+    const auto rows = ParseCsv(ResultsCsv({r, WorkedExampleReport()}));
+    QCOMPARE(rows.size(), size_t(2));
+    const Fields &f = rows[0];
+    QCOMPARE(f.at("dataset"), c.name);
+    QCOMPARE(f.at("photograph"), r.photographFile);
+    QCOMPARE(f.at("points"), QStringLiteral("300"));
+    QCOMPARE(Number(f, "ref_deg"), 0.0);
+    QCOMPARE(Number(f, "hand_R"), 2.0);
+    QVERIFY(std::fabs(Number(f, "hand_axis_deg") - 28) < 1e-9);
+    QVERIFY(std::fabs(Number(f, "hand_to_ref_deg") - 28) < 1e-9);
+    // Every objective value reads back exactly; R and the axis lie where the known strain says.
+    QCOMPARE(Number(f, "objective_R"), fit.estimate.ratio);
+    QCOMPARE(Number(f, "objective_R_low"), fit.ratioLow);
+    QCOMPARE(Number(f, "objective_R_high"), fit.ratioHigh);
+    QVERIFY(fit.ratioLow < 2 && 2 < fit.ratioHigh);
+    const double axis = Number(f, "objective_axis_deg");
+    QVERIFY(std::fabs(axis - fit.estimate.angle * 180 / kProgramPi) < 1e-9);
+    QVERIFY2(std::fabs(axis - 30) < 3, qPrintable(QString::number(axis)));
+    QVERIFY(std::fabs(Number(f, "objective_axis_low_deg") - fit.angleLow * 180 / kProgramPi) < 1e-9);
+    QVERIFY(std::fabs(Number(f, "objective_axis_high_deg") - fit.angleHigh * 180 / kProgramPi) < 1e-9);
+    QVERIFY(Number(f, "objective_axis_low_deg") < 30 && 30 < Number(f, "objective_axis_high_deg"));
+    // The reference line is the x axis, so the angles to it are the axis angles.
+    QVERIFY(std::fabs(Number(f, "objective_to_ref_deg") - axis) < 1e-9);
+    QVERIFY(std::fabs(Number(f, "objective_to_ref_low_deg") - Number(f, "objective_axis_low_deg")) < 1e-9);
+    QVERIFY(std::fabs(Number(f, "objective_to_ref_high_deg") - Number(f, "objective_axis_high_deg")) < 1e-9);
+    QCOMPARE(f.at("resamples"), QString::number(fit.resamplesUsed));
+    QCOMPARE(f.at("sector_deg"), QStringLiteral("12"));
+    QCOMPARE(f.at("version"), ProgramVersion());
+    QVERIFY(!ProgramVersion().isEmpty());
+    QCOMPARE(rows[1].at("dataset"), QStringLiteral("quartzite A"));
+}
+
+void TestResultsReport::textMatchesCsv()
+{
+    ResultsReport known = WorkedExampleReport();
+    known.datasetName = QStringLiteral("Gneiß, Åland");
+    const std::vector<ResultsReport> reports = {WorkedExampleReport(), known};
+    const auto csv = ParseCsv(ResultsCsv(reports));
+    const QString text = QString::fromUtf8(ResultsText(reports));
+    const QStringList blocks = text.split(QStringLiteral("\r\n\r\n"));
+    QCOMPARE(blocks.size(), 2);
+    for (int b = 0; b < 2; ++b) {
+        const QStringList lines = blocks[b].split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 23);
+        // Values start in one column: where the first line's value, the dataset name, starts.
+        const qsizetype column = lines[0].indexOf(csv[size_t(b)].at("dataset"));
+        QVERIFY(column > qsizetype(QStringLiteral("Dataset").size()));
+        QStringList values;
+        for (const QString &line : lines) {
+            QVERIFY2(line.size() <= column || line.at(column - 1) == QLatin1Char(' '), qPrintable(line));
+            values << (line.size() > column ? line.mid(column) : QString());
+        }
+        QCOMPARE(values[0], csv[size_t(b)].at("dataset"));
+        QCOMPARE(values[7], csv[size_t(b)].at("hand_R"));
+        QCOMPARE(values.last(), csv[size_t(b)].at("date"));
+        QVERIFY(lines[10].startsWith(QStringLiteral("Objective fit: R")));
+        QCOMPARE(lines[10].trimmed(), lines[10]); // no value, no trailing blanks
+    }
+}
+
+void TestResultsReport::missingResultsLeaveFieldsEmpty()
+{
+    // No reference line, a hand fit with a zero minor axis, an objective fit without resamples.
+    ResultsReport r;
+    r.datasetName = QStringLiteral("x");
+    r.points = 12;
+    r.handFit = HandFit{5, 0, 0.25};
+    ObjectiveFit fit;
+    fit.estimate.ok = true;
+    fit.estimate.ratio = 1.5;
+    fit.estimate.angle = -0.5;
+    fit.resamplesUsed = 0;
+    r.objectiveFit = fit;
+    const auto rows = ParseCsv(ResultsCsv({r}));
+    QCOMPARE(rows.size(), size_t(1));
+    const Fields &f = rows[0];
+    QVERIFY(f.at("ref_deg").isEmpty());
+    QVERIFY(f.at("hand_R").isEmpty());
+    QVERIFY(f.at("hand_to_ref_deg").isEmpty());
+    QVERIFY(std::fabs(Number(f, "hand_axis_deg") - 0.25 * 180 / kProgramPi) < 1e-9);
+    QCOMPARE(Number(f, "objective_R"), 1.5);
+    QVERIFY(f.at("objective_R_low").isEmpty());
+    QVERIFY(f.at("objective_axis_high_deg").isEmpty());
+    QVERIFY(f.at("objective_to_ref_deg").isEmpty());
+    QCOMPARE(f.at("resamples"), QStringLiteral("0"));
+    QVERIFY(f.at("date").isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestResultsReport)
+#include "tst_resultsreport.moc"
