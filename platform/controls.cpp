@@ -58,23 +58,28 @@ QFont ClassicFont(double pointSize, bool bold)
     return font;
 }
 
-void SetBackColour(QWidget *widget, int32_t bgr)
+namespace {
+
+// One colour for the roles of a widget's palette that a classic control's colour property set.
+void SetPaletteColour(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, int32_t bgr)
 {
     QPalette p = widget->palette();
-    p.setColor(QPalette::Window, BgrColour(bgr));
-    p.setColor(QPalette::Base, BgrColour(bgr));
-    p.setColor(QPalette::Button, BgrColour(bgr));
+    for (QPalette::ColorRole role : roles)
+        p.setColor(role, BgrColour(bgr));
     widget->setPalette(p);
+}
+
+} // namespace
+
+void SetBackColour(QWidget *widget, int32_t bgr)
+{
+    SetPaletteColour(widget, {QPalette::Window, QPalette::Base, QPalette::Button}, bgr);
     widget->setAutoFillBackground(true);
 }
 
 void SetTextColour(QWidget *widget, int32_t bgr)
 {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, BgrColour(bgr));
-    p.setColor(QPalette::Text, BgrColour(bgr));
-    p.setColor(QPalette::ButtonText, BgrColour(bgr));
-    widget->setPalette(p);
+    SetPaletteColour(widget, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, bgr);
 }
 
 double OuterWidthTwips(const QWidget *window)

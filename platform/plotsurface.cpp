@@ -1,6 +1,7 @@
 #include "platform/plotsurface.h"
 
 #include "platform/controls.h"
+#include "util/clip.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -293,28 +294,11 @@ void PlotSurface::AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to
     QLineF line(from, to);
     const QRectF clip = QRectF(bounds).adjusted(-2, -2, 2, 2);
     if (!clip.contains(line.p1()) || !clip.contains(line.p2())) {
-        // Parametric clip (Liang-Barsky).
-        double t0 = 0, t1 = 1;
-        const double dx = line.dx(), dy = line.dy();
-        const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {line.x1() - clip.left(), clip.right() - line.x1(), line.y1() - clip.top(),
-                             clip.bottom() - line.y1()};
-        for (int k = 0; k < 4; ++k) {
-            if (p[k] == 0) {
-                if (q[k] < 0)
-                    return;
-            } else {
-                const double t = q[k] / p[k];
-                if (p[k] < 0)
-                    t0 = std::max(t0, t);
-                else
-                    t1 = std::min(t1, t);
-            }
-        }
-        if (t0 > t1)
+        const auto clipped = ClipSegment(line.p1(), line.p2(), clip);
+        if (!clipped)
             return;
-        from = QPoint(int(std::lround(line.x1() + t0 * dx)), int(std::lround(line.y1() + t0 * dy)));
-        to = QPoint(int(std::lround(line.x1() + t1 * dx)), int(std::lround(line.y1() + t1 * dy)));
+        from = QPoint(int(std::lround(clipped->x1())), int(std::lround(clipped->y1())));
+        to = QPoint(int(std::lround(clipped->x2())), int(std::lround(clipped->y2())));
     }
     int x = from.x(), y = from.y();
     const int dx = std::abs(to.x() - x), sx = x < to.x() ? 1 : -1;
