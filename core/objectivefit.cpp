@@ -29,6 +29,11 @@ constexpr double kRealPi = 3.14159265358979323846;
 // the long axis fill too.
 constexpr double kReach = 1.5;
 constexpr double kFirstReach = 3.0;
+// The narrow sectors of the first passes (12 degrees), and when they hand over to the wide ones:
+// once a pass moves the frame by less than kNearlySettled in ln R, or after kMaxNarrowPasses.
+constexpr int kNarrowHalfSectors = 15;
+constexpr double kNearlySettled = 0.05;
+constexpr int kMaxNarrowPasses = 8;
 // The quantile of each sector's vector lengths that stands for the vacancy's rim.
 constexpr double kLengthQuantile = 0.05;
 // The rounding bias is measured with this many extra errors, from a fixed seed so that the same
@@ -412,7 +417,11 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
     // An even number of sectors, so that opposite vectors share an axial sector.
     const int halfSectors = std::clamp(int(std::lround(180.0 / options.sectorDegrees)), 3, 90);
     const Sectors sectors(2 * halfSectors);
-    fit.sectorCount = sectors.count();
+    // Far from the answer a few wide sectors see mostly the vectors along the short axis, and their
+    // ellipse can come out a hyperbola; narrow sectors outline the vacancy well enough to come near
+    // it first. A wide pass that fails goes back to narrow sectors.
+    const Sectors narrow(2 * kNarrowHalfSectors);
+    bool wide = false;
     // The frame as a strain point. The selection is discrete, so near the answer the passes can
     // cycle through a few selections; a cycle is found when an estimate repeats, and the answer is
     // then the mean of the cycle's estimates.
@@ -422,17 +431,31 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
         if (Cancelled(options))
             return {};
         const double reach = (pass == 1 ? kFirstReach : kReach) * centres.spacing;
-        auto vectors =
-            SectorVectors(centres.points, FrameFor(RatioOf(frame), AngleOf(frame)), sectors, reach);
+        const Frame circle = FrameFor(RatioOf(frame), AngleOf(frame));
+        auto vectors = SectorVectors(centres.points, circle, wide ? sectors : narrow, reach);
         EllipseEstimate next;
-        if (!SolveEllipse(LowTailMoments(vectors, centres.points, nullptr, centres.spacing), centres.spacing,
-                          next))
+        bool solved = SolveEllipse(LowTailMoments(vectors, centres.points, nullptr, centres.spacing),
+                                   centres.spacing, next);
+        if (!solved && wide) {
+            wide = false;
+            seen.clear();
+            vectors = SectorVectors(centres.points, circle, narrow, reach);
+            solved = SolveEllipse(LowTailMoments(vectors, centres.points, nullptr, centres.spacing),
+                                  centres.spacing, next);
+        }
+        if (!solved)
             return {};
         next.ok = true;
         next.passes = pass;
         fit.sectors = std::move(vectors);
+        fit.sectorCount = wide ? sectors.count() : narrow.count();
         fit.estimate = next;
         const Vec now = StrainPoint(next);
+        if (!wide) {
+            wide = pass >= kMaxNarrowPasses || std::hypot(now.x - frame.x, now.y - frame.y) < kNearlySettled;
+            frame = now;
+            continue;
+        }
         const auto repeat = std::find_if(
             seen.begin(), seen.end(), [&](Vec z) { return std::hypot(z.x - now.x, z.y - now.y) < kSettled; });
         if (repeat != seen.end()) {
@@ -453,7 +476,7 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
     }
     fit.uncorrected = StrainPoint(fit.estimate);
     if (fit.estimate.ok)
-        RemoveRoundingBias(centres, sectors, fit.estimate);
+        RemoveRoundingBias(centres, Sectors(fit.sectorCount), fit.estimate);
     return fit;
 }
 

@@ -20,11 +20,11 @@ namespace fry {
 
 // Fewer distinct centres than this are refused; below kObjectiveFitFewPoints the result is shown
 // with a warning that its interval is wide. Both come from the validation runs.
-inline constexpr int kMinPointsForObjectiveFit = 20;
+inline constexpr int kMinPointsForObjectiveFit = 30;
 inline constexpr int kObjectiveFitFewPoints = 100;
 
 struct ObjectiveFitOptions {
-    double sectorDegrees = 12; // width of the sectors of Fry vector directions
+    double sectorDegrees = 45; // width of the sectors of Fry vector directions
     int maxPasses = 40;
     int resamples = 500;
     uint64_t seed = 20261214;
