@@ -4,19 +4,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
 
-// Why per-centre sectors: the nearest Fry vector of each sector over the whole plot (the classic
-// objective Fry selection) is a minimum over all pairs, so at large N it sits on the very rim of
-// the vacancy, where the rounding of coordinates to whole units shortens the short axis most
-// (ln R came out +0.011 too large at N = 3000, R = 5; the same data scaled up a hundredfold gave
-// -0.001), and a resampled minimum says little about the spread of the real one. Here every centre
-// gives its nearest neighbour in each sector of the current frame: the fit is an average over
-// centres, rounding shifts it by a fraction of a unit squared, and resampling centres is sound.
-// Within a narrow sector the nearest neighbour barely depends on the frame's shape, so the passes
-// converge to the frame in which the neighbour distances are the same in every direction.
+// Why the low tail of each sector and not its shortest vector (the classic objective Fry
+// selection): the shortest vector of a sector is a minimum over all pairs, so at large N it sits
+// on the very rim of the vacancy, where the rounding of coordinates to whole units shortens the
+// short axis most (ln R came out +0.011 too large at N = 3000, R = 5; the same data scaled up a
+// hundredfold gave -0.001), and a resampled minimum says little about the spread of the real one.
+// The shortest 5 % of each sector is an average, which resampling describes well and on which the
+// rounding acts smoothly enough to be measured and taken off. Within a sector the order of the
+// lengths barely depends on the frame's shape, so the passes converge to the frame in which the
+// rim is the same in every direction.
 
 namespace fry {
 
@@ -38,7 +39,7 @@ constexpr int kMaxNarrowPasses = 8;
 constexpr double kLengthQuantile = 0.05;
 // The rounding bias is measured with this many extra errors, from a fixed seed so that the same
 // data always give the same answer.
-constexpr int kJitters = 4;
+constexpr int kJitters = 32;
 constexpr uint64_t kJitterSeed = 0x6A09E667F3BCC908ull;
 // I - J of the frame's feedback is trusted down to this determinant.
 constexpr double kMinFeedbackDeterminant = 0.25;
@@ -235,9 +236,11 @@ struct PairVector {
 };
 
 // Every Fry vector shorter than `reach` in the circle frame `frame`, each pair once, sorted into
-// axial sectors (a vector and its opposite are the same axis) and by length within each.
+// axial sectors (a vector and its opposite are the same axis). Stops early, with what it has, once
+// `cancel` is set.
 std::vector<std::vector<PairVector>> SectorVectors(const std::vector<Vec> &points, const Frame &frame,
-                                                   const Sectors &sectorOf, double reach)
+                                                   const Sectors &sectorOf, double reach,
+                                                   const std::atomic<bool> *cancel)
 {
     const size_t n = points.size();
     std::vector<Vec> u(n);
@@ -249,6 +252,8 @@ std::vector<std::vector<PairVector>> SectorVectors(const std::vector<Vec> &point
     const int half = sectorOf.count() / 2;
     std::vector<std::vector<PairVector>> sectors(static_cast<size_t>(half));
     for (size_t i = 0; i < n; ++i) {
+        if (i % 2048 == 0 && cancel && cancel->load(std::memory_order_relaxed))
+            break;
         const int64_t cx = grid.cellOf[i] % grid.cols, cy = grid.cellOf[i] / grid.cols;
         for (int64_t y = std::max<int64_t>(cy - ring, 0); y <= std::min(cy + ring, grid.rows - 1); ++y)
             for (int64_t x = std::max<int64_t>(cx - ring, 0); x <= std::min(cx + ring, grid.cols - 1); ++x) {
@@ -269,34 +274,52 @@ std::vector<std::vector<PairVector>> SectorVectors(const std::vector<Vec> &point
                 }
             }
     }
-    for (auto &sector : sectors)
-        std::sort(sector.begin(), sector.end(),
-                  [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
     return sectors;
 }
 
-// The shortest vectors of each sector, up to the low quantile of its lengths, each pair weighted
-// by the weight of its first centre (all 1 for the data itself): their moments, in data units
-// divided by `scale`. The whole low tail, not one order statistic, keeps the fit smooth in the
-// data and in the weights.
-Moments LowTailMoments(const std::vector<std::vector<PairVector>> &sectors, const std::vector<Vec> &points,
-                       const std::vector<uint32_t> *weights, double scale)
+// How many of a sector's `count` vectors (or of its total weight) make its low tail.
+double LowTailSize(double count)
+{
+    return std::max(kLengthQuantile * count, 1.0);
+}
+
+// The shortest vectors of each sector, up to the low quantile of its lengths: their moments, in
+// data units divided by `scale`. The whole low tail, not one order statistic, keeps the fit smooth
+// in the data and in the resampling weights. Reorders each sector.
+Moments LowTailMoments(std::vector<std::vector<PairVector>> &sectors, const std::vector<Vec> &points,
+                       double scale)
+{
+    Moments sum;
+    for (auto &sector : sectors) {
+        if (sector.empty())
+            continue;
+        const size_t tail = std::min(sector.size(), size_t(std::ceil(LowTailSize(double(sector.size())))));
+        std::nth_element(sector.begin(), sector.begin() + std::ptrdiff_t(tail - 1), sector.end(),
+                         [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
+        for (size_t k = 0; k < tail; ++k)
+            sum.Add((points[sector[k].j].x - points[sector[k].i].x) / scale,
+                    (points[sector[k].j].y - points[sector[k].i].y) / scale, 1.0);
+    }
+    return sum;
+}
+
+// The same for resampled data: each vector weighted by the weight of its first centre, the tail
+// taken up to the quantile of the sector's total weight. The sectors must be sorted by length.
+Moments WeightedLowTailMoments(const std::vector<std::vector<PairVector>> &sectors,
+                               const std::vector<Vec> &points, const std::vector<uint32_t> &weights,
+                               double scale)
 {
     Moments sum;
     for (const auto &sector : sectors) {
         double total = 0;
-        if (weights) {
-            for (const PairVector &p : sector)
-                total += (*weights)[p.i];
-        } else {
-            total = double(sector.size());
-        }
-        const double target = std::max(kLengthQuantile * total, 1.0);
+        for (const PairVector &p : sector)
+            total += weights[p.i];
+        const double target = LowTailSize(total);
         double seen = 0;
         for (const PairVector &p : sector) {
             if (seen >= target)
                 break;
-            const double w = weights ? (*weights)[p.i] : 1.0;
+            const double w = weights[p.i];
             if (w == 0)
                 continue;
             sum.Add((points[p.j].x - points[p.i].x) / scale, (points[p.j].y - points[p.i].y) / scale, w);
@@ -359,41 +382,100 @@ Centres Distinct(const std::vector<DataPoint> &data)
 }
 
 // One pass in the frame of `frame` (a strain point): the fitted strain, without iterating.
-bool OnePass(const std::vector<Vec> &points, Vec frame, const Sectors &sectors, double spacing, Vec &strain)
+bool OnePass(const std::vector<Vec> &points, Vec frame, const Sectors &sectors, double spacing,
+             const std::atomic<bool> *cancel, Vec &strain)
 {
     EllipseEstimate e;
-    const auto vectors =
-        SectorVectors(points, FrameFor(RatioOf(frame), AngleOf(frame)), sectors, kReach * spacing);
-    if (!SolveEllipse(LowTailMoments(vectors, points, nullptr, spacing), spacing, e))
+    auto vectors =
+        SectorVectors(points, FrameFor(RatioOf(frame), AngleOf(frame)), sectors, kReach * spacing, cancel);
+    if ((cancel && cancel->load()) || !SolveEllipse(LowTailMoments(vectors, points, spacing), spacing, e))
         return false;
     strain = StrainPoint(e);
     return true;
 }
 
 // Coordinates are whole units, so every vector carries the rounding of both its ends, which
-// smears the vacancy's sharp rim and moves the low quantile outward, most along the short axis.
-// The shift is measured by adding a second error of the same size (uniform over one unit) to every
-// coordinate and fitting again in the same frame; an error's effect grows with its variance, and
-// the second error doubles it, so the change is the bias to take off.
-void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, EllipseEstimate &estimate)
+// smears the vacancy's sharp rim and moves the low tail outward, most along the short axis. The
+// shift is measured by adding a second error of the same kind (uniform over one unit) to every
+// coordinate and fitting again in the same frame: an error's effect grows with its variance, and
+// the second error doubles it, so the change is the bias to take off. Only the vectors near each
+// sector's low tail can move into or out of it, so each extra error costs little and many are
+// averaged.
+void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, const std::atomic<bool> *cancel,
+                        EllipseEstimate &estimate, std::vector<Vec> &spread)
 {
-    const Vec measured = StrainPoint(estimate);
-    Vec plain;
-    if (!OnePass(centres.points, measured, sectors, centres.spacing, plain))
+    const Frame frame = FrameFor(estimate.ratio, estimate.angle);
+    auto vectors = SectorVectors(centres.points, frame, sectors, kReach * centres.spacing, cancel);
+    if (cancel && cancel->load())
         return;
+    // An extra error moves a vector by at most sqrt(2) units, which the frame stretches by at most
+    // sqrt(R).
+    const double margin = 1.5 * std::sqrt(estimate.ratio);
+    struct Tail {
+        size_t size;
+        std::vector<PairVector> candidates;
+    };
+    std::vector<Tail> tails;
+    for (auto &sector : vectors) {
+        if (sector.empty())
+            continue;
+        const size_t size = std::min(sector.size(), size_t(std::ceil(LowTailSize(double(sector.size())))));
+        std::nth_element(sector.begin(), sector.begin() + std::ptrdiff_t(size - 1), sector.end(),
+                         [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
+        const double limit = std::pow(std::sqrt(sector[size - 1].length2) + margin, 2);
+        Tail tail{size, {}};
+        for (const PairVector &p : sector)
+            if (p.length2 <= limit)
+                tail.candidates.push_back(p);
+        tails.push_back(std::move(tail));
+    }
     std::mt19937_64 rng(kJitterSeed);
     std::uniform_real_distribution<double> unit(-0.5, 0.5);
-    std::vector<Vec> jittered(centres.points.size());
-    Vec shift{0, 0};
-    for (int k = 0; k < kJitters; ++k) {
-        for (size_t i = 0; i < jittered.size(); ++i)
-            jittered[i] = {centres.points[i].x + unit(rng), centres.points[i].y + unit(rng)};
-        Vec strain;
-        if (!OnePass(jittered, measured, sectors, centres.spacing, strain))
+    std::vector<Vec> offset(centres.points.size());
+    std::vector<std::pair<double, Vec>> moved;
+    auto fitWith = [&](int errors, Vec &strain) {
+        for (Vec &o : offset) {
+            o = {0, 0};
+            for (int k = 0; k < errors; ++k)
+                o = {o.x + unit(rng), o.y + unit(rng)};
+        }
+        Moments sum;
+        for (const Tail &tail : tails) {
+            moved.clear();
+            for (const PairVector &p : tail.candidates) {
+                const Vec v{centres.points[p.j].x + offset[p.j].x - centres.points[p.i].x - offset[p.i].x,
+                            centres.points[p.j].y + offset[p.j].y - centres.points[p.i].y - offset[p.i].y};
+                const Vec u = frame.Apply(v);
+                moved.push_back({u.x * u.x + u.y * u.y, v});
+            }
+            std::nth_element(moved.begin(), moved.begin() + std::ptrdiff_t(tail.size - 1), moved.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (size_t k = 0; k < tail.size; ++k)
+                sum.Add(moved[k].second.x / centres.spacing, moved[k].second.y / centres.spacing, 1.0);
+        }
+        EllipseEstimate e;
+        if (!SolveEllipse(sum, centres.spacing, e))
+            return false;
+        strain = StrainPoint(e);
+        return true;
+    };
+    Vec once, twice{0, 0};
+    if (!fitWith(0, once))
+        return;
+    std::vector<Vec> again(kJitters);
+    for (Vec &z : again) {
+        if (!fitWith(1, z))
             return;
-        shift.x += (strain.x - plain.x) / kJitters;
-        shift.y += (strain.y - plain.y) / kJitters;
+        twice = {twice.x + z.x / kJitters, twice.y + z.y / kJitters};
     }
+    // The change from variance 1 to 2 is, to first order, the change from 0 to 1.
+    const Vec shift{twice.x - once.x, twice.y - once.y};
+    // How far one rounding-sized error moves the fit about that mean: the data's own rounding
+    // is one such draw, which resampling the centres cannot show.
+    spread.clear();
+    for (const Vec &z : again)
+        spread.push_back({z.x - twice.x, z.y - twice.y});
+    const Vec measured = StrainPoint(estimate);
     const Vec corrected{measured.x - shift.x, measured.y - shift.y};
     const double size = std::sqrt(estimate.major * estimate.minor);
     estimate.ratio = RatioOf(corrected);
@@ -405,6 +487,7 @@ void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, EllipseE
 struct SettledFit {
     EllipseEstimate estimate;
     Vec uncorrected{0, 0}; // the strain before the rounding bias was taken off
+    std::vector<Vec> roundingSpread;
     int sectorCount = 0;
     std::vector<std::vector<PairVector>> sectors; // from the last pass
 };
@@ -432,16 +515,18 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
             return {};
         const double reach = (pass == 1 ? kFirstReach : kReach) * centres.spacing;
         const Frame circle = FrameFor(RatioOf(frame), AngleOf(frame));
-        auto vectors = SectorVectors(centres.points, circle, wide ? sectors : narrow, reach);
+        auto vectors = SectorVectors(centres.points, circle, wide ? sectors : narrow, reach, options.cancel);
+        if (Cancelled(options))
+            return {};
         EllipseEstimate next;
-        bool solved = SolveEllipse(LowTailMoments(vectors, centres.points, nullptr, centres.spacing),
-                                   centres.spacing, next);
+        bool solved =
+            SolveEllipse(LowTailMoments(vectors, centres.points, centres.spacing), centres.spacing, next);
         if (!solved && wide) {
             wide = false;
             seen.clear();
-            vectors = SectorVectors(centres.points, circle, narrow, reach);
-            solved = SolveEllipse(LowTailMoments(vectors, centres.points, nullptr, centres.spacing),
-                                  centres.spacing, next);
+            vectors = SectorVectors(centres.points, circle, narrow, reach, options.cancel);
+            solved =
+                SolveEllipse(LowTailMoments(vectors, centres.points, centres.spacing), centres.spacing, next);
         }
         if (!solved)
             return {};
@@ -476,7 +561,8 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
     }
     fit.uncorrected = StrainPoint(fit.estimate);
     if (fit.estimate.ok)
-        RemoveRoundingBias(centres, Sectors(fit.sectorCount), fit.estimate);
+        RemoveRoundingBias(centres, Sectors(fit.sectorCount), options.cancel, fit.estimate,
+                           fit.roundingSpread);
     return fit;
 }
 
@@ -512,7 +598,8 @@ std::vector<uint32_t> BlockOf(const Centres &centres, const EllipseEstimate &est
 // found again, and a frame moved by d moves the next estimate by J d. The estimate is the fixed
 // point of that map, so its error is (I - J)^-1 times the error of one pass: the resampled
 // deviations are scaled so. J comes from passes in frames moved by about one resampled spread.
-void FeedBackSelection(const Centres &centres, const SettledFit &fit, std::vector<Vec> &deviations)
+void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std::atomic<bool> *cancel,
+                       std::vector<Vec> &deviations)
 {
     double spread = 0;
     for (const Vec &d : deviations)
@@ -521,10 +608,10 @@ void FeedBackSelection(const Centres &centres, const SettledFit &fit, std::vecto
     const Sectors sectors(fit.sectorCount);
     const Vec at = fit.uncorrected;
     Vec plusX, minusX, plusY, minusY;
-    if (!OnePass(centres.points, {at.x + step, at.y}, sectors, centres.spacing, plusX) ||
-        !OnePass(centres.points, {at.x - step, at.y}, sectors, centres.spacing, minusX) ||
-        !OnePass(centres.points, {at.x, at.y + step}, sectors, centres.spacing, plusY) ||
-        !OnePass(centres.points, {at.x, at.y - step}, sectors, centres.spacing, minusY))
+    if (!OnePass(centres.points, {at.x + step, at.y}, sectors, centres.spacing, cancel, plusX) ||
+        !OnePass(centres.points, {at.x - step, at.y}, sectors, centres.spacing, cancel, minusX) ||
+        !OnePass(centres.points, {at.x, at.y + step}, sectors, centres.spacing, cancel, plusY) ||
+        !OnePass(centres.points, {at.x, at.y - step}, sectors, centres.spacing, cancel, minusY))
         return;
     // I - J, column by column.
     const double a = 1 - (plusX.x - minusX.x) / (2 * step), c = -(plusX.y - minusX.y) / (2 * step);
@@ -564,11 +651,22 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
     result.pointsUsed = int(centres.points.size());
     if (centres.points.size() < size_t(kMinPointsForObjectiveFit))
         return result;
-    const SettledFit fit = Fit(centres, options);
-    result.cancelled = Cancelled(options);
+    // A cancelled fit gives nothing but the flag: no half-made estimate.
+    auto cancelled = [&] {
+        ObjectiveFit none;
+        none.pointsUsed = result.pointsUsed;
+        none.cancelled = true;
+        return none;
+    };
+    SettledFit fit = Fit(centres, options);
+    if (Cancelled(options))
+        return cancelled();
     result.estimate = fit.estimate;
-    if (!fit.estimate.ok || result.cancelled)
+    if (!fit.estimate.ok)
         return result;
+    for (auto &sector : fit.sectors)
+        std::sort(sector.begin(), sector.end(),
+                  [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
 
     // Resample blocks of centres with replacement, keep the vectors found in the settled frame and
     // weight each by how often its first centre's block was drawn (a vector belongs to one block,
@@ -586,20 +684,22 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
     std::uniform_int_distribution<size_t> pick(0, blockCount - 1);
     std::vector<uint32_t> drawn(blockCount), weights(centres.points.size());
     for (int b = 0; b < count; ++b) {
-        if (Cancelled(options)) {
-            result.cancelled = true;
-            return result;
-        }
+        if (Cancelled(options))
+            return cancelled();
         std::fill(drawn.begin(), drawn.end(), 0);
         for (size_t k = 0; k < blockCount; ++k)
             ++drawn[pick(rng)];
         for (size_t i = 0; i < weights.size(); ++i)
             weights[i] = drawn[blockOf[i]];
         EllipseEstimate e;
-        if (SolveEllipse(LowTailMoments(fit.sectors, centres.points, &weights, centres.spacing),
+        if (SolveEllipse(WeightedLowTailMoments(fit.sectors, centres.points, weights, centres.spacing),
                          centres.spacing, e)) {
             const Vec z = StrainPoint(e);
-            deviations.push_back({z.x - fit.uncorrected.x, z.y - fit.uncorrected.y});
+            // Plus one draw of the rounding's own scatter.
+            const Vec r = fit.roundingSpread.empty()
+                              ? Vec{0, 0}
+                              : fit.roundingSpread[size_t(b) % fit.roundingSpread.size()];
+            deviations.push_back({z.x - fit.uncorrected.x + r.x, z.y - fit.uncorrected.y + r.y});
         }
         if (options.progress && ((b + 1) % reportEvery == 0 || b + 1 == count))
             options.progress(b + 1, count);
@@ -607,7 +707,9 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
     result.resamplesUsed = int(deviations.size());
     if (deviations.size() < 20)
         return result; // too few to say anything: the intervals stay at the estimate
-    FeedBackSelection(centres, fit, deviations);
+    FeedBackSelection(centres, fit, options.cancel, deviations);
+    if (Cancelled(options))
+        return cancelled();
 
     // The region: the estimate plus the central 95 % of the resampled deviations, measured by
     // their own covariance (an ellipse about the estimate).

@@ -11,12 +11,11 @@
 
 namespace fry {
 
-// An objective strain ellipse from point centres alone. For every centre, its nearest neighbour
-// in each of a few angular sectors; an origin-centred least-squares ellipse through all those
-// vectors; the sectors and the neighbour search are then redone in the frame in which that
-// ellipse is a circle, until the axes settle. At the settled frame the vectors are isotropic, so
-// the fit is a smooth average over centres, and the confidence region comes from resampling
-// blocks of centres.
+// An objective strain ellipse from point centres alone. The Fry vectors near the origin are
+// sorted into angular sectors; the shortest few per cent of each sector, the rim of the central
+// vacancy, are fitted by an origin-centred least-squares ellipse; the sectors are cut again in the
+// frame in which that ellipse is a circle, until it settles. The 95 % confidence region for the
+// strain comes from resampling blocks of centres.
 
 // Fewer distinct centres than this are refused; below kObjectiveFitFewPoints the result is shown
 // with a warning that its interval is wide. Both come from the validation runs.
