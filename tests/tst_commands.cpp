@@ -36,7 +36,7 @@ private Q_SLOTS:
     void helpOnHelp();
     void missingHelpFileReported();
     void aboutText();
-    void objectiveFitNeedsTenPoints();
+    void objectiveFitNeedsEnoughPoints();
     void objectiveFitDrawnBesideHandFit();
 
 private:
@@ -223,12 +223,13 @@ void TestCommands::aboutText()
     QCOMPARE(platform::script::LastMessage(), AboutText());
 }
 
-void TestCommands::objectiveFitNeedsTenPoints()
+void TestCommands::objectiveFitNeedsEnoughPoints()
 {
-    for (int k = 0; k < 9; ++k)
+    for (int k = 0; k < kMinPointsForObjectiveFit - 1; ++k)
         AppendPoint(k * 300, (k * 170) % 900);
     frmPlot->mnuOptionsObjectiveFit->trigger();
-    QVERIFY(frmPlot->panInfoLine->text().contains(QStringLiteral("at least 10 points")));
+    QVERIFY(frmPlot->panInfoLine->text().contains(
+        QStringLiteral("at least %1 points").arg(kMinPointsForObjectiveFit)));
     QVERIFY(!frmPlot->picFryPlot->HasOverlayPath());
     QVERIFY(!frmPlot->mnuOptionsUseObjectiveFit->isEnabled());
 }
