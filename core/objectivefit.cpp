@@ -695,11 +695,12 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
         if (SolveEllipse(WeightedLowTailMoments(fit.sectors, centres.points, weights, centres.spacing),
                          centres.spacing, e)) {
             const Vec z = StrainPoint(e);
-            // Plus one draw of the rounding's own scatter.
+            // Plus one draw of the rounding's own scatter, twice over: the corrected estimate is
+            // 2 f(1) - f(2), so the data's own rounding enters it twice.
             const Vec r = fit.roundingSpread.empty()
                               ? Vec{0, 0}
                               : fit.roundingSpread[size_t(b) % fit.roundingSpread.size()];
-            deviations.push_back({z.x - fit.uncorrected.x + r.x, z.y - fit.uncorrected.y + r.y});
+            deviations.push_back({z.x - fit.uncorrected.x + 2 * r.x, z.y - fit.uncorrected.y + 2 * r.y});
         }
         if (options.progress && ((b + 1) % reportEvery == 0 || b + 1 == count))
             options.progress(b + 1, count);
