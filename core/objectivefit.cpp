@@ -118,12 +118,6 @@ struct Moments {
         m[7] += weight * b;
         m[8] += weight * c;
     }
-    Moments &operator+=(const Moments &o)
-    {
-        for (size_t k = 0; k < m.size(); ++k)
-            m[k] += o.m[k];
-        return *this;
-    }
 };
 
 // The ellipse of the least-squares conic; the moments were taken of vectors divided by `scale`.
