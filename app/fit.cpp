@@ -25,9 +25,9 @@ const char *const kHeader = "file,name,points,R,R_low,R_high,axis_deg,axis_low_d
                             "ref_deg,resamples,seconds,error";
 
 const char *const kDescription =
-    "Fits the strain ellipse of each Tarnwick data file objectively (the nearest Fry vector in each\n"
-    "angular sector, an origin-centred least-squares ellipse, bootstrap resamples of the centres for\n"
-    "95 % intervals) and prints one CSV header line and one row per file:\n"
+    "Fits the strain ellipse of each Tarnwick data file objectively (the shortest Fry vectors of each\n"
+    "angular sector, an origin-centred least-squares ellipse, block resamples of the centres for a\n"
+    "95 % confidence region) and prints one CSV header line and one row per file:\n"
     "\n"
     "  file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,\n"
     "  ref_deg,to_ref_deg,resamples,seconds,error\n"

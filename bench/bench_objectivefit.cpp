@@ -1,5 +1,6 @@
-// The objective strain fit: one fit plus 500 bootstrap refits of 300 points, and single fits of
-// large datasets with the neighbour grid against looking at every pair.
+// The objective strain fit with its 500 resamples, as the FryPlot window runs it: 300 centres, and
+// the largest dataset (32767 centres) undeformed and strained. Undeformed data used to be the
+// slowest case.
 
 #include "benchutil.h"
 
@@ -12,57 +13,44 @@ using namespace fry;
 
 namespace {
 
-std::vector<DataPoint> Dataset(int n)
+std::vector<DataPoint> Dataset(int n, double ratio)
 {
     SyntheticOptions options;
     options.points = n;
     options.width = options.height = 100.0 * std::sqrt(double(n));
     options.seed = 11;
-    return PureShear(HardCorePoints(options), 2.0, 0.5);
+    return PureShear(HardCorePoints(options), ratio, 0.5);
 }
 
-void BM_FitWithBootstrap(benchmark::State &state)
+void BM_FitWithResamples(benchmark::State &state)
 {
-    const auto points = Dataset(int(state.range(0)));
+    const auto points = Dataset(int(state.range(0)), double(state.range(1)) / 10);
     for (auto _ : state)
         benchmark::DoNotOptimize(FitObjectiveEllipseWithConfidence(points));
-}
-
-void BM_Fit(benchmark::State &state)
-{
-    const auto points = Dataset(int(state.range(0)));
-    ObjectiveFitOptions options;
-    options.allPairs = state.range(1) != 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FitObjectiveEllipse(points, options));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::RegisterBenchmark("FitWithBootstrap", BM_FitWithBootstrap)
-        ->Arg(300)
+    benchmark::RegisterBenchmark("FitWithResamples", BM_FitWithResamples)
+        ->Args({300, 20})
+        ->Args({300, 10})
+        ->Args({32767, 10})
+        ->Args({32767, 20})
+        ->Args({32767, 50})
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("Fit", BM_Fit)
-        ->Args({2000, 0})
-        ->Args({2000, 1})
-        ->Args({32767, 0})
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(3)
         ->ReportAggregatesOnly(true)
         ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double grid = reporter.seconds("Fit/2000/0"), all = reporter.seconds("Fit/2000/1");
-    std::printf(
-        "\nObjective fit, medians: 300 points with 500 resamples %.0f ms; one fit of 2000 points %.1f ms "
-        "(every pair: %.1f ms, %.0fx); one fit of 32767 points %.0f ms\n",
-        reporter.seconds("FitWithBootstrap/300") * 1e3, grid * 1e3, all * 1e3, all / grid,
-        reporter.seconds("Fit/32767/0") * 1e3);
+    std::printf("\nObjective fit with 500 resamples, medians: 300 centres R 2 %.1f ms, undeformed %.1f ms; "
+                "32767 centres undeformed %.2f s, R 2 %.2f s, R 5 %.2f s\n",
+                reporter.seconds("FitWithResamples/300/20") * 1e3,
+                reporter.seconds("FitWithResamples/300/10") * 1e3,
+                reporter.seconds("FitWithResamples/32767/10"), reporter.seconds("FitWithResamples/32767/20"),
+                reporter.seconds("FitWithResamples/32767/50"));
     return 0;
 }

@@ -2,20 +2,35 @@
 
 #include "core/datafile.h"
 
+#include <QString>
+
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace fry {
 
-// An objective strain ellipse from point centres alone: the nearest Fry vector in each angular
-// sector, an origin-centred least-squares ellipse through them, re-cut in the fitted ellipse's
-// frame until the axes settle; bootstrap resampling of the centres gives confidence intervals.
+// An objective strain ellipse from point centres alone. The Fry vectors near the origin are
+// sorted into angular sectors; the shortest few per cent of each sector, the rim of the central
+// vacancy, are fitted by an origin-centred least-squares ellipse; the sectors are cut again in the
+// frame in which that ellipse is a circle, until it settles. The 95 % confidence region for the
+// strain comes from resampling blocks of centres.
+
+// Fewer distinct centres than this are refused; below kObjectiveFitFewPoints the result is shown
+// with a warning that its interval is wide. Both come from the validation runs.
+inline constexpr int kMinPointsForObjectiveFit = 30;
+inline constexpr int kObjectiveFitFewPoints = 100;
+
 struct ObjectiveFitOptions {
-    double sectorDegrees = 12;
-    int maxPasses = 15;
+    double sectorDegrees = 45; // width of the sectors of Fry vector directions
+    int maxPasses = 40;
     int resamples = 500;
     uint64_t seed = 20261214;
-    bool allPairs = false; // look at every pair instead of neighbouring grid cells (for comparison)
+    // Called with (resamples done, total) from the thread that runs the fit; may be empty.
+    std::function<void(int, int)> progress;
+    // Checked between passes and resamples: once true, the fit returns soon with `cancelled`.
+    const std::atomic<bool> *cancel = nullptr;
 };
 
 struct EllipseEstimate {
@@ -29,22 +44,32 @@ struct EllipseEstimate {
 
 struct ObjectiveFit {
     EllipseEstimate estimate;
-    // 95 % percentile intervals: on ln R (given as R), and on the axis angle taken through
-    // doubled angles (an axis is not a direction). angleLow may exceed angleHigh by wrapping
-    // past +-90 degrees; both are radians in (-pi/2, pi/2].
+    // The 95 % confidence region is an ellipse in the plane of (ln R cos 2t, ln R sin 2t), where t
+    // is the long axis's angle; the intervals are its extent in R and in t. When the region holds
+    // R = 1 (its origin) no strain is detected: ratioLow is 1 and the axis is unknown. Otherwise
+    // angleLow..angleHigh runs counter-clockwise and may wrap past +-90 degrees (angleLow >
+    // angleHigh); both are radians in (-pi/2, pi/2].
     double ratioLow = 1;
     double ratioHigh = 1;
     double angleLow = 0;
     double angleHigh = 0;
+    bool noStrain = false;
+    int pointsUsed = 0; // distinct centres
     int resamplesUsed = 0;
+    bool cancelled = false;
 };
-
-inline constexpr int kMinPointsForObjectiveFit = 10;
 
 [[nodiscard]] EllipseEstimate FitObjectiveEllipse(const std::vector<DataPoint> &points,
                                                   const ObjectiveFitOptions &options = {});
 [[nodiscard]] ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &points,
                                                              const ObjectiveFitOptions &options = {});
+
+// The message that refuses a fit of `pointCount` centres, or an empty text when there are enough.
+[[nodiscard]] QString ObjectiveFitRefusal(int pointCount);
+
+// The FryPlot window's line for a finished fit; angles are given to the reference line at
+// `refAngle` (radians).
+[[nodiscard]] QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle);
 
 // Folds an axis angle into (-pi/2, pi/2].
 [[nodiscard]] double FoldAxisAngle(double angle);

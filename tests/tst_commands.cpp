@@ -6,6 +6,7 @@
 #include "platform/printing.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QLabel>
 #include <QPrinterInfo>
@@ -36,8 +37,10 @@ private Q_SLOTS:
     void helpOnHelp();
     void missingHelpFileReported();
     void aboutText();
-    void objectiveFitNeedsTenPoints();
+    void objectiveFitNeedsEnoughPoints();
     void objectiveFitDrawnBesideHandFit();
+    void objectiveFitCancelKeepsPreviousResults();
+    void closingDuringObjectiveFit();
 
 private:
     ProgramFixture m_fixture;
@@ -223,12 +226,13 @@ void TestCommands::aboutText()
     QCOMPARE(platform::script::LastMessage(), AboutText());
 }
 
-void TestCommands::objectiveFitNeedsTenPoints()
+void TestCommands::objectiveFitNeedsEnoughPoints()
 {
-    for (int k = 0; k < 9; ++k)
+    for (int k = 0; k < kMinPointsForObjectiveFit - 1; ++k)
         TheDataset().AppendPoint(k * 300, (k * 170) % 900);
     FryCtl().mnuOptionsObjectiveFit->trigger();
-    QVERIFY(FryCtl().panInfoLine->text().contains(QStringLiteral("at least 10 points")));
+    QVERIFY(FryCtl().panInfoLine->text().contains(
+        QStringLiteral("at least %1 points").arg(kMinPointsForObjectiveFit)));
     QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
 }
@@ -244,6 +248,9 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     FryCtl().spnZoom->setValue(90); // zoom 5: the vacancy fills a good part of the plot
     const QImage drawing = FryCtl().picFryPlot->Image().copy();
     FryCtl().mnuOptionsObjectiveFit->trigger();
+    // The fit runs on a worker; its command comes back when it is done.
+    QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
     const ObjectiveFit &fit = frmPlot->objectiveFit();
     QVERIFY(fit.estimate.ok);
     QVERIFY(std::fabs(std::log(fit.estimate.ratio / 2.0)) < 0.15);
@@ -271,6 +278,64 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     DataCtl().mnuFileNew->trigger();
     QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+}
+
+namespace {
+
+// A large strained dataset whose fit takes long enough to be cancelled (about a second here).
+void AddLargeDataset(int points)
+{
+    SyntheticOptions options;
+    options.points = points;
+    options.width = options.height = 60000;
+    options.seed = 11;
+    for (const DataPoint &p : PureShear(HardCorePoints(options), 2.0, 0.3))
+        TheDataset().AppendPoint(p.x, p.y);
+}
+
+} // namespace
+
+void TestCommands::objectiveFitCancelKeepsPreviousResults()
+{
+    AddLargeDataset(kMaxPoints);
+    QCOMPARE(int(gNumPoints), kMaxPoints);
+    FryCtl().mnuOptionsObjectiveFit->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 120000);
+    const ObjectiveFit first = frmPlot->objectiveFit();
+    QVERIFY(first.estimate.ok);
+    const QString line = FryCtl().panInfoLine->text();
+    const QImage shown = FryCtl().picFryPlot->ComposedImage();
+
+    // A second fit of the same points, stopped with Esc at once.
+    FryCtl().mnuOptionsObjectiveFit->trigger();
+    QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
+    QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(frmPlot, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 5000);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!Find<QPushButton>(frmPlot, QStringLiteral("cmdCancelFit"))->isVisible());
+    // The first fit's results are all still there.
+    QCOMPARE(frmPlot->objectiveFit().estimate.ratio, first.estimate.ratio);
+    QCOMPARE(frmPlot->objectiveFit().ratioHigh, first.ratioHigh);
+    QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+    QCOMPARE(FryCtl().panInfoLine->text(), line);
+    QCOMPARE(FryCtl().picFryPlot->ComposedImage(), shown);
+}
+
+void TestCommands::closingDuringObjectiveFit()
+{
+    AddLargeDataset(kMaxPoints);
+    FryCtl().mnuOptionsObjectiveFit->trigger();
+    QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
+    QTest::qWait(50);
+    QElapsedTimer clock;
+    clock.start();
+    frmPlot->close(); // closes both windows; the worker is stopped and waited for
+    QVERIFY(!frmPlot->isVisible());
+    QVERIFY(!frmData->isVisible());
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TestCommands)

@@ -2,6 +2,8 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include "core/objectivefit.h"
+
 #include <QTest>
 
 #include <cmath>
@@ -103,14 +105,15 @@ void TestFitCli::errorRows_data()
 
     QTest::newRow("missing file") << QByteArray() << "cannot read the file: No such file or directory"
                                   << "";
-    QTest::newRow("too few points") << QByteArray("Name: five\r\n1 2\r\n3 4\r\n5 7\r\n8 1\r\n9 9\r\n")
-                                    << "too few points: 5 (the fit needs at least 10)"
-                                    << "5";
+    QTest::newRow("too few points")
+        << QByteArray("Name: five\r\n1 2\r\n3 4\r\n5 7\r\n8 1\r\n9 9\r\n")
+        << QStringLiteral("too few points: 5 (the fit needs at least %1)").arg(fry::kMinPointsForObjectiveFit)
+        << "5";
     QByteArray line = "Name: on one line\r\n";
-    for (int k = 0; k < 20; ++k)
+    for (int k = 0; k < 40; ++k)
         line += QByteArray::number(k * 10) + ' ' + QByteArray::number(k * 5) + "\r\n";
     QTest::newRow("points on one line") << line << "no ellipse fits these points (do they lie on one line?)"
-                                        << "20";
+                                        << "40";
 }
 
 void TestFitCli::errorRows()

@@ -147,7 +147,7 @@ void TestResultsReport::knownStrainCsv()
     QVERIFY(std::fabs(Number(f, "objective_to_ref_low_deg") - Number(f, "objective_axis_low_deg")) < 1e-9);
     QVERIFY(std::fabs(Number(f, "objective_to_ref_high_deg") - Number(f, "objective_axis_high_deg")) < 1e-9);
     QCOMPARE(f.at("resamples"), QString::number(fit.resamplesUsed));
-    QCOMPARE(f.at("sector_deg"), QStringLiteral("12"));
+    QCOMPARE(f.at("sector_deg"), QString::number(ObjectiveFitOptions().sectorDegrees));
     QCOMPARE(f.at("version"), ProgramVersion());
     QVERIFY(!ProgramVersion().isEmpty());
     QCOMPARE(rows[1].at("dataset"), QStringLiteral("quartzite A"));

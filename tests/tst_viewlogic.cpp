@@ -1,6 +1,5 @@
 #include "core/dataset.h"
 #include "core/ellipsemath.h"
-#include "core/objectivesummary.h"
 #include "core/referenceline.h"
 #include "core/zoom.h"
 #include "util/angles.h"
@@ -28,7 +27,6 @@ private Q_SLOTS:
     void handFitOrder();
     void zoomToFit_data();
     void zoomToFit();
-    void objectiveSummary();
 };
 
 void TestViewLogic::firstPointWithin_data()
@@ -235,25 +233,6 @@ void TestViewLogic::zoomToFit()
     QCOMPARE(z.has_value(), zoom >= 0);
     if (z)
         QCOMPARE(*z, zoom);
-}
-
-void TestViewLogic::objectiveSummary()
-{
-    ObjectiveFit fit;
-    fit.estimate.ok = true;
-    fit.estimate.ratio = 2.004;
-    fit.estimate.angle = 30 * kProgramPi / 180;
-    fit.ratioLow = 1.9;
-    fit.ratioHigh = 2.1249;
-    fit.angleLow = 25 * kProgramPi / 180;
-    fit.angleHigh = 35 * kProgramPi / 180;
-    fit.resamplesUsed = 500;
-    QCOMPARE(ObjectiveFitSummary(fit, 10 * kProgramPi / 180),
-             QStringLiteral(
-                 "Objective fit: R = 2.00 (1.90 to 2.12), angle to ref. line 20 (15 to 25), 500 resamples"));
-    QCOMPARE(ObjectiveFitTooFewText(3),
-             QStringLiteral("The objective fit needs at least %1 points; the dataset has 3.")
-                 .arg(kMinPointsForObjectiveFit));
 }
 
 QTEST_GUILESS_MAIN(TestViewLogic)

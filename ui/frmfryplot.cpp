@@ -3,7 +3,6 @@
 #include "core/dataset.h"
 #include "core/ellipsemath.h"
 #include "core/fryraster.h"
-#include "core/objectivesummary.h"
 #include "core/referenceline.h"
 #include "core/routines/datafile_routines.h"
 #include "core/routines/dataset_routines.h"
@@ -25,7 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
+#include <QShortcut>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +33,6 @@
 #include <QScrollBar>
 
 #include <cmath>
-#include <thread>
 
 namespace fry {
 
@@ -65,7 +64,11 @@ frmFryPlot::frmFryPlot(QWidget *parent) : QMainWindow(parent)
     SetOuterSize(this, 4656, 4884);
 }
 
-frmFryPlot::~frmFryPlot() = default;
+frmFryPlot::~frmFryPlot()
+{
+    // A fit still running holds no pointer into the window, but must not outlive it.
+    StopObjectiveFit();
+}
 
 void frmFryPlot::BuildControls()
 {
@@ -135,6 +138,20 @@ void frmFryPlot::BuildControls()
         PropagateLinkedZoom(this);
     });
     connect(picFryPlot, &PlotSurface::MouseDown, this, &frmFryPlot::picFryPlot_MouseDown);
+
+    cmdCancelFit = new QPushButton(QStringLiteral("Cancel"), panTool);
+    cmdCancelFit->setObjectName(QStringLiteral("cmdCancelFit"));
+    PlaceTwips(cmdCancelFit, 3132, 372, 876, 264);
+    cmdCancelFit->hide();
+    connect(cmdCancelFit, &QPushButton::clicked, this, &frmFryPlot::CancelObjectiveFit);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_fitWatcher.isRunning())
+            CancelObjectiveFit();
+    });
+    m_fitProgressTimer.setSingleShot(true);
+    connect(&m_fitProgressTimer, &QTimer::timeout, this, &frmFryPlot::ShowFitProgress);
+    connect(&m_fitWatcher, &QFutureWatcher<ObjectiveFit>::finished, this, &frmFryPlot::ObjectiveFitFinished);
 }
 
 void frmFryPlot::BuildMenus()
@@ -387,39 +404,74 @@ namespace {
 // The objective ellipse is drawn dashed in this colour, never like the hand fit.
 constexpr int32_t kObjectiveColour = 0x008000;
 constexpr int kDashed = 2;
-
-// The fit (seconds for the largest datasets) runs on a worker thread while both windows keep
-// painting but take no input, under the busy pointer.
-ObjectiveFit RunObjectiveFit(const std::vector<DataPoint> &points)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::array<QWidget *, 2> windows = {DataWindow()->Widget(), FryWindow()->Widget()};
-    for (QWidget *w : windows)
-        w->setEnabled(false);
-    ObjectiveFit fit;
-    QEventLoop loop;
-    std::thread worker([&] {
-        fit = FitObjectiveEllipseWithConfidence(points);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    for (QWidget *w : windows)
-        w->setEnabled(true);
-    QApplication::restoreOverrideCursor();
-    return fit;
-}
+// A fit still running after this long shows its progress and a Cancel button.
+constexpr int kFitProgressDelayMs = 300;
 
 } // namespace
 
 void frmFryPlot::mnuOptionsObjectiveFit_Click()
 {
+    if (m_fitWatcher.isRunning())
+        return;
     if (gNumPoints < kMinPointsForObjectiveFit) {
-        ShowInfo(ObjectiveFitTooFewText(gNumPoints));
+        ShowInfo(ObjectiveFitRefusal(gNumPoints));
         return;
     }
+    // The fit runs on a worker with its own copy of the points; the windows keep taking input,
+    // and only the fit's own commands wait for it.
     std::vector<DataPoint> points(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
-    const ObjectiveFit fit = RunObjectiveFit(points);
+    m_fitCancel = std::make_shared<std::atomic<bool>>(false);
+    m_fitDone = std::make_shared<std::atomic<int>>(0);
+    m_infoBeforeFit = panInfoLine->text();
+    mnuOptionsObjectiveFit->setEnabled(false);
+    mnuOptionsUseObjectiveFit->setEnabled(false);
+    ObjectiveFitOptions options;
+    options.cancel = m_fitCancel.get();
+    options.progress = [done = m_fitDone](int resamples, int) { done->store(resamples); };
+    m_fitWatcher.setFuture(QtConcurrent::run([points = std::move(points), options] {
+        return FitObjectiveEllipseWithConfidence(points, options);
+    }));
+    m_fitProgressTimer.start(kFitProgressDelayMs);
+}
+
+void frmFryPlot::ShowFitProgress()
+{
+    if (!m_fitWatcher.isRunning())
+        return;
+    cmdCancelFit->show();
+    cmdCancelFit->raise();
+    ShowInfo(QStringLiteral("Objective fit: %1 of %2 resamples (Esc or Cancel stops it)")
+                 .arg(m_fitDone->load())
+                 .arg(ObjectiveFitOptions().resamples));
+    m_fitProgressTimer.start(100);
+}
+
+void frmFryPlot::CancelObjectiveFit()
+{
+    if (m_fitCancel)
+        m_fitCancel->store(true);
+}
+
+void frmFryPlot::StopObjectiveFit()
+{
+    CancelObjectiveFit();
+    m_fitWatcher.waitForFinished();
+}
+
+void frmFryPlot::ObjectiveFitFinished()
+{
+    m_fitProgressTimer.stop();
+    cmdCancelFit->hide();
+    mnuOptionsObjectiveFit->setEnabled(true);
+    const ObjectiveFit fit = m_fitWatcher.result();
+    if (std::exchange(m_fitDiscarded, false))
+        return;
+    if (fit.cancelled) {
+        // The previous results stay as they were.
+        mnuOptionsUseObjectiveFit->setEnabled(mObjectiveFit.estimate.ok);
+        ShowInfo(m_infoBeforeFit);
+        return;
+    }
     if (!fit.estimate.ok) {
         ClearObjectiveFit();
         ShowInfo(QStringLiteral("No ellipse fits these points (do they lie on one line?)."));
@@ -429,7 +481,7 @@ void frmFryPlot::mnuOptionsObjectiveFit_Click()
     const EllipseEstimate &e = fit.estimate;
     picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveColour, kDashed);
     mnuOptionsUseObjectiveFit->setEnabled(true);
-    ShowInfo(ObjectiveFitSummary(fit, gRefAngle));
+    ShowInfo(ObjectiveFitText(fit, gRefAngle));
 }
 
 void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
@@ -452,6 +504,11 @@ void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
 
 void frmFryPlot::ClearObjectiveFit()
 {
+    // A fit still running describes points that are no longer there: its result is dropped.
+    if (m_fitWatcher.isRunning()) {
+        CancelObjectiveFit();
+        m_fitDiscarded = true;
+    }
     mObjectiveFit = ObjectiveFit();
     picFryPlot->SetOverlayPath({}, 0, 0);
     mnuOptionsUseObjectiveFit->setEnabled(false);
@@ -476,6 +533,7 @@ void frmFryPlot::closeEvent(QCloseEvent *event)
     if (mClosing)
         return;
     mClosing = true;
+    StopObjectiveFit();
     if (DataView *data = DataWindow())
         data->Widget()->close();
 }

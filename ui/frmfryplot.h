@@ -3,15 +3,20 @@
 #include "core/objectivefit.h"
 #include "core/routines/views.h"
 
+#include <QFutureWatcher>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 class QAction;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace fry {
 
@@ -79,6 +84,11 @@ private:
     void mnuOptionsUseObjectiveFit_Click();
     // Forgets the objective fit and takes its ellipse off the plot (a new dataset).
     void ClearObjectiveFit();
+    void ShowFitProgress();
+    void CancelObjectiveFit();
+    // Cancels a running fit and waits for its worker (a closing window).
+    void StopObjectiveFit();
+    void ObjectiveFitFinished();
 
     QFrame *panTool;
     RibbonToggle *cmdEllipse;
@@ -112,6 +122,15 @@ private:
     bool mClosing = false;
     int m_rebuildCount = 0; // full rebuilds of the plot
     ObjectiveFit mObjectiveFit;
+
+    // The objective fit on its worker thread.
+    QPushButton *cmdCancelFit;
+    QFutureWatcher<ObjectiveFit> m_fitWatcher;
+    QTimer m_fitProgressTimer;
+    std::shared_ptr<std::atomic<bool>> m_fitCancel;
+    std::shared_ptr<std::atomic<int>> m_fitDone;
+    QString m_infoBeforeFit;
+    bool m_fitDiscarded = false;
 };
 
 } // namespace fry
