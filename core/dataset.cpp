@@ -108,6 +108,14 @@ void Dataset::SetName(const QString &name)
     Q_EMIT NameChanged();
 }
 
+void Dataset::SetFilePath(const QString &path)
+{
+    if (m_state.filePath == path)
+        return;
+    m_state.filePath = path;
+    Q_EMIT NameChanged();
+}
+
 void Dataset::SetStyles(const PlotStyles &styles)
 {
     m_state.styles = styles;

@@ -43,6 +43,7 @@ struct DatasetState {
     double scrollStepX = kDefaultScrollStep;
     double scrollStepY = kDefaultScrollStep;
     QString name = kUnnamedDataset;
+    QString filePath; // the data file last read or written; empty for a new dataset
     PlotStyles styles;
     std::array<QString, 5> fileMenu;
 };
@@ -80,6 +81,7 @@ public:
     void SetEllipse(double major, double minor, double direction);
     void SetEllipseToReference(double angleToReference);
     void SetName(const QString &name);
+    void SetFilePath(const QString &path);
     void SetStyles(const PlotStyles &styles);
 
 Q_SIGNALS:

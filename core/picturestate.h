@@ -10,6 +10,7 @@ namespace fry {
 // are values here, not read back from button captions.
 struct PictureState {
     QImage image;
+    QString filePath;
     double aspect = 0;
     float left = 0;
     float top = 0;

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 
 namespace fry::platform {
 
@@ -11,6 +12,13 @@ void PutBitmapOnClipboard(const QImage &image)
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(image);
+}
+
+void PutMimeDataOnClipboard(QMimeData *data)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setMimeData(data);
 }
 
 } // namespace fry::platform

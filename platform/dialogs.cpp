@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -65,6 +66,62 @@ std::optional<QString> RunOpenDialog(QWidget *parent, QString &fileName, int fla
         chosen.reset();
     if (chosen)
         fileName = *chosen;
+    return chosen;
+}
+
+namespace {
+
+// The patterns of a filter such as "PNG picture (*.png *.PNG)".
+QStringList FilterPatterns(const QString &filter)
+{
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return {};
+    return filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+int FilterForPath(const QStringList &filters, const QString &path)
+{
+    for (int k = 0; k < filters.size(); ++k)
+        for (const QString &pattern : FilterPatterns(filters[k]))
+            if (QDir::match(pattern, QFileInfo(path).fileName()))
+                return k;
+    return 0;
+}
+
+} // namespace
+
+std::optional<SaveChoice> RunSaveDialogWithFilters(QWidget *parent, QString &fileName, int flags,
+                                                   const QStringList &filters)
+{
+    std::optional<SaveChoice> chosen;
+    if (State().enabled) {
+        const script::Answer a = TakeAnswer(script::Answer::Save);
+        if (!a.cancelled && !a.path.isEmpty())
+            chosen = SaveChoice{a.path, FilterForPath(filters, a.path)};
+    } else {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilters(filters);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, (flags & kOverwritePrompt) == 0);
+        if (!fileName.isEmpty())
+            dialog.selectFile(fileName);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            QString path = dialog.selectedFiles().constFirst();
+            const int filter = std::max<int>(0, int(filters.indexOf(dialog.selectedNameFilter())));
+            // A name typed without an ending takes the chosen filter's.
+            const QStringList patterns = FilterPatterns(filters.value(filter));
+            if (QFileInfo(path).suffix().isEmpty() && !patterns.isEmpty() &&
+                patterns[0].startsWith(QLatin1String("*.")))
+                path += patterns[0].mid(1);
+            if (!path.isEmpty())
+                chosen = SaveChoice{path, filter};
+        }
+    }
+    if (chosen)
+        fileName = chosen->path;
     return chosen;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <deque>
@@ -21,6 +22,15 @@ inline constexpr int kFileMustExist = 4096; // the chosen file must exist
 // and takes the chosen name, so that the last name is offered again next time.
 [[nodiscard]] std::optional<QString> RunOpenDialog(QWidget *parent, QString &fileName, int flags);
 [[nodiscard]] std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int flags);
+// The Save As dialog offering `filters` ("SVG drawing (*.svg)", ...): the chosen path and the
+// index of the chosen filter. A scripted answer picks the first filter whose pattern matches
+// the answered path's ending.
+struct SaveChoice {
+    QString path;
+    int filter = 0;
+};
+[[nodiscard]] std::optional<SaveChoice> RunSaveDialogWithFilters(QWidget *parent, QString &fileName,
+                                                                 int flags, const QStringList &filters);
 // A colour (0x00BBGGRR) preset to `initial`, or nothing when cancelled.
 [[nodiscard]] std::optional<int32_t> RunColourDialog(QWidget *parent, int32_t initial);
 

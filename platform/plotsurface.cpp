@@ -471,7 +471,16 @@ void PlotSurface::SetOverlayPath(std::vector<OutlinePoint> points, int32_t bgr, 
     update();
 }
 
-void PlotSurface::PaintOverlays(QPainter &painter) const
+QImage PlotSurface::ImageWithOverlayPath()
+{
+    EnsureImageSize();
+    QImage image = m_image.copy();
+    QPainter painter(&image);
+    PaintOverlayPath(painter);
+    return image;
+}
+
+void PlotSurface::PaintOverlayPath(QPainter &painter) const
 {
     if (!m_path.empty()) {
         const UserPixelMap map = Mapping();
@@ -484,6 +493,11 @@ void PlotSurface::PaintOverlays(QPainter &painter) const
         painter.setPen(pen);
         painter.drawPolyline(polygon);
     }
+}
+
+void PlotSurface::PaintOverlays(QPainter &painter) const
+{
+    PaintOverlayPath(painter);
     for (const auto &line : m_lines) {
         if (!line->Visible())
             continue;

@@ -126,6 +126,8 @@ public:
     }
     // What the screen shows: the drawing with the visible overlay lines above it.
     [[nodiscard]] QImage ComposedImage();
+    // The drawing with the overlay outline (not the lines) above it.
+    [[nodiscard]] QImage ImageWithOverlayPath();
 
     // 0 default, 2 crosshair.
     void SetMousePointer(int pointer);
@@ -167,6 +169,7 @@ private:
     void AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to) const;
     [[nodiscard]] QRgb PenRgb() const;
     void PaintOverlays(QPainter &painter) const;
+    void PaintOverlayPath(QPainter &painter) const;
 
     // Follows the widget's size at once, also while hidden (resize events wait for a show).
     void EnsureImageSize();

@@ -1,7 +1,10 @@
 #include "platform/printing.h"
 
+#include "platform/dialogs.h"
+
 #include <QImage>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -20,19 +23,10 @@ void SetPrintToFileForTesting(const QString &pdfPath)
     PrintFile() = pdfPath;
 }
 
-QString PrintImage(const QImage &image, const QString &documentName)
+namespace {
+
+QString PrintOn(QPrinter &printer, const QImage &image)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!PrintFile().isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(PrintFile());
-    } else {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            return QStringLiteral("No printer is installed: nothing was printed.");
-        printer.setPrinterName(info.printerName());
-    }
-    printer.setDocName(documentName);
     QPainter painter;
     if (!painter.begin(&printer))
         return QStringLiteral("The printer could not be started: nothing was printed.");
@@ -44,6 +38,38 @@ QString PrintImage(const QImage &image, const QString &documentName)
     painter.drawImage(0, 0, image);
     painter.end();
     return QString();
+}
+
+} // namespace
+
+QString PrintImage(QWidget *parent, const QImage &image, const QString &documentName)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(documentName);
+    if (!PrintFile().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(PrintFile());
+        return PrintOn(printer, image);
+    }
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        // Nothing to print on: a PDF is the nearest thing, if the user wants one.
+        QString name = documentName + QStringLiteral(".pdf");
+        const auto choice = RunSaveDialogWithFilters(parent, name, kOverwritePrompt,
+                                                     {QStringLiteral("PDF document (*.pdf)")});
+        if (!choice)
+            return QStringLiteral("No printer is installed: nothing was printed.");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(choice->path);
+        const QString failure = PrintOn(printer, image);
+        return failure.isEmpty() ? QStringLiteral("No printer is installed: saved as %1.").arg(choice->path)
+                                 : failure;
+    }
+    if (script::Enabled())
+        return QStringLiteral("Printing was cancelled."); // tests never print for real
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringLiteral("Printing was cancelled.");
+    return PrintOn(printer, image);
 }
 
 } // namespace fry::platform

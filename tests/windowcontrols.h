@@ -68,6 +68,7 @@ struct DataControls {
     QLabel *lblName;
     QLineEdit *txtName;
     Panel *panInfoLine;
+    QAction *mnuFileExportResults, *mnuFileExportPoints, *mnuFileImportPoints, *mnuFileExportFigure;
     QAction *mnuFileNew, *mnuFileOpen, *mnuFileImage, *mnuFileSave, *mnuFileCopyPlot, *mnuFilePrint,
         *mnuFileQuit, *mnuOptionsFryplot, *mnuOptionsHideImage, *mnuOptionsZoom, *mnuOptionsPreferences;
     std::array<QAction *, 2> mnuHelpContents;
@@ -98,6 +99,10 @@ inline DataControls DataCtl(QWidget *w = frmData)
     c.lblName = Find<QLabel>(w, QStringLiteral("lblName"));
     c.txtName = Find<QLineEdit>(w, QStringLiteral("txtName"));
     c.panInfoLine = Find<Panel>(w, QStringLiteral("panInfoLine"));
+    c.mnuFileExportResults = Find<QAction>(w, QStringLiteral("mnuFileExportResults"));
+    c.mnuFileExportPoints = Find<QAction>(w, QStringLiteral("mnuFileExportPoints"));
+    c.mnuFileImportPoints = Find<QAction>(w, QStringLiteral("mnuFileImportPoints"));
+    c.mnuFileExportFigure = Find<QAction>(w, QStringLiteral("mnuFileExportFigure"));
     c.mnuFileNew = Find<QAction>(w, QStringLiteral("mnuFileNew"));
     c.mnuFileOpen = Find<QAction>(w, QStringLiteral("mnuFileOpen"));
     c.mnuFileImage = Find<QAction>(w, QStringLiteral("mnuFileImage"));
@@ -129,6 +134,7 @@ struct FryControls {
     std::array<const OverlayLine *, 2> AxisLine;
     const OverlayLine *RefLine;
     Panel *panInfoLine;
+    QAction *mnuFileExportResults, *mnuFileExportFigure;
     QAction *mnuLoadData, *mnuSaveData, *mnuFileCopyFryPlot, *mnuFilePrint, *mnuFileQuit, *mnuOptionsEllipse,
         *mnuOptionsReference, *mnuOptionsData, *mnuOptionsZoom, *mnuOptionsPreferences,
         *mnuOptionsObjectiveFit, *mnuOptionsUseObjectiveFit;
@@ -153,6 +159,8 @@ inline FryControls FryCtl(QWidget *w = frmPlot)
     c.AxisLine = {c.picFryPlot->Overlay(0), c.picFryPlot->Overlay(1)};
     c.RefLine = c.picFryPlot->Overlay(2);
     c.panInfoLine = Find<Panel>(w, QStringLiteral("panInfoLine"));
+    c.mnuFileExportResults = Find<QAction>(w, QStringLiteral("mnuFileExportResults"));
+    c.mnuFileExportFigure = Find<QAction>(w, QStringLiteral("mnuFileExportFigure"));
     c.mnuLoadData = Find<QAction>(w, QStringLiteral("mnuLoadData"));
     c.mnuSaveData = Find<QAction>(w, QStringLiteral("mnuSaveData"));
     c.mnuFileCopyFryPlot = Find<QAction>(w, QStringLiteral("mnuFileCopyFryPlot"));

@@ -5,6 +5,7 @@
 #include "core/referenceline.h"
 #include "core/routines/datafile_routines.h"
 #include "core/routines/dataset_routines.h"
+#include "core/routines/export_routines.h"
 #include "core/routines/picture_routines.h"
 #include "core/routines/plot_routines.h"
 #include "core/routines/preferences_routines.h"
@@ -212,6 +213,14 @@ void frmFryData::BuildMenus()
     mnuFileOpen = file->addAction(QStringLiteral("&Load data"), this, [] { LoadDataFile(); });
     mnuFileImage = file->addAction(QStringLiteral("Load &Image"), this, [this] { RunImageCommand(0); });
     mnuFileSave = file->addAction(QStringLiteral("&Save data"), this, [] { SaveDataFile(); });
+    file->addSeparator();
+    mnuFileExportResults =
+        file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
+    mnuFileExportPoints = file->addAction(QStringLiteral("E&xport Points..."), this, [] { ExportPoints(); });
+    mnuFileImportPoints = file->addAction(QStringLiteral("Im&port Points..."), this, [] { ImportPoints(); });
+    mnuFileExportFigure =
+        file->addAction(QStringLiteral("Export &Figure..."), this, [] { ExportFigure(false); });
+    file->addSeparator();
     mnuFileCopyPlot =
         file->addAction(QStringLiteral("&Copy plot window"), this, &frmFryData::mnuFileCopyPlot_Click);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Data Plot"), this, &frmFryData::mnuFilePrint_Click);
@@ -249,6 +258,10 @@ void frmFryData::BuildMenus()
     };
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
+    mnuFileExportResults->setObjectName(QStringLiteral("mnuFileExportResults"));
+    mnuFileExportPoints->setObjectName(QStringLiteral("mnuFileExportPoints"));
+    mnuFileImportPoints->setObjectName(QStringLiteral("mnuFileImportPoints"));
+    mnuFileExportFigure->setObjectName(QStringLiteral("mnuFileExportFigure"));
 }
 
 void frmFryData::Load()
@@ -511,7 +524,7 @@ void frmFryData::mnuFileCopyPlot_Click()
 
 void frmFryData::mnuFilePrint_Click()
 {
-    const QString failure = platform::PrintImage(grab().toImage(), windowTitle());
+    const QString failure = platform::PrintImage(this, grab().toImage(), windowTitle());
     if (!failure.isEmpty())
         ShowInfo(failure);
 }
@@ -592,6 +605,12 @@ void frmFryData::EndWithoutClosing()
 {
     mClosing = true;
     hide();
+}
+
+FigureView frmFryData::PlotView() const
+{
+    return {picDataPlots->ScaleLeft(),   picDataPlots->ScaleTop(), picDataPlots->ScaleWidth(),
+            picDataPlots->ScaleHeight(), picDataPlots->width(),    picDataPlots->height()};
 }
 
 void frmFryData::ClearPlot()

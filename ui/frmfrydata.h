@@ -48,6 +48,7 @@ public:
     void SetZoomLinkMark(bool linked) override;
     void ResetControls() override;
     void EndWithoutClosing() override;
+    [[nodiscard]] FigureView PlotView() const override;
     void ResizeDataArea() override;
     void ClearPlot() override;
     void ShowPointCount(const QString &text) override;
@@ -109,6 +110,10 @@ private:
     QAction *mnuFileOpen;
     QAction *mnuFileImage;
     QAction *mnuFileSave;
+    QAction *mnuFileExportResults;
+    QAction *mnuFileExportPoints;
+    QAction *mnuFileImportPoints;
+    QAction *mnuFileExportFigure;
     QAction *mnuFileCopyPlot;
     QAction *mnuFilePrint;
     QAction *mnuFileQuit;

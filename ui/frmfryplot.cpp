@@ -6,6 +6,7 @@
 #include "core/referenceline.h"
 #include "core/routines/datafile_routines.h"
 #include "core/routines/dataset_routines.h"
+#include "core/routines/export_routines.h"
 #include "core/routines/plot_routines.h"
 #include "core/routines/preferences_routines.h"
 #include "core/routines/program.h"
@@ -159,6 +160,12 @@ void frmFryPlot::BuildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     mnuLoadData = file->addAction(QStringLiteral("&Load Data"), this, [] { LoadDataFile(); });
     mnuSaveData = file->addAction(QStringLiteral("&Save Data"), this, [] { SaveDataFile(); });
+    file->addSeparator();
+    mnuFileExportResults =
+        file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
+    mnuFileExportFigure =
+        file->addAction(QStringLiteral("Export &Figure..."), this, [] { ExportFigure(true); });
+    file->addSeparator();
     mnuFileCopyFryPlot =
         file->addAction(QStringLiteral("&Copy FryPlot"), this, &frmFryPlot::mnuFileCopyFryPlot_Click);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Fry Plot"), this, &frmFryPlot::mnuFilePrint_Click);
@@ -192,6 +199,8 @@ void frmFryPlot::BuildMenus()
         {mnuLoadData, "mnuLoadData"},
         {mnuSaveData, "mnuSaveData"},
         {mnuFileCopyFryPlot, "mnuFileCopyFryPlot"},
+        {mnuFileExportResults, "mnuFileExportResults"},
+        {mnuFileExportFigure, "mnuFileExportFigure"},
         {mnuFilePrint, "mnuFilePrint"},
         {mnuFileQuit, "mnuFileQuit"},
         {mnuOptionsEllipse, "mnuOptionsEllipse"},
@@ -389,12 +398,12 @@ void frmFryPlot::mnuOptionsData_Click()
 
 void frmFryPlot::mnuFileCopyFryPlot_Click()
 {
-    platform::PutBitmapOnClipboard(picFryPlot->Image());
+    CopyFryPlot();
 }
 
 void frmFryPlot::mnuFilePrint_Click()
 {
-    const QString failure = platform::PrintImage(grab().toImage(), windowTitle());
+    const QString failure = platform::PrintImage(this, grab().toImage(), windowTitle());
     if (!failure.isEmpty())
         ShowInfo(failure);
 }
@@ -627,6 +636,22 @@ void frmFryPlot::ShowEllipseResult(const QString &ratio, const QString &angle)
 {
     txtAxialRatio[0]->setText(ratio);
     txtAxialRatio[1]->setText(angle);
+}
+
+FigureView frmFryPlot::PlotView() const
+{
+    return {picFryPlot->ScaleLeft(),   picFryPlot->ScaleTop(), picFryPlot->ScaleWidth(),
+            picFryPlot->ScaleHeight(), picFryPlot->width(),    picFryPlot->height()};
+}
+
+const ObjectiveFit *frmFryPlot::ShownObjectiveFit() const
+{
+    return mObjectiveFit.estimate.ok ? &mObjectiveFit : nullptr;
+}
+
+QImage frmFryPlot::PlotBitmap()
+{
+    return picFryPlot->ImageWithOverlayPath();
 }
 
 void frmFryPlot::OfferEllipseCommand()

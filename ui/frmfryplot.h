@@ -61,6 +61,9 @@ public:
     void ShowRefLineIfWanted() override;
     void ShowEllipseResult(const QString &ratio, const QString &angle) override;
     void OfferEllipseCommand() override;
+    [[nodiscard]] FigureView PlotView() const override;
+    [[nodiscard]] const ObjectiveFit *ShownObjectiveFit() const override;
+    [[nodiscard]] QImage PlotBitmap() override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -105,6 +108,8 @@ private:
 
     QAction *mnuLoadData;
     QAction *mnuSaveData;
+    QAction *mnuFileExportResults;
+    QAction *mnuFileExportFigure;
     QAction *mnuFileCopyFryPlot;
     QAction *mnuFilePrint;
     QAction *mnuFileQuit;

@@ -69,12 +69,24 @@ void LoadDataFromPath(const QString &path)
         ShowInfoLine(data, name.message());
         return;
     }
+    ShowDataset(content, path, name.name);
+}
+
+void ShowDataset(const DataFileContent &content, const QString &path)
+{
+    ShowDataset(content, path, content.name);
+}
+
+void ShowDataset(const DataFileContent &content, const QString &path, const QString &name)
+{
+    DataView *data = DataWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     Dataset &dataset = TheDataset();
     ResetData();
     dataset.ClearPoints();
-    data->ShowDatasetName(name.name);
+    data->ShowDatasetName(name);
+    dataset.SetFilePath(path);
     dataset.SetEllipse(content.ellipseMajor, content.ellipseMinor, content.ellipseAngle);
     if (content.hasRefLine)
         dataset.SetRefLine(content.refSlope, content.refAngle);
@@ -125,12 +137,14 @@ void SaveDataFile()
     std::vector<DataPoint> points;
     if (gNumPoints > 0)
         points.assign(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
-    const QByteArray bytes = WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, points);
+    const QByteArray bytes =
+        WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, points);
     const SaveResult result = SaveFileBytes(*path, bytes);
     if (!result.saved()) {
         ReportFileProblem(QStringLiteral("Could not save the data file"), *path, result.message());
         return;
     }
+    TheDataset().SetFilePath(*path);
     QStringList notes;
     if (!result.message().isEmpty())
         notes << result.message();

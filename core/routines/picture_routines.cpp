@@ -9,7 +9,6 @@
 #include "core/routines/program.h"
 #include "core/routines/views.h"
 
-
 namespace fry {
 
 void LoadImageFile()
@@ -26,6 +25,7 @@ void LoadImageFile()
     }
     PictureState &state = ThePicture();
     state.image = std::move(picture.image);
+    state.filePath = path;
     state.aspect = double(state.image.width()) / double(state.image.height());
     PlaceImage();
     PaintImage();

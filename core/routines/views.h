@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/figure.h"
+#include "core/objectivefit.h"
 #include "core/plotstyles.h"
 #include "core/referenceline.h"
 
@@ -39,6 +41,8 @@ public:
     virtual void ResetControls() = 0;
     // Closes without running the close handler (the program ends at once).
     virtual void EndWithoutClosing() = 0;
+    // The part of the user plane the window's plot shows, and its size in pixels.
+    [[nodiscard]] virtual FigureView PlotView() const = 0;
 };
 
 class DataView : public WindowView
@@ -75,6 +79,10 @@ public:
     virtual void ShowRefLineIfWanted() = 0;
     virtual void ShowEllipseResult(const QString &ratio, const QString &angle) = 0;
     virtual void OfferEllipseCommand() = 0;
+    // The objective fit the plot shows, or null.
+    [[nodiscard]] virtual const ObjectiveFit *ShownObjectiveFit() const = 0;
+    // The plot's drawing with the objective ellipse drawn over it, as a copy puts it.
+    [[nodiscard]] virtual QImage PlotBitmap() = 0;
 };
 
 class PreferencesView

@@ -1,0 +1,200 @@
+// Exports through the windows' menus: results, points both ways, figures, the clipboard and
+// printing without a printer.
+
+#include "fixture.h"
+#include "workedexample.h"
+
+#include "core/objectivefit.h"
+#include "core/synthetic.h"
+#include "platform/printing.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QPrinterInfo>
+
+using namespace fry;
+using namespace fry::test;
+
+class TestExports : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void resultsOfWorkedExample_data();
+    void resultsOfWorkedExample();
+    void pointsRoundTrip();
+    void badImportKeepsDataset();
+    void figures_data();
+    void figures();
+    void copyCarriesObjectiveEllipseAndSvg();
+    void printWithoutPrinterOffersPdf();
+
+private:
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+    void LoadWorkedExample();
+    static QByteArray Read(const QString &path);
+    ProgramFixture m_fixture;
+    QTemporaryDir m_dir;
+};
+
+void TestExports::init()
+{
+    m_fixture.Start();
+}
+
+void TestExports::cleanup()
+{
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+QByteArray TestExports::Read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestExports::LoadWorkedExample()
+{
+    const QString path = Path(QStringLiteral("quartzite-A.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kWorkedExample);
+    file.close();
+    platform::script::AnswerOpen(path);
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(gNumPoints, int16_t(3));
+}
+
+void TestExports::resultsOfWorkedExample_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fryWindow");
+    QTest::newRow("csv from the data window") << "r.csv" << false;
+    QTest::newRow("text from the FryPlot window") << "r.txt" << true;
+}
+
+void TestExports::resultsOfWorkedExample()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, fryWindow);
+    LoadWorkedExample();
+    platform::script::AnswerSave(Path(file));
+    (fryWindow ? FryCtl().mnuFileExportResults : DataCtl().mnuFileExportResults)->trigger();
+    const QString text = QString::fromUtf8(Read(Path(file)));
+    QVERIFY2(text.contains(QStringLiteral("quartzite A")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("quartzite-A.txt")));
+    QVERIFY(text.contains(QStringLiteral("412.5")));
+    if (file.endsWith(QLatin1String(".csv"))) {
+        const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(QStringLiteral("dataset,")));
+        QCOMPARE(lines[0].count(QLatin1Char(',')), lines[1].count(QLatin1Char(',')));
+    }
+    QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("Wrote results")));
+}
+
+void TestExports::pointsRoundTrip()
+{
+    LoadWorkedExample();
+    const std::vector<DataPoint> before(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
+    platform::script::AnswerSave(Path(QStringLiteral("p.csv")));
+    DataCtl().mnuFileExportPoints->trigger();
+    QCOMPARE(Read(Path(QStringLiteral("p.csv"))).left(5), QByteArray("x,y\r\n"));
+    DataCtl().mnuFileNew->trigger();
+    QCOMPARE(gNumPoints, int16_t(0));
+    platform::script::AnswerOpen(Path(QStringLiteral("p.csv")));
+    DataCtl().mnuFileImportPoints->trigger();
+    QCOMPARE(int(gNumPoints), int(before.size()));
+    for (size_t k = 0; k < before.size(); ++k) {
+        QCOMPARE(gPoints[k + 1].x, before[k].x);
+        QCOMPARE(gPoints[k + 1].y, before[k].y);
+    }
+    QCOMPARE(DataCtl().txtName->text(), QStringLiteral("p"));
+    // The Fry plot shows the imported points: 6 vectors.
+    QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)) > 0);
+}
+
+void TestExports::badImportKeepsDataset()
+{
+    LoadWorkedExample();
+    QFile file(Path(QStringLiteral("bad.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x,y\r\n1,2\r\n3,four\r\n5,6\r\n");
+    file.close();
+    platform::script::AnswerOpen(Path(QStringLiteral("bad.csv")));
+    DataCtl().mnuFileImportPoints->trigger();
+    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
+    QVERIFY2(platform::script::LastMessage().contains(QStringLiteral("Line 3")),
+             qPrintable(platform::script::LastMessage()));
+}
+
+void TestExports::figures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fryWindow");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("Fry plot as SVG") << "f.svg" << true << QByteArray("<?xml");
+    QTest::newRow("Fry plot as PDF") << "f.pdf" << true << QByteArray("%PDF");
+    QTest::newRow("data plot as PNG") << "d.png" << false << QByteArray("\x89PNG");
+}
+
+void TestExports::figures()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, fryWindow);
+    QFETCH(QByteArray, start);
+    LoadWorkedExample();
+    platform::script::AnswerSave(Path(file));
+    (fryWindow ? FryCtl().mnuFileExportFigure : DataCtl().mnuFileExportFigure)->trigger();
+    const QByteArray bytes = Read(Path(file));
+    QVERIFY2(bytes.startsWith(start), bytes.left(16).constData());
+    if (file.endsWith(QLatin1String(".svg"))) {
+        QVERIFY(bytes.contains("<svg"));
+        QVERIFY(bytes.contains("Hand fit"));
+    }
+}
+
+void TestExports::copyCarriesObjectiveEllipseAndSvg()
+{
+    SyntheticOptions options;
+    options.points = 200;
+    options.width = options.height = 3000;
+    options.seed = 3;
+    for (const DataPoint &p : PureShear(HardCorePoints(options), 2.0, 0.5))
+        TheDataset().AppendPoint(p.x, p.y);
+    FryCtl().spnZoom->setValue(90);
+    FryCtl().mnuOptionsObjectiveFit->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
+    QVERIFY(frmPlot->objectiveFit().estimate.ok);
+    FryCtl().mnuFileCopyFryPlot->trigger();
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime);
+    QVERIFY(mime->hasFormat(QStringLiteral("image/svg+xml")));
+    QVERIFY(mime->data(QStringLiteral("image/svg+xml")).contains("<svg"));
+    const QImage copied = qvariant_cast<QImage>(mime->imageData());
+    QCOMPARE(copied.size(), FryCtl().picFryPlot->Image().size());
+    // The dashed objective ellipse is in the copy, though not in the retained drawing.
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0x80, 0)), 0);
+    QVERIFY(CountColour(copied, qRgb(0, 0x80, 0)) > 20);
+}
+
+void TestExports::printWithoutPrinterOffersPdf()
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        QSKIP("this machine has a printer: the test would really print");
+    LoadWorkedExample();
+    platform::script::AnswerSave(Path(QStringLiteral("fry.pdf")));
+    FryCtl().mnuFilePrint->trigger();
+    QVERIFY(Read(Path(QStringLiteral("fry.pdf"))).startsWith("%PDF"));
+    QVERIFY(FryCtl().panInfoLine->text().contains(QStringLiteral("saved as")));
+    // Declining the offer prints nothing and says so.
+    platform::script::AnswerSave(std::nullopt);
+    DataCtl().mnuFilePrint->trigger();
+    QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("nothing was printed")));
+}
+
+QTEST_MAIN(TestExports)
+#include "tst_exports.moc"
