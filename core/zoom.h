@@ -30,6 +30,12 @@ struct SpinnerSteps {
 };
 [[nodiscard]] SpinnerSteps StepsForSpinner(int v);
 
+// A zoom box's text as it stands while being typed: a zoom the box accepts now (it reads as a
+// zoom of 0.02..96), the start of one that more keys can still complete ("", "0", "0.", ".",
+// "0.0"), or text that no further key can turn into one ("0.01", "97", "abc").
+enum class ZoomTextState { Acceptable, Incomplete, Refused };
+[[nodiscard]] ZoomTextState ClassifyZoomText(const QString &text);
+
 // A zoom written into a zoom box: shortest decimal ("1", "0.98", "1.6").
 [[nodiscard]] QString ZoomText(double z);
 [[nodiscard]] QString ZoomTextSingle(float z);

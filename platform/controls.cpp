@@ -51,7 +51,9 @@ QColor BgrColour(int32_t bgr)
 
 QFont ClassicFont(double pointSize, bool bold)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // A condensed sans-serif that the install step provides: the captions and read-outs fit
+    // their controls at the windows' design sizes in it.
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);

@@ -25,7 +25,8 @@ void PlaceTwips(QWidget *widget, double left, double top, double width, double h
 [[nodiscard]] int32_t RgbToBgr(QRgb rgb);
 [[nodiscard]] QColor BgrColour(int32_t bgr);
 
-// The windows' font: MS Sans Serif where it exists, else the system's sans-serif.
+// The windows' font: DejaVu Sans Condensed (Debian's fonts-dejavu-extra), else the system's
+// sans-serif.
 [[nodiscard]] QFont ClassicFont(double pointSize, bool bold);
 
 void SetBackColour(QWidget *widget, int32_t bgr);

@@ -2,7 +2,7 @@
 # Usage: source scripts/setup.sh; tarnwick_setup BUILD_DIR [extra cmake arguments...]
 
 TARNWICK_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
-                   qt6-svg-dev libgl-dev libbenchmark-dev fonts-dejavu-core clang)
+                   qt6-svg-dev libgl-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra clang)
 
 tarnwick_install_missing() {
     local missing=()

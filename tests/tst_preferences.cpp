@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
 
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void defaultsThenOk();
     void moreColoursPresetAndTaken();
     void closeBoxEndsLikeOk();
+    void cancelAfterMinimiseAndRestore();
+    void escapeCancels();
     void bothMenusOpenTheSameDialog();
     void newPointStyleAppliesToAllPoints();
     void outOfRangeSizeIsClamped();
@@ -230,6 +233,58 @@ void TestPreferences::moreColoursPresetAndTaken()
     QCOMPARE(gPlotColour[1], 0);
     QCOMPARE(platform::script::LastColourPreset(), 0);
     QCOMPARE(platform::script::Unanswered(), 0);
+}
+
+void TestPreferences::cancelAfterMinimiseAndRestore()
+{
+    gPlotColour[1] = 0x123456;
+    const auto colours = gPlotColour;
+    const auto sizes = gPlotSize;
+    int selectedAfterRestore = -1;
+    RunDialog([&selectedAfterRestore](frmPreferences *d) {
+        PrefCtl(d).optSymbolType[1]->click();
+        QTest::mouseClick(PrefCtl(d).picColour[20], Qt::LeftButton);
+        PrefCtl(d).sldSymbSize->setValue(9);
+        d->showMinimized();
+        QCoreApplication::processEvents();
+        d->showNormal();
+        // The window system shows a restored window again, as it does after "show desktop".
+        QShowEvent shown;
+        QCoreApplication::sendEvent(d, &shown);
+        QCoreApplication::processEvents();
+        selectedAfterRestore = d->SymbolType();
+        PrefCtl(d).cmdOk[0]->click(); // Cancel
+    });
+    QCOMPARE(selectedAfterRestore, 1);
+    QCOMPARE(gPlotColour, colours);
+    QCOMPARE(gPlotSize, sizes);
+}
+
+void TestPreferences::escapeCancels()
+{
+    gPlotSize[0] = 4;
+    const auto colours = gPlotColour;
+    const auto sizes = gPlotSize;
+    const int layouts = frmData->LayoutCount();
+    RunDialog([](frmPreferences *d) {
+        PrefCtl(d).optSymbolType[5]->click();
+        QTest::mouseClick(PrefCtl(d).picColour[3], Qt::LeftButton);
+        PrefCtl(d).optSymbolType[0]->click();
+        PrefCtl(d).sldSymbSize->setValue(11);
+        // Esc where the focus is, as a person presses it.
+        QTest::keyClick(d->focusWidget() ? d->focusWidget() : static_cast<QWidget *>(d), Qt::Key_Escape);
+    });
+    QVERIFY(!frmPrefs->isVisible());
+    QCOMPARE(gPlotColour, colours);
+    QCOMPARE(gPlotSize, sizes);
+    QVERIFY(frmData->LayoutCount() > layouts);
+    // The next opening shows the table's values again.
+    int shownSize = 0;
+    RunDialog([&shownSize](frmPreferences *d) {
+        shownSize = PrefCtl(d).sldSymbSize->value();
+        PrefCtl(d).cmdOk[1]->click();
+    });
+    QCOMPARE(shownSize, 4);
 }
 
 void TestPreferences::closeBoxEndsLikeOk()

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void handFitOrder();
     void zoomToFit_data();
     void zoomToFit();
+    void zoomTextState_data();
+    void zoomTextState();
 };
 
 void TestViewLogic::firstPointWithin_data()
@@ -233,6 +235,49 @@ void TestViewLogic::zoomToFit()
     QCOMPARE(z.has_value(), zoom >= 0);
     if (z)
         QCOMPARE(*z, zoom);
+}
+
+void TestViewLogic::zoomTextState_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<ZoomTextState>("state");
+    const auto ok = ZoomTextState::Acceptable;
+    const auto wait = ZoomTextState::Incomplete;
+    const auto refused = ZoomTextState::Refused;
+    QTest::newRow("empty") << "" << wait;
+    QTest::newRow("blank") << " " << wait;
+    QTest::newRow("plus") << "+" << wait;
+    QTest::newRow("0") << "0" << wait;
+    QTest::newRow("00") << "00" << wait;
+    QTest::newRow("point") << "." << wait;
+    QTest::newRow("0.") << "0." << wait;
+    QTest::newRow("0.0") << "0.0" << wait;
+    QTest::newRow("0.00 can reach at most 0.0099") << "0.00" << refused;
+    QTest::newRow("0.01 can reach at most 0.0199") << "0.01" << refused;
+    QTest::newRow("0.019999") << "0.019999" << refused;
+    QTest::newRow("0.02 smallest zoom") << "0.02" << ok;
+    QTest::newRow(".5") << ".5" << ok;
+    QTest::newRow("0.5") << "0.5" << ok;
+    QTest::newRow("1.") << "1." << ok;
+    QTest::newRow("96") << "96" << ok;
+    QTest::newRow("96.0") << "96.0" << ok;
+    QTest::newRow("96.01") << "96.01" << refused;
+    QTest::newRow("97") << "97" << refused;
+    QTest::newRow("100") << "100" << refused;
+    QTest::newRow("minus") << "-" << refused;
+    QTest::newRow("minus 0.") << "-0." << refused;
+    QTest::newRow("letters") << "abc" << refused;
+    QTest::newRow("0 then letter") << "0x" << refused;
+    QTest::newRow("0. then blank") << "0. " << refused;
+    QTest::newRow("number then text") << "2abc" << ok;
+    QTest::newRow("two points") << "0.." << refused;
+}
+
+void TestViewLogic::zoomTextState()
+{
+    QFETCH(QString, text);
+    QFETCH(ZoomTextState, state);
+    QCOMPARE(ClassifyZoomText(text), state);
 }
 
 QTEST_GUILESS_MAIN(TestViewLogic)

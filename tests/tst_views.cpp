@@ -23,6 +23,9 @@ private Q_SLOTS:
     void spinnerMapsToZoom();
     void typedZoom_data();
     void typedZoom();
+    void zoomTypedKeyByKey_data();
+    void zoomTypedKeyByKey();
+    void clearedZoomRefusedOnLeaving();
     void dataPlotOrigin();
     void dataPlotCentresPoints();
     void scrolling();
@@ -225,6 +228,80 @@ void TestViews::typedZoom()
     QCOMPARE(Zoom(fry), zoom);
     QCOMPARE((fry ? frmPlot->RebuildCount() : frmData->LayoutCount()) != layouts, redrawn);
     QCOMPARE(platform::script::Beeps() > beeps, beep);
+}
+
+void TestViews::zoomTypedKeyByKey_data()
+{
+    QTest::addColumn<bool>("fry");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("spinner");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("beep");
+    for (bool fry : {false, true}) {
+        const char *w = fry ? "fry" : "data";
+        QTest::addRow("%s 0.5", w) << fry << "0.5" << true << "0.5" << 25 << 0.5 << false;
+        QTest::addRow("%s .5", w) << fry << ".5" << true << "0.5" << 25 << 0.5 << false;
+        QTest::addRow("%s 0.02", w) << fry << "0.02" << true << "0.02" << 1 << 0.02 << false;
+        QTest::addRow("%s 1.55", w) << fry << "1.55" << true << "1.6" << 56 << 1.6 << false;
+        // Key by key the spinner is already at 2.4 (64) when the last 5 comes: 64.5 rounds to
+        // 64, no change, and the typed zoom stands.
+        QTest::addRow("%s 2.45 keeps typed", w) << fry << "2.45" << true << "2.45" << 64 << 2.45 << false;
+        QTest::addRow("%s 96", w) << fry << "96" << true << "96" << 1000 << 96.0 << false;
+        QTest::addRow("%s 0. waits", w) << fry << "0." << false << "0." << 50 << 1.0 << false;
+        QTest::addRow("%s 0 then Enter", w) << fry << "0" << true << "1" << 50 << 1.0 << true;
+        QTest::addRow("%s 0.0 then Enter", w) << fry << "0.0" << true << "1" << 50 << 1.0 << true;
+        QTest::addRow("%s 0.01", w) << fry << "0.01" << false << "1" << 50 << 1.0 << true;
+        QTest::addRow("%s 97", w) << fry << "97" << false << "1" << 50 << 1.0 << true;
+        QTest::addRow("%s letter", w) << fry << "x" << false << "1" << 50 << 1.0 << true;
+    }
+}
+
+// A person selects the box's text and types over it, one key at a time.
+void TestViews::zoomTypedKeyByKey()
+{
+    QFETCH(bool, fry);
+    QFETCH(QString, keys);
+    QFETCH(bool, enter);
+    QFETCH(QString, shown);
+    QFETCH(int, spinner);
+    QFETCH(double, zoom);
+    QFETCH(bool, beep);
+    QLineEdit *box = ZoomTextBox(fry);
+    box->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box->window()));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->selectAll();
+    const int beeps = platform::script::Beeps();
+    QTest::keyClicks(box, keys);
+    if (enter)
+        QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(Spinner(fry)->value(), spinner);
+    QCOMPARE(Zoom(fry), zoom);
+    QCOMPARE(platform::script::Beeps() > beeps, beep);
+}
+
+void TestViews::clearedZoomRefusedOnLeaving()
+{
+    // Emptied with Backspace the box waits; leaving it refuses the empty text.
+    QLineEdit *box = DataCtl().txtZoom;
+    box->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box->window()));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->selectAll();
+    const int beeps = platform::script::Beeps();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(platform::script::Beeps(), beeps);
+    DataCtl().txtName->setFocus();
+    QTRY_VERIFY(!box->hasFocus());
+    QCOMPARE(box->text(), QStringLiteral("1"));
+    QCOMPARE(gDataZoom, 1.0);
+    QCOMPARE(platform::script::Beeps(), beeps + 1);
 }
 
 void TestViews::dataPlotOrigin()

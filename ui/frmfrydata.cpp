@@ -63,7 +63,8 @@ const QString kDigitizingHelp = QStringLiteral(
 frmFryData::frmFryData(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Tarnwick Data Window"));
-    setFont(ClassicFont(7.8, true));
+    // 7.5 pt is 10 pixels at 96 dpi, the size the design's 7.8 pt comes to on screen.
+    setFont(ClassicFont(7.5, true));
     SetBackColour(this, 0xC0C0C0);
     BuildControls();
     BuildMenus();
@@ -102,7 +103,9 @@ void frmFryData::BuildControls()
         p.setColor(QPalette::Disabled, QPalette::WindowText, BgrColour(0x404040));
         lblXY->setPalette(p);
     }
-    PlaceTwips(lblXY, 216, 540, 984, 228);
+    // As wide as the strip allows below the counter, left of the image buttons: the widest
+    // read-out, "-12345.5, -23456.5", needs about 1450 twips.
+    PlaceTwips(lblXY, 36, 540, 1464, 228);
     Label1 = MakeLabel(panTool, QStringLiteral("Image"), Qt::AlignRight | Qt::AlignTop);
     PlaceTwips(Label1, 1476, 36, 660, 192);
     cmdImage[0] = new QPushButton(QStringLiteral("Load"), panTool);
@@ -156,6 +159,7 @@ void frmFryData::BuildControls()
     SetTextColour(txtName, 0x000080);
     PlaceTwips(txtName, kNameBoxLeft, 4356, 3576, kTextRowHeight);
     panInfoLine = new Panel(client);
+    panInfoLine->setWordWrap(true); // the digitizing help takes both of its lines
     PlaceTwips(panInfoLine, 0, 4644, 5700, kInfoLineHeight);
 
     // Tests and accessibility find the controls by these names.

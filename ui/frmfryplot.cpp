@@ -52,12 +52,16 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, int32_t colour = -1)
 // machine a third as fast).
 constexpr int64_t kBusyDots = 300'000'000;
 
+// The plot starts right below the tool strip, so that it covers none of the strip's controls;
+// the status line starts right below the plot.
+constexpr double kToolStripHeight = 660;
+
 } // namespace
 
 frmFryPlot::frmFryPlot(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Tarnwick  FryPlot  Window"));
-    setFont(ClassicFont(7.8, true));
+    setFont(ClassicFont(7.5, true));
     SetBackColour(this, 0xC0C0C0);
     BuildControls();
     BuildMenus();
@@ -77,7 +81,7 @@ void frmFryPlot::BuildControls()
     setCentralWidget(client);
     panTool = new QFrame(client);
     panTool->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    PlaceTwips(panTool, 0, 0, 6816, 660);
+    PlaceTwips(panTool, 0, 0, 6816, kToolStripHeight);
     cmdEllipse = new RibbonToggle(panTool);
     cmdEllipse->SetBackColour(0x008000);
     PlaceTwips(cmdEllipse, 72, 108, 372, 348);
@@ -89,16 +93,19 @@ void frmFryPlot::BuildControls()
         SetBackColour(txtAxialRatio[size_t(k)], 0x808080);
         SetTextColour(txtAxialRatio[size_t(k)], 0x000040);
     }
-    PlaceTwips(txtAxialRatio[0], 1116, 48, 468, 288);
+    // The ratio box is 48 twips wider than designed, its label as much narrower, so that a
+    // ratio of 10 or more ("12.34") shows whole.
+    PlaceTwips(txtAxialRatio[0], 1116, 48, 516, 288);
     PlaceTwips(txtAxialRatio[1], 2628, 36, 468, 288);
     Label8 = MakeLabel(panTool, QStringLiteral("Axial Ratio"), 0x800000);
-    PlaceTwips(Label8, 1620, 108, 984, 228);
+    PlaceTwips(Label8, 1668, 108, 936, 228);
     Label9 = MakeLabel(panTool, QStringLiteral("Angle to Ref. Line"), 0x800000);
     PlaceTwips(Label9, 3132, 72, 1596, 228);
     Label2 = MakeLabel(panTool, QStringLiteral("Zoom"));
     PlaceTwips(Label2, 1116, 432, 480, 192);
     m_zoom = new ZoomBox(panTool);
-    PlaceTwips(m_zoom->TextBox(), 1620, 396, 408, 252);
+    // Up to the spinner (designed 408 wide): the zoom "0.98" needs the extra pixels.
+    PlaceTwips(m_zoom->TextBox(), 1620, 396, 432, 252);
     PlaceTwips(m_zoom->Spinner(), 2052, 396, 732, 240);
 
     picFryPlot = new PlotSurface(client);
@@ -227,11 +234,11 @@ bool frmFryPlot::ResizeFryPlotArea()
         return false;
     const double W = OuterWidthTwips(this);
     const double H = OuterHeightTwips(this);
-    PlaceTwips(panInfoLine, 0, H - 1000, W, 264);
     picFryPlot->SetScaleModeTwips();
     // Square, from the window's height; a window too small for it leaves the plot empty.
     const double side = std::max(0.0, H - 1650);
-    PlaceTwips(picFryPlot, 50, 600, side, side);
+    PlaceTwips(picFryPlot, 50, kToolStripHeight, side, side);
+    PlaceTwips(panInfoLine, 0, kToolStripHeight + side, W, 264);
     // The plot is square, so the horizontal and vertical half-ranges are one value.
     const double r = RoundHalfEven(side / (gFryZoom * 2));
     if (std::isfinite(r) && r > 0)

@@ -8,6 +8,7 @@
 #include "util/numbers.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QSlider>
 
 #include <algorithm>
+#include <utility>
 
 namespace fry {
 
@@ -201,6 +203,7 @@ void frmPreferences::setFryPlotEllipseWidth(int32_t v)
 
 void frmPreferences::ShowModal()
 {
+    m_opening = true;
     // Hiding the dialog (OK, Cancel) or closing it ends the modal loop alike.
     exec();
 }
@@ -208,7 +211,21 @@ void frmPreferences::ShowModal()
 void frmPreferences::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    InitPreview();
+    // Once per opening: a dialog shown again after being minimised (or after "show desktop")
+    // keeps its edits and the copy that Cancel returns to.
+    if (std::exchange(m_opening, false))
+        InitPreview();
+}
+
+void frmPreferences::keyPressEvent(QKeyEvent *event)
+{
+    // Esc cancels, exactly as the Cancel button does; the dialog's default would only hide it
+    // and keep the edits. The close box still ends it like OK (closeEvent).
+    if (event->matches(QKeySequence::Cancel)) {
+        cmdOk[0]->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmPreferences::InitPreview()

@@ -84,6 +84,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QFrame *panSymbols;
@@ -110,8 +111,9 @@ private:
     void ChooseMoreColours();
     void SizeChanged(int value);
 
-    PlotStyles mWork;  // the values being edited
-    PlotStyles mSaved; // the values the dialog opened with: Cancel returns them
+    bool m_opening = false; // set by ShowModal until the dialog is on screen
+    PlotStyles mWork;       // the values being edited
+    PlotStyles mSaved;      // the values the dialog opened with: Cancel returns them
     int16_t mSymbolType = 0;
     int32_t mDataCentreX = 0, mDataCentreY = 0, mFryCentreX = 0, mFryCentreY = 0;
     std::array<float, 2> mPreviewAxes{};

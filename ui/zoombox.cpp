@@ -7,6 +7,8 @@
 
 #include <QScrollBar>
 
+#include <utility>
+
 namespace fry {
 
 ZoomBox::ZoomBox(QWidget *parent)
@@ -23,7 +25,11 @@ ZoomBox::ZoomBox(QWidget *parent)
     m_spinner->setValue(kSpinnerAtZoomOne);
     m_oldText = m_text->text();
     connect(m_text, &FocusLineEdit::gotFocus, this, &ZoomBox::RememberText);
+    // A person's keystroke raises textEdited just before textChanged; a write from code only
+    // the latter.
+    connect(m_text, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(m_text, &QLineEdit::textChanged, this, &ZoomBox::TextChanged);
+    connect(m_text, &QLineEdit::editingFinished, this, &ZoomBox::TypingFinished);
     connect(m_spinner, &QScrollBar::valueChanged, this, &ZoomBox::SpinnerChanged);
 }
 
@@ -67,16 +73,34 @@ void ZoomBox::SpinnerChanged()
 
 void ZoomBox::TextChanged()
 {
-    const double zoom = LeadingNumber(m_text->text());
-    const double s = ZoomToSpinnerExact(zoom);
-    if (!(s >= m_spinner->minimum() && s <= m_spinner->maximum())) {
-        platform::Beep();
-        m_text->setText(m_oldText);
+    // Typed key by key, "0.5" passes through "0" and "0.": such a start of a zoom waits for the
+    // next key without a beep and without changing the zoom. Text written from code is complete.
+    const bool typed = std::exchange(m_typed, false);
+    const ZoomTextState state = ClassifyZoomText(m_text->text());
+    if (state == ZoomTextState::Incomplete && typed)
+        return;
+    if (state != ZoomTextState::Acceptable) {
+        Refuse();
         return;
     }
+    const double zoom = LeadingNumber(m_text->text());
+    const double s = ZoomToSpinnerExact(zoom);
     Q_EMIT ZoomChanged(zoom);
     Q_EMIT ZoomAccepted();
     m_spinner->setValue(int(RoundHalfEven(s)));
+}
+
+void ZoomBox::TypingFinished()
+{
+    // Enter, or the focus leaving the box: a start of a zoom left standing is refused now.
+    if (ClassifyZoomText(m_text->text()) != ZoomTextState::Acceptable)
+        Refuse();
+}
+
+void ZoomBox::Refuse()
+{
+    platform::Beep();
+    m_text->setText(m_oldText);
 }
 
 } // namespace fry

@@ -12,7 +12,8 @@ class FocusLineEdit;
 
 // A window's zoom text box and spinner with their change rules: the spinner's zoom is written
 // into the box, a typed zoom moves the spinner, and a zoom the spinner cannot reach is refused
-// with a beep, the box going back to its text from before.
+// with a beep, the box going back to its text from before. While a person types, the start of
+// a zoom ("0", "0.") stands until the next key, Enter or leaving the box.
 class ZoomBox : public QObject
 {
     Q_OBJECT
@@ -41,10 +42,13 @@ Q_SIGNALS:
 private:
     void TextChanged();
     void SpinnerChanged();
+    void TypingFinished();
+    void Refuse();
 
     FocusLineEdit *m_text;
     QScrollBar *m_spinner;
     QString m_oldText;
+    bool m_typed = false; // the text change under way comes from a keystroke
 };
 
 } // namespace fry

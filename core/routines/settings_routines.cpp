@@ -1,6 +1,7 @@
 #include "core/routines/settings_routines.h"
 
 #include "core/dataset.h"
+#include "core/firststart.h"
 #include "core/routines/program.h"
 #include "core/routines/views.h"
 #include "core/settingsschema.h"
@@ -59,17 +60,30 @@ void KeepOnScreen(QWidget *window)
         window->resize(size);
 }
 
+// The primary screen's available area in twips; empty when there is no screen.
+QRectF AvailableTwips()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect a = screen->availableGeometry();
+    return {PixelsToTwips(a.x()), PixelsToTwips(a.y()), PixelsToTwips(a.width()), PixelsToTwips(a.height())};
+}
+
 // Restores a window's state and, unless maximised, its placement (Top, Left, Width, Height).
-// The window is asked for only when a placement is stored: restoring the Fry plot window's
-// placement is what creates it.
+// With nothing stored (state 1) the window takes its first-start placement, sized for the
+// screen. Restoring a placement is what creates the Fry plot window.
 void LoadPlacement(platform::SettingsStore &store, const std::function<QWidget *()> &window,
-                   const QString &prefix, const std::array<float, 4> &defaults)
+                   const QString &prefix, const std::array<float, 4> &defaults, const QRectF &firstStart)
 {
     const int16_t state =
         StoredWindowState(store.Get(kStartUp, prefix + QStringLiteral("WinState"), QStringLiteral("1")));
-    if (state == 1)
-        return;
     QWidget *target = window();
+    if (state == 1) {
+        SetOuterPlacement(target, firstStart.left(), firstStart.top(), firstStart.width(),
+                          firstStart.height());
+        return;
+    }
     SetWindowStateCode(target, state);
     if (state == 2)
         return;
@@ -87,7 +101,8 @@ void LoadPlacement(platform::SettingsStore &store, const std::function<QWidget *
                         PixelsToTwips(a.height()));
     }
     const QRectF area = ScreenAreaFor(QPointF(values[1], values[0]), areas);
-    const QSizeF size = UsableWindowSize(QSizeF(values[2], values[3]), QSizeF(defaults[2], defaults[3]), area.size());
+    const QSizeF size =
+        UsableWindowSize(QSizeF(values[2], values[3]), QSizeF(defaults[2], defaults[3]), area.size());
     SetOuterPlacement(target, values[1], values[0], size.width(), size.height());
     KeepOnScreen(target);
 }
@@ -124,10 +139,13 @@ void LoadSettings()
     auto Get = [&store](const QString &section, const QString &key, const QString &defaultValue) {
         return store.Get(section, key, defaultValue);
     };
-    LoadPlacement(store, [] { return DataWindow()->Widget(); }, QStringLiteral("Data"),
-                  {300, 200, 5800, 5850});
-    LoadPlacement(store, [] { return EnsureFryPlotWindow()->Widget(); }, QStringLiteral("Fry"),
-                  {300, 6300, 4700, 5500});
+    const FirstStartPlacement firstStart = FirstStartPlacementFor(AvailableTwips());
+    LoadPlacement(
+        store, [] { return DataWindow()->Widget(); }, QStringLiteral("Data"), {300, 200, 5800, 5850},
+        firstStart.data);
+    LoadPlacement(
+        store, [] { return EnsureFryPlotWindow()->Widget(); }, QStringLiteral("Fry"), {300, 6300, 4700, 5500},
+        firstStart.fry);
 
     for (int i : {0, 1})
         gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("0")),
