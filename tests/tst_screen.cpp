@@ -26,6 +26,7 @@ private Q_SLOTS:
     void deleteLeavesExactlyTheRemainingDots_data();
     void deleteLeavesExactlyTheRemainingDots();
     void addAndDeleteStayIncremental();
+    void newDataStartsTheFryPlotAfresh();
     void dataRefLineFollowsRelayout_data();
     void dataRefLineFollowsRelayout();
     void fryRefLineThroughOrigin_data();
@@ -184,6 +185,20 @@ void TestScreen::addAndDeleteStayIncremental()
     const QImage fry = FryCtl().picFryPlot->Image().copy();
     QCOMPARE(fry, RebuiltFryPlot());
     QCOMPARE(Dark(fry), 3 * 2 * gPlotSize[1] * gPlotSize[1]);
+}
+
+void TestScreen::newDataStartsTheFryPlotAfresh()
+{
+    LoadWorkedExample();
+    DataCtl().mnuFileNew->trigger();
+    DataCtl().cmdAddData->setChecked(true);
+    // As many points as the old dataset had, and one more: none is paired with an old point.
+    for (int k = 0; k < 4; ++k)
+        DataPress(1, 0, float(100 + 37 * k), float(80 + 23 * k * k));
+    const QImage fry = FryCtl().picFryPlot->Image().copy();
+    QCOMPARE(fry, RebuiltFryPlot());
+    DataPress(1, kShiftKey, 137, 103);
+    QCOMPARE(FryCtl().picFryPlot->Image().copy(), RebuiltFryPlot());
 }
 
 void TestScreen::dataRefLineFollowsRelayout_data()

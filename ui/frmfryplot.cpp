@@ -397,6 +397,12 @@ void frmFryPlot::RefLineChanged()
 
 void frmFryPlot::PointsChanged()
 {
+    // An emptied dataset (New Data, a load) starts the raster afresh: points added next must not
+    // be paired with the ones it held.
+    if (gNumPoints <= 0 && m_raster.PointCount() > 0) {
+        const int32_t none = 0;
+        m_raster.Rebuild(&none, &none, 0, picFryPlot->Mapping(), gPlotSize[kStyleFryPoints]);
+    }
     // The objective fit describes the points it was made from; other points make it void.
     if (!mObjectiveFit.estimate.ok && !picFryPlot->HasOverlayPath())
         return;
