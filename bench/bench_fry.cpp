@@ -322,6 +322,103 @@ void BM_DeletePoint(benchmark::State &state, bool first)
     }
 }
 
+// Waits, taking events, until the Fry plot window has counted its dots for deletes (a worker
+// does it once input has paused after a rebuild).
+bool WaitUntilDeletePrepared()
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!frmPlot->DeleteIsPrepared()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+enum class DeleteCase { RightAfterRebuild, AfterPause, Later };
+
+// Deleting a point as the user does (Shift+left on it in the data window) at 32767 points: the
+// data plot drawn again and the point's dots taken off the Fry plot. The first delete right
+// after a rebuild counts the dots per centre itself; after a pause a worker has counted them.
+void BM_WindowDelete(benchmark::State &state, DeleteCase which)
+{
+    FillRandomPoints(kMaxPoints);
+    SizeFryWindow();
+    SetOuterSize(frmData, 9000, 9000);
+    gPlotSize[1] = 2;
+    frmPlot->ResizeFryPlotArea();
+    DataCtl().cmdAddData->setChecked(true);
+    if (which == DeleteCase::Later && !WaitUntilDeletePrepared())
+        state.SkipWithError("the dots were never counted");
+    QRandomGenerator rng(11u);
+    std::vector<double> times;
+    int rebuilds = 0;
+    for (auto _ : state) {
+        if (which != DeleteCase::Later) {
+            frmPlot->ResizeFryPlotArea();
+            if (which == DeleteCase::AfterPause && !WaitUntilDeletePrepared())
+                state.SkipWithError("the dots were never counted");
+        }
+        const DataPoint p = gPoints[size_t(1 + rng.bounded(int(gNumPoints)))];
+        const int before = frmPlot->RebuildCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        DataPress(1, kShiftKey, float(p.x), float(p.y));
+        const auto t1 = std::chrono::steady_clock::now();
+        rebuilds += frmPlot->RebuildCount() - before;
+        times.push_back(Seconds(t1 - t0));
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+    state.counters["delete_ms"] = Median(times) * 1e3;
+    state.counters["rebuilds"] = rebuilds;
+    // What the deletes left equals a full rebuild of the remaining points.
+    const QImage left = FryCtl().picFryPlot->Image().copy();
+    frmPlot->ResizeFryPlotArea();
+    const bool same = left == FryCtl().picFryPlot->Image();
+    state.counters["identical"] = same ? 1 : 0;
+    if (!same)
+        state.SkipWithError("the plot after the deletes differs from a rebuild");
+    DataCtl().cmdAddData->setChecked(false);
+}
+
+// Twenty zoom spinner steps in a row at 32767 points, then the events taken until the plot is
+// final: the time from the first step to the final plot and the rebuilds run.
+// Without coalescing each step would run a rebuild of its own.
+void BM_ZoomTwentySteps(benchmark::State &state)
+{
+    FillRandomPoints(kMaxPoints);
+    SizeFryWindow();
+    gPlotSize[1] = 2;
+    frmPlot->ResizeFryPlotArea();
+    QCoreApplication::processEvents();
+    std::vector<double> times;
+    std::vector<double> rebuilds;
+    int base = 50;
+    for (auto _ : state) {
+        const int before = frmPlot->RebuildCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 1; k <= 20; ++k)
+            FryCtl().spnZoom->setValue(base + k);
+        while (frmPlot->RebuildPending())
+            QCoreApplication::processEvents();
+        const auto t1 = std::chrono::steady_clock::now();
+        times.push_back(Seconds(t1 - t0));
+        rebuilds.push_back(frmPlot->RebuildCount() - before);
+        state.SetIterationTime(Seconds(t1 - t0));
+        base = base == 50 ? 30 : 50; // 51..70, then 31..50: every step changes the zoom
+    }
+    state.counters["twenty_steps_ms"] = Median(times) * 1e3;
+    state.counters["rebuilds"] = *std::max_element(rebuilds.begin(), rebuilds.end());
+    // One rebuild at the last zoom the steps reached, for comparison.
+    std::vector<double> single;
+    for (int k = 0; k < 5; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        frmPlot->ResizeFryPlotArea();
+        single.push_back(Seconds(std::chrono::steady_clock::now() - t0));
+    }
+    state.counters["one_rebuild_ms"] = Median(single) * 1e3;
+}
+
 // Painting the rebuilt plot widget (its paint handler, rendered into a pixmap).
 void BM_FryRepaint(benchmark::State &state)
 {
@@ -423,6 +520,23 @@ int main(int argc, char **argv)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true)
         ->Iterations(20);
+    benchmark::RegisterBenchmark("WindowDeleteRightAfterRebuild", BM_WindowDelete,
+                                 DeleteCase::RightAfterRebuild)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("WindowDeleteAfterPause", BM_WindowDelete, DeleteCase::AfterPause)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("WindowDeleteLater", BM_WindowDelete, DeleteCase::Later)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(21);
+    benchmark::RegisterBenchmark("ZoomTwentySteps", BM_ZoomTwentySteps)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     benchmark::RegisterBenchmark("FryRepaint", BM_FryRepaint)
         ->Arg(32767)
         ->Unit(benchmark::kMillisecond)
@@ -480,6 +594,21 @@ int main(int argc, char **argv)
     std::printf("  delete one of 32767 points and redraw: first after a rebuild %.1f ms, later %.2f ms\n",
                 reporter.seconds("DeleteFirstPoint/32767") * 1e3,
                 reporter.seconds("DeleteNextPoint/32767") * 1e3);
+    auto windowDelete = [&](const char *name) { return reporter.counter(name, "delete_ms"); };
+    std::printf("  delete one of 32767 points in the window (data plot and Fry plot drawn again):\n"
+                "    right after a rebuild %.1f ms, after a pause %.2f ms, later deletes %.2f ms "
+                "(full rebuilds run: %.0f, %.0f, %.0f; plot equal to a rebuild: %s)\n",
+                windowDelete("WindowDeleteRightAfterRebuild/"), windowDelete("WindowDeleteAfterPause/"),
+                windowDelete("WindowDeleteLater/"),
+                reporter.counter("WindowDeleteRightAfterRebuild/", "rebuilds"),
+                reporter.counter("WindowDeleteAfterPause/", "rebuilds"),
+                reporter.counter("WindowDeleteLater/", "rebuilds"),
+                reporter.counter("WindowDeleteLater/", "identical") == 1 ? "yes" : "NO");
+    std::printf("  20 zoom spinner steps in a row, to the final plot: %.1f ms, %.0f rebuild(s); one rebuild "
+                "at the last zoom %.1f ms\n",
+                reporter.counter("ZoomTwentySteps/", "twenty_steps_ms"),
+                reporter.counter("ZoomTwentySteps/", "rebuilds"),
+                reporter.counter("ZoomTwentySteps/", "one_rebuild_ms"));
     std::printf("  repaint the Fry plot widget: %.2f ms\n", reporter.seconds("FryRepaint/32767") * 1e3);
     std::printf("  add one point to 32767: %.2f ms; redraw 32767 data points: %.2f ms\n",
                 reporter.seconds("AddOnePoint/32767") * 1e3,

@@ -2,6 +2,9 @@
 
 #include "util/numbers.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace fry {
@@ -37,6 +40,49 @@ ImagePlacement PlaceImageIn(double aspect, double sw, double sh)
     p.scrollStepX = absW / 50;
     p.scrollStepY = absH / 50;
     return p;
+}
+
+} // namespace fry
+
+namespace fry {
+
+DataRect DataRect::Picture(double left, double top, double width, double height)
+{
+    return {std::min(left, left + width), std::max(left, left + width), std::min(top - height, top),
+            std::max(top - height, top)};
+}
+
+DataRect DataRect::View(double scaleLeft, double scaleTop, double scaleWidth, double scaleHeight)
+{
+    return {std::min(scaleLeft, scaleLeft + scaleWidth), std::max(scaleLeft, scaleLeft + scaleWidth),
+            std::min(scaleTop, scaleTop + scaleHeight), std::max(scaleTop, scaleTop + scaleHeight)};
+}
+
+bool DataRect::Overlaps(const DataRect &other) const
+{
+    return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1;
+}
+
+QString PictureOutOfViewText(const DataRect &picture, const DataRect &view)
+{
+    if (picture.Overlaps(view))
+        return {};
+    QStringList ways;
+    if (picture.y1 <= view.y0)
+        ways << QStringLiteral("down");
+    else if (picture.y0 >= view.y1)
+        ways << QStringLiteral("up");
+    if (picture.x1 <= view.x0)
+        ways << QStringLiteral("left");
+    else if (picture.x0 >= view.x1)
+        ways << QStringLiteral("right");
+    // A picture of no area lies on no side in particular.
+    const QString scroll = ways.isEmpty() ? QStringLiteral("scroll")
+                                          : QStringLiteral("scroll ") + ways.join(QStringLiteral(" and "));
+    auto whole = [](double v) { return QString::number(std::llround(v)); };
+    return QStringLiteral("The picture lies outside the view (x %1 to %2, y %3 to %4): zoom out or %5 to "
+                          "bring it into view.")
+        .arg(whole(picture.x0), whole(picture.x1), whole(picture.y0), whole(picture.y1), scroll);
 }
 
 } // namespace fry

@@ -87,6 +87,13 @@ void OverlayLine::SetEnd2(double x2, double y2)
     Changed();
 }
 
+void OverlayLine::Remap()
+{
+    m_p1 = m_surface->UserToPixel(m_x1, m_y1);
+    m_p2 = m_surface->UserToPixel(m_x2, m_y2);
+    Changed();
+}
+
 void OverlayLine::SetBorderColor(int32_t bgr)
 {
     m_colour = bgr;
@@ -145,6 +152,8 @@ void PlotSurface::Scale(double x1, double y1, double x2, double y2)
     m_scaleTop = y1;
     m_scaleWidth = x2 - x1;
     m_scaleHeight = y2 - y1;
+    for (const auto &line : m_lines)
+        line->Remap();
 }
 
 double PlotSurface::ScaleLeft() const
@@ -515,6 +524,7 @@ void PlotSurface::PaintOverlays(QPainter &painter) const
 
 QImage PlotSurface::ComposedImage()
 {
+    RunPendingDrawing();
     EnsureImageSize();
     QImage composed = m_image.copy();
     QPainter painter(&composed);
@@ -567,6 +577,11 @@ void PlotSurface::mousePressEvent(QMouseEvent *event)
     Q_EMIT MouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()),
                      static_cast<float>(map.UnmapX(event->position().x())),
                      static_cast<float>(map.UnmapY(event->position().y())));
+}
+
+void PlotSurface::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
 }
 
 void PlotSurface::mouseMoveEvent(QMouseEvent *event)

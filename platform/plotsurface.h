@@ -10,6 +10,7 @@
 class QPainter;
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
     void SetBorderStyle(int style);
     void SetDrawMode(PenMode mode);
     void SetVisible(bool visible);
+    // Places the ends again by the surface's current coordinate system.
+    void Remap();
     [[nodiscard]] int32_t BorderColor() const { return m_colour; }
     [[nodiscard]] int BorderWidth() const { return m_width; }
     [[nodiscard]] int BorderStyle() const { return m_style; }
@@ -118,12 +121,16 @@ public:
     void PaintPicture(const QImage &picture, double x, double y, double width, double height);
     void Refresh();
 
-    // The retained drawing, at the surface's current size.
+    // The retained drawing, at the surface's current size, with any drawing its owner still
+    // owes it done first.
     [[nodiscard]] const QImage &Image()
     {
+        RunPendingDrawing();
         EnsureImageSize();
         return m_image;
     }
+    // Run before the drawing is read (Image, ComposedImage): the owner's pending rebuild.
+    void SetPendingDrawing(std::function<void()> draw) { m_pendingDrawing = std::move(draw); }
     // What the screen shows: the drawing with the visible overlay lines above it.
     [[nodiscard]] QImage ComposedImage();
     // The drawing with the overlay outline (not the lines) above it.
@@ -159,6 +166,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // The second press of a double-click is reported as a double-click, not as another press.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     friend class OverlayLine;
@@ -170,6 +179,13 @@ private:
     [[nodiscard]] QRgb PenRgb() const;
     void PaintOverlays(QPainter &painter) const;
     void PaintOverlayPath(QPainter &painter) const;
+
+    void RunPendingDrawing()
+    {
+        if (m_pendingDrawing)
+            m_pendingDrawing();
+    }
+    std::function<void()> m_pendingDrawing;
 
     // Follows the widget's size at once, also while hidden (resize events wait for a show).
     void EnsureImageSize();

@@ -167,8 +167,8 @@ void TestDigitize::realClicksAddPointsAndGrowFry()
     QCOMPARE(gNumPoints, int16_t(1));
     QCOMPARE(gPoints[1].x, 50);
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 4);
-    // The Fry plot keeps the deleted point's dots until the next rebuild.
-    QCOMPARE(CountColour(fry->Image(), qRgb(0, 0, 0)), 8);
+    // The Fry plot drops the deleted point's dots at once: one point has none.
+    QCOMPARE(CountColour(fry->Image(), qRgb(0, 0, 0)), 0);
     frmPlot->ResizeFryPlotArea();
     QCOMPARE(CountColour(fry->Image(), qRgb(0, 0, 0)), 0);
 }

@@ -23,7 +23,7 @@ private Q_SLOTS:
     void loadsEachFormat_data();
     void loadsEachFormat();
     void movesWithZoomAndScroll();
-    void coversPointsUntilRedraw();
+    void pointsStayOnTheNewPicture();
     void hideAndShow();
     void secondPictureOverFirst();
     void failures_data();
@@ -155,14 +155,15 @@ void TestImage::movesWithZoomAndScroll()
     QCOMPARE(plot->Image().pixel(dot.x() - 1, dot.y() - 1), qRgb(0, 0, 0));
 }
 
-void TestImage::coversPointsUntilRedraw()
+void TestImage::pointsStayOnTheNewPicture()
 {
     DataCtl().cmdAddData->setChecked(true);
     DataPress(1, 0, 300, 300);
     DataPress(1, 0, 900, 600);
     const QPoint dot = PixelOf(DataCtl().picDataPlots, 300, 300);
     LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
-    QVERIFY(DataCtl().picDataPlots->Image().pixel(dot.x() - 1, dot.y() - 1) != qRgb(0, 0, 0));
+    QCOMPARE(DataCtl().picDataPlots->Image().pixel(dot.x() - 1, dot.y() - 1), qRgb(0, 0, 0));
+    QVERIFY(CountColour(DataCtl().picDataPlots->Image(), kPictureColour) > 0);
     DataCtl().scrlHorz->setValue(51);
     const QPoint moved = PixelOf(DataCtl().picDataPlots, 300, 300);
     QCOMPARE(DataCtl().picDataPlots->Image().pixel(moved.x() - 1, moved.y() - 1), qRgb(0, 0, 0));

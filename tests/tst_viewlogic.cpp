@@ -1,5 +1,6 @@
 #include "core/dataset.h"
 #include "core/ellipsemath.h"
+#include "core/imageplacement.h"
 #include "core/referenceline.h"
 #include "core/zoom.h"
 #include "util/angles.h"
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void zoomToFit();
     void zoomTextState_data();
     void zoomTextState();
+    void pictureOutOfView_data();
+    void pictureOutOfView();
 };
 
 void TestViewLogic::firstPointWithin_data()
@@ -278,6 +281,47 @@ void TestViewLogic::zoomTextState()
     QFETCH(QString, text);
     QFETCH(ZoomTextState, state);
     QCOMPARE(ClassifyZoomText(text), state);
+}
+
+void TestViewLogic::pictureOutOfView_data()
+{
+    // The view: x 0 to 5000, y 0 to 2500 (ScaleLeft 0, ScaleTop 2500, ScaleHeight negative).
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<QString>("scroll"); // empty: in view, nothing said
+    QTest::newRow("inside") << 100.0 << 2000.0 << QString();
+    QTest::newRow("overlapping the left edge") << -300.0 << 2000.0 << QString();
+    QTest::newRow("overlapping the top-right corner") << 4900.0 << 2600.0 << QString();
+    QTest::newRow("touching the right edge") << 5000.0 << 2000.0 << "scroll right";
+    QTest::newRow("left") << -1000.0 << 2000.0 << "scroll left";
+    QTest::newRow("above") << 100.0 << 9000.0 << "scroll up";
+    QTest::newRow("below") << 100.0 << -600.0 << "scroll down";
+    QTest::newRow("below and left") << -200000.0 << -150000.0 << "scroll down and left";
+    QTest::newRow("above and right") << 7000.0 << 3200.0 << "scroll up and right";
+}
+
+void TestViewLogic::pictureOutOfView()
+{
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(QString, scroll);
+    // A picture 400 wide and 300 high with its top-left corner at (left, top).
+    const DataRect picture = DataRect::Picture(left, top, 400, 300);
+    const DataRect view = DataRect::View(0, 2500, 5000, -2500);
+    const QString text = PictureOutOfViewText(picture, view);
+    if (scroll.isEmpty()) {
+        QCOMPARE(text, QString());
+        return;
+    }
+    QVERIFY2(
+        text.contains(QStringLiteral("zoom out or ") + scroll + QStringLiteral(" to bring it into view")),
+        qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("(x %1 to %2, y %3 to %4)")
+                               .arg(qint64(left))
+                               .arg(qint64(left + 400))
+                               .arg(qint64(top - 300))
+                               .arg(qint64(top))),
+             qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestViewLogic)

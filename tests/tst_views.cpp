@@ -226,6 +226,10 @@ void TestViews::typedZoom()
     QCOMPARE(box->text(), shown);
     QCOMPARE(Spinner(fry)->value(), spinner);
     QCOMPARE(Zoom(fry), zoom);
+    // The Fry plot is rebuilt once the typing has been handled, the data plot at once.
+    if (fry && redrawn)
+        QTRY_VERIFY(frmPlot->RebuildCount() != layouts);
+    QCoreApplication::processEvents();
     QCOMPARE((fry ? frmPlot->RebuildCount() : frmData->LayoutCount()) != layouts, redrawn);
     QCOMPARE(platform::script::Beeps() > beeps, beep);
 }

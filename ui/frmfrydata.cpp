@@ -338,8 +338,11 @@ void frmFryData::ResizeDataArea()
         picDataPlots->Scale(0, Hd, Wd, 0);
         if (picture.loaded) {
             PlaceImage();
-            if (picture.shown)
+            // The picture moves with the layout: its copy at the old place goes first.
+            if (picture.shown) {
+                picDataPlots->Cls();
                 PaintImage();
+            }
             mNoScroll = true;
             scrlHorz->setValue(50);
             scrlVert->setValue(50);
@@ -459,13 +462,17 @@ void frmFryData::DeleteDataPoint(float x, float y)
     const int found = FirstPointWithin(gPoints, gNumPoints, x, y, kDeleteTolerance);
     if (found == 0)
         return;
-    picDataPlots->SetDrawMode(PenMode::NotCopyPen);
-    picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
-    picDataPlots->SetDrawWidth(gPlotSize[kStyleDataPoints]);
-    picDataPlots->PSet(static_cast<float>(gPoints[size_t(found)].x),
-                       static_cast<float>(gPoints[size_t(found)].y));
-    picDataPlots->SetDrawMode(PenMode::CopyPen);
     TheDataset().DeletePoint(found);
+    // Drawn again rather than the dot painted over, which would leave a mark on a picture or a
+    // coloured background.
+    picDataPlots->Cls();
+    if (ThePicture().loaded && ThePicture().shown)
+        PaintImage();
+    picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
+    RedrawDataPoints();
+    // The Fry plot drops the point's dots whether or not it follows new points.
+    if (FryView *fry = FryWindow())
+        fry->PointDeleted(found);
 }
 
 void frmFryData::SetRefLinePoint(float x, float y)
@@ -498,7 +505,8 @@ void frmFryData::RunImageCommand(int index)
         return;
     }
     PictureState &picture = ThePicture();
-    if (!picture.shown) {
+    const bool showing = !picture.shown;
+    if (showing) {
         PaintImage();
         picture.shown = true;
     } else {
@@ -508,6 +516,8 @@ void frmFryData::RunImageCommand(int index)
     cmdImage[1]->setText(picture.shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
     mnuOptionsHideImage->setText(picture.shown ? QStringLiteral("Hide Image") : QStringLiteral("Show Image"));
     RedrawDataPoints();
+    if (showing)
+        ReportPictureOutOfView();
 }
 
 void frmFryData::mnuFileNew_Click()

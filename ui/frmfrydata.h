@@ -31,7 +31,7 @@ public:
     ~frmFryData() override;
 
     void Load(); // the window's load handler
-    void RedrawDataPoints();
+    void RedrawDataPoints() override;
     [[nodiscard]] int LayoutCount() const { return m_layoutCount; }
 
     // DataView

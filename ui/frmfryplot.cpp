@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -56,6 +57,11 @@ constexpr int64_t kBusyDots = 300'000'000;
 // the status line starts right below the plot.
 constexpr double kToolStripHeight = 660;
 
+// Below this many points a delete counts its dots at once in about a millisecond; from here on
+// they are counted on a worker thread once input has paused this long after a rebuild.
+constexpr int kBackgroundCountPoints = 2000;
+constexpr int kCountAfterIdleMs = 200;
+
 } // namespace
 
 frmFryPlot::frmFryPlot(QWidget *parent) : QMainWindow(parent)
@@ -63,8 +69,21 @@ frmFryPlot::frmFryPlot(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Tarnwick  FryPlot  Window"));
     setFont(ClassicFont(7.5, true));
     SetBackColour(this, 0xC0C0C0);
+    m_rebuildTimer = new QTimer(this);
+    m_rebuildTimer->setSingleShot(true);
+    m_rebuildTimer->setInterval(0);
+    connect(m_rebuildTimer, &QTimer::timeout, this, &frmFryPlot::FlushRebuild);
+    m_countTimer = new QTimer(this);
+    m_countTimer->setSingleShot(true);
+    m_countTimer->setInterval(kCountAfterIdleMs);
+    connect(m_countTimer, &QTimer::timeout, this, [this] {
+        if (gNumPoints >= kBackgroundCountPoints)
+            m_raster.PrepareRemovalInBackground();
+    });
     BuildControls();
     BuildMenus();
+    connect(&TheDataset(), &Dataset::RefLineChanged, this, &frmFryPlot::RefLineChanged);
+    connect(&TheDataset(), &Dataset::PointsChanged, this, &frmFryPlot::PointsChanged);
     move(TwipsToPixels(7320), TwipsToPixels(2472));
     SetOuterSize(this, 4656, 4884);
 }
@@ -112,6 +131,8 @@ void frmFryPlot::BuildControls()
     PlaceTwips(picFryPlot, 72, 672, 3516, 3288);
     picFryPlot->SetBackColor(RgbToBgr(QApplication::palette().color(QPalette::Base).rgb()));
     picFryPlot->SetForeColor(0x800000);
+    // Copying, printing or reading the plot shows the latest zoom and size, never a stale one.
+    picFryPlot->SetPendingDrawing([this] { FlushRebuild(); });
     for (auto &line : AxisLine) {
         line = picFryPlot->AddOverlayLine();
         line->SetBorderColor(0xFFFF00);
@@ -142,7 +163,7 @@ void frmFryPlot::BuildControls()
     connect(cmdEllipse, &QPushButton::toggled, this, &frmFryPlot::cmdEllipse_Click);
     connect(m_zoom, &ZoomBox::ZoomChanged, this, [](double zoom) { gFryZoom = zoom; });
     connect(m_zoom, &ZoomBox::SpinnerMoved, this, [this] {
-        ResizeFryPlotArea();
+        RequestRebuild();
         PropagateLinkedZoom(this);
     });
     connect(picFryPlot, &PlotSurface::MouseDown, this, &frmFryPlot::picFryPlot_MouseDown);
@@ -230,49 +251,197 @@ void frmFryPlot::Load()
 
 bool frmFryPlot::ResizeFryPlotArea()
 {
+    if (!LayOut())
+        return false;
+    RebuildPlot();
+    return true;
+}
+
+void frmFryPlot::RequestRebuild()
+{
+    if (!LayOut())
+        return;
+    m_rebuildPending = true;
+    m_rebuildTimer->start();
+}
+
+void frmFryPlot::FlushRebuild()
+{
+    if (m_rebuildPending)
+        RebuildPlot();
+}
+
+bool frmFryPlot::LayOut()
+{
     if (isMinimized())
         return false;
     const double W = OuterWidthTwips(this);
     const double H = OuterHeightTwips(this);
     picFryPlot->SetScaleModeTwips();
     // Square, from the window's height; a window too small for it leaves the plot empty.
-    const double side = std::max(0.0, H - 1650);
-    PlaceTwips(picFryPlot, 50, kToolStripHeight, side, side);
-    PlaceTwips(panInfoLine, 0, kToolStripHeight + side, W, 264);
+    m_plotSide = std::max(0.0, H - 1650);
+    PlaceTwips(picFryPlot, 50, kToolStripHeight, m_plotSide, m_plotSide);
+    PlaceTwips(panInfoLine, 0, kToolStripHeight + m_plotSide, W, 264);
     // The plot is square, so the horizontal and vertical half-ranges are one value.
-    const double r = RoundHalfEven(side / (gFryZoom * 2));
-    if (std::isfinite(r) && r > 0)
+    const double r = RoundHalfEven(m_plotSide / (gFryZoom * 2));
+    m_plotScaled = std::isfinite(r) && r > 0;
+    // The coordinate system changes at once, so that a press maps to what the plot is about to
+    // show; the overlay lines follow it.
+    if (m_plotScaled)
         picFryPlot->Scale(-r, r, r, -r);
+    if (gRefSlope != kNoRefLine)
+        PlaceRefLineThroughOrigin();
+    return true;
+}
+
+void frmFryPlot::RebuildPlot()
+{
+    m_rebuildPending = false;
+    m_rebuildTimer->stop();
+    const bool ellipseShown = gEllipseDrawn;
     picFryPlot->Cls();
     gEllipseDrawn = kFalse;
     ++m_rebuildCount;
-    if (gNumPoints >= 2 && std::isfinite(r) && r > 0) {
+    SetFryPen();
+    if (m_plotScaled) {
         const int64_t dots = int64_t(gNumPoints) * (gNumPoints - 1);
         const bool busy = dots > kBusyDots;
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
-        PlotAllFryPairs();
+        DrawAllPairs();
         if (busy)
             QApplication::restoreOverrideCursor();
     }
-    return true;
+    // The ellipse shown before the rebuild is shown after it, in the ellipse colour of now.
+    if (ellipseShown && gEllipse[0] > 0) {
+        mLastEllipseColour = gPlotColour[kStyleEllipse];
+        XorEllipse(mLastEllipseColour);
+        gEllipseDrawn = kTrue;
+    }
+    SyncEllipseMenu();
+    m_countTimer->start();
+}
+
+void frmFryPlot::DrawAllPairs()
+{
+    const int n = std::max<int>(gNumPoints, 0);
+    std::vector<int32_t> xs(static_cast<size_t>(n));
+    std::vector<int32_t> ys(static_cast<size_t>(n));
+    for (int k = 1; k <= n; ++k) {
+        xs[size_t(k - 1)] = gPoints[size_t(k)].x;
+        ys[size_t(k - 1)] = gPoints[size_t(k)].y;
+    }
+    const DotMask &centres =
+        m_raster.Rebuild(xs.data(), ys.data(), n, picFryPlot->Mapping(), picFryPlot->DrawWidth(), 2);
+    if (n >= 2)
+        picFryPlot->DrawDotMask(centres);
+}
+
+void frmFryPlot::SetFryPen()
+{
+    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
+    picFryPlot->SetDrawMode(PenMode::CopyPen);
+}
+
+void frmFryPlot::XorEllipse(int32_t colour)
+{
+    picFryPlot->SetForeColor(colour);
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
+    picFryPlot->SetDrawMode(PenMode::XorPen);
+    DrawCurrentEllipse();
+    SetFryPen();
 }
 
 void frmFryPlot::PlotPairs(int nFrom, int nTo, int threads)
 {
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
-    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
+    FlushRebuild();
+    SetFryPen();
     if (nTo < 2)
         return;
-    std::vector<int32_t> xs(static_cast<size_t>(nTo));
-    std::vector<int32_t> ys(static_cast<size_t>(nTo));
-    for (int k = 1; k <= nTo; ++k) {
-        xs[size_t(k - 1)] = gPoints[size_t(k)].x;
-        ys[size_t(k - 1)] = gPoints[size_t(k)].y;
+    // Dots drawn over an XOR ellipse would spoil its later removal: it is taken off first.
+    const bool ellipseShown = gEllipseDrawn;
+    if (ellipseShown)
+        XorEllipse(mLastEllipseColour);
+    const UserPixelMap map = picFryPlot->Mapping();
+    const int stamp = picFryPlot->DrawWidth();
+    // A single point has no dots, so a raster built without point 1 holds what one with it would.
+    if (nFrom == nTo && nTo == 2 && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == 0)
+        m_raster.AddPoint(gPoints[1].x, gPoints[1].y);
+    if (nFrom == 1 && nTo == gNumPoints) {
+        DrawAllPairs();
+    } else if (nFrom == nTo && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == nTo - 1) {
+        picFryPlot->DrawDotMask(m_raster.AddPoint(gPoints[size_t(nTo)].x, gPoints[size_t(nTo)].y));
+    } else {
+        // The raster does not hold the points before these (some were added while the Fry plot
+        // was off): these dots are drawn alone, and the next delete rebuilds the plot.
+        std::vector<int32_t> xs(static_cast<size_t>(nTo));
+        std::vector<int32_t> ys(static_cast<size_t>(nTo));
+        for (int k = 1; k <= nTo; ++k) {
+            xs[size_t(k - 1)] = gPoints[size_t(k)].x;
+            ys[size_t(k - 1)] = gPoints[size_t(k)].y;
+        }
+        picFryPlot->DrawDotMask(FryPairCentres(xs.data(), ys.data(), nFrom, nTo, map, stamp, threads));
     }
-    const DotMask centres = FryPairCentres(xs.data(), ys.data(), nFrom, nTo, picFryPlot->Mapping(),
-                                           picFryPlot->DrawWidth(), threads);
+    if (ellipseShown)
+        XorEllipse(mLastEllipseColour);
+}
+
+void frmFryPlot::PointDeleted(int k)
+{
+    // A pending rebuild draws the remaining points anyway.
+    if (m_rebuildPending) {
+        RebuildPlot();
+        return;
+    }
+    SetFryPen();
+    const int countBefore = gNumPoints + 1;
+    if (!m_raster.IsBuiltFor(picFryPlot->Mapping(), picFryPlot->DrawWidth()) ||
+        m_raster.PointCount() != countBefore) {
+        RebuildPlot();
+        return;
+    }
+    const DotMask &centres = m_raster.RemovePoint(k - 1);
+    picFryPlot->Cls();
     picFryPlot->DrawDotMask(centres);
+    if (gEllipseDrawn)
+        XorEllipse(mLastEllipseColour);
+}
+
+void frmFryPlot::SyncEllipseMenu()
+{
+    const bool saysShow = mnuOptionsEllipse->text() == QLatin1String("Show ellipse");
+    if (gEllipseDrawn && saysShow)
+        mnuOptionsEllipse->setText(QStringLiteral("Hide ellipse"));
+    else if (!gEllipseDrawn && !saysShow)
+        mnuOptionsEllipse->setText(QStringLiteral("Show ellipse"));
+}
+
+void frmFryPlot::RefLineChanged()
+{
+    // A new reference line changes the angle of the fit to it, and of the objective fit.
+    if (m_resultShown && gEllipse[0] > 0)
+        ::fry::ShowEllipseResult();
+    if (mObjectiveFit.estimate.ok && !m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
+        m_objectiveText = ObjectiveFitText(mObjectiveFit, gRefAngle);
+        ShowInfo(m_objectiveText);
+    }
+}
+
+void frmFryPlot::PointsChanged()
+{
+    // An emptied dataset (New Data, a load) starts the raster afresh: points added next must not
+    // be paired with the ones it held.
+    if (gNumPoints <= 0 && m_raster.PointCount() > 0) {
+        const int32_t none = 0;
+        m_raster.Rebuild(&none, &none, 0, picFryPlot->Mapping(), gPlotSize[kStyleFryPoints]);
+    }
+    // The objective fit describes the points it was made from; other points make it void.
+    if (!mObjectiveFit.estimate.ok && !picFryPlot->HasOverlayPath())
+        return;
+    if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText)
+        ShowInfo(QString());
+    ClearObjectiveFit();
 }
 
 void frmFryPlot::PlaceRefLineThroughOrigin()
@@ -296,7 +465,7 @@ void frmFryPlot::cmdEllipse_Click(bool down)
         cmdEllipse->SetBackColour(0x0080FF);
         ShowInfo(QStringLiteral("Left: major axis  Right: minor axis"));
         picFryPlot->SetMousePointer(2);
-        if (mnuOptionsEllipse->text() == QLatin1String("Show ellipse"))
+        if (mEllipseHiddenByUser && !gEllipseDrawn)
             ShowHideEllipse();
     } else {
         cmdEllipse->SetBackColour(0x008000);
@@ -311,6 +480,7 @@ void frmFryPlot::cmdEllipse_Click(bool down)
 
 void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
 {
+    FlushRebuild();
     if (cmdEllipse->isChecked())
         SetEllipseAxis(button, x, y);
 }
@@ -348,30 +518,27 @@ void frmFryPlot::SetEllipseAxis(int button, float x, float y)
         mLastEllipseColour = gPlotColour[kStyleEllipse];
         DrawCurrentEllipse();
         gEllipseDrawn = kTrue;
+        mEllipseHiddenByUser = false;
         mnuOptionsEllipse->setVisible(true);
         ::fry::ShowEllipseResult();
     }
-    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
-    picFryPlot->SetDrawMode(PenMode::CopyPen);
+    SetFryPen();
+    SyncEllipseMenu();
 }
 
 void frmFryPlot::ShowHideEllipse()
 {
     if (!(gEllipse[0] > 0))
         return;
-    picFryPlot->SetForeColor(gPlotColour[kStyleEllipse]);
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
-    picFryPlot->SetDrawMode(PenMode::XorPen);
-    DrawCurrentEllipse();
+    FlushRebuild();
     // The colour it is drawn in is the colour that erases it.
-    mLastEllipseColour = gPlotColour[kStyleEllipse];
+    if (!gEllipseDrawn)
+        mLastEllipseColour = gPlotColour[kStyleEllipse];
+    XorEllipse(mLastEllipseColour);
     mnuOptionsEllipse->setText(gEllipseDrawn ? QStringLiteral("Show ellipse")
                                              : QStringLiteral("Hide ellipse"));
     gEllipseDrawn = gEllipseDrawn ? kFalse : kTrue;
-    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
-    picFryPlot->SetDrawMode(PenMode::CopyPen);
+    mEllipseHiddenByUser = !gEllipseDrawn;
 }
 
 void frmFryPlot::mnuOptionsEllipse_Click()
@@ -410,6 +577,7 @@ void frmFryPlot::mnuFileCopyFryPlot_Click()
 
 void frmFryPlot::mnuFilePrint_Click()
 {
+    FlushRebuild();
     const QString failure = platform::PrintImage(this, grab().toImage(), windowTitle());
     if (!failure.isEmpty())
         ShowInfo(failure);
@@ -497,18 +665,17 @@ void frmFryPlot::ObjectiveFitFinished()
     const EllipseEstimate &e = fit.estimate;
     picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveColour, kDashed);
     mnuOptionsUseObjectiveFit->setEnabled(true);
-    ShowInfo(ObjectiveFitText(fit, gRefAngle));
+    m_objectiveText = ObjectiveFitText(fit, gRefAngle);
+    ShowInfo(m_objectiveText);
 }
 
 void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
 {
     if (!mObjectiveFit.estimate.ok)
         return;
+    FlushRebuild();
     if (gEllipseDrawn) {
-        picFryPlot->SetForeColor(mLastEllipseColour);
-        picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
-        picFryPlot->SetDrawMode(PenMode::XorPen);
-        DrawCurrentEllipse();
+        XorEllipse(mLastEllipseColour);
         gEllipseDrawn = kFalse;
     }
     const EllipseEstimate &e = mObjectiveFit.estimate;
@@ -526,6 +693,7 @@ void frmFryPlot::ClearObjectiveFit()
         m_fitDiscarded = true;
     }
     mObjectiveFit = ObjectiveFit();
+    m_objectiveText.clear();
     picFryPlot->SetOverlayPath({}, 0, 0);
     mnuOptionsUseObjectiveFit->setEnabled(false);
 }
@@ -533,14 +701,14 @@ void frmFryPlot::ClearObjectiveFit()
 void frmFryPlot::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    ResizeFryPlotArea();
+    RequestRebuild();
 }
 
 void frmFryPlot::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        ResizeFryPlotArea();
+        RequestRebuild();
 }
 
 void frmFryPlot::closeEvent(QCloseEvent *event)
@@ -598,14 +766,14 @@ void frmFryPlot::AdoptZoom(const QString &text, int spinner)
     m_zoom->SetText(text);
     m_zoom->SetSpinner(spinner);
     gFryZoom = LeadingNumber(m_zoom->Text());
-    ResizeFryPlotArea();
+    RequestRebuild();
 }
 
 void frmFryPlot::FollowZoom(const QString &text, int spinner)
 {
     m_zoom->SetText(text);
     m_zoom->SetSpinner(spinner);
-    ResizeFryPlotArea();
+    RequestRebuild();
 }
 
 void frmFryPlot::SetZoomLinkMark(bool linked)
@@ -620,6 +788,8 @@ void frmFryPlot::ResetControls()
     txtAxialRatio[1]->setText(QString());
     RefLine->SetVisible(false);
     mnuOptionsEllipse->setVisible(false);
+    mEllipseHiddenByUser = false;
+    m_resultShown = false;
     ClearObjectiveFit();
 }
 
@@ -636,6 +806,7 @@ void frmFryPlot::ClearPlot()
 
 void frmFryPlot::RepaintNow()
 {
+    FlushRebuild();
     repaint();
 }
 
@@ -643,6 +814,7 @@ void frmFryPlot::ShowEllipseResult(const QString &ratio, const QString &angle)
 {
     txtAxialRatio[0]->setText(ratio);
     txtAxialRatio[1]->setText(angle);
+    m_resultShown = true;
 }
 
 FigureView frmFryPlot::PlotView() const
@@ -664,6 +836,7 @@ QImage frmFryPlot::PlotBitmap()
 void frmFryPlot::OfferEllipseCommand()
 {
     mnuOptionsEllipse->setVisible(true);
+    SyncEllipseMenu();
 }
 
 } // namespace fry

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/fryplotraster.h"
 #include "core/objectivefit.h"
 #include "core/routines/views.h"
 
@@ -17,6 +18,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace fry {
 
@@ -37,6 +39,14 @@ public:
 
     void Load(); // the window's load handler
     [[nodiscard]] int RebuildCount() const { return m_rebuildCount; }
+    // Lays the window out now and rebuilds the plot once the events queued now have been
+    // handled: a run of zoom or size changes costs one rebuild, at the latest zoom and size.
+    void RequestRebuild();
+    // Runs a requested rebuild now; whatever reads or draws on the plot calls this first.
+    void FlushRebuild();
+    [[nodiscard]] bool RebuildPending() const { return m_rebuildPending; }
+    // True when deleting a point needs no count of all pairs first (counted while idle).
+    [[nodiscard]] bool DeleteIsPrepared() { return m_raster.RemovalPrepared(); }
     [[nodiscard]] const ObjectiveFit &objectiveFit() const { return mObjectiveFit; }
 
     // FryView
@@ -57,6 +67,7 @@ public:
     void ClearPlot() override;
     void RepaintNow() override;
     void PlotPairs(int nFrom, int nTo, int threads) override;
+    void PointDeleted(int k) override;
     void PlaceRefLineThroughOrigin() override;
     void ShowRefLineIfWanted() override;
     void ShowEllipseResult(const QString &ratio, const QString &angle) override;
@@ -71,6 +82,18 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Places the controls and sets the plot's coordinate system; false while minimised.
+    bool LayOut();
+    // Clears the plot and draws every point's dots, then the ellipse if it was shown.
+    void RebuildPlot();
+    void DrawAllPairs();
+    // Draws the ellipse in XOR mode in `colour` (drawing it twice removes it); the Fry pen after.
+    void XorEllipse(int32_t colour);
+    void SetFryPen();
+    // The Show/Hide caption follows whether the ellipse is drawn.
+    void SyncEllipseMenu();
+    void RefLineChanged();
+    void PointsChanged();
     void BuildControls();
     void BuildMenus();
     void cmdEllipse_Click(bool down);
@@ -136,6 +159,16 @@ private:
     std::shared_ptr<std::atomic<int>> m_fitDone;
     QString m_infoBeforeFit;
     bool m_fitDiscarded = false;
+    QString m_objectiveText; // the objective fit's line on the info line, while shown there
+
+    QTimer *m_rebuildTimer;
+    bool m_rebuildPending = false;
+    QTimer *m_countTimer;       // starts counting the dots for deletes once input has paused
+    double m_plotSide = 0;      // the plot's side in twips, from the last layout
+    bool m_plotScaled = false;  // the last layout gave the plot a coordinate system
+    FryPlotRaster m_raster;     // the dots on the plot, by their centres
+    bool m_resultShown = false; // the result boxes hold a fit
+    bool mEllipseHiddenByUser = false;
 };
 
 } // namespace fry

@@ -29,9 +29,12 @@ void LoadImageFile()
     state.aspect = double(state.image.width()) / double(state.image.height());
     PlaceImage();
     PaintImage();
+    // The points stay visible on the new picture.
+    data->RedrawDataPoints();
     ShowInfoLine(data, QString());
     state.loaded = true;
     data->ShowPictureState();
+    ReportPictureOutOfView();
 }
 
 void PlaceImage()
@@ -47,6 +50,19 @@ void PlaceImage()
     state.height = p.height;
     gScrollStepX = p.scrollStepX;
     gScrollStepY = p.scrollStepY;
+}
+
+void ReportPictureOutOfView()
+{
+    const PictureState &p = ThePicture();
+    DataView *data = DataWindow();
+    if (!data || p.image.isNull())
+        return;
+    const PlotScale view = data->DataPlotScale();
+    const QString text = PictureOutOfViewText(DataRect::Picture(p.left, p.top, p.width, p.height),
+                                              DataRect::View(view.left, view.top, view.width, view.height));
+    if (!text.isEmpty())
+        ShowInfoLine(data, text);
 }
 
 void PaintImage()

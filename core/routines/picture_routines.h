@@ -9,5 +9,8 @@ void LoadImageFile();
 void PlaceImage();
 // The picture at its stored place on the data plot.
 void PaintImage();
+// When no part of the picture lies in the data plot's view, says so on the info line, with
+// which way to zoom or scroll.
+void ReportPictureOutOfView();
 
 } // namespace fry

@@ -63,6 +63,8 @@ public:
     virtual void ShowPictureState() = 0;
     // The picture at its stored place on the plot.
     virtual void PaintPicture() = 0;
+    // The stored points drawn again, on top of what the plot holds.
+    virtual void RedrawDataPoints() = 0;
 };
 
 class FryView : public WindowView
@@ -74,6 +76,8 @@ public:
     virtual void RepaintNow() = 0;
     // The Fry dots of points nFrom..nTo (1-based) with the Fry point pen.
     virtual void PlotPairs(int nFrom, int nTo, int threads) = 0;
+    // Point k (1-based) has just been deleted from the dataset: the plot drops its dots.
+    virtual void PointDeleted(int k) = 0;
     virtual void PlaceRefLineThroughOrigin() = 0;
     // Shows the reference line when its menu item asks for it.
     virtual void ShowRefLineIfWanted() = 0;

@@ -1,0 +1,538 @@
+// The plots show the dataset as it is after every kind of change, and a run of zoom or size
+// changes rebuilds the Fry plot once.
+
+#include "fixture.h"
+#include "workedexample.h"
+
+#include "core/objectivefit.h"
+#include "core/synthetic.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <cmath>
+
+using namespace fry;
+using namespace fry::test;
+
+class TestScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void deleteLeavesExactlyTheRemainingDots_data();
+    void deleteLeavesExactlyTheRemainingDots();
+    void addAndDeleteStayIncremental();
+    void newDataStartsTheFryPlotAfresh();
+    void dataRefLineFollowsRelayout_data();
+    void dataRefLineFollowsRelayout();
+    void fryRefLineThroughOrigin_data();
+    void fryRefLineThroughOrigin();
+    void angleFollowsNewRefLine();
+    void objectiveFitDroppedWhenPointsChange_data();
+    void objectiveFitDroppedWhenPointsChange();
+    void ellipseSurvivesRebuild_data();
+    void ellipseSurvivesRebuild();
+    void loadOffersHiddenEllipse();
+    void doubleClickIsOnePress_data();
+    void doubleClickIsOnePress();
+    void pictureOutOfViewIsReported();
+    void pictureLoadedUnderPoints();
+    void noStalePictureAfterNarrowing();
+    void rebuildsCoalesce_data();
+    void rebuildsCoalesce();
+
+private:
+    QString Write(const QString &name, const QByteArray &bytes);
+    QString Picture(QSize size, QRgb colour);
+    void LoadWorkedExample();
+    ProgramFixture m_fixture;
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+constexpr QRgb kPictureColour = 0xFF3366CCu;
+// The ellipse's default colour XORed onto the white Fry background.
+constexpr QRgb kEllipseOnWhite = 0xFFFF3F3Fu;
+
+int Dark(const QImage &image)
+{
+    return CountColour(image, qRgb(0, 0, 0));
+}
+
+// The Fry plot as a full rebuild of the current points draws it.
+QImage RebuiltFryPlot()
+{
+    frmPlot->ResizeFryPlotArea();
+    return FryCtl().picFryPlot->Image().copy();
+}
+
+void FitEllipse(QPointF major, QPointF minor)
+{
+    FryCtl().cmdEllipse->setChecked(true);
+    FryPress(1, 0, float(major.x()), float(major.y()));
+    FryPress(2, 0, float(minor.x()), float(minor.y()));
+    FryCtl().cmdEllipse->setChecked(false);
+}
+
+// Opens the preferences and closes them with OK: both plots are laid out and drawn again.
+void PressOkInPreferences()
+{
+    QTimer::singleShot(0, frmData, [] { PrefCtl(frmPrefs).cmdOk[1]->click(); });
+    DataCtl().cmdPreferences->click();
+}
+
+} // namespace
+
+QString TestScreen::Write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QString TestScreen::Picture(QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = m_dir.filePath(QStringLiteral("picture.png"));
+    image.save(path);
+    return path;
+}
+
+void TestScreen::LoadWorkedExample()
+{
+    LoadDataFromPath(Write(QStringLiteral("example.txt"), kWorkedExample));
+    QCOMPARE(gNumPoints, int16_t(3));
+}
+
+void TestScreen::init()
+{
+    m_fixture.Start();
+}
+
+void TestScreen::cleanup()
+{
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+void TestScreen::deleteLeavesExactlyTheRemainingDots_data()
+{
+    QTest::addColumn<int>("point");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("addedWhileFryOff");
+    for (int point = 1; point <= 3; ++point) {
+        QTest::addRow("point %d", point) << point << false << false;
+        QTest::addRow("point %d on a picture", point) << point << true << false;
+    }
+    QTest::newRow("a point added while the Fry plot was off") << 1 << false << true;
+}
+
+void TestScreen::deleteLeavesExactlyTheRemainingDots()
+{
+    QFETCH(int, point);
+    QFETCH(bool, picture);
+    QFETCH(bool, addedWhileFryOff);
+    LoadWorkedExample();
+    PlotSurface *data = DataCtl().picDataPlots;
+    if (picture) {
+        platform::script::AnswerOpen(Picture(QSize(400, 300), kPictureColour));
+        DataCtl().mnuFileImage->trigger();
+        QVERIFY(ThePicture().loaded);
+    }
+    DataCtl().cmdAddData->setChecked(true);
+    if (addedWhileFryOff) {
+        DataCtl().mnuOptionsFryplot->trigger();
+        DataPress(1, 0, 2000, 2100);
+        DataCtl().mnuOptionsFryplot->trigger();
+    }
+    const int before = gNumPoints;
+    const DataPoint deleted = gPoints[size_t(point)];
+    DataPress(1, kShiftKey, float(deleted.x), float(deleted.y));
+    QCOMPARE(int(gNumPoints), before - 1);
+
+    // The Fry plot holds what a full rebuild of the remaining points draws.
+    const QImage fry = FryCtl().picFryPlot->Image().copy();
+    QVERIFY(Dark(fry) > 0);
+    QCOMPARE(fry, RebuiltFryPlot());
+    // The data plot holds the picture and the remaining points, as a fresh layout draws them.
+    const QImage shown = data->Image().copy();
+    frmData->ResizeDataArea();
+    QCOMPARE(shown, data->Image());
+    const int dotPixels = gPlotSize[0] * gPlotSize[0];
+    if (!picture)
+        QCOMPARE(Dark(shown), int(gNumPoints) * dotPixels);
+    const QPoint gone = PixelOf(data, deleted.x, deleted.y);
+    QVERIFY(shown.pixel(gone) != qRgb(0, 0, 0));
+    QCOMPARE(shown.pixel(gone), picture ? kPictureColour : qRgb(255, 255, 255));
+}
+
+void TestScreen::addAndDeleteStayIncremental()
+{
+    LoadWorkedExample();
+    DataCtl().cmdAddData->setChecked(true);
+    const int rebuilds = frmPlot->RebuildCount();
+    DataPress(1, 0, 1700, 2600);
+    DataPress(1, kShiftKey, 1875, 2012);
+    QCOMPARE(frmPlot->RebuildCount(), rebuilds);
+    const QImage fry = FryCtl().picFryPlot->Image().copy();
+    QCOMPARE(fry, RebuiltFryPlot());
+    QCOMPARE(Dark(fry), 3 * 2 * gPlotSize[1] * gPlotSize[1]);
+}
+
+void TestScreen::newDataStartsTheFryPlotAfresh()
+{
+    LoadWorkedExample();
+    DataCtl().mnuFileNew->trigger();
+    DataCtl().cmdAddData->setChecked(true);
+    // As many points as the old dataset had, and one more: none is paired with an old point.
+    for (int k = 0; k < 4; ++k)
+        DataPress(1, 0, float(100 + 37 * k), float(80 + 23 * k * k));
+    const QImage fry = FryCtl().picFryPlot->Image().copy();
+    QCOMPARE(fry, RebuiltFryPlot());
+    DataPress(1, kShiftKey, 137, 103);
+    QCOMPARE(FryCtl().picFryPlot->Image().copy(), RebuiltFryPlot());
+}
+
+void TestScreen::dataRefLineFollowsRelayout_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("zoom") << "zoom";
+    QTest::newRow("scroll") << "scroll";
+    QTest::newRow("resize") << "resize";
+    QTest::newRow("zoom with no points") << "zoom, no points";
+}
+
+void TestScreen::dataRefLineFollowsRelayout()
+{
+    QFETCH(QString, change);
+    if (!change.contains(QLatin1String("no points"))) {
+        TheDataset().AppendPoint(500, 400);
+        TheDataset().AppendPoint(900, 700);
+        frmData->ResizeDataArea();
+    }
+    DataCtl().cmdAddData->setChecked(true);
+    DataPress(2, 0, 550, 450);
+    DataPress(2, 0, 850, 600);
+    PlotSurface *plot = DataCtl().picDataPlots;
+    const OverlayLine *line = DataCtl().RefLine;
+    QCOMPARE(line->PixelEnd1(), PixelOf(plot, 550, 450));
+    const QPoint oldEnd = line->PixelEnd2();
+    if (change.startsWith(QLatin1String("zoom")))
+        DataCtl().spnZoom->setValue(60);
+    else if (change == QLatin1String("scroll"))
+        DataCtl().scrlHorz->setValue(53);
+    else
+        frmData->resize(frmData->width() - 60, frmData->height() + 40);
+    QVERIFY(PixelOf(plot, 850, 600) != oldEnd);
+    QCOMPARE(line->PixelEnd1(), PixelOf(plot, 550, 450));
+    QCOMPARE(line->PixelEnd2(), PixelOf(plot, 850, 600));
+    QVERIFY(line->Visible());
+}
+
+void TestScreen::fryRefLineThroughOrigin_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QPointF>("second");
+    QTest::newRow("resize, shallow") << "resize" << QPointF(100, 50);
+    QTest::newRow("resize, steep") << "resize" << QPointF(30, 100);
+    QTest::newRow("zoom, shallow") << "zoom" << QPointF(100, 50);
+    QTest::newRow("linked data zoom, steep") << "linked" << QPointF(-30, 100);
+}
+
+void TestScreen::fryRefLineThroughOrigin()
+{
+    QFETCH(QString, change);
+    QFETCH(QPointF, second);
+    FryCtl().mnuOptionsReference->trigger();
+    DataCtl().cmdAddData->setChecked(true);
+    DataPress(2, 0, 0, 0);
+    DataPress(2, 0, float(second.x()), float(second.y()));
+    PlotSurface *fry = FryCtl().picFryPlot;
+    const QPoint origin = PixelOf(fry, 0, 0);
+    if (change == QLatin1String("resize")) {
+        frmPlot->resize(frmPlot->width(), frmPlot->height() + 90);
+    } else if (change == QLatin1String("zoom")) {
+        FryCtl().spnZoom->setValue(70);
+    } else {
+        DataCtl().mnuOptionsZoom->trigger();
+        DataCtl().spnZoom->setValue(65);
+    }
+    QTRY_VERIFY(!frmPlot->RebuildPending());
+    const QPoint now = PixelOf(fry, 0, 0);
+    if (change == QLatin1String("resize"))
+        QVERIFY(now != origin);
+    const OverlayLine *line = FryCtl().RefLine;
+    QVERIFY(line->Visible());
+    // Symmetric about the origin pixel (to a pixel's rounding), and along the line's slope.
+    const QPoint sum = line->PixelEnd1() + line->PixelEnd2() - 2 * now;
+    QVERIFY2(std::abs(sum.x()) <= 1 && std::abs(sum.y()) <= 1,
+             qPrintable(QStringLiteral("%1 %2").arg(sum.x()).arg(sum.y())));
+    const QPoint d = line->PixelEnd1() - now;
+    QVERIFY(std::abs(d.x() * second.y() + d.y() * second.x()) <=
+            2 * (std::abs(second.x()) + std::abs(second.y())));
+    // It reaches the plot's edge.
+    QVERIFY(std::max(std::abs(d.x()), std::abs(d.y())) >= fry->width() / 2 - 1);
+}
+
+void TestScreen::angleFollowsNewRefLine()
+{
+    FitEllipse(QPointF(3, 4), QPointF(-2, 1.5));
+    QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("53"));
+    DataCtl().cmdAddData->setChecked(true);
+    DataPress(2, 0, 0, 0);
+    DataPress(2, 0, 100, 100);
+    QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("45"));
+    QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("8"));
+    QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("2.00"));
+    QVERIFY(std::fabs(gEllipse[2] - (gEllipseAngle - gRefAngle)) < 1e-12);
+}
+
+void TestScreen::objectiveFitDroppedWhenPointsChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a point added") << "add";
+    QTest::newRow("a point deleted") << "delete";
+    QTest::newRow("new data") << "new";
+    QTest::newRow("a file loaded") << "load";
+    QTest::newRow("a new reference line") << "refline";
+}
+
+void TestScreen::objectiveFitDroppedWhenPointsChange()
+{
+    QFETCH(QString, change);
+    SyntheticOptions options;
+    options.points = 60;
+    options.width = options.height = 3000;
+    options.seed = 5;
+    for (const DataPoint &p : PureShear(HardCorePoints(options), 2.0, 0.5))
+        TheDataset().AppendPoint(p.x, p.y);
+    frmPlot->ResizeFryPlotArea();
+    FryCtl().mnuOptionsObjectiveFit->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
+    QVERIFY(frmPlot->objectiveFit().estimate.ok);
+    const QString summary = FryCtl().panInfoLine->text();
+    QVERIFY(summary.startsWith(QStringLiteral("Objective fit")));
+    QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+    DataCtl().cmdAddData->setChecked(true);
+    if (change == QLatin1String("add")) {
+        DataPress(1, 0, 5, 5);
+    } else if (change == QLatin1String("delete")) {
+        DataPress(1, kShiftKey, float(gPoints[3].x), float(gPoints[3].y));
+    } else if (change == QLatin1String("new")) {
+        DataCtl().mnuFileNew->trigger();
+    } else if (change == QLatin1String("load")) {
+        LoadWorkedExample();
+    } else {
+        // Not a change of points: the fit stays, its angle to the new line follows.
+        DataPress(2, 0, 0, 0);
+        DataPress(2, 0, 100, 100);
+        QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
+        QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+        const QString now = FryCtl().panInfoLine->text();
+        QVERIFY(now.startsWith(QStringLiteral("Objective fit")));
+        QVERIFY(now != summary);
+        return;
+    }
+    QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
+    QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+    QVERIFY(!frmPlot->objectiveFit().estimate.ok);
+    QVERIFY(FryCtl().panInfoLine->text() != summary);
+}
+
+void TestScreen::ellipseSurvivesRebuild_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("zoom") << "zoom";
+    QTest::newRow("resize") << "resize";
+    QTest::newRow("styles") << "styles";
+    QTest::newRow("a point added") << "add";
+    QTest::newRow("a point deleted") << "delete";
+}
+
+void TestScreen::ellipseSurvivesRebuild()
+{
+    QFETCH(QString, change);
+    LoadWorkedExample();
+    FryCtl().spnZoom->setValue(45);
+    FitEllipse(QPointF(300, 200), QPointF(-50, 120));
+    PlotSurface *fry = FryCtl().picFryPlot;
+    QVERIFY(CountColour(fry->Image(), kEllipseOnWhite) > 50);
+    DataCtl().cmdAddData->setChecked(true);
+    if (change == QLatin1String("zoom"))
+        FryCtl().spnZoom->setValue(40);
+    else if (change == QLatin1String("resize"))
+        frmPlot->resize(frmPlot->width(), frmPlot->height() - 50);
+    else if (change == QLatin1String("styles"))
+        PressOkInPreferences();
+    else if (change == QLatin1String("add"))
+        DataPress(1, 0, 2400, 2100);
+    else
+        DataPress(1, kShiftKey, 2210, 2466);
+    QVERIFY(gEllipseDrawn);
+    QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
+    const int ellipsePixels = CountColour(fry->Image(), kEllipseOnWhite);
+    QVERIFY(ellipsePixels > 50);
+    // Hiding it leaves exactly the dots.
+    FryCtl().mnuOptionsEllipse->trigger();
+    QVERIFY(!gEllipseDrawn);
+    QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
+    const QImage hidden = fry->Image().copy();
+    QCOMPARE(CountColour(hidden, kEllipseOnWhite), 0);
+    QCOMPARE(hidden, RebuiltFryPlot());
+}
+
+void TestScreen::loadOffersHiddenEllipse()
+{
+    LoadWorkedExample();
+    QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
+    QVERIFY(!gEllipseDrawn);
+    QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), kEllipseOnWhite), 0);
+    FryCtl().mnuOptionsEllipse->trigger();
+    QVERIFY(gEllipseDrawn);
+    QVERIFY(CountColour(FryCtl().picFryPlot->Image(), kEllipseOnWhite) > 50);
+}
+
+void TestScreen::doubleClickIsOnePress_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("left: one point") << int(Qt::LeftButton);
+    QTest::newRow("right: one reference end") << int(Qt::RightButton);
+}
+
+void TestScreen::doubleClickIsOnePress()
+{
+    QFETCH(int, button);
+    DataCtl().cmdAddData->setChecked(true);
+    PlotSurface *plot = DataCtl().picDataPlots;
+    QWindow *window = frmData->windowHandle();
+    QVERIFY(window);
+    const QPoint at = plot->mapTo(frmData, QPoint(plot->width() / 3, plot->height() / 2));
+    // Press, release, press, release at one place: the window system reports a double-click.
+    QTest::mouseDClick(window, Qt::MouseButton(button), {}, at);
+    QCoreApplication::processEvents();
+    if (button == Qt::LeftButton) {
+        QCOMPARE(gNumPoints, int16_t(1));
+        QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
+    } else {
+        QCOMPARE(gNumPoints, int16_t(0));
+        QVERIFY(gRefLinePending);
+        QVERIFY(!DataCtl().RefLine->Visible());
+    }
+    // A single press afterwards counts as usual.
+    QTest::mouseClick(plot, Qt::MouseButton(button), {}, QPoint(plot->width() / 2, plot->height() / 2));
+    if (button == Qt::LeftButton)
+        QCOMPARE(gNumPoints, int16_t(2));
+    else
+        QVERIFY(!gRefLinePending && DataCtl().RefLine->Visible());
+}
+
+void TestScreen::pictureOutOfViewIsReported()
+{
+    TheDataset().AppendPoint(60000, 50000);
+    TheDataset().AppendPoint(60300, 50200);
+    frmData->ResizeDataArea();
+    platform::script::AnswerOpen(Picture(QSize(400, 300), kPictureColour));
+    DataCtl().mnuFileImage->trigger();
+    QVERIFY(ThePicture().loaded);
+    // The placement is kept: the top-left corner at data x 0.
+    QCOMPARE(gImageLeft, 0.0f);
+    const QString text = DataCtl().panInfoLine->text();
+    QVERIFY2(text.contains(QStringLiteral("outside the view")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("scroll down and left")), qPrintable(text));
+    // Hidden and shown again, it is reported again; a picture in view is not.
+    DataCtl().cmdImage[1]->click();
+    frmData->ShowInfo(QString());
+    DataCtl().cmdImage[1]->click();
+    QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("outside the view")));
+    DataCtl().mnuFileNew->trigger();
+    platform::script::AnswerOpen(Picture(QSize(400, 300), kPictureColour));
+    DataCtl().mnuFileImage->trigger();
+    QCOMPARE(DataCtl().panInfoLine->text(), QString());
+}
+
+void TestScreen::pictureLoadedUnderPoints()
+{
+    LoadWorkedExample();
+    PlotSurface *plot = DataCtl().picDataPlots;
+    FryCtl().mnuOptionsReference->trigger();
+    platform::script::AnswerOpen(Picture(QSize(4000, 3000), kPictureColour));
+    DataCtl().mnuFileImage->trigger();
+    QVERIFY(ThePicture().loaded);
+    const QImage drawing = plot->Image().copy();
+    QVERIFY(CountColour(drawing, kPictureColour) > drawing.width() * drawing.height() / 4);
+    for (int k = 1; k <= 3; ++k) {
+        const QPoint p = PixelOf(plot, gPoints[size_t(k)].x, gPoints[size_t(k)].y);
+        QCOMPARE(drawing.pixel(p), qRgb(0, 0, 0));
+    }
+    QCOMPARE(Dark(drawing), 3 * gPlotSize[0] * gPlotSize[0]);
+    // The reference line lies above the drawing.
+    QVERIFY(DataCtl().RefLine->Visible());
+    QVERIFY(plot->ComposedImage() != drawing);
+}
+
+void TestScreen::noStalePictureAfterNarrowing()
+{
+    platform::script::AnswerOpen(Picture(QSize(400, 300), kPictureColour));
+    DataCtl().mnuFileImage->trigger();
+    PlotSurface *plot = DataCtl().picDataPlots;
+    const int before = CountColour(plot->Image(), kPictureColour);
+    QVERIFY(before > 0);
+    frmData->resize(frmData->width() - 150, frmData->height());
+    const QImage drawing = plot->Image().copy();
+    // Only the picture at its new place: every picture pixel lies inside it.
+    const QPoint a = PixelOf(plot, gImageLeft, gImageTop);
+    const QPoint b = PixelOf(plot, gImageLeft + gImageWidth, gImageTop - gImageHeight);
+    const QRect placed = QRect(a, b).normalized().adjusted(-1, -1, 1, 1);
+    int outside = 0;
+    for (int y = 0; y < drawing.height(); ++y)
+        for (int x = 0; x < drawing.width(); ++x)
+            outside += !placed.contains(x, y) && drawing.pixel(x, y) != qRgb(255, 255, 255);
+    QCOMPARE(outside, 0);
+    QVERIFY(CountColour(drawing, kPictureColour) < before);
+}
+
+void TestScreen::rebuildsCoalesce_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("spinner") << "spinner";
+    QTest::newRow("typed zoom") << "typed";
+    QTest::newRow("window size") << "resize";
+}
+
+void TestScreen::rebuildsCoalesce()
+{
+    QFETCH(QString, input);
+    QRandomGenerator rng(1213u);
+    for (int k = 0; k < kMaxPoints; ++k)
+        TheDataset().AppendPoint(rng.bounded(0, 10000), rng.bounded(0, 10000));
+    frmPlot->ResizeFryPlotArea();
+    const int rebuilds = frmPlot->RebuildCount();
+    for (int k = 1; k <= 20; ++k) {
+        if (input == QLatin1String("spinner"))
+            FryCtl().spnZoom->setValue(40 + k);
+        else if (input == QLatin1String("typed"))
+            FryCtl().txtZoom->setText(QString::number(1 + k / 10.0));
+        else
+            frmPlot->resize(frmPlot->width() + 7, frmPlot->height() + 5);
+    }
+    // Nothing rebuilt while the input lasted; one rebuild afterwards, and no more.
+    QCOMPARE(frmPlot->RebuildCount(), rebuilds);
+    QTRY_COMPARE(frmPlot->RebuildCount(), rebuilds + 1);
+    QTest::qWait(50);
+    QCOMPARE(frmPlot->RebuildCount(), rebuilds + 1);
+    const QImage coalesced = FryCtl().picFryPlot->Image().copy();
+    QVERIFY(Dark(coalesced) > 0);
+    QCOMPARE(coalesced, RebuiltFryPlot());
+}
+
+QTEST_MAIN(TestScreen)
+#include "tst_screen.moc"
