@@ -81,6 +81,10 @@ public:
     void SetEllipseToReference(double angleToReference);
     void SetName(const QString &name);
     void SetStyles(const PlotStyles &styles);
+    // Takes back what edits change and undo restores: the points with their bounding box,
+    // the reference line, the ellipse's axes and direction, and the name. The zooms, modes,
+    // styles and whether the ellipse is drawn stay.
+    void RestoreEdited(const DatasetState &from);
 
 Q_SIGNALS:
     void PointsChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <deque>
@@ -20,12 +21,18 @@ inline constexpr int kFileMustExist = 4096; // the chosen file must exist
 // Each returns the chosen path, or nothing when the user cancels. `fileName` is offered first
 // and takes the chosen name, so that the last name is offered again next time.
 [[nodiscard]] std::optional<QString> RunOpenDialog(QWidget *parent, QString &fileName, int flags);
-[[nodiscard]] std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int flags);
+// `filters` are the Save dialog's file types ("Tarnwick data (*.txt)"); none when empty.
+[[nodiscard]] std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int flags,
+                                                   const QStringList &filters = {});
 // A colour (0x00BBGGRR) preset to `initial`, or nothing when cancelled.
 [[nodiscard]] std::optional<int32_t> RunColourDialog(QWidget *parent, int32_t initial);
 
 enum class MessageIcon { Information, Warning };
 void ShowMessage(QWidget *parent, const QString &title, const QString &text, MessageIcon icon);
+
+// The standard question before unsaved changes would be lost.
+enum class SaveChoice { Save, Discard, Cancel };
+[[nodiscard]] SaveChoice AskSaveChanges(QWidget *parent, const QString &title, const QString &text);
 
 void Beep();
 
@@ -33,10 +40,11 @@ void Beep();
 // scripting is on, a dialog with no answer queued is recorded and cancelled, never shown.
 namespace script {
 struct Answer {
-    enum Kind { Open, Save, Colour } kind = Open;
+    enum Kind { Open, Save, Colour, Question } kind = Open;
     bool cancelled = true;
     QString path;
     int32_t colour = 0;
+    SaveChoice choice = SaveChoice::Cancel;
 };
 void Enable(bool on);
 [[nodiscard]] bool Enabled();
@@ -44,6 +52,11 @@ void Clear();
 void AnswerOpen(std::optional<QString> path);
 void AnswerSave(std::optional<QString> path);
 void AnswerColour(std::optional<int32_t> colour);
+// Unanswered, the save question is cancelled.
+void AnswerQuestion(SaveChoice choice);
+[[nodiscard]] int Questions(); // save questions asked
+[[nodiscard]] QString LastQuestion();
+[[nodiscard]] QStringList LastSaveFilters();
 [[nodiscard]] int Unanswered(); // dialogs that found no answer queued
 [[nodiscard]] int Beeps();
 [[nodiscard]] QString LastMessage();

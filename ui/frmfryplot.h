@@ -56,11 +56,17 @@ public:
     void ShowRefLineIfWanted() override;
     void ShowEllipseResult(const QString &ratio, const QString &angle) override;
     void OfferEllipseCommand() override;
+    void ShowDocument(const QString &fileTitle, bool modified) override;
+    void EraseEllipse() override;
+    void DrawEllipseNow() override;
+    [[nodiscard]] FryMarks Marks() const override;
+    void RestoreMarks(const FryMarks &marks) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildControls();
@@ -98,6 +104,8 @@ private:
     QAction *mnuFileCopyFryPlot;
     QAction *mnuFilePrint;
     QAction *mnuFileQuit;
+    QAction *mnuEditUndo;
+    QAction *mnuEditRedo;
     QAction *mnuOptionsEllipse;
     QAction *mnuOptionsReference;
     QAction *mnuOptionsData;

@@ -4,8 +4,11 @@
 #include "core/dataset.h"
 #include "core/filewriter.h"
 #include "core/inputfile.h"
+#include "core/picturestate.h"
+#include "core/recentfiles.h"
 #include "core/referenceline.h"
 #include "core/routines/dataset_routines.h"
+#include "core/routines/document_routines.h"
 #include "core/routines/plot_routines.h"
 #include "core/routines/program.h"
 #include "core/routines/views.h"
@@ -40,6 +43,8 @@ QString ShowOpenDialog()
 
 void LoadDataFile()
 {
+    if (!ConfirmDiscardChanges())
+        return;
     const QString path = ShowOpenDialog();
     // A cancelled dialog keeps the dataset in memory.
     if (path.isEmpty())
@@ -47,7 +52,7 @@ void LoadDataFile()
     LoadDataFromPath(path);
 }
 
-void LoadDataFromPath(const QString &path)
+bool LoadDataFromPath(const QString &path)
 {
     // Nothing of the dataset in memory changes until the file has been read and found to be
     // a data file: a pipe, a device, a huge file or a picture chosen by mistake keeps it.
@@ -56,18 +61,18 @@ void LoadDataFromPath(const QString &path)
         platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
                               QStringLiteral("Could not open the data file: %1").arg(input.error),
                               platform::MessageIcon::Warning);
-        return;
+        return false;
     }
     const DataFileContent content = ReadDataFile(input.bytes);
     DataView *data = DataWindow();
     if (!content.recognised) {
         ShowInfoLine(data, NoDataMessage(QFileInfo(path).fileName()));
-        return;
+        return false;
     }
     const NameCheck name = CheckName(content.name, data->NameLimit());
     if (name.tooLong) {
         ShowInfoLine(data, name.message());
-        return;
+        return false;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
@@ -104,33 +109,45 @@ void LoadDataFromPath(const QString &path)
     const QString notRead = NotReadMessage(content);
     if (!notRead.isEmpty())
         ShowInfoLine(data, notRead);
+    StartDocument(path);
+    NoteRecentFile(path);
     QApplication::restoreOverrideCursor();
+    return true;
 }
 
-void SaveDataFile()
+bool SaveDataFile()
 {
-    const auto path =
-        platform::RunSaveDialog(DataWindow()->Widget(), gDialogFileName,
-                                platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist);
+    // The dataset's own file is proposed, never the photograph it was digitized on.
+    const PictureState &picture = ThePicture();
+    QString proposal =
+        ProposedSaveName(DocumentPath(), picture.loaded ? picture.path : QString(), gDialogFileName);
+    const QStringList filters = {QStringLiteral("Tarnwick data (*.txt)"), QStringLiteral("All files (*)")};
+    const auto path = platform::RunSaveDialog(
+        DataWindow()->Widget(), proposal,
+        platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist, filters);
     if (!path)
-        return;
+        return false;
+    gDialogFileName = *path;
     DataView *data = DataWindow();
     const NameCheck name = CheckName(TheDataset().State().name, data->NameLimit());
     if (name.tooLong) {
         ShowInfoLine(data, name.message());
-        return;
+        return false;
     }
     if (name.name != TheDataset().State().name)
         data->ShowDatasetName(name.name);
     std::vector<DataPoint> points;
     if (gNumPoints > 0)
         points.assign(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
-    const QByteArray bytes = WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, points);
+    const QByteArray bytes =
+        WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, points);
     const SaveResult result = SaveFileBytes(*path, bytes);
     if (!result.saved()) {
         ReportFileProblem(QStringLiteral("Could not save the data file"), *path, result.message());
-        return;
+        return false;
     }
+    DocumentSaved(*path);
+    NoteRecentFile(*path);
     QStringList notes;
     if (!result.message().isEmpty())
         notes << result.message();
@@ -138,6 +155,7 @@ void SaveDataFile()
         notes << name.message();
     if (!notes.isEmpty())
         ShowInfoLine(data, notes.join(QLatin1Char(' ')));
+    return true;
 }
 
 } // namespace fry

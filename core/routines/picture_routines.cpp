@@ -26,6 +26,7 @@ void LoadImageFile()
     }
     PictureState &state = ThePicture();
     state.image = std::move(picture.image);
+    state.path = path;
     state.aspect = double(state.image.width()) / double(state.image.height());
     PlaceImage();
     PaintImage();
