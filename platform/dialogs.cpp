@@ -24,6 +24,7 @@ struct ScriptState {
     int questions = 0;
     QString lastQuestion;
     QStringList lastSaveFilters;
+    QString lastSaveProposal;
 };
 
 ScriptState &State()
@@ -76,6 +77,7 @@ std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int fla
 {
     std::optional<QString> chosen;
     State().lastSaveFilters = filters;
+    State().lastSaveProposal = fileName;
     if (State().enabled) {
         const script::Answer a = TakeAnswer(script::Answer::Save);
         if (!a.cancelled)
@@ -206,6 +208,10 @@ QString LastQuestion()
 QStringList LastSaveFilters()
 {
     return State().lastSaveFilters;
+}
+QString LastSaveProposal()
+{
+    return State().lastSaveProposal;
 }
 int Unanswered()
 {

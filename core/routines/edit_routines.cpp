@@ -68,6 +68,9 @@ public:
             return false;
         m_after = next->m_after;
         m_open = next->m_open;
+        // Typing a name and taking it back again leaves nothing to undo.
+        if (m_kind == EditKind::Rename && m_after.dataset.name == m_before.dataset.name)
+            setObsolete(true);
         return true;
     }
 
