@@ -58,7 +58,7 @@ void AnswerQuestion(SaveChoice choice);
 [[nodiscard]] QString LastQuestion();
 [[nodiscard]] QStringList LastSaveFilters();
 [[nodiscard]] QString LastSaveProposal(); // the file name the Save dialog offered
-[[nodiscard]] int Unanswered(); // dialogs that found no answer queued
+[[nodiscard]] int Unanswered();           // dialogs that found no answer queued
 [[nodiscard]] int Beeps();
 [[nodiscard]] QString LastMessage();
 [[nodiscard]] QString LastMessageTitle();

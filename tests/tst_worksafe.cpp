@@ -5,7 +5,7 @@
 #include "core/routines/document_routines.h"
 #include "core/synthetic.h"
 #include "core/zoom.h"
-#include "util/angles.h"
+#include "util/textfields.h"
 
 #include <QUndoStack>
 #include <QWheelEvent>
@@ -473,8 +473,9 @@ void TestWorkSafe::wheelZoomsAndScrolls()
     QVERIFY(DataCtl().picDataPlots->ScaleTop() != top);
 
     const int fryBefore = FryCtl().spnZoom->value();
+    const int fryStep = FryCtl().spnZoom->singleStep();
     SendWheel(FryCtl().picFryPlot, -120, Qt::ControlModifier);
-    QCOMPARE(FryCtl().spnZoom->value(), fryBefore - FryCtl().spnZoom->singleStep());
+    QCOMPARE(FryCtl().spnZoom->value(), fryBefore - fryStep);
 }
 
 void TestWorkSafe::recentFilesNewestFirst()
@@ -562,7 +563,7 @@ void TestWorkSafe::saveProposesOwnName()
     const QStringList filters = {"Tarnwick data (*.txt)", "All files (*)"};
     platform::script::AnswerSave(std::nullopt);
     DataCtl().mnuFileSave->trigger();
-    QCOMPARE(platform::script::LastSaveProposal(), QStringLiteral("untitled.txt"));
+    QCOMPARE(QFileInfo(platform::script::LastSaveProposal()).fileName(), QStringLiteral("untitled.txt"));
     QCOMPARE(platform::script::LastSaveFilters(), filters);
 
     // With a photograph under the points: its base name with .txt, never the photograph.

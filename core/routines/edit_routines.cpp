@@ -97,7 +97,13 @@ EditSnapshot TakeSnapshot()
 
 void RecordEdit(EditKind kind, const EditSnapshot &before, bool open)
 {
-    UndoStack().push(new EditCommand(kind, before, TakeSnapshot(), open));
+    QUndoStack &stack = UndoStack();
+    stack.push(new EditCommand(kind, before, TakeSnapshot(), open));
+    // An edit that joined the last one and brought it back to where it began leaves nothing to
+    // undo; undoing an obsolete command takes it off the stack.
+    const QUndoCommand *last = stack.command(stack.index() - 1);
+    if (last && last->isObsolete())
+        stack.undo();
 }
 
 QString EditText(EditKind kind)
