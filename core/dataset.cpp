@@ -108,18 +108,33 @@ void Dataset::SetName(const QString &name)
     Q_EMIT NameChanged();
 }
 
-void Dataset::SetFilePath(const QString &path)
-{
-    if (m_state.filePath == path)
-        return;
-    m_state.filePath = path;
-    Q_EMIT NameChanged();
-}
-
 void Dataset::SetStyles(const PlotStyles &styles)
 {
     m_state.styles = styles;
     Q_EMIT StylesChanged();
+}
+
+void Dataset::RestoreEdited(const DatasetState &from)
+{
+    DatasetState &s = m_state;
+    s.numPoints = from.numPoints;
+    s.points = from.points;
+    s.minX = from.minX;
+    s.minY = from.minY;
+    s.maxX = from.maxX;
+    s.maxY = from.maxY;
+    s.refSlope = from.refSlope;
+    s.refAngle = from.refAngle;
+    s.refLinePending = from.refLinePending;
+    s.ellipse = from.ellipse;
+    s.ellipseAngle = from.ellipseAngle;
+    const bool renamed = s.name != from.name;
+    s.name = from.name;
+    Q_EMIT PointsChanged();
+    Q_EMIT RefLineChanged();
+    Q_EMIT EllipseChanged();
+    if (renamed)
+        Q_EMIT NameChanged();
 }
 
 Dataset &TheDataset()

@@ -43,7 +43,6 @@ struct DatasetState {
     double scrollStepX = kDefaultScrollStep;
     double scrollStepY = kDefaultScrollStep;
     QString name = kUnnamedDataset;
-    QString filePath; // the data file last read or written; empty for a new dataset
     PlotStyles styles;
     std::array<QString, 5> fileMenu;
 };
@@ -81,8 +80,11 @@ public:
     void SetEllipse(double major, double minor, double direction);
     void SetEllipseToReference(double angleToReference);
     void SetName(const QString &name);
-    void SetFilePath(const QString &path);
     void SetStyles(const PlotStyles &styles);
+    // Takes back what edits change and undo restores: the points with their bounding box,
+    // the reference line, the ellipse's axes and direction, and the name. The zooms, modes,
+    // styles and whether the ellipse is drawn stay.
+    void RestoreEdited(const DatasetState &from);
 
 Q_SIGNALS:
     void PointsChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include <cstdint>
 
@@ -10,7 +11,7 @@ namespace fry {
 // are values here, not read back from button captions.
 struct PictureState {
     QImage image;
-    QString filePath;
+    QString path; // the file it was read from
     double aspect = 0;
     float left = 0;
     float top = 0;

@@ -22,6 +22,10 @@ struct ScriptState {
     QString lastMessage;
     QString lastTitle;
     int32_t lastColourPreset = -1;
+    int questions = 0;
+    QString lastQuestion;
+    QStringList lastSaveFilters;
+    QString lastSaveProposal;
 };
 
 ScriptState &State()
@@ -92,14 +96,14 @@ int FilterForPath(const QStringList &filters, const QString &path)
 
 } // namespace
 
-std::optional<SaveChoice> RunSaveDialogWithFilters(QWidget *parent, QString &fileName, int flags,
-                                                   const QStringList &filters)
+std::optional<SaveAsChoice> RunSaveDialogWithFilters(QWidget *parent, QString &fileName, int flags,
+                                                     const QStringList &filters)
 {
-    std::optional<SaveChoice> chosen;
+    std::optional<SaveAsChoice> chosen;
     if (State().enabled) {
         const script::Answer a = TakeAnswer(script::Answer::Save);
         if (!a.cancelled && !a.path.isEmpty())
-            chosen = SaveChoice{a.path, FilterForPath(filters, a.path)};
+            chosen = SaveAsChoice{a.path, FilterForPath(filters, a.path)};
     } else {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -117,7 +121,7 @@ std::optional<SaveChoice> RunSaveDialogWithFilters(QWidget *parent, QString &fil
                 patterns[0].startsWith(QLatin1String("*.")))
                 path += patterns[0].mid(1);
             if (!path.isEmpty())
-                chosen = SaveChoice{path, filter};
+                chosen = SaveAsChoice{path, filter};
         }
     }
     if (chosen)
@@ -125,9 +129,12 @@ std::optional<SaveChoice> RunSaveDialogWithFilters(QWidget *parent, QString &fil
     return chosen;
 }
 
-std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int flags)
+std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int flags,
+                                     const QStringList &filters)
 {
     std::optional<QString> chosen;
+    State().lastSaveFilters = filters;
+    State().lastSaveProposal = fileName;
     if (State().enabled) {
         const script::Answer a = TakeAnswer(script::Answer::Save);
         if (!a.cancelled)
@@ -137,6 +144,8 @@ std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int fla
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, (flags & kOverwritePrompt) == 0);
+        if (!filters.isEmpty())
+            dialog.setNameFilters(filters);
         if (!fileName.isEmpty())
             dialog.selectFile(fileName);
         while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
@@ -185,6 +194,28 @@ void ShowMessage(QWidget *parent, const QString &title, const QString &text, Mes
     box.exec();
 }
 
+SaveChoice AskSaveChanges(QWidget *parent, const QString &title, const QString &text)
+{
+    ScriptState &s = State();
+    ++s.questions;
+    s.lastQuestion = text;
+    if (s.enabled)
+        return TakeAnswer(script::Answer::Question).choice;
+    QMessageBox box(QMessageBox::Warning, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setInformativeText(QStringLiteral("Do you want to save your changes?"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
 void Beep()
 {
     ++State().beeps;
@@ -218,6 +249,26 @@ void AnswerSave(std::optional<QString> path)
 void AnswerColour(std::optional<int32_t> colour)
 {
     State().answers.push_back({Answer::Colour, !colour.has_value(), QString(), colour.value_or(0)});
+}
+void AnswerQuestion(SaveChoice choice)
+{
+    State().answers.push_back({Answer::Question, false, QString(), 0, choice});
+}
+int Questions()
+{
+    return State().questions;
+}
+QString LastQuestion()
+{
+    return State().lastQuestion;
+}
+QStringList LastSaveFilters()
+{
+    return State().lastSaveFilters;
+}
+QString LastSaveProposal()
+{
+    return State().lastSaveProposal;
 }
 int Unanswered()
 {

@@ -21,21 +21,27 @@ inline constexpr int kFileMustExist = 4096; // the chosen file must exist
 // Each returns the chosen path, or nothing when the user cancels. `fileName` is offered first
 // and takes the chosen name, so that the last name is offered again next time.
 [[nodiscard]] std::optional<QString> RunOpenDialog(QWidget *parent, QString &fileName, int flags);
-[[nodiscard]] std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int flags);
+// `filters` are the Save dialog's file types ("Tarnwick data (*.txt)"); none when empty.
+[[nodiscard]] std::optional<QString> RunSaveDialog(QWidget *parent, QString &fileName, int flags,
+                                                   const QStringList &filters = {});
 // The Save As dialog offering `filters` ("SVG drawing (*.svg)", ...): the chosen path and the
 // index of the chosen filter. A scripted answer picks the first filter whose pattern matches
 // the answered path's ending.
-struct SaveChoice {
+struct SaveAsChoice {
     QString path;
     int filter = 0;
 };
-[[nodiscard]] std::optional<SaveChoice> RunSaveDialogWithFilters(QWidget *parent, QString &fileName,
-                                                                 int flags, const QStringList &filters);
+[[nodiscard]] std::optional<SaveAsChoice> RunSaveDialogWithFilters(QWidget *parent, QString &fileName,
+                                                                   int flags, const QStringList &filters);
 // A colour (0x00BBGGRR) preset to `initial`, or nothing when cancelled.
 [[nodiscard]] std::optional<int32_t> RunColourDialog(QWidget *parent, int32_t initial);
 
 enum class MessageIcon { Information, Warning };
 void ShowMessage(QWidget *parent, const QString &title, const QString &text, MessageIcon icon);
+
+// The standard question before unsaved changes would be lost.
+enum class SaveChoice { Save, Discard, Cancel };
+[[nodiscard]] SaveChoice AskSaveChanges(QWidget *parent, const QString &title, const QString &text);
 
 void Beep();
 
@@ -43,10 +49,11 @@ void Beep();
 // scripting is on, a dialog with no answer queued is recorded and cancelled, never shown.
 namespace script {
 struct Answer {
-    enum Kind { Open, Save, Colour } kind = Open;
+    enum Kind { Open, Save, Colour, Question } kind = Open;
     bool cancelled = true;
     QString path;
     int32_t colour = 0;
+    SaveChoice choice = SaveChoice::Cancel;
 };
 void Enable(bool on);
 [[nodiscard]] bool Enabled();
@@ -54,7 +61,13 @@ void Clear();
 void AnswerOpen(std::optional<QString> path);
 void AnswerSave(std::optional<QString> path);
 void AnswerColour(std::optional<int32_t> colour);
-[[nodiscard]] int Unanswered(); // dialogs that found no answer queued
+// Unanswered, the save question is cancelled.
+void AnswerQuestion(SaveChoice choice);
+[[nodiscard]] int Questions(); // save questions asked
+[[nodiscard]] QString LastQuestion();
+[[nodiscard]] QStringList LastSaveFilters();
+[[nodiscard]] QString LastSaveProposal(); // the file name the Save dialog offered
+[[nodiscard]] int Unanswered();           // dialogs that found no answer queued
 [[nodiscard]] int Beeps();
 [[nodiscard]] QString LastMessage();
 [[nodiscard]] QString LastMessageTitle();

@@ -112,6 +112,8 @@ void TestExports::pointsRoundTrip()
         QCOMPARE(gPoints[k + 1].y, before[k].y);
     }
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("p"));
+    // Imported points are in no data file yet: the dataset counts as unsaved.
+    QVERIFY(frmData->isWindowModified());
     // The Fry plot shows the imported points: 6 vectors.
     QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)) > 0);
 }

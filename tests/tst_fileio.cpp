@@ -200,6 +200,8 @@ void TestFileIo::cancelKeepsDataset()
     SetUpWorkedExample();
     frmData->ResizeDataArea();
     const QImage before = DataCtl().picDataPlots->Image().copy();
+    // The typed name is an unsaved change: the user lets it go and picks a file.
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
     platform::script::AnswerOpen(std::nullopt);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
@@ -214,6 +216,8 @@ void TestFileIo::unreadableFileKeepsDataset()
 {
     SetUpWorkedExample();
     const QString missing = m_dir.filePath(QStringLiteral("vanished.txt"));
+    // The typed name is an unsaved change: the user lets it go and picks a file.
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
     platform::script::AnswerOpen(missing);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
@@ -236,7 +240,8 @@ void TestFileIo::notDataKeepsDataset_data()
     QTest::newRow("empty file") << QString() << QByteArray() << "no Tarnwick data found in x.txt";
     QTest::newRow("png") << QString() << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
                          << "no Tarnwick data found in x.txt";
-    QTest::newRow("utf-16") << QString() << QByteArray("\xff\xfe", 2) + utf16 << "no Tarnwick data found in x.txt";
+    QTest::newRow("utf-16") << QString() << QByteArray("\xff\xfe", 2) + utf16
+                            << "no Tarnwick data found in x.txt";
     QTest::newRow("random bytes") << QString() << random << "no Tarnwick data found in x.txt";
     QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray() << "not a regular file";
 }
@@ -248,6 +253,8 @@ void TestFileIo::notDataKeepsDataset()
     QFETCH(QString, message);
     SetUpWorkedExample();
     const QImage fry = FryCtl().picFryPlot->Image().copy();
+    // The typed name is an unsaved change: the user lets it go and picks a file.
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
     platform::script::AnswerOpen(path.isEmpty() ? Write(QStringLiteral("x.txt"), bytes) : path);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));

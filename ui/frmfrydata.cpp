@@ -2,10 +2,13 @@
 
 #include "core/dataset.h"
 #include "core/picturestate.h"
+#include "core/recentfiles.h"
 #include "core/referenceline.h"
 #include "core/routines/datafile_routines.h"
 #include "core/routines/dataset_routines.h"
 #include "core/routines/export_routines.h"
+#include "core/routines/document_routines.h"
+#include "core/routines/edit_routines.h"
 #include "core/routines/picture_routines.h"
 #include "core/routines/plot_routines.h"
 #include "core/routines/preferences_routines.h"
@@ -23,12 +26,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QUndoStack>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -62,7 +69,7 @@ const QString kDigitizingHelp = QStringLiteral(
 
 frmFryData::frmFryData(QWidget *parent) : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Tarnwick Data Window"));
+    setWindowTitle(QStringLiteral("untitled[*] - Data Window"));
     // 7.5 pt is 10 pixels at 96 dpi, the size the design's 7.8 pt comes to on screen.
     setFont(ClassicFont(7.5, true));
     SetBackColour(this, 0xC0C0C0);
@@ -198,25 +205,22 @@ void frmFryData::BuildControls()
     connect(scrlHorz, &QScrollBar::valueChanged, this, [this] { ScrollChanged(scrlHorz); });
     connect(scrlVert, &QScrollBar::valueChanged, this, [this] { ScrollChanged(scrlVert); });
     connect(cmdPreferences, &QPushButton::clicked, this, [] { EditPreferences(); });
-    connect(txtName, &QLineEdit::textChanged, this, [this](const QString &name) {
-        // A name pasted with line breaks would break the file's one name line.
-        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
-            txtName->setText(CheckName(name, txtName->maxLength()).name);
-            return;
-        }
-        TheDataset().SetName(name);
-    });
+    connect(txtName, &QLineEdit::textChanged, this, &frmFryData::NameEdited);
     connect(picDataPlots, &PlotSurface::MouseDown, this, &frmFryData::picDataPlots_MouseDown);
     connect(picDataPlots, &PlotSurface::MouseMove, this, &frmFryData::picDataPlots_MouseMove);
+    picDataPlots->installEventFilter(this);
 }
 
 void frmFryData::BuildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFileNew = file->addAction(QStringLiteral("&New Data"), this, &frmFryData::mnuFileNew_Click);
+    mnuFileNew->setShortcut(QKeySequence::New);
     mnuFileOpen = file->addAction(QStringLiteral("&Load data"), this, [] { LoadDataFile(); });
+    mnuFileOpen->setShortcut(QKeySequence::Open);
     mnuFileImage = file->addAction(QStringLiteral("Load &Image"), this, [this] { RunImageCommand(0); });
-    mnuFileSave = file->addAction(QStringLiteral("&Save data"), this, [] { SaveDataFile(); });
+    mnuFileSave = file->addAction(QStringLiteral("&Save data"), this, [] { (void)SaveDataFile(); });
+    mnuFileSave->setShortcut(QKeySequence::Save);
     file->addSeparator();
     mnuFileExportResults =
         file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
@@ -227,9 +231,28 @@ void frmFryData::BuildMenus()
     file->addSeparator();
     mnuFileCopyPlot =
         file->addAction(QStringLiteral("&Copy plot window"), this, &frmFryData::mnuFileCopyPlot_Click);
+    mnuFileCopyPlot->setShortcut(QKeySequence::Copy);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Data Plot"), this, &frmFryData::mnuFilePrint_Click);
+    mnuFilePrint->setShortcut(QKeySequence::Print);
     file->addSeparator();
-    mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { EndProgram(); });
+    mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { QuitProgram(); });
+    mnuFileQuit->setShortcut(QKeySequence::Quit);
+    // The recent data files close the menu, newest first; ShowRecentFiles fills them in.
+    mnuFileRecentBar = file->addSeparator();
+    for (size_t k = 0; k < mnuFileRecent.size(); ++k) {
+        mnuFileRecent[k] = file->addAction(
+            QString(), this, [this, k] { OpenRecentFile(mnuFileRecent[k]->data().toString()); });
+        mnuFileRecent[k]->setObjectName(QStringLiteral("mnuFileRecent%1").arg(k));
+    }
+    ShowRecentFiles({});
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuEditUndo = UndoStack().createUndoAction(this, QStringLiteral("&Undo"));
+    mnuEditUndo->setShortcut(QKeySequence::Undo);
+    mnuEditRedo = UndoStack().createRedoAction(this, QStringLiteral("&Redo"));
+    mnuEditRedo->setShortcut(QKeySequence::Redo);
+    edit->addAction(mnuEditUndo);
+    edit->addAction(mnuEditRedo);
 
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptionsFryplot =
@@ -255,6 +278,8 @@ void frmFryData::BuildMenus()
         {mnuFileCopyPlot, "mnuFileCopyPlot"},
         {mnuFilePrint, "mnuFilePrint"},
         {mnuFileQuit, "mnuFileQuit"},
+        {mnuEditUndo, "mnuEditUndo"},
+        {mnuEditRedo, "mnuEditRedo"},
         {mnuOptionsFryplot, "mnuOptionsFryplot"},
         {mnuOptionsHideImage, "mnuOptionsHideImage"},
         {mnuOptionsZoom, "mnuOptionsZoom"},
@@ -272,6 +297,7 @@ void frmFryData::Load()
 {
     gStarting = kTrue;
     LoadSettings();
+    ShowRecentFiles(RecentDataFiles());
     gFryActive = kTrue;
     mnuOptionsFryplot->setChecked(true);
     CentreScrollBars();
@@ -279,6 +305,7 @@ void frmFryData::Load()
     ResetData();
     gZoomLinked = false;
     mZoomTyped = false;
+    StartDocument(QString());
     // A zoom refused before the box ever had the focus goes back to the zoom shown now.
     m_zoom->RememberText();
 }
@@ -410,6 +437,7 @@ void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
     if (!cmdAddData->isChecked())
         return;
     const bool shifted = shift == kShiftKey;
+    const EditSnapshot before = TakeSnapshot();
     if (button == int(MouseButton::Left) && shifted) {
         DeleteDataPoint(x, y);
     } else if (button == int(MouseButton::Left)) {
@@ -419,12 +447,18 @@ void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
             gScrollStepY = std::fabs(picDataPlots->ScaleHeight()) / 50;
         }
     } else if (button == int(MouseButton::Right) && shifted) {
-        RefLine->SetVisible(false);
-        TheDataset().SetRefLinePending(false);
+        HideRefLine();
     } else if (button == int(MouseButton::Right)) {
         SetRefLinePoint(x, y);
     }
     panNumData->setText(QString::number(gNumPoints));
+    // Recorded after the counter is written, so that undo and redo show it as the click left it.
+    if (button == int(MouseButton::Left) && gNumPoints != before.dataset.numPoints)
+        RecordEdit(shifted ? EditKind::DeletePoint : EditKind::AddPoint, before);
+    else if (button == int(MouseButton::Right) && shifted && before.data.refLineShown)
+        RecordEdit(EditKind::HideRefLine, before);
+    else if (button == int(MouseButton::Right) && !shifted)
+        RecordEdit(EditKind::SetRefLine, before, gRefLinePending != kFalse);
     lblXY->setText(PositionReadout(x, y));
 }
 
@@ -497,6 +531,27 @@ void frmFryData::SetRefLinePoint(float x, float y)
     }
 }
 
+void frmFryData::HideRefLine()
+{
+    RefLine->SetVisible(false);
+    TheDataset().SetRefLinePending(false);
+}
+
+void frmFryData::NameEdited(const QString &name)
+{
+    // A name pasted with line breaks would break the file's one name line.
+    if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+        txtName->setText(CheckName(name, txtName->maxLength()).name);
+        return;
+    }
+    if (name == TheDataset().State().name)
+        return;
+    const EditSnapshot before = TakeSnapshot();
+    TheDataset().SetName(name);
+    if (!mNameFromCode)
+        RecordEdit(EditKind::Rename, before);
+}
+
 void frmFryData::RunImageCommand(int index)
 {
     if (index != 1) {
@@ -522,7 +577,8 @@ void frmFryData::RunImageCommand(int index)
 
 void frmFryData::mnuFileNew_Click()
 {
-    NewData(mZoomTyped);
+    if (ConfirmDiscardChanges())
+        NewData(mZoomTyped);
 }
 
 void frmFryData::mnuOptionsFryplot_Click()
@@ -605,7 +661,9 @@ void frmFryData::SetZoomLinkMark(bool linked)
 
 void frmFryData::ResetControls()
 {
+    mNameFromCode = true;
     txtName->setText(kUnnamedDataset);
+    mNameFromCode = false;
     lblXY->setText(QString());
     panNumData->setText(QStringLiteral("0"));
     cmdAddData->setChecked(false);
@@ -639,7 +697,9 @@ void frmFryData::ShowPointCount(const QString &text)
 
 void frmFryData::ShowDatasetName(const QString &name)
 {
+    mNameFromCode = true;
     txtName->setText(name);
+    mNameFromCode = false;
 }
 
 int frmFryData::NameLimit() const
@@ -689,6 +749,71 @@ void frmFryData::PaintPicture()
     picDataPlots->PaintPicture(p.image, p.left, p.top, p.width, -double(p.height));
 }
 
+void frmFryData::ShowDocument(const QString &fileTitle, bool modified)
+{
+    setWindowTitle(fileTitle + QStringLiteral("[*] - Data Window"));
+    setWindowModified(modified);
+}
+
+void frmFryData::RedrawPlot()
+{
+    picDataPlots->Cls();
+    if (ThePicture().loaded && ThePicture().shown)
+        PaintImage();
+    RedrawDataPoints();
+}
+
+DataMarks frmFryData::Marks() const
+{
+    DataMarks marks;
+    marks.pointCount = panNumData->text();
+    marks.refLineReadout = txtRefLine->text();
+    marks.refLine = {RefLine->X1(), RefLine->Y1(), RefLine->X2(), RefLine->Y2()};
+    marks.refLineShown = RefLine->Visible();
+    return marks;
+}
+
+void frmFryData::RestoreMarks(const DataMarks &marks)
+{
+    panNumData->setText(marks.pointCount);
+    txtRefLine->setText(marks.refLineReadout);
+    RefLine->SetEnds(marks.refLine.x1, marks.refLine.y1, marks.refLine.x2, marks.refLine.y2);
+    RefLine->SetVisible(marks.refLineShown);
+}
+
+void frmFryData::ShowRecentFiles(const QStringList &files)
+{
+    for (size_t k = 0; k < mnuFileRecent.size(); ++k) {
+        QAction *item = mnuFileRecent[k];
+        const bool used = qsizetype(k) < files.size();
+        item->setVisible(used);
+        item->setText(used ? RecentFileCaption(int(k) + 1, files[qsizetype(k)]) : QString());
+        item->setData(used ? files[qsizetype(k)] : QString());
+        item->setStatusTip(used ? QDir::toNativeSeparators(files[qsizetype(k)]) : QString());
+    }
+    mnuFileRecentBar->setVisible(!files.isEmpty());
+}
+
+bool frmFryData::eventFilter(QObject *watched, QEvent *event)
+{
+    // The wheel scrolls the data plot as its scroll bars do; with Ctrl it zooms by one
+    // spinner step.
+    if (watched == picDataPlots && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (delta.y() != 0)
+                m_zoom->Spinner()->triggerAction(delta.y() > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                                               : QAbstractSlider::SliderSingleStepSub);
+        } else {
+            QCoreApplication::sendEvent(std::abs(delta.x()) > std::abs(delta.y()) ? scrlHorz : scrlVert,
+                                        wheel);
+        }
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void frmFryData::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -704,9 +829,16 @@ void frmFryData::changeEvent(QEvent *event)
 
 void frmFryData::closeEvent(QCloseEvent *event)
 {
-    event->accept();
-    if (mClosing)
+    if (mClosing) {
+        event->accept();
         return;
+    }
+    // Unsaved changes are asked about first; a cancelled question keeps both windows open.
+    if (!ConfirmDiscardChanges()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     mClosing = true;
     SaveSettings();
     if (FryView *fry = FryWindow())

@@ -61,11 +61,17 @@ public:
     void ShowRefLine(const LineEnds &ends) override;
     void ShowPictureState() override;
     void PaintPicture() override;
+    void ShowDocument(const QString &fileTitle, bool modified) override;
+    void RedrawPlot() override;
+    [[nodiscard]] DataMarks Marks() const override;
+    void RestoreMarks(const DataMarks &marks) override;
+    void ShowRecentFiles(const QStringList &files) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildControls();
@@ -78,6 +84,8 @@ private:
     void AddDataPoint(float x, float y);
     void DeleteDataPoint(float x, float y);
     void SetRefLinePoint(float x, float y);
+    void HideRefLine();
+    void NameEdited(const QString &name);
     void RunImageCommand(int index);
     void mnuFileNew_Click();
     void mnuOptionsFryplot_Click();
@@ -117,6 +125,10 @@ private:
     QAction *mnuFileCopyPlot;
     QAction *mnuFilePrint;
     QAction *mnuFileQuit;
+    QAction *mnuFileRecentBar;
+    std::array<QAction *, 4> mnuFileRecent;
+    QAction *mnuEditUndo;
+    QAction *mnuEditRedo;
     QAction *mnuOptionsFryplot;
     QAction *mnuOptionsHideImage;
     QAction *mnuOptionsZoom;
@@ -130,7 +142,8 @@ private:
     int16_t mLastVertValue = 0;
     bool mNoScroll = false;
     bool mClosing = false;
-    int m_layoutCount = 0; // how many times the data plot was laid out and redrawn
+    bool mNameFromCode = false; // the name box is being written by the program, not typed
+    int m_layoutCount = 0;      // how many times the data plot was laid out and redrawn
 };
 
 } // namespace fry

@@ -7,6 +7,8 @@
 #include "core/routines/datafile_routines.h"
 #include "core/routines/dataset_routines.h"
 #include "core/routines/export_routines.h"
+#include "core/routines/document_routines.h"
+#include "core/routines/edit_routines.h"
 #include "core/routines/plot_routines.h"
 #include "core/routines/preferences_routines.h"
 #include "core/routines/program.h"
@@ -33,6 +35,8 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUndoStack>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -66,7 +70,7 @@ constexpr int kCountAfterIdleMs = 200;
 
 frmFryPlot::frmFryPlot(QWidget *parent) : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Tarnwick  FryPlot  Window"));
+    setWindowTitle(QStringLiteral("Tarnwick  FryPlot  Window[*]"));
     setFont(ClassicFont(7.5, true));
     SetBackColour(this, 0xC0C0C0);
     m_rebuildTimer = new QTimer(this);
@@ -181,13 +185,16 @@ void frmFryPlot::BuildControls()
     m_fitProgressTimer.setSingleShot(true);
     connect(&m_fitProgressTimer, &QTimer::timeout, this, &frmFryPlot::ShowFitProgress);
     connect(&m_fitWatcher, &QFutureWatcher<ObjectiveFit>::finished, this, &frmFryPlot::ObjectiveFitFinished);
+    picFryPlot->installEventFilter(this);
 }
 
 void frmFryPlot::BuildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     mnuLoadData = file->addAction(QStringLiteral("&Load Data"), this, [] { LoadDataFile(); });
-    mnuSaveData = file->addAction(QStringLiteral("&Save Data"), this, [] { SaveDataFile(); });
+    mnuLoadData->setShortcut(QKeySequence::Open);
+    mnuSaveData = file->addAction(QStringLiteral("&Save Data"), this, [] { (void)SaveDataFile(); });
+    mnuSaveData->setShortcut(QKeySequence::Save);
     file->addSeparator();
     mnuFileExportResults =
         file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
@@ -196,9 +203,20 @@ void frmFryPlot::BuildMenus()
     file->addSeparator();
     mnuFileCopyFryPlot =
         file->addAction(QStringLiteral("&Copy FryPlot"), this, &frmFryPlot::mnuFileCopyFryPlot_Click);
+    mnuFileCopyFryPlot->setShortcut(QKeySequence::Copy);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Fry Plot"), this, &frmFryPlot::mnuFilePrint_Click);
+    mnuFilePrint->setShortcut(QKeySequence::Print);
     file->addSeparator();
-    mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { EndProgram(); });
+    mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { QuitProgram(); });
+    mnuFileQuit->setShortcut(QKeySequence::Quit);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuEditUndo = UndoStack().createUndoAction(this, QStringLiteral("&Undo"));
+    mnuEditUndo->setShortcut(QKeySequence::Undo);
+    mnuEditRedo = UndoStack().createRedoAction(this, QStringLiteral("&Redo"));
+    mnuEditRedo->setShortcut(QKeySequence::Redo);
+    edit->addAction(mnuEditUndo);
+    edit->addAction(mnuEditRedo);
 
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptionsEllipse =
@@ -231,6 +249,8 @@ void frmFryPlot::BuildMenus()
         {mnuFileExportFigure, "mnuFileExportFigure"},
         {mnuFilePrint, "mnuFilePrint"},
         {mnuFileQuit, "mnuFileQuit"},
+        {mnuEditUndo, "mnuEditUndo"},
+        {mnuEditRedo, "mnuEditRedo"},
         {mnuOptionsEllipse, "mnuOptionsEllipse"},
         {mnuOptionsReference, "mnuOptionsReference"},
         {mnuOptionsData, "mnuOptionsData"},
@@ -481,8 +501,16 @@ void frmFryPlot::cmdEllipse_Click(bool down)
 void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
 {
     FlushRebuild();
-    if (cmdEllipse->isChecked())
-        SetEllipseAxis(button, x, y);
+    if (!cmdEllipse->isChecked())
+        return;
+    const EditSnapshot before = TakeSnapshot();
+    SetEllipseAxis(button, x, y);
+    // The major axis's click opens the fit; the minor axis's click completes it, and one undo
+    // takes back both.
+    if (button == int(MouseButton::Left))
+        RecordEdit(EditKind::HandFit, before, true);
+    else if (before.dataset.ellipse[0] != 0)
+        RecordEdit(EditKind::HandFit, before, false);
 }
 
 void frmFryPlot::DrawCurrentEllipse()
@@ -674,6 +702,7 @@ void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
     if (!mObjectiveFit.estimate.ok)
         return;
     FlushRebuild();
+    const EditSnapshot before = TakeSnapshot();
     if (gEllipseDrawn) {
         XorEllipse(mLastEllipseColour);
         gEllipseDrawn = kFalse;
@@ -683,6 +712,7 @@ void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
     ShowHideEllipse();
     mnuOptionsEllipse->setVisible(true);
     ::fry::ShowEllipseResult();
+    RecordEdit(EditKind::UseObjectiveFit, before);
 }
 
 void frmFryPlot::ClearObjectiveFit()
@@ -713,13 +743,98 @@ void frmFryPlot::changeEvent(QEvent *event)
 
 void frmFryPlot::closeEvent(QCloseEvent *event)
 {
-    event->accept();
-    if (mClosing)
+    if (mClosing) {
+        event->accept();
         return;
+    }
     mClosing = true;
+    // The data window asks about unsaved changes; when it stays open, so does this one.
+    if (DataView *data = DataWindow(); data && !data->Widget()->close()) {
+        mClosing = false;
+        event->ignore();
+        return;
+    }
     StopObjectiveFit();
-    if (DataView *data = DataWindow())
-        data->Widget()->close();
+    event->accept();
+}
+
+bool frmFryPlot::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl with the wheel zooms the Fry plot by one spinner step.
+    if (watched == picFryPlot && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const int dy = wheel->angleDelta().y();
+        if ((wheel->modifiers() & Qt::ControlModifier) && dy != 0) {
+            m_zoom->Spinner()->triggerAction(dy > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                                    : QAbstractSlider::SliderSingleStepSub);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmFryPlot::ShowDocument(const QString &, bool modified)
+{
+    setWindowModified(modified);
+}
+
+void frmFryPlot::EraseEllipse()
+{
+    if (!gEllipseDrawn)
+        return;
+    picFryPlot->SetForeColor(mLastEllipseColour);
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
+    picFryPlot->SetDrawMode(PenMode::XorPen);
+    DrawCurrentEllipse();
+    gEllipseDrawn = kFalse;
+    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
+    picFryPlot->SetDrawMode(PenMode::CopyPen);
+}
+
+void frmFryPlot::DrawEllipseNow()
+{
+    if (gEllipseDrawn || gEllipse[0] == 0)
+        return;
+    picFryPlot->SetForeColor(gPlotColour[kStyleEllipse]);
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
+    picFryPlot->SetDrawMode(PenMode::XorPen);
+    DrawCurrentEllipse();
+    mLastEllipseColour = gPlotColour[kStyleEllipse];
+    gEllipseDrawn = kTrue;
+    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
+    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
+    picFryPlot->SetDrawMode(PenMode::CopyPen);
+}
+
+FryMarks frmFryPlot::Marks() const
+{
+    FryMarks marks;
+    marks.axialRatio = txtAxialRatio[0]->text();
+    marks.angleToRefLine = txtAxialRatio[1]->text();
+    marks.refLineShown = RefLine->Visible();
+    for (size_t k = 0; k < AxisLine.size(); ++k)
+        marks.axes[k] = {AxisLine[k]->X1(), AxisLine[k]->Y1(), AxisLine[k]->X2(), AxisLine[k]->Y2()};
+    marks.axesShown = AxisLine[0]->Visible();
+    marks.ellipseOffered = mnuOptionsEllipse->isVisible();
+    marks.ellipseCommand = mnuOptionsEllipse->text();
+    return marks;
+}
+
+void frmFryPlot::RestoreMarks(const FryMarks &marks)
+{
+    txtAxialRatio[0]->setText(marks.axialRatio);
+    txtAxialRatio[1]->setText(marks.angleToRefLine);
+    // The line goes through the origin at the plot's present zoom.
+    PlaceRefLineThroughOrigin();
+    RefLine->SetVisible(marks.refLineShown);
+    for (size_t k = 0; k < AxisLine.size(); ++k) {
+        const LineEnds &e = marks.axes[k];
+        AxisLine[k]->SetEnds(e.x1, e.y1, e.x2, e.y2);
+        AxisLine[k]->SetVisible(marks.axesShown);
+    }
+    mnuOptionsEllipse->setVisible(marks.ellipseOffered);
+    mnuOptionsEllipse->setText(marks.ellipseCommand);
 }
 
 void frmFryPlot::ShowInfo(const QString &text)

@@ -75,11 +75,17 @@ public:
     [[nodiscard]] FigureView PlotView() const override;
     [[nodiscard]] const ObjectiveFit *ShownObjectiveFit() const override;
     [[nodiscard]] QImage PlotBitmap() override;
+    void ShowDocument(const QString &fileTitle, bool modified) override;
+    void EraseEllipse() override;
+    void DrawEllipseNow() override;
+    [[nodiscard]] FryMarks Marks() const override;
+    void RestoreMarks(const FryMarks &marks) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Places the controls and sets the plot's coordinate system; false while minimised.
@@ -136,6 +142,8 @@ private:
     QAction *mnuFileCopyFryPlot;
     QAction *mnuFilePrint;
     QAction *mnuFileQuit;
+    QAction *mnuEditUndo;
+    QAction *mnuEditRedo;
     QAction *mnuOptionsEllipse;
     QAction *mnuOptionsReference;
     QAction *mnuOptionsData;

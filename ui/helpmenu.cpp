@@ -14,6 +14,7 @@ void AddHelpMenu(QMainWindow *window, std::array<QAction *, 2> &contents, QActio
     contents[0] = help->addAction(QStringLiteral("&Tarnwick Help"), window, [] { OpenHelpFile(0); });
     contents[1] = help->addAction(QStringLiteral("&Help on Help"), window, [] { OpenHelpFile(1); });
     about = help->addAction(QStringLiteral("&About Tarnwick"), window, [] { ShowAbout(); });
+    contents[0]->setShortcut(QKeySequence::HelpContents);
     contents[0]->setObjectName(QStringLiteral("mnuHelpContents0"));
     contents[1]->setObjectName(QStringLiteral("mnuHelpContents1"));
     about->setObjectName(QStringLiteral("mnuHelpAbout"));

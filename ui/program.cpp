@@ -2,10 +2,16 @@
 
 #include "core/dataset.h"
 #include "core/picturestate.h"
+#include "core/routines/document_routines.h"
 #include "core/routines/program.h"
 #include "ui/frmfrydata.h"
 #include "ui/frmfryplot.h"
 #include "ui/frmpreferences.h"
+
+#include <QGuiApplication>
+#ifndef QT_NO_SESSIONMANAGER
+#include <QSessionManager>
+#endif
 
 namespace fry {
 
@@ -28,7 +34,19 @@ frmFryData *StartProgram()
         return frmPrefs;
     };
     SetProgramViews(std::move(views));
+#ifndef QT_NO_SESSIONMANAGER
+    // The desktop's log-off asks about unsaved changes as a close does, where it lets us ask.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, frmData, [](QSessionManager &manager) {
+        const bool ask = DocumentModified() && manager.allowsInteraction();
+        const bool proceed = CommitSessionData(ask);
+        if (ask)
+            manager.release();
+        if (!proceed)
+            manager.cancel();
+    });
+#endif
     frmData->Load();
+    StartDocument(QString()); // a new run starts a new history: nothing to ask about
     frmData->show();
     return frmData;
 }

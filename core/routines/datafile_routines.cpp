@@ -4,8 +4,11 @@
 #include "core/dataset.h"
 #include "core/filewriter.h"
 #include "core/inputfile.h"
+#include "core/picturestate.h"
+#include "core/recentfiles.h"
 #include "core/referenceline.h"
 #include "core/routines/dataset_routines.h"
+#include "core/routines/document_routines.h"
 #include "core/routines/plot_routines.h"
 #include "core/routines/program.h"
 #include "core/routines/views.h"
@@ -40,6 +43,8 @@ QString ShowOpenDialog()
 
 void LoadDataFile()
 {
+    if (!ConfirmDiscardChanges())
+        return;
     const QString path = ShowOpenDialog();
     // A cancelled dialog keeps the dataset in memory.
     if (path.isEmpty())
@@ -47,7 +52,7 @@ void LoadDataFile()
     LoadDataFromPath(path);
 }
 
-void LoadDataFromPath(const QString &path)
+bool LoadDataFromPath(const QString &path)
 {
     // Nothing of the dataset in memory changes until the file has been read and found to be
     // a data file: a pipe, a device, a huge file or a picture chosen by mistake keeps it.
@@ -56,20 +61,21 @@ void LoadDataFromPath(const QString &path)
         platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
                               QStringLiteral("Could not open the data file: %1").arg(input.error),
                               platform::MessageIcon::Warning);
-        return;
+        return false;
     }
     const DataFileContent content = ReadDataFile(input.bytes);
     DataView *data = DataWindow();
     if (!content.recognised) {
         ShowInfoLine(data, NoDataMessage(QFileInfo(path).fileName()));
-        return;
+        return false;
     }
     const NameCheck name = CheckName(content.name, data->NameLimit());
     if (name.tooLong) {
         ShowInfoLine(data, name.message());
-        return;
+        return false;
     }
     ShowDataset(content, path, name.name);
+    return true;
 }
 
 void ShowDataset(const DataFileContent &content, const QString &path)
@@ -86,7 +92,6 @@ void ShowDataset(const DataFileContent &content, const QString &path, const QStr
     ResetData();
     dataset.ClearPoints();
     data->ShowDatasetName(name);
-    dataset.SetFilePath(path);
     dataset.SetEllipse(content.ellipseMajor, content.ellipseMinor, content.ellipseAngle);
     if (content.hasRefLine)
         dataset.SetRefLine(content.refSlope, content.refAngle);
@@ -116,21 +121,30 @@ void ShowDataset(const DataFileContent &content, const QString &path, const QStr
     const QString notRead = NotReadMessage(content);
     if (!notRead.isEmpty())
         ShowInfoLine(data, notRead);
+    StartDocument(path);
+    if (!path.isEmpty())
+        NoteRecentFile(path);
     QApplication::restoreOverrideCursor();
 }
 
-void SaveDataFile()
+bool SaveDataFile()
 {
-    const auto path =
-        platform::RunSaveDialog(DataWindow()->Widget(), gDialogFileName,
-                                platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist);
+    // The dataset's own file is proposed, never the photograph it was digitized on.
+    const PictureState &picture = ThePicture();
+    QString proposal =
+        ProposedSaveName(DocumentPath(), picture.loaded ? picture.path : QString(), gDialogFileName);
+    const QStringList filters = {QStringLiteral("Tarnwick data (*.txt)"), QStringLiteral("All files (*)")};
+    const auto path = platform::RunSaveDialog(
+        DataWindow()->Widget(), proposal,
+        platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist, filters);
     if (!path)
-        return;
+        return false;
+    gDialogFileName = *path;
     DataView *data = DataWindow();
     const NameCheck name = CheckName(TheDataset().State().name, data->NameLimit());
     if (name.tooLong) {
         ShowInfoLine(data, name.message());
-        return;
+        return false;
     }
     if (name.name != TheDataset().State().name)
         data->ShowDatasetName(name.name);
@@ -142,9 +156,10 @@ void SaveDataFile()
     const SaveResult result = SaveFileBytes(*path, bytes);
     if (!result.saved()) {
         ReportFileProblem(QStringLiteral("Could not save the data file"), *path, result.message());
-        return;
+        return false;
     }
-    TheDataset().SetFilePath(*path);
+    DocumentSaved(*path);
+    NoteRecentFile(*path);
     QStringList notes;
     if (!result.message().isEmpty())
         notes << result.message();
@@ -152,6 +167,7 @@ void SaveDataFile()
         notes << name.message();
     if (!notes.isEmpty())
         ShowInfoLine(data, notes.join(QLatin1Char(' ')));
+    return true;
 }
 
 } // namespace fry

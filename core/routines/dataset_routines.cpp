@@ -2,6 +2,7 @@
 
 #include "core/dataset.h"
 #include "core/picturestate.h"
+#include "core/routines/document_routines.h"
 #include "core/routines/program.h"
 #include "core/routines/views.h"
 
@@ -49,6 +50,7 @@ void NewData(bool zoomTyped)
     // does not erase it.
     data->ClearPlot();
     data->ResizeDataArea();
+    StartDocument(QString());
 }
 
 void ApplyPlotStyles()

@@ -8,7 +8,8 @@ class WindowView;
 
 // Empties the dataset and returns both windows' controls to their idle state.
 void ResetData();
-// "&New Data": erase the Fry plot, reset, and lay out the empty data plot. `zoomTyped` says
+// "&New Data": erase the Fry plot, reset, and lay out the empty data plot; a new, untitled
+// history begins. The caller has asked about unsaved changes. `zoomTyped` says
 // whether the data zoom was ever accepted from its box (the zoom then restarts at 0.4).
 void NewData(bool zoomTyped);
 // The style table onto both plots and both reference lines.

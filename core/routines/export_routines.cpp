@@ -8,6 +8,7 @@
 #include "core/pointscsv.h"
 #include "core/resultsreport.h"
 #include "core/routines/datafile_routines.h"
+#include "core/routines/document_routines.h"
 #include "core/routines/dataset_routines.h"
 #include "core/routines/program.h"
 #include "core/routines/views.h"
@@ -60,7 +61,7 @@ std::optional<double> CurrentRefAngle()
 // A file name offered first: the dataset's own file's base name with `suffix`.
 QString SuggestedName(const QString &suffix)
 {
-    const QString file = TheDataset().State().filePath;
+    const QString file = DocumentPath();
     const QString base = file.isEmpty() ? TheDataset().State().name : QFileInfo(file).completeBaseName();
     QString name = base;
     for (QChar &c : name)
@@ -143,9 +144,9 @@ void ExportResults()
     ResultsReport report;
     const DatasetState &s = TheDataset().State();
     report.datasetName = s.name;
-    report.dataFile = s.filePath;
+    report.dataFile = DocumentPath();
     if (ThePicture().loaded)
-        report.photographFile = ThePicture().filePath;
+        report.photographFile = ThePicture().path;
     report.points = gNumPoints;
     report.refAngle = CurrentRefAngle();
     report.handFit = CurrentHandFit();
@@ -167,6 +168,8 @@ void ExportPoints()
 
 void ImportPoints()
 {
+    if (!ConfirmDiscardChanges())
+        return;
     const QString path = ShowOpenDialog();
     if (path.isEmpty())
         return;
@@ -193,6 +196,7 @@ void ImportPoints()
     content.pointsNotRead = table.pointsNotRead;
     content.recognised = true;
     ShowDataset(content, QString());
+    MarkDocumentUnsaved();
     if (table.pointsNotRead > 0)
         ShowInfoLine(data, TooManyPointsMessage(table.pointsNotRead));
 }

@@ -25,7 +25,7 @@ void LoadImageFile()
     }
     PictureState &state = ThePicture();
     state.image = std::move(picture.image);
-    state.filePath = path;
+    state.path = path;
     state.aspect = double(state.image.width()) / double(state.image.height());
     PlaceImage();
     PaintImage();

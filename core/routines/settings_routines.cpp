@@ -191,6 +191,9 @@ void SaveSettings()
     auto Put = [&store](const QString &section, const QString &key, const QString &value) {
         store.Save(section, key, value);
     };
+    auto Get = [&store](const QString &section, const QString &key, const QString &defaultValue) {
+        return store.Get(section, key, defaultValue);
+    };
     Put(kStartUp, QStringLiteral("LastAccessDate"),
         QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     SavePlacement(store, DataWindow()->Widget(), QStringLiteral("Data"));
@@ -203,9 +206,18 @@ void SaveSettings()
     for (int i = 0; i < 2; ++i)
         Put(kPlot, Key("gRefLineStyle", i), QString::number(gRefLineStyle[size_t(i)]));
     const double count = LeadingNumber(gFileMenuArray[0]);
+    int written = 0;
     for (int k = 1; k <= 4 && k <= count; ++k)
-        if (!gFileMenuArray[size_t(k)].isEmpty())
+        if (!gFileMenuArray[size_t(k)].isEmpty()) {
             Put(kFileMenu, QLatin1Char(' ') + QString::number(k), gFileMenuArray[size_t(k)]);
+            written = k;
+        }
+    // A list that shrank (a missing file taken off) would come back whole from the keys
+    // beyond it: an empty entry after the last one ends the list when it is read.
+    const QString after = QLatin1Char(' ') + QString::number(written + 1);
+    const QString beyond = written < 4 ? Get(kFileMenu, after, QString()) : QString();
+    if (!beyond.isEmpty() && beyond != QLatin1String("None"))
+        Put(kFileMenu, after, QString());
 }
 
 } // namespace fry

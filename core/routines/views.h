@@ -6,6 +6,9 @@
 #include "core/referenceline.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <array>
 
 class QWidget;
 
@@ -13,6 +16,25 @@ namespace fry {
 
 struct PlotScale {
     double left = 0, top = 0, width = 0, height = 0;
+};
+
+// What an edit changes on a window besides the dataset and the plots' drawings: read-outs,
+// overlay lines and menu items. Undo puts them back as they were.
+struct DataMarks {
+    QString pointCount;
+    QString refLineReadout;
+    LineEnds refLine{0, 0, 0, 0};
+    bool refLineShown = false;
+};
+
+struct FryMarks {
+    QString axialRatio;
+    QString angleToRefLine;
+    bool refLineShown = false;
+    std::array<LineEnds, 2> axes{};
+    bool axesShown = false;
+    bool ellipseOffered = false;
+    QString ellipseCommand;
 };
 
 // What the shared routines may ask of either main window. Each window implements these with
@@ -43,6 +65,8 @@ public:
     virtual void EndWithoutClosing() = 0;
     // The part of the user plane the window's plot shows, and its size in pixels.
     [[nodiscard]] virtual FigureView PlotView() const = 0;
+    // The dataset's file ("untitled" before it has one) and whether it holds unsaved changes.
+    virtual void ShowDocument(const QString &fileTitle, bool modified) = 0;
 };
 
 class DataView : public WindowView
@@ -65,6 +89,12 @@ public:
     virtual void PaintPicture() = 0;
     // The stored points drawn again, on top of what the plot holds.
     virtual void RedrawDataPoints() = 0;
+    // Erases and redraws the plot where it is: picture, then every point.
+    virtual void RedrawPlot() = 0;
+    [[nodiscard]] virtual DataMarks Marks() const = 0;
+    virtual void RestoreMarks(const DataMarks &marks) = 0;
+    // The recent data files, newest first, at the end of the File menu.
+    virtual void ShowRecentFiles(const QStringList &files) = 0;
 };
 
 class FryView : public WindowView
@@ -87,6 +117,12 @@ public:
     [[nodiscard]] virtual const ObjectiveFit *ShownObjectiveFit() const = 0;
     // The plot's drawing with the objective ellipse drawn over it, as a copy puts it.
     [[nodiscard]] virtual QImage PlotBitmap() = 0;
+    // Takes the drawn ellipse off the plot (drawn inverting, so drawing it again erases it).
+    virtual void EraseEllipse() = 0;
+    // Draws the dataset's ellipse in the ellipse style.
+    virtual void DrawEllipseNow() = 0;
+    [[nodiscard]] virtual FryMarks Marks() const = 0;
+    virtual void RestoreMarks(const FryMarks &marks) = 0;
 };
 
 class PreferencesView

@@ -1,0 +1,591 @@
+#include "fixture.h"
+#include "workedexample.h"
+
+#include "core/datafile.h"
+#include "core/routines/document_routines.h"
+#include "core/synthetic.h"
+#include "core/zoom.h"
+#include "util/textfields.h"
+
+#include <QUndoStack>
+#include <QWheelEvent>
+
+#include <cmath>
+
+using namespace fry;
+using namespace fry::test;
+
+// Unsaved changes, undo and redo, the everyday keys and the recent data files.
+class TestWorkSafe : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void titleNamesFileAndMarksChanges();
+    void askBeforeDiscarding_data();
+    void askBeforeDiscarding();
+    void saveAnswerWritesThenEmpties();
+    void unmodifiedNeverAsked_data();
+    void unmodifiedNeverAsked();
+    void sessionEndAsksOnce();
+    void undoRedo_data();
+    void undoRedo();
+    void undoPastSaveMarksModified();
+    void undoKeyLeftToFocusedNameBox();
+    void wheelZoomsAndScrolls();
+    void recentFilesNewestFirst();
+    void settingsOfThePartsLoadUnchanged();
+    void missingRecentFileTakenOff();
+    void saveProposesOwnName();
+
+private:
+    QString Write(const QString &name, const QByteArray &bytes);
+    ProgramFixture m_fixture;
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+enum Command { NewDataCmd, LoadCmd, CloseDataCmd, CloseFryCmd, QuitCmd };
+
+void Run(Command command)
+{
+    switch (command) {
+    case NewDataCmd:
+        DataCtl().mnuFileNew->trigger();
+        break;
+    case LoadCmd:
+        DataCtl().mnuFileOpen->trigger();
+        break;
+    case CloseDataCmd:
+        frmData->close();
+        break;
+    case CloseFryCmd:
+        frmPlot->close();
+        break;
+    case QuitCmd:
+        FryCtl().mnuFileQuit->trigger();
+        break;
+    }
+}
+
+void Click(int button, int shift, float x, float y)
+{
+    DataCtl().cmdAddData->setChecked(true);
+    DataPress(button, shift, x, y);
+}
+
+void AddPoints(const std::vector<DataPoint> &points)
+{
+    for (const DataPoint &p : points)
+        Click(int(MouseButton::Left), 0, float(p.x), float(p.y));
+}
+
+const std::vector<DataPoint> kFour = {{400, 300}, {900, 1200}, {1600, 700}, {2300, 1500}};
+
+// What a user sees of the dataset: its values, the read-outs, the marks and both drawings.
+struct Seen {
+    std::vector<DataPoint> points;
+    double refSlope, refAngle, major, minor, direction;
+    bool ellipseDrawn;
+    QString name, count, refText, ratio, angle, ellipseCommand;
+    bool dataRef, fryRef, axes, ellipseOffered;
+    QImage dataImage, fryImage;
+};
+
+Seen Look()
+{
+    Seen s;
+    s.points.assign(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
+    s.refSlope = gRefSlope;
+    s.refAngle = gRefAngle;
+    s.major = gEllipse[0];
+    s.minor = gEllipse[1];
+    s.direction = gEllipseAngle;
+    s.ellipseDrawn = gEllipseDrawn != kFalse;
+    s.name = DataCtl().txtName->text();
+    s.count = DataCtl().panNumData->text();
+    s.refText = DataCtl().txtRefLine->text();
+    s.ratio = FryCtl().txtAxialRatio[0]->text();
+    s.angle = FryCtl().txtAxialRatio[1]->text();
+    s.ellipseCommand = FryCtl().mnuOptionsEllipse->text();
+    s.dataRef = DataCtl().RefLine->Visible();
+    s.fryRef = FryCtl().RefLine->Visible();
+    s.axes = FryCtl().AxisLine[0]->Visible();
+    s.ellipseOffered = FryCtl().mnuOptionsEllipse->isVisible();
+    s.dataImage = DataCtl().picDataPlots->Image().copy();
+    s.fryImage = FryCtl().picFryPlot->Image().copy();
+    return s;
+}
+
+void ExpectSame(const Seen &got, const Seen &want)
+{
+    QCOMPARE(got.points.size(), want.points.size());
+    for (size_t i = 0; i < got.points.size(); ++i) {
+        QCOMPARE(got.points[i].x, want.points[i].x);
+        QCOMPARE(got.points[i].y, want.points[i].y);
+    }
+    QCOMPARE(got.refSlope, want.refSlope);
+    QCOMPARE(got.refAngle, want.refAngle);
+    QCOMPARE(got.major, want.major);
+    QCOMPARE(got.minor, want.minor);
+    QCOMPARE(got.direction, want.direction);
+    QCOMPARE(got.ellipseDrawn, want.ellipseDrawn);
+    QCOMPARE(got.name, want.name);
+    QCOMPARE(got.count, want.count);
+    QCOMPARE(got.refText, want.refText);
+    QCOMPARE(got.ratio, want.ratio);
+    QCOMPARE(got.angle, want.angle);
+    QCOMPARE(got.ellipseCommand, want.ellipseCommand);
+    QCOMPARE(got.dataRef, want.dataRef);
+    QCOMPARE(got.fryRef, want.fryRef);
+    QCOMPARE(got.axes, want.axes);
+    QCOMPARE(got.ellipseOffered, want.ellipseOffered);
+    QVERIFY(got.dataImage == want.dataImage);
+    QVERIFY(got.fryImage == want.fryImage);
+}
+
+QAction *Recent(int k)
+{
+    return Find<QAction>(frmData, QStringLiteral("mnuFileRecent%1").arg(k));
+}
+
+QAction *UndoItem()
+{
+    return Find<QAction>(frmData, QStringLiteral("mnuEditUndo"));
+}
+
+QAction *RedoItem()
+{
+    return Find<QAction>(frmData, QStringLiteral("mnuEditRedo"));
+}
+
+void SendWheel(QWidget *target, int dy, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+} // namespace
+
+QString TestWorkSafe::Write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+void TestWorkSafe::init()
+{
+    m_fixture.Start();
+}
+
+void TestWorkSafe::cleanup()
+{
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+void TestWorkSafe::titleNamesFileAndMarksChanges()
+{
+    QCOMPARE(frmData->windowTitle(), QStringLiteral("untitled[*] - Data Window"));
+    QVERIFY(!frmData->isWindowModified() && !frmPlot->isWindowModified());
+    AddPoints({kFour[0]});
+    QVERIFY(frmData->isWindowModified() && frmPlot->isWindowModified());
+    // Zoom, scroll and styles are not changes of the dataset.
+    NewData(false);
+    DataCtl().spnZoom->setValue(60);
+    DataCtl().scrlHorz->setValue(55);
+    QVERIFY(!frmData->isWindowModified());
+
+    platform::script::AnswerOpen(Write(QStringLiteral("quartzite-A.txt"), kWorkedExample));
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(frmData->windowTitle(), QStringLiteral("quartzite-A.txt[*] - Data Window"));
+    QVERIFY(!frmData->isWindowModified());
+    DataCtl().txtName->setText(QStringLiteral("quartzite B"));
+    QVERIFY(frmData->isWindowModified() && frmPlot->isWindowModified());
+}
+
+void TestWorkSafe::askBeforeDiscarding_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("saveTo"); // "" cancels the Save dialog
+    QTest::addColumn<bool>("kept");      // the four points and the Fry plot are still there
+    QTest::addColumn<bool>("open");      // both windows still open
+    QTest::addColumn<int>("settingsWrites");
+    using C = platform::SaveChoice;
+    QTest::newRow("new data, cancel") << int(NewDataCmd) << int(C::Cancel) << "" << true << true << 0;
+    QTest::newRow("new data, discard") << int(NewDataCmd) << int(C::Discard) << "" << false << true << 0;
+    QTest::newRow("new data, save dialog cancelled")
+        << int(NewDataCmd) << int(C::Save) << "" << true << true << 0;
+    QTest::newRow("new data, save fails")
+        << int(NewDataCmd) << int(C::Save) << "no/such/folder/a.txt" << true << true << 0;
+    QTest::newRow("load data, cancel") << int(LoadCmd) << int(C::Cancel) << "" << true << true << 0;
+    QTest::newRow("close data window, cancel")
+        << int(CloseDataCmd) << int(C::Cancel) << "" << true << true << 0;
+    QTest::newRow("close Fry plot window, cancel")
+        << int(CloseFryCmd) << int(C::Cancel) << "" << true << true << 0;
+    QTest::newRow("close Fry plot window, discard")
+        << int(CloseFryCmd) << int(C::Discard) << "" << true << false << 1;
+    QTest::newRow("quit, cancel") << int(QuitCmd) << int(C::Cancel) << "" << true << true << 0;
+    QTest::newRow("quit, discard") << int(QuitCmd) << int(C::Discard) << "" << true << false << 0;
+}
+
+void TestWorkSafe::askBeforeDiscarding()
+{
+    QFETCH(int, command);
+    QFETCH(int, choice);
+    QFETCH(QString, saveTo);
+    QFETCH(bool, kept);
+    QFETCH(bool, open);
+    QFETCH(int, settingsWrites);
+    AddPoints(kFour);
+    const QImage fry = FryCtl().picFryPlot->Image().copy();
+    const int writes = SettingsWrites();
+    platform::script::AnswerQuestion(platform::SaveChoice(choice));
+    if (choice == int(platform::SaveChoice::Save))
+        platform::script::AnswerSave(saveTo.isEmpty() ? std::nullopt
+                                                      : std::optional<QString>(m_dir.filePath(saveTo)));
+    Run(Command(command));
+    QCOMPARE(platform::script::Questions(), 1);
+    QCOMPARE(platform::script::LastQuestion(),
+             QStringLiteral("The dataset \"untitled\" has changes that are not saved."));
+    // A cancelled question never goes on to the Open dialog.
+    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(gNumPoints, int16_t(kept ? 4 : 0));
+    if (kept && open) {
+        QVERIFY(FryCtl().picFryPlot->Image() == fry);
+        QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("4"));
+        QVERIFY(frmData->isWindowModified());
+    }
+    if (!kept) {
+        QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
+        QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), gPlotColour[kStyleFryPoints]), 0);
+        QVERIFY(!frmData->isWindowModified());
+    }
+    QCOMPARE(frmData->isVisible(), open);
+    QCOMPARE(frmPlot->isVisible(), open);
+    QCOMPARE(SettingsWrites(), writes + settingsWrites);
+    if (command == QuitCmd && !open) {
+        QVERIFY(ProgramEnded());
+        QVERIFY(!QFile::exists(m_fixture.settingsFile()));
+    }
+    if (saveTo.contains(QLatin1Char('/')))
+        QVERIFY(platform::script::LastMessage().startsWith(QStringLiteral("Could not save the data file")));
+}
+
+void TestWorkSafe::saveAnswerWritesThenEmpties()
+{
+    DataCtl().txtName->setText(QStringLiteral("quartzite A"));
+    AddPoints({{1520, 2340}, {1875, 2012}, {2210, 2466}});
+    TheDataset().SetEllipse(412.5, 236.75, DegToRad(-31.5));
+    TheDataset().SetRefLine(std::tan(DegToRad(12.5)), DegToRad(12.5));
+    const QString path = m_dir.filePath(QStringLiteral("saved.txt"));
+    platform::script::AnswerQuestion(platform::SaveChoice::Save);
+    platform::script::AnswerSave(path);
+    DataCtl().mnuFileNew->trigger();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), kWorkedExample);
+    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(DataCtl().txtName->text(), QStringLiteral("unnamed"));
+    QCOMPARE(frmData->windowTitle(), QStringLiteral("untitled[*] - Data Window"));
+}
+
+void TestWorkSafe::unmodifiedNeverAsked_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("new data") << int(NewDataCmd);
+    QTest::newRow("load data") << int(LoadCmd);
+    QTest::newRow("close data window") << int(CloseDataCmd);
+    QTest::newRow("close Fry plot window") << int(CloseFryCmd);
+    QTest::newRow("quit") << int(QuitCmd);
+}
+
+void TestWorkSafe::unmodifiedNeverAsked()
+{
+    QFETCH(int, command);
+    // Read from a file, then edited and saved: nothing is unsaved.
+    platform::script::AnswerOpen(Write(QStringLiteral("a.txt"), kWorkedExample));
+    DataCtl().mnuFileOpen->trigger();
+    AddPoints({kFour[0]});
+    platform::script::AnswerSave(m_dir.filePath(QStringLiteral("b.txt")));
+    DataCtl().mnuFileSave->trigger();
+    QVERIFY(!frmData->isWindowModified());
+    platform::script::AnswerOpen(std::nullopt);
+    Run(Command(command));
+    QCOMPARE(platform::script::Questions(), 0);
+}
+
+void TestWorkSafe::sessionEndAsksOnce()
+{
+    AddPoints(kFour);
+    platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
+    QVERIFY(!CommitSessionData(true));
+    QVERIFY(!QFile::exists(m_fixture.settingsFile()));
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    QVERIFY(CommitSessionData(true));
+    QVERIFY(QFile::exists(m_fixture.settingsFile()));
+    // The windows then close without a second question about the same changes.
+    frmData->close();
+    QVERIFY(!frmData->isVisible());
+    QCOMPARE(platform::script::Questions(), 2);
+}
+
+void TestWorkSafe::undoRedo_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("undoText");
+    QTest::newRow("add point") << 0 << "&Undo Add Point";
+    QTest::newRow("delete point") << 1 << "&Undo Delete Point";
+    QTest::newRow("set reference line") << 2 << "&Undo Set Reference Line";
+    QTest::newRow("hide reference line") << 3 << "&Undo Hide Reference Line";
+    QTest::newRow("hand fit") << 4 << "&Undo Fit Ellipse";
+    QTest::newRow("use objective fit") << 5 << "&Undo Use Objective Fit";
+    QTest::newRow("rename") << 6 << "&Undo Rename";
+}
+
+void TestWorkSafe::undoRedo()
+{
+    QFETCH(int, edit);
+    QFETCH(QString, undoText);
+    SyntheticOptions options;
+    options.points = 60;
+    options.width = options.height = 3000;
+    options.seed = 5;
+    AddPoints(PureShear(HardCorePoints(options), 2.0, 0.5));
+    Click(int(MouseButton::Right), 0, 0, 0);
+    Click(int(MouseButton::Right), 0, 1000, 500);
+    FryCtl().mnuOptionsReference->trigger();
+    // A drawn hand fit, so that the ellipse edits have one to take off and put back.
+    FryCtl().cmdEllipse->setChecked(true);
+    FryPress(int(MouseButton::Left), 0, 300, 150);
+    FryPress(int(MouseButton::Right), 0, -40, 120);
+    FryCtl().cmdEllipse->setChecked(false);
+    if (edit == 5) {
+        FryCtl().mnuOptionsObjectiveFit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
+        QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+    }
+    const Seen before = Look();
+    switch (edit) {
+    case 0:
+        Click(int(MouseButton::Left), 0, 1234, 876);
+        break;
+    case 1:
+        Click(int(MouseButton::Left), kShiftKey, float(gPoints[30].x), float(gPoints[30].y));
+        break;
+    case 2:
+        Click(int(MouseButton::Right), 0, 200, 100);
+        Click(int(MouseButton::Right), 0, 900, 1400);
+        break;
+    case 3:
+        Click(int(MouseButton::Right), kShiftKey, 0, 0);
+        break;
+    case 4:
+        FryCtl().cmdEllipse->setChecked(true);
+        FryPress(int(MouseButton::Left), 0, -200, 260);
+        FryPress(int(MouseButton::Right), 0, 90, 70);
+        break;
+    case 5:
+        FryCtl().mnuOptionsUseObjectiveFit->trigger();
+        break;
+    case 6:
+        DataCtl().txtName->setText(QStringLiteral("q"));
+        DataCtl().txtName->setText(QStringLiteral("qz"));
+        break;
+    }
+    const Seen after = Look();
+    QVERIFY(frmData->isWindowModified());
+    QCOMPARE(UndoItem()->text(), undoText);
+
+    UndoItem()->trigger();
+    ExpectSame(Look(), before);
+    if (QTest::currentTestFailed())
+        return;
+    RedoItem()->trigger();
+    ExpectSame(Look(), after);
+    if (QTest::currentTestFailed())
+        return;
+    // And back once more: the same edit undone twice over gives the same picture.
+    UndoItem()->trigger();
+    ExpectSame(Look(), before);
+}
+
+void TestWorkSafe::undoPastSaveMarksModified()
+{
+    AddPoints(kFour);
+    platform::script::AnswerSave(m_dir.filePath(QStringLiteral("four.txt")));
+    FryCtl().mnuSaveData->trigger();
+    QCOMPARE(frmData->windowTitle(), QStringLiteral("four.txt[*] - Data Window"));
+    QVERIFY(!frmData->isWindowModified());
+    UndoItem()->trigger();
+    QCOMPARE(gNumPoints, int16_t(3));
+    QVERIFY(frmData->isWindowModified() && frmPlot->isWindowModified());
+    RedoItem()->trigger();
+    QVERIFY(!frmData->isWindowModified());
+    // New Data and Load data begin a new history.
+    NewData(false);
+    QVERIFY(!UndoItem()->isEnabled());
+}
+
+void TestWorkSafe::undoKeyLeftToFocusedNameBox()
+{
+    frmData->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmData));
+    AddPoints({kFour[0]});
+    QLineEdit *name = DataCtl().txtName;
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("gneiss"));
+    QCOMPARE(TheDataset().State().name, QStringLiteral("gneiss"));
+    // In the name box the undo key takes back the typing, not the point.
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(name->text(), QStringLiteral("unnamed"));
+    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(UndoStack().count(), 1);
+    // Elsewhere in the window it undoes the last edit.
+    DataCtl().cmdPreferences->setFocus();
+    QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(gNumPoints, int16_t(0));
+}
+
+void TestWorkSafe::wheelZoomsAndScrolls()
+{
+    AddPoints(kFour);
+    QScrollBar *spinner = DataCtl().spnZoom;
+    const int step = spinner->singleStep();
+    const int spinnerBefore = spinner->value();
+    SendWheel(DataCtl().picDataPlots, 120, Qt::ControlModifier);
+    QCOMPARE(spinner->value(), spinnerBefore + step);
+    QCOMPARE(gDataZoom, SpinnerToZoom(spinnerBefore + step));
+    QCOMPARE(DataCtl().scrlVert->value(), 50);
+
+    const double top = DataCtl().picDataPlots->ScaleTop();
+    SendWheel(DataCtl().picDataPlots, -120, Qt::NoModifier);
+    QCOMPARE(DataCtl().scrlVert->value(),
+             50 + QApplication::wheelScrollLines() * DataCtl().scrlVert->singleStep());
+    QVERIFY(DataCtl().picDataPlots->ScaleTop() != top);
+
+    const int fryBefore = FryCtl().spnZoom->value();
+    const int fryStep = FryCtl().spnZoom->singleStep();
+    SendWheel(FryCtl().picFryPlot, -120, Qt::ControlModifier);
+    QCOMPARE(FryCtl().spnZoom->value(), fryBefore - fryStep);
+}
+
+void TestWorkSafe::recentFilesNewestFirst()
+{
+    QStringList read;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+        read << Write(QLatin1String(name), kWorkedExample);
+        platform::script::AnswerOpen(read.back());
+        DataCtl().mnuFileOpen->trigger();
+    }
+    // b again moves it to the top instead of listing it twice.
+    platform::script::AnswerOpen(read[1]);
+    DataCtl().mnuFileOpen->trigger();
+    const QString saved = m_dir.filePath(QStringLiteral("d & e.txt"));
+    platform::script::AnswerSave(saved);
+    DataCtl().mnuFileSave->trigger();
+
+    const QStringList captions = {"&1 d && e.txt", "&2 b.txt", "&3 c.txt", "&4 a.txt"};
+    const QStringList paths = {saved, read[1], read[2], read[0]};
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(Recent(k)->text(), captions[k]);
+        QVERIFY(Recent(k)->isVisible());
+    }
+    frmData->close();
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QStringLiteral(" %1").arg(k + 1)),
+                 paths[k]);
+
+    // The next run offers them again, and choosing one reads it.
+    m_fixture.Stop();
+    m_fixture.Start();
+    QCOMPARE(Recent(2)->text(), QStringLiteral("&3 c.txt"));
+    Recent(2)->trigger();
+    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(frmData->windowTitle(), QStringLiteral("c.txt[*] - Data Window"));
+    QCOMPARE(Recent(0)->text(), QStringLiteral("&1 c.txt"));
+}
+
+void TestWorkSafe::settingsOfThePartsLoadUnchanged()
+{
+    m_fixture.Stop();
+    const QString section = QStringLiteral("FileMenuArray");
+    const QStringList stored = {"C:\\DATA\\OOIDS.TXT", "notes", "third", "fourth", "fifth", "sixth"};
+    for (int k = 0; k < stored.size(); ++k)
+        m_fixture.Store(section, QStringLiteral(" %1").arg(k + 1), stored[k]);
+    m_fixture.Start();
+    QCOMPARE(gFileMenuArray[0], QStringLiteral(" 4"));
+    QCOMPARE(Recent(0)->text(), QStringLiteral("&1 C:\\DATA\\OOIDS.TXT"));
+    QCOMPARE(Recent(3)->text(), QStringLiteral("&4 fourth"));
+    frmData->close();
+    for (int k = 0; k < stored.size(); ++k)
+        QCOMPARE(m_fixture.Stored(section, QStringLiteral(" %1").arg(k + 1)), stored[k]);
+}
+
+void TestWorkSafe::missingRecentFileTakenOff()
+{
+    m_fixture.Stop();
+    const QString section = QStringLiteral("FileMenuArray");
+    const QString there = Write(QStringLiteral("there.txt"), kWorkedExample);
+    const QString gone = m_dir.filePath(QStringLiteral("gone.txt"));
+    m_fixture.Store(section, QStringLiteral(" 1"), gone);
+    m_fixture.Store(section, QStringLiteral(" 2"), there);
+    m_fixture.Start();
+    AddPoints({kFour[0]});
+    Recent(0)->trigger();
+    QVERIFY(platform::script::LastMessage().contains(QStringLiteral("is no longer there")));
+    // Nothing was read or asked, and the list lost the missing file.
+    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(platform::script::Questions(), 0);
+    QCOMPARE(Recent(0)->text(), QStringLiteral("&1 there.txt"));
+    QVERIFY(!Recent(1)->isVisible());
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    frmData->close();
+    QCOMPARE(m_fixture.Stored(section, QStringLiteral(" 1")), there);
+    // The old second entry is ended, so that the list reads back as one file.
+    QCOMPARE(m_fixture.Stored(section, QStringLiteral(" 2")), QString());
+    m_fixture.Stop();
+    m_fixture.Start();
+    QCOMPARE(gFileMenuArray[0], QStringLiteral(" 1"));
+    QVERIFY(!Recent(1)->isVisible());
+}
+
+void TestWorkSafe::saveProposesOwnName()
+{
+    const QStringList filters = {"Tarnwick data (*.txt)", "All files (*)"};
+    platform::script::AnswerSave(std::nullopt);
+    DataCtl().mnuFileSave->trigger();
+    QCOMPARE(QFileInfo(platform::script::LastSaveProposal()).fileName(), QStringLiteral("untitled.txt"));
+    QCOMPARE(platform::script::LastSaveFilters(), filters);
+
+    // With a photograph under the points: its base name with .txt, never the photograph.
+    const QString photo = m_dir.filePath(QStringLiteral("IMG_0042.jpg"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QVERIFY(image.save(photo, "JPG"));
+    platform::script::AnswerOpen(photo);
+    DataCtl().cmdImage[0]->click();
+    QVERIFY(ThePicture().loaded);
+    platform::script::AnswerSave(std::nullopt);
+    DataCtl().mnuFileSave->trigger();
+    QCOMPARE(platform::script::LastSaveProposal(), m_dir.filePath(QStringLiteral("IMG_0042.txt")));
+
+    const QString data = Write(QStringLiteral("quartzite-A.txt"), kWorkedExample);
+    platform::script::AnswerOpen(data);
+    DataCtl().mnuFileOpen->trigger();
+    platform::script::AnswerSave(std::nullopt);
+    FryCtl().mnuSaveData->trigger();
+    QCOMPARE(platform::script::LastSaveProposal(), data);
+}
+
+QTEST_MAIN(TestWorkSafe)
+#include "tst_worksafe.moc"
