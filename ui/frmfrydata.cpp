@@ -225,7 +225,7 @@ void frmFryData::BuildMenus()
     mnuFileExportResults =
         file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
     mnuFileExportPoints = file->addAction(QStringLiteral("E&xport Points..."), this, [] { ExportPoints(); });
-    mnuFileImportPoints = file->addAction(QStringLiteral("Im&port Points..."), this, [] { ImportPoints(); });
+    mnuFileImportPoints = file->addAction(QStringLiteral("Import Poin&ts..."), this, [] { ImportPoints(); });
     mnuFileExportFigure =
         file->addAction(QStringLiteral("Export &Figure..."), this, [] { ExportFigure(false); });
     file->addSeparator();
@@ -619,38 +619,13 @@ void frmFryData::ResetPens()
     picDataPlots->SetDrawStyle(0);
 }
 
-void frmFryData::SetZoomText(const QString &text)
+ZoomControl &frmFryData::Zoom()
 {
-    m_zoom->SetText(text);
+    return *m_zoom;
 }
 
-void frmFryData::SetZoomSpinner(int value)
+void frmFryData::Relayout()
 {
-    m_zoom->SetSpinner(value);
-}
-
-QString frmFryData::ZoomText() const
-{
-    return m_zoom->Text();
-}
-
-int frmFryData::ZoomSpinner() const
-{
-    return m_zoom->SpinnerValue();
-}
-
-void frmFryData::AdoptZoom(const QString &text, int spinner)
-{
-    m_zoom->SetText(text);
-    gDataZoom = LeadingNumber(m_zoom->Text());
-    m_zoom->SetSpinner(spinner);
-    ResizeDataArea();
-}
-
-void frmFryData::FollowZoom(const QString &text, int spinner)
-{
-    m_zoom->SetText(text);
-    m_zoom->SetSpinner(spinner);
     ResizeDataArea();
 }
 

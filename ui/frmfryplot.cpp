@@ -856,38 +856,13 @@ void frmFryPlot::ResetPens()
     picFryPlot->SetDrawMode(PenMode::CopyPen);
 }
 
-void frmFryPlot::SetZoomText(const QString &text)
+ZoomControl &frmFryPlot::Zoom()
 {
-    m_zoom->SetText(text);
+    return *m_zoom;
 }
 
-void frmFryPlot::SetZoomSpinner(int value)
+void frmFryPlot::Relayout()
 {
-    m_zoom->SetSpinner(value);
-}
-
-QString frmFryPlot::ZoomText() const
-{
-    return m_zoom->Text();
-}
-
-int frmFryPlot::ZoomSpinner() const
-{
-    return m_zoom->SpinnerValue();
-}
-
-void frmFryPlot::AdoptZoom(const QString &text, int spinner)
-{
-    m_zoom->SetText(text);
-    m_zoom->SetSpinner(spinner);
-    gFryZoom = LeadingNumber(m_zoom->Text());
-    RequestRebuild();
-}
-
-void frmFryPlot::FollowZoom(const QString &text, int spinner)
-{
-    m_zoom->SetText(text);
-    m_zoom->SetSpinner(spinner);
     RequestRebuild();
 }
 

@@ -54,12 +54,8 @@ public:
     void ShowInfo(const QString &text) override;
     void ApplyStyles(const PlotStyles &styles) override;
     void ResetPens() override;
-    void SetZoomText(const QString &text) override;
-    void SetZoomSpinner(int value) override;
-    [[nodiscard]] QString ZoomText() const override;
-    [[nodiscard]] int ZoomSpinner() const override;
-    void AdoptZoom(const QString &text, int spinner) override;
-    void FollowZoom(const QString &text, int spinner) override;
+    [[nodiscard]] ZoomControl &Zoom() override;
+    void Relayout() override;
     void SetZoomLinkMark(bool linked) override;
     void ResetControls() override;
     void EndWithoutClosing() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/routines/views.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,7 +16,7 @@ class FocusLineEdit;
 // into the box, a typed zoom moves the spinner, and a zoom the spinner cannot reach is refused
 // with a beep, the box going back to its text from before. While a person types, the start of
 // a zoom ("0", "0.") stands until the next key, Enter or leaving the box.
-class ZoomBox : public QObject
+class ZoomBox : public QObject, public ZoomControl
 {
     Q_OBJECT
 public:
@@ -24,10 +26,10 @@ public:
     [[nodiscard]] QScrollBar *Spinner() const { return m_spinner; }
 
     // Written as a user's edit would be: the change rules run when the value changes.
-    void SetText(const QString &text);
-    void SetSpinner(int value);
-    [[nodiscard]] QString Text() const;
-    [[nodiscard]] int SpinnerValue() const;
+    void SetText(const QString &text) override;
+    void SetSpinner(int value) override;
+    [[nodiscard]] QString Text() const override;
+    [[nodiscard]] int SpinnerValue() const override;
     // The text a refused zoom goes back to: the one shown now.
     void RememberText();
 

@@ -22,10 +22,10 @@ void ResetData()
     ApplyPlotStyles();
     fry->ResetPens();
     data->ResetPens();
-    data->SetZoomText(QStringLiteral("1"));
-    data->SetZoomSpinner(50);
-    fry->SetZoomText(QStringLiteral("1"));
-    fry->SetZoomSpinner(50);
+    data->Zoom().SetText(QStringLiteral("1"));
+    data->Zoom().SetSpinner(50);
+    fry->Zoom().SetText(QStringLiteral("1"));
+    fry->Zoom().SetSpinner(50);
     ThePicture().loaded = false;
     ThePicture().shown = true;
     data->ResetControls();
@@ -39,8 +39,8 @@ void NewData(bool zoomTyped)
     fry->ClearPlot();
     ResetData();
     if (zoomTyped) {
-        data->SetZoomText(QStringLiteral("0.4"));
-        data->SetZoomSpinner(20);
+        data->Zoom().SetText(QStringLiteral("0.4"));
+        data->Zoom().SetSpinner(20);
         gDataZoom = 0.4;
     }
     TheDataset().ClearPoints();

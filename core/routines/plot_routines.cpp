@@ -7,6 +7,7 @@
 #include "core/zoom.h"
 #include "platform/plotsurface.h"
 #include "util/ellipse.h"
+#include "util/numbers.h"
 
 namespace fry {
 
@@ -53,12 +54,18 @@ bool ZoomToData()
     const double dX = double(int64_t(gDataMaxX) - int64_t(gDataMinX));
     const double dY = double(int64_t(gDataMaxY) - int64_t(gDataMinY));
     if (const auto z = ZoomToFit(dX, dY, data->PlotWidthTwips(), data->PlotHeightTwips()))
-        data->SetZoomText(ZoomTextSingle(static_cast<float>(*z)));
+        data->Zoom().SetText(ZoomTextSingle(static_cast<float>(*z)));
     FryView *fry = FryWindow();
     return fry && fry->ResizeFryPlotArea();
 }
 
 namespace {
+
+// The zoom variable of a window's plot.
+double &ZoomOf(WindowView *window)
+{
+    return window == DataWindow() ? gDataZoom : gFryZoom;
+}
 
 WindowView *OtherWindow(WindowView *from)
 {
@@ -71,8 +78,12 @@ WindowView *OtherWindow(WindowView *from)
 void PropagateLinkedZoom(WindowView *from)
 {
     WindowView *other = OtherWindow(from);
-    if (gZoomLinked && other)
-        other->FollowZoom(from->ZoomText(), from->ZoomSpinner());
+    if (gZoomLinked && other) {
+        // The other window shows the same zoom; its change rules set its own zoom variable.
+        other->Zoom().SetText(from->Zoom().Text());
+        other->Zoom().SetSpinner(from->Zoom().SpinnerValue());
+        other->Relayout();
+    }
 }
 
 void ToggleZoomLink(WindowView *from)
@@ -89,7 +100,11 @@ void ToggleZoomLink(WindowView *from)
     gZoomLinked = true;
     from->SetZoomLinkMark(true);
     other->SetZoomLinkMark(true);
-    from->AdoptZoom(other->ZoomText(), other->ZoomSpinner());
+    // This window takes the other window's zoom as its own.
+    from->Zoom().SetText(other->Zoom().Text());
+    from->Zoom().SetSpinner(other->Zoom().SpinnerValue());
+    ZoomOf(from) = LeadingNumber(from->Zoom().Text());
+    from->Relayout();
 }
 
 } // namespace fry

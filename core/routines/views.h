@@ -37,6 +37,17 @@ struct FryMarks {
     QString ellipseCommand;
 };
 
+// A window's zoom box and spinner, written as a user's edit would be (their change rules run).
+class ZoomControl
+{
+public:
+    virtual ~ZoomControl() = default;
+    virtual void SetText(const QString &text) = 0;
+    virtual void SetSpinner(int value) = 0;
+    [[nodiscard]] virtual QString Text() const = 0;
+    [[nodiscard]] virtual int SpinnerValue() const = 0;
+};
+
 // What the shared routines may ask of either main window. Each window implements these with
 // its own controls; nothing outside a window touches them.
 class WindowView
@@ -49,15 +60,9 @@ public:
     virtual void ApplyStyles(const PlotStyles &styles) = 0;
     // The plot's pen back to copy mode (and solid lines).
     virtual void ResetPens() = 0;
-    // Zoom box and spinner, written as a user's edit would be (their change rules run).
-    virtual void SetZoomText(const QString &text) = 0;
-    virtual void SetZoomSpinner(int value) = 0;
-    [[nodiscard]] virtual QString ZoomText() const = 0;
-    [[nodiscard]] virtual int ZoomSpinner() const = 0;
-    // Takes a zoom shown by the other window as its own and lays its plot out again.
-    virtual void AdoptZoom(const QString &text, int spinner) = 0;
-    // Shows a zoom that the other window set while the zooms are linked.
-    virtual void FollowZoom(const QString &text, int spinner) = 0;
+    [[nodiscard]] virtual ZoomControl &Zoom() = 0;
+    // Lays the plot out again at the present zoom and size.
+    virtual void Relayout() = 0;
     virtual void SetZoomLinkMark(bool linked) = 0;
     // The idle state of the window's own controls (a new, empty dataset).
     virtual void ResetControls() = 0;
