@@ -592,4 +592,14 @@ void PlotSurface::mouseMoveEvent(QMouseEvent *event)
                      static_cast<float>(map.UnmapY(event->position().y())));
 }
 
+void ApplyPlotStyle(PlotSurface *plot, OverlayLine *refLine, const PlotStyles &styles, PlotStyleIndex points,
+                    PlotStyleIndex background, PlotStyleIndex line)
+{
+    plot->SetForeColor(styles.colour[points]);
+    plot->SetBackColor(styles.colour[background]);
+    plot->SetDrawWidth(styles.size[points]);
+    refLine->SetBorderColor(styles.colour[line]);
+    refLine->SetBorderWidth(styles.size[line]);
+}
+
 } // namespace fry

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/fryraster.h"
+#include "core/plotstyles.h"
 #include "core/usermapping.h"
 #include "util/ellipse.h"
 
@@ -212,5 +213,9 @@ private:
     QSize m_cachedSize;
     QImage m_cachedPicture;
 };
+
+// A plot's colours and sizes from the style table: its points, background and reference line.
+void ApplyPlotStyle(PlotSurface *plot, OverlayLine *refLine, const PlotStyles &styles, PlotStyleIndex points,
+                    PlotStyleIndex background, PlotStyleIndex line);
 
 } // namespace fry

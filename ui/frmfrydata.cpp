@@ -67,7 +67,7 @@ const QString kDigitizingHelp = QStringLiteral(
 
 } // namespace
 
-frmFryData::frmFryData(QWidget *parent) : QMainWindow(parent)
+frmFryData::frmFryData(QWidget *parent) : PlotWindow(parent)
 {
     setWindowTitle(QStringLiteral("untitled[*] - Data Window"));
     // 7.5 pt is 10 pixels at 96 dpi, the size the design's 7.8 pt comes to on screen.
@@ -599,18 +599,9 @@ void frmFryData::mnuFilePrint_Click()
         ShowInfo(failure);
 }
 
-void frmFryData::ShowInfo(const QString &text)
-{
-    panInfoLine->setText(text);
-}
-
 void frmFryData::ApplyStyles(const PlotStyles &styles)
 {
-    picDataPlots->SetForeColor(styles.colour[kStyleDataPoints]);
-    picDataPlots->SetBackColor(styles.colour[kStyleDataBackground]);
-    picDataPlots->SetDrawWidth(styles.size[kStyleDataPoints]);
-    RefLine->SetBorderColor(styles.colour[kStyleDataRefLine]);
-    RefLine->SetBorderWidth(styles.size[kStyleDataRefLine]);
+    ApplyPlotStyle(picDataPlots, RefLine, styles, kStyleDataPoints, kStyleDataBackground, kStyleDataRefLine);
 }
 
 void frmFryData::ResetPens()
@@ -619,19 +610,9 @@ void frmFryData::ResetPens()
     picDataPlots->SetDrawStyle(0);
 }
 
-ZoomControl &frmFryData::Zoom()
-{
-    return *m_zoom;
-}
-
 void frmFryData::Relayout()
 {
     ResizeDataArea();
-}
-
-void frmFryData::SetZoomLinkMark(bool linked)
-{
-    mnuOptionsZoom->setChecked(linked);
 }
 
 void frmFryData::ResetControls()
@@ -646,12 +627,6 @@ void frmFryData::ResetControls()
     cmdImage[1]->setText(QStringLiteral("Hide"));
     cmdImage[1]->hide();
     RefLine->SetVisible(false);
-}
-
-void frmFryData::EndWithoutClosing()
-{
-    mClosing = true;
-    hide();
 }
 
 FigureView frmFryData::PlotView() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/routines/views.h"
+#include "ui/plotwindow.h"
 
 #include <QMainWindow>
 
@@ -23,7 +24,7 @@ class RibbonToggle;
 class ZoomBox;
 
 // The data window: the start-up window, where points are digitized over the picture.
-class frmFryData : public QMainWindow, public DataView
+class frmFryData : public PlotWindow<DataView>
 {
     Q_OBJECT
 public:
@@ -36,14 +37,10 @@ public:
 
     // DataView
     QWidget *Widget() override { return this; }
-    void ShowInfo(const QString &text) override;
     void ApplyStyles(const PlotStyles &styles) override;
     void ResetPens() override;
-    [[nodiscard]] ZoomControl &Zoom() override;
     void Relayout() override;
-    void SetZoomLinkMark(bool linked) override;
     void ResetControls() override;
-    void EndWithoutClosing() override;
     [[nodiscard]] FigureView PlotView() const override;
     void ResizeDataArea() override;
     void ClearPlot() override;
@@ -99,7 +96,6 @@ private:
     QLabel *Label1;
     std::array<QPushButton *, 2> cmdImage;
     QLabel *Label2;
-    ZoomBox *m_zoom;
     QPushButton *cmdPreferences;
     PlotSurface *picDataPlots;
     OverlayLine *RefLine;
@@ -108,7 +104,6 @@ private:
     QLineEdit *txtRefLine;
     QLabel *lblName;
     QLineEdit *txtName;
-    Panel *panInfoLine;
 
     QAction *mnuFileNew;
     QAction *mnuFileOpen;
@@ -127,7 +122,6 @@ private:
     QAction *mnuEditRedo;
     QAction *mnuOptionsFryplot;
     QAction *mnuOptionsHideImage;
-    QAction *mnuOptionsZoom;
     QAction *mnuOptionsPreferences;
     std::array<QAction *, 2> mnuHelpContents;
     QAction *mnuHelpAbout;
@@ -137,7 +131,6 @@ private:
     int16_t mLastHorzValue = 0;
     int16_t mLastVertValue = 0;
     bool mNoScroll = false;
-    bool mClosing = false;
     bool mNameFromCode = false; // the name box is being written by the program, not typed
     int m_layoutCount = 0;      // how many times the data plot was laid out and redrawn
 };

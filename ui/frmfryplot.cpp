@@ -68,7 +68,7 @@ constexpr int kCountAfterIdleMs = 200;
 
 } // namespace
 
-frmFryPlot::frmFryPlot(QWidget *parent) : QMainWindow(parent)
+frmFryPlot::frmFryPlot(QWidget *parent) : PlotWindow(parent)
 {
     setWindowTitle(QStringLiteral("Tarnwick  FryPlot  Window[*]"));
     setFont(ClassicFont(7.5, true));
@@ -837,18 +837,9 @@ void frmFryPlot::RestoreMarks(const FryMarks &marks)
     mnuOptionsEllipse->setText(marks.ellipseCommand);
 }
 
-void frmFryPlot::ShowInfo(const QString &text)
-{
-    panInfoLine->setText(text);
-}
-
 void frmFryPlot::ApplyStyles(const PlotStyles &styles)
 {
-    picFryPlot->SetForeColor(styles.colour[kStyleFryPoints]);
-    picFryPlot->SetBackColor(styles.colour[kStyleFryBackground]);
-    picFryPlot->SetDrawWidth(styles.size[kStyleFryPoints]);
-    RefLine->SetBorderColor(styles.colour[kStyleFryRefLine]);
-    RefLine->SetBorderWidth(styles.size[kStyleFryRefLine]);
+    ApplyPlotStyle(picFryPlot, RefLine, styles, kStyleFryPoints, kStyleFryBackground, kStyleFryRefLine);
 }
 
 void frmFryPlot::ResetPens()
@@ -856,19 +847,9 @@ void frmFryPlot::ResetPens()
     picFryPlot->SetDrawMode(PenMode::CopyPen);
 }
 
-ZoomControl &frmFryPlot::Zoom()
-{
-    return *m_zoom;
-}
-
 void frmFryPlot::Relayout()
 {
     RequestRebuild();
-}
-
-void frmFryPlot::SetZoomLinkMark(bool linked)
-{
-    mnuOptionsZoom->setChecked(linked);
 }
 
 void frmFryPlot::ResetControls()
@@ -881,12 +862,6 @@ void frmFryPlot::ResetControls()
     mEllipseHiddenByUser = false;
     m_resultShown = false;
     ClearObjectiveFit();
-}
-
-void frmFryPlot::EndWithoutClosing()
-{
-    mClosing = true;
-    hide();
 }
 
 void frmFryPlot::ClearPlot()

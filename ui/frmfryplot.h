@@ -3,6 +3,7 @@
 #include "core/fryplotraster.h"
 #include "core/objectivefit.h"
 #include "core/routines/views.h"
+#include "ui/plotwindow.h"
 
 #include <QFutureWatcher>
 #include <QMainWindow>
@@ -30,7 +31,7 @@ class ZoomBox;
 
 // The Fry plot window: the plot of all centre-to-centre vectors and the hand fit of the
 // strain ellipse.
-class frmFryPlot : public QMainWindow, public FryView
+class frmFryPlot : public PlotWindow<FryView>
 {
     Q_OBJECT
 public:
@@ -51,14 +52,10 @@ public:
 
     // FryView
     QWidget *Widget() override { return this; }
-    void ShowInfo(const QString &text) override;
     void ApplyStyles(const PlotStyles &styles) override;
     void ResetPens() override;
-    [[nodiscard]] ZoomControl &Zoom() override;
     void Relayout() override;
-    void SetZoomLinkMark(bool linked) override;
     void ResetControls() override;
-    void EndWithoutClosing() override;
     bool ResizeFryPlotArea() override;
     void ClearPlot() override;
     void RepaintNow() override;
@@ -125,11 +122,9 @@ private:
     QLabel *Label8;
     QLabel *Label9;
     QLabel *Label2;
-    ZoomBox *m_zoom;
     PlotSurface *picFryPlot;
     std::array<OverlayLine *, 2> AxisLine;
     OverlayLine *RefLine;
-    Panel *panInfoLine;
 
     QAction *mnuLoadData;
     QAction *mnuSaveData;
@@ -143,7 +138,6 @@ private:
     QAction *mnuOptionsEllipse;
     QAction *mnuOptionsReference;
     QAction *mnuOptionsData;
-    QAction *mnuOptionsZoom;
     QAction *mnuOptionsPreferences;
     QAction *mnuOptionsObjectiveFit;
     QAction *mnuOptionsUseObjectiveFit;
@@ -151,7 +145,6 @@ private:
     QAction *mnuHelpAbout;
 
     int32_t mLastEllipseColour = 0;
-    bool mClosing = false;
     int m_rebuildCount = 0; // full rebuilds of the plot
     ObjectiveFit mObjectiveFit;
 

@@ -87,7 +87,7 @@ void WriteExport(const QString &path, const QByteArray &bytes, const QString &wh
                            : note);
 }
 
-QColor StyleColour(int index)
+QColor StyleColour(PlotStyleIndex index)
 {
     return BgrColour(gPlotColour[size_t(index)]);
 }
@@ -99,13 +99,16 @@ FigureDescription DescribeFigure(bool fryPlot)
     figure.points = CurrentPoints();
     figure.refAngle = CurrentRefAngle();
     figure.caption = FigureCaption(CurrentHandFit(), CurrentObjectiveFit(), figure.refAngle);
+    // The plot's own colours and sizes, from the style table.
+    const auto style = [&figure](PlotStyleIndex dots, PlotStyleIndex background, PlotStyleIndex line) {
+        figure.background = StyleColour(background);
+        figure.dotColour = StyleColour(dots);
+        figure.dotSize = gPlotSize[dots];
+        figure.refColour = StyleColour(line);
+    };
     if (fryPlot) {
-        FryView *fry = FryWindow();
-        figure.view = fry->PlotView();
-        figure.background = StyleColour(kStyleFryBackground);
-        figure.dotColour = StyleColour(kStyleFryPoints);
-        figure.dotSize = gPlotSize[kStyleFryPoints];
-        figure.refColour = StyleColour(kStyleFryRefLine);
+        figure.view = FryWindow()->PlotView();
+        style(kStyleFryPoints, kStyleFryBackground, kStyleFryRefLine);
         if (const auto hand = CurrentHandFit(); hand && gEllipseDrawn)
             figure.handEllipse = FigureEllipse{hand->major, hand->minor, hand->angle,
                                                StyleColour(kStyleEllipse), gPlotSize[kStyleEllipse]};
@@ -114,12 +117,8 @@ FigureDescription DescribeFigure(bool fryPlot)
                                                     objective->estimate.angle, QColor(0, 0x80, 0), 2};
         return figure;
     }
-    DataView *data = DataWindow();
-    figure.view = data->PlotView();
-    figure.background = StyleColour(kStyleDataBackground);
-    figure.dotColour = StyleColour(kStyleDataPoints);
-    figure.dotSize = gPlotSize[kStyleDataPoints];
-    figure.refColour = StyleColour(kStyleDataRefLine);
+    figure.view = DataWindow()->PlotView();
+    style(kStyleDataPoints, kStyleDataBackground, kStyleDataRefLine);
     figure.refThrough = QPointF(figure.view.scaleLeft + figure.view.scaleWidth / 2,
                                 figure.view.scaleTop + figure.view.scaleHeight / 2);
     const PictureState &picture = ThePicture();
