@@ -26,6 +26,11 @@ bool Dataset::AppendPoint(int32_t x, int32_t y)
     ++s.numPoints;
     s.points.resize(size_t(s.numPoints) + 1);
     s.points[size_t(s.numPoints)] = {x, y};
+    if (!s.boxStarted) {
+        s.minX = s.maxX = x;
+        s.minY = s.maxY = y;
+        s.boxStarted = true;
+    }
     s.minX = std::min(s.minX, x);
     s.minY = std::min(s.minY, y);
     s.maxX = std::max(s.maxX, x);
@@ -65,6 +70,7 @@ void Dataset::ResetVariables()
     s.maxY = kBoxMaxSentinel;
     s.minX = kBoxMinSentinel;
     s.minY = kBoxMinSentinel;
+    s.boxStarted = false;
     s.fryZoom = 1;
     s.dataZoom = 1;
     s.scrollStepY = kDefaultScrollStep;
@@ -123,6 +129,7 @@ void Dataset::RestoreEdited(const DatasetState &from)
     s.minY = from.minY;
     s.maxX = from.maxX;
     s.maxY = from.maxY;
+    s.boxStarted = from.boxStarted;
     s.refSlope = from.refSlope;
     s.refAngle = from.refAngle;
     s.refLinePending = from.refLinePending;

@@ -29,6 +29,9 @@ struct DatasetState {
     std::vector<DataPoint> points;
     int32_t minX = kBoxMinSentinel, minY = kBoxMinSentinel;
     int32_t maxX = kBoxMaxSentinel, maxY = kBoxMaxSentinel;
+    // A point was added since the last reset: the box starts from it (the sentinels could
+    // hide points that all lie beyond them) and the data plot frames it.
+    bool boxStarted = false;
     double refSlope = kNoRefLine;
     double refAngle = 0;
     int16_t refLinePending = kFalse;

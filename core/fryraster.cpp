@@ -237,8 +237,9 @@ PairPlan PlanPairs(const int32_t *xs, const int32_t *ys, int count, const UserPi
         minY = std::min<int64_t>(minY, ys[k]);
         maxY = std::max<int64_t>(maxY, ys[k]);
     }
-    const int64_t spanX = std::max<int64_t>(maxX - minX, 0);
-    const int64_t spanY = std::max<int64_t>(maxY - minY, 0);
+    // No points leave the extremes at their starting values: no span then.
+    const int64_t spanX = count > 0 ? maxX - minX : 0;
+    const int64_t spanY = count > 0 ? maxY - minY : 0;
     plan.fits32 = spanX < (int64_t(1) << 31) && spanY < (int64_t(1) << 31);
     auto reaches = [&] {
         plan.reachX = ReachFor(map.UnmapX(plan.mx.lo - 1), map.UnmapX(plan.mx.hi + 1), spanX);

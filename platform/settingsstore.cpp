@@ -66,6 +66,17 @@ void SettingsStore::Save(const QString &section, const QString &key, const QStri
     settings.endGroup();
 }
 
+bool SettingsStore::Sync()
+{
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+QString SettingsStore::FileName() const
+{
+    return m_settings->fileName();
+}
+
 QList<QPair<QString, QString>> SettingsStore::GetAll(const QString &section)
 {
     QSettings &settings = *m_settings;

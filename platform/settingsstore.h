@@ -24,6 +24,10 @@ public:
     [[nodiscard]] QString Get(const QString &section, const QString &key, const QString &defaultValue);
     void Save(const QString &section, const QString &key, const QString &value);
     [[nodiscard]] QList<QPair<QString, QString>> GetAll(const QString &section);
+    // Writes what was saved to the file now; false when it could not be written (a folder
+    // without write permission, a full disk).
+    [[nodiscard]] bool Sync();
+    [[nodiscard]] QString FileName() const;
 
 private:
     std::unique_ptr<QSettings> m_settings;

@@ -133,8 +133,9 @@ void TestDigitize::clickRounding()
     QCOMPARE(gNumPoints, int16_t(1));
     QCOMPARE(gPoints[1].x, sx);
     QCOMPARE(gPoints[1].y, sy);
-    QCOMPARE(gDataMinX, std::min(sx, 99999));
-    QCOMPARE(gDataMaxY, std::max(sy, 0));
+    // The bounding box starts from the first point, whatever its sign or size.
+    QCOMPARE(gDataMinX, sx);
+    QCOMPARE(gDataMaxY, sy);
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("1"));
 }
 

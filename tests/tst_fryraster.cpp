@@ -75,8 +75,9 @@ void RandomPoints(int n, int range, quint32 seed, std::vector<int32_t> &xs, std:
     xs.resize(size_t(n));
     ys.resize(size_t(n));
     for (int k = 0; k < n; ++k) {
-        xs[size_t(k)] = rng.bounded(-range, range + 1);
-        ys[size_t(k)] = rng.bounded(-range, range + 1);
+        // In 64 bits: the range may reach the ends of the 32-bit coordinates.
+        xs[size_t(k)] = int32_t(rng.bounded(-qint64(range), qint64(range) + 1));
+        ys[size_t(k)] = int32_t(rng.bounded(-qint64(range), qint64(range) + 1));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include <QRegularExpression>
+
 #include "core/settingsschema.h"
 #include "platform/controls.h"
 
@@ -348,8 +350,11 @@ void TestLifecycle::unwritableStore()
     m_fixture.Start();
     QCOMPARE(gPlotColour, kDefaultPlotColour);
     TheDataset().AppendPoint(1, 2);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings could not be saved")));
     frmData->close();
     QVERIFY(!frmData->isVisible());
+    // Closing still works, and the loss is not silent.
+    QVERIFY(DataCtl().panInfoLine->text().startsWith(QStringLiteral("The settings could not be saved")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_fixture.configPath());
 }
 

@@ -13,6 +13,8 @@ class TestViews : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void farAwayPointsAreDrawn_data();
+    void farAwayPointsAreDrawn();
     void init();
     void cleanup();
     void fryPlotEmptyBelowTwoPoints();
@@ -64,6 +66,37 @@ int BlackPixels(PlotSurface *surface)
 }
 
 } // namespace
+
+void TestViews::farAwayPointsAreDrawn_data()
+{
+    QTest::addColumn<int>("x0");
+    QTest::addColumn<int>("y0");
+    QTest::newRow("every x below zero") << -6000 << 2000;
+    QTest::newRow("every y below zero") << 2000 << -6000;
+    QTest::newRow("every coordinate beyond 99999") << 150000 << 150000;
+}
+
+void TestViews::farAwayPointsAreDrawn()
+{
+    QFETCH(int, x0);
+    QFETCH(int, y0);
+    // 300 points in a 6000-unit square far from the origin: the box starts from the first
+    // point, and the plot frames them all.
+    for (int k = 0; k < 300; ++k)
+        TheDataset().AppendPoint(x0 + (k * 397) % 6000, y0 + (k * 211) % 6000);
+    QCOMPARE(gDataMinX, x0 + 0);
+    QVERIFY(gDataMaxX > x0 + 5000);
+    ZoomToData();
+    frmData->ResizeDataArea();
+    PlotSurface *plot = DataCtl().picDataPlots;
+    const QRect ink = InkBox(plot->Image(), 0xFFFFFF);
+    QVERIFY2(!ink.isEmpty(), "no point is drawn");
+    for (int k = 1; k < 300; k += 37) { // inside the box, not on its edge
+        const QPoint p = PixelOf(plot, x0 + (k * 397) % 6000, y0 + (k * 211) % 6000);
+        QVERIFY2(plot->Image().rect().contains(p),
+                 qPrintable(QStringLiteral("point %1 off the plot").arg(k)));
+    }
+}
 
 void TestViews::init()
 {

@@ -350,7 +350,9 @@ void frmFryData::ResizeDataArea()
     ++m_layoutCount;
     const double Wd = picDataPlots->ScaleWidth() / gDataZoom;
     const double Hd = picDataPlots->ScaleHeight() / gDataZoom;
-    const bool hasPoints = gDataMinX != kBoxMinSentinel && gDataMaxX != kBoxMaxSentinel;
+    // Judged by whether points were added since the reset, not by the box's values: points
+    // that all lie at x <= 0 or beyond 99999 must be framed too.
+    const bool hasPoints = TheDataset().State().boxStarted;
     const PictureState &picture = ThePicture();
     if (hasPoints) {
         mNoScroll = false;

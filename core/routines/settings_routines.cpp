@@ -2,6 +2,7 @@
 
 #include "core/dataset.h"
 #include "core/firststart.h"
+#include "core/routines/dataset_routines.h"
 #include "core/routines/program.h"
 #include "core/routines/views.h"
 #include "core/settingsschema.h"
@@ -218,6 +219,16 @@ void SaveSettings()
     const QString beyond = written < 4 ? Get(kFileMenu, after, QString()) : QString();
     if (!beyond.isEmpty() && beyond != QLatin1String("None"))
         Put(kFileMenu, after, QString());
+    if (!store.Sync()) {
+        // Closing still works; the user hears once that the settings were not kept.
+        static bool told = false;
+        const QString text = QStringLiteral("The settings could not be saved to %1.").arg(store.FileName());
+        if (!told) {
+            told = true;
+            qWarning("%s", qPrintable(text));
+        }
+        ShowInfoLine(DataWindow(), text);
+    }
 }
 
 } // namespace fry
