@@ -239,6 +239,19 @@ void TestViews::typedZoom_data()
     }
 }
 
+namespace {
+
+// The zoom box with the keyboard focus, as a person clicking into it leaves it.
+void FocusBox(QLineEdit *box)
+{
+    box->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box->window()));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+}
+
+} // namespace
+
 void TestViews::typedZoom()
 {
     QFETCH(bool, fry);
@@ -249,10 +262,9 @@ void TestViews::typedZoom()
     QFETCH(bool, redrawn);
     QFETCH(bool, beep);
     QLineEdit *box = ZoomTextBox(fry);
-    box->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(box->window()));
-    box->setFocus();
-    QTRY_VERIFY(box->hasFocus());
+    FocusBox(box);
+    if (QTest::currentTestFailed())
+        return;
     const int beeps = platform::script::Beeps();
     const int layouts = fry ? frmPlot->RebuildCount() : frmData->LayoutCount();
     box->setText(typed);
@@ -306,10 +318,9 @@ void TestViews::zoomTypedKeyByKey()
     QFETCH(double, zoom);
     QFETCH(bool, beep);
     QLineEdit *box = ZoomTextBox(fry);
-    box->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(box->window()));
-    box->setFocus();
-    QTRY_VERIFY(box->hasFocus());
+    FocusBox(box);
+    if (QTest::currentTestFailed())
+        return;
     box->selectAll();
     const int beeps = platform::script::Beeps();
     QTest::keyClicks(box, keys);

@@ -66,8 +66,6 @@ void DestroyProgramWindows()
     frmData = nullptr;
     ThePicture() = PictureState();
     TheDataset().ClearPoints();
-    gNumPoints = 0;
-    gPoints.clear();
 }
 
 } // namespace fry

@@ -63,7 +63,7 @@ bool LoadDataFromPath(const QString &path)
                               platform::MessageIcon::Warning);
         return false;
     }
-    const DataFileContent content = ReadDataFile(input.bytes);
+    DataFileContent content = ReadDataFile(input.bytes);
     DataView *data = DataWindow();
     if (!content.recognised) {
         ShowInfoLine(data, NoDataMessage(QFileInfo(path).fileName()));
@@ -74,16 +74,12 @@ bool LoadDataFromPath(const QString &path)
         ShowInfoLine(data, name.message());
         return false;
     }
-    ShowDataset(content, path, name.name);
+    content.name = name.name;
+    ShowDataset(content, path);
     return true;
 }
 
 void ShowDataset(const DataFileContent &content, const QString &path)
-{
-    ShowDataset(content, path, content.name);
-}
-
-void ShowDataset(const DataFileContent &content, const QString &path, const QString &name)
 {
     DataView *data = DataWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -91,7 +87,7 @@ void ShowDataset(const DataFileContent &content, const QString &path, const QStr
     Dataset &dataset = TheDataset();
     ResetData();
     dataset.ClearPoints();
-    data->ShowDatasetName(name);
+    data->ShowDatasetName(content.name);
     dataset.SetEllipse(content.ellipseMajor, content.ellipseMinor, content.ellipseAngle);
     if (content.hasRefLine)
         dataset.SetRefLine(content.refSlope, content.refAngle);

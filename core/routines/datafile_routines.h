@@ -17,6 +17,5 @@ bool SaveDataFile();
 // Replaces the dataset with what a file held (read from `path`, empty for none) and shows it
 // in both windows: reset, points, ellipse, reference line, zoom to the data, Fry plot.
 void ShowDataset(const DataFileContent &content, const QString &path);
-void ShowDataset(const DataFileContent &content, const QString &path, const QString &name);
 
 } // namespace fry
