@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QClipboard>
 #include <QLabel>
 #include <QPrinterInfo>
@@ -306,7 +307,10 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
     const QString line = FryCtl().panInfoLine->text();
     const QImage shown = FryCtl().picFryPlot->ComposedImage();
 
-    // A second fit of the same points, stopped with Esc at once.
+    // A second fit of the same points, stopped with Esc at once. Esc is a shortcut of the
+    // window, so the window must be the active one.
+    frmPlot->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmPlot));
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
@@ -315,6 +319,10 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
     QTest::keyClick(frmPlot, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 5000);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // It stopped because of the Esc, not because it came to its end.
+    const auto *watcher = frmPlot->findChild<QFutureWatcher<ObjectiveFit> *>(QStringLiteral("fitWatcher"));
+    QVERIFY(watcher);
+    QVERIFY(watcher->result().cancelled);
     QVERIFY(!Find<QPushButton>(frmPlot, QStringLiteral("cmdCancelFit"))->isVisible());
     // The first fit's results are all still there.
     QCOMPARE(frmPlot->objectiveFit().estimate.ratio, first.estimate.ratio);

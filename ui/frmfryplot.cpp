@@ -182,6 +182,9 @@ void frmFryPlot::BuildControls()
         if (m_fitWatcher.isRunning())
             CancelObjectiveFit();
     });
+    // Named and parented so that tests can see how the last fit ended.
+    m_fitWatcher.setObjectName(QStringLiteral("fitWatcher"));
+    m_fitWatcher.setParent(this);
     m_fitProgressTimer.setSingleShot(true);
     connect(&m_fitProgressTimer, &QTimer::timeout, this, &frmFryPlot::ShowFitProgress);
     connect(&m_fitWatcher, &QFutureWatcher<ObjectiveFit>::finished, this, &frmFryPlot::ObjectiveFitFinished);
