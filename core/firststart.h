@@ -14,9 +14,10 @@ struct FirstStartPlacement {
     QRectF fry;
 };
 
-// The design's outer placements and the screen it was drawn for, in twips.
+// The design's outer placements and the screen it was drawn for, in twips. The Fry plot window
+// is one status line (240 twips) taller than first drawn, so that its plot keeps its size.
 inline const QRectF kDataWindowDesign(660, 2376, 5712, 5172);
-inline const QRectF kFryWindowDesign(7320, 2472, 4656, 4884);
+inline const QRectF kFryWindowDesign(7320, 2472, 4656, 4884 + 240);
 inline constexpr double kDesignScreenWidthTwips = 1024 * 15;
 inline constexpr double kDesignScreenHeightTwips = 768 * 15;
 

@@ -789,23 +789,23 @@ QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle)
             return ObjectiveFitRefusal(fit.pointsUsed);
         return QStringLiteral("No ellipse fits these points (do they lie on one line?).");
     }
-    const QString points = QStringLiteral("%1 points").arg(fit.pointsUsed);
-    const QString warning = fit.pointsUsed < kObjectiveFitFewPoints
-                                ? QStringLiteral("; few points: the interval is wide")
-                                : QString();
+    // Few points widen the interval; the line says so.
+    const QString points = fit.pointsUsed < kObjectiveFitFewPoints
+                               ? QStringLiteral("%1 points: wide interval").arg(fit.pointsUsed)
+                               : QStringLiteral("%1 points").arg(fit.pointsUsed);
     const QString ratio = QString::number(fit.estimate.ratio, 'f', 2);
     if (fit.noStrain)
-        return QStringLiteral("Objective fit: no strain detected (R = %1, 95 %: up to %2), %3%4")
-            .arg(ratio, QString::number(fit.ratioHigh, 'f', 2), points, warning);
+        return QStringLiteral("Objective fit: no strain detected (R = %1, 95 %: up to %2), %3")
+            .arg(ratio, QString::number(fit.ratioHigh, 'f', 2), points);
     const double low = AngleToReference(fit.angleLow, refAngle);
     const double high = AngleToReference(fit.angleHigh, refAngle);
     // An interval across +-90 degrees runs from its low end up through 90 to its high end.
     const QString angles = low <= high
                                ? QStringLiteral("%1 to %2").arg(Degrees1(low), Degrees1(high))
                                : QStringLiteral("%1 to %2 through 90").arg(Degrees1(low), Degrees1(high));
-    return QStringLiteral("Objective fit: R = %1 (%2 to %3), angle to ref. line %4 (%5), %6%7")
+    return QStringLiteral("Objective fit: R = %1 (%2 to %3), angle to ref. line %4 (%5), %6")
         .arg(ratio, QString::number(fit.ratioLow, 'f', 2), QString::number(fit.ratioHigh, 'f', 2),
-             Degrees1(AngleToReference(fit.estimate.angle, refAngle)), angles, points, warning);
+             Degrees1(AngleToReference(fit.estimate.angle, refAngle)), angles, points);
 }
 
 } // namespace fry

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "core/objectivefit.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void mainWindowCaptionsFit_data();
     void mainWindowCaptionsFit();
     void digitizingHelpWrapsOverTwoLines();
+    void objectiveFitLineFits_data();
+    void objectiveFitLineFits();
     void fryPlotBelowToolStrip();
     void preferencesCaptionsFit();
 
@@ -147,7 +150,7 @@ void TestCaptions::mainWindowCaptionsFit_data()
     data("lblXY", "1234 5678");
     data("lblXY", "2285, 2786.5");
     data("lblXY", "-12345.5, -23456.5");
-    data("panNumData", "999");
+    data("panNumData", " 32767");
     data("Label1", "Image");
     data("cmdImage0", "Load");
     data("cmdImage0", "New");
@@ -189,6 +192,44 @@ void TestCaptions::digitizingHelpWrapsOverTwoLines()
     const QString misfit = Misfit(info, info->text());
     QVERIFY2(misfit.isEmpty(), qPrintable(misfit));
     DataCtl().cmdAddData->click();
+}
+
+void TestCaptions::objectiveFitLineFits_data()
+{
+    QTest::addColumn<QString>("text");
+    // The widest of each kind of result: large ratios, negative angles, an axis interval across
+    // 90 degrees, the few-points warning, and the progress line.
+    auto fit = [](double ratio, double low, double high, int points) {
+        ObjectiveFit f;
+        f.estimate.ok = true;
+        f.estimate.ratio = ratio;
+        f.estimate.angle = -1.5691;
+        f.ratioLow = low;
+        f.ratioHigh = high;
+        f.angleLow = 1.5533;
+        f.angleHigh = -1.5499;
+        f.pointsUsed = points;
+        return f;
+    };
+    QTest::newRow("strained, many points") << ObjectiveFitText(fit(12.34, 10.12, 15.67, 32767), 0);
+    QTest::newRow("strained, few points") << ObjectiveFitText(fit(12.34, 10.12, 15.67, 99), 0);
+    ObjectiveFit none = fit(1.23, 1, 1.88, 99);
+    none.noStrain = true;
+    QTest::newRow("no strain, few points") << ObjectiveFitText(none, 0);
+    ObjectiveFit flat = fit(1, 1, 1, 32767);
+    flat.estimate.ok = false;
+    QTest::newRow("no ellipse") << ObjectiveFitText(flat, 0);
+    QTest::newRow("progress") << QStringLiteral("Objective fit: 500 of 500 resamples (Esc or Cancel stops it)");
+}
+
+void TestCaptions::objectiveFitLineFits()
+{
+    QFETCH(QString, text);
+    Panel *info = FryCtl().panInfoLine;
+    info->setText(text);
+    QVERIFY(info->wordWrap());
+    const QString misfit = Misfit(info, text);
+    QVERIFY2(misfit.isEmpty(), qPrintable(text + QStringLiteral(": ") + misfit));
 }
 
 void TestCaptions::fryPlotBelowToolStrip()

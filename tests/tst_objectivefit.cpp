@@ -102,7 +102,7 @@ void TestObjectiveFit::regimes()
     const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(data);
     const QString text = ObjectiveFitText(fit, 0);
     QCOMPARE(fit.pointsUsed, points);
-    QCOMPARE(text.contains(QStringLiteral("few points")),
+    QCOMPARE(text.contains(QStringLiteral("wide interval")),
              points < kObjectiveFitFewPoints && points >= kMinPointsForObjectiveFit);
     switch (regime) {
     case Regime::Refused:
@@ -280,8 +280,8 @@ void TestObjectiveFit::lineText_data()
     QTest::newRow("few points: warned")
         << strained(3, 2.5, 3.6, 45, 40, 50, 45) << 0.0
         << QStringLiteral(
-               "Objective fit: R = 3.00 (2.50 to 3.60), angle to ref. line 45.0 (40.0 to 50.0), 45 points; "
-               "few points: the interval is wide");
+               "Objective fit: R = 3.00 (2.50 to 3.60), angle to ref. line 45.0 (40.0 to 50.0), 45 points: "
+               "wide interval");
     ObjectiveFit none = strained(1.043, 1.0, 1.121, 12, 12, 12, 300);
     none.noStrain = true;
     QTest::newRow("no strain") << none << 0.0

@@ -104,7 +104,7 @@ void TestSettingsSchema::firstStartPlacement()
     // Side by side, the Fry plot window to the right, one scale for both.
     QVERIFY(p.fry.left() > p.data.right());
     QCOMPARE(p.fry.width() / 4656, p.data.width() / 5712);
-    QCOMPARE(p.fry.height() / 4884, p.data.height() / 5172);
+    QCOMPARE(p.fry.height() / 5124, p.data.height() / 5172);
     if (!available.isEmpty()) {
         QVERIFY(available.contains(p.data));
         QVERIFY(available.contains(p.fry));

@@ -146,9 +146,10 @@ void TestViews::plotSizeAndRange_data()
     QTest::addColumn<QString>("zoom");
     QTest::addColumn<double>("side");
     QTest::addColumn<double>("r");
-    QTest::newRow("4950 at 1") << 4950.0 << "1" << 3300.0 << 1650.0;
-    QTest::newRow("4950 at 2.5") << 4950.0 << "2.5" << 3300.0 << 660.0;
-    QTest::newRow("4800 at 2 rounds 787.5 to 788") << 4800.0 << "2" << 3150.0 << 788.0;
+    // The plot is as high as the window less 1650 twips and the status line's second line (240).
+    QTest::newRow("5190 at 1") << 5190.0 << "1" << 3300.0 << 1650.0;
+    QTest::newRow("5190 at 2.5") << 5190.0 << "2.5" << 3300.0 << 660.0;
+    QTest::newRow("5040 at 2 rounds 787.5 to 788") << 5040.0 << "2" << 3150.0 << 788.0;
 }
 
 void TestViews::plotSizeAndRange()
@@ -514,7 +515,7 @@ void TestViews::tinyWindowsDoNotCrash()
     QVERIFY(DataCtl().picDataPlots->width() > 100);
     QCOMPARE(BlackPixels(DataCtl().picDataPlots), 8);
     FryCtl().spnZoom->setValue(50);
-    SetOuterSize(frmPlot, 4656, 4884);
+    SetOuterSize(frmPlot, 4656, 5124);
     QVERIFY(BlackPixels(FryCtl().picFryPlot) > 0);
 }
 

@@ -1,6 +1,8 @@
 #include "ui/frmfrydata.h"
 
+
 #include "core/dataset.h"
+#include "core/firststart.h"
 #include "core/picturestate.h"
 #include "core/recentfiles.h"
 #include "core/referenceline.h"
@@ -75,8 +77,8 @@ frmFryData::frmFryData(QWidget *parent) : PlotWindow(parent)
     SetBackColour(this, 0xC0C0C0);
     BuildControls();
     BuildMenus();
-    move(TwipsToPixels(660), TwipsToPixels(2376));
-    SetOuterSize(this, 5712, 5172);
+    move(TwipsToPixels(kDataWindowDesign.left()), TwipsToPixels(kDataWindowDesign.top()));
+    SetOuterSize(this, kDataWindowDesign.width(), kDataWindowDesign.height());
 }
 
 frmFryData::~frmFryData() = default;
@@ -91,13 +93,15 @@ void frmFryData::BuildControls()
     PlaceTwips(panTool, 36, 0, 5628, kToolStripHeight);
 
     cmdAddData = new RibbonToggle(panTool);
-    PlaceTwips(cmdAddData, 432, 72, 372, 348);
+    PlaceTwips(cmdAddData, 732, 72, 372, 348);
     cmdAddData->SetBackColour(0x0000C0);
     lblDataAdd = MakeLabel(panTool, QStringLiteral("Add Data"));
     lblDataAdd->setWordWrap(true);
-    PlaceTwips(lblDataAdd, 864, 72, 516, 444);
+    PlaceTwips(lblDataAdd, 1164, 72, 516, 444);
+    // Wide enough for the largest count, 32767; the controls to its right sit 300 twips further
+    // right than in the original layout to make room.
     panNumData = new Panel(panTool);
-    PlaceTwips(panNumData, 36, 108, 360, 228);
+    PlaceTwips(panNumData, 36, 108, 660, 228);
     lblPts = MakeLabel(panTool, QStringLiteral("pts"));
     PlaceTwips(lblPts, 72, 324, 336, 192);
     lblXY = MakeLabel(panTool, QStringLiteral("1234 5678"));
@@ -114,19 +118,19 @@ void frmFryData::BuildControls()
     // read-out, "-12345.5, -23456.5", needs about 1450 twips.
     PlaceTwips(lblXY, 36, 540, 1464, 228);
     Label1 = MakeLabel(panTool, QStringLiteral("Image"), Qt::AlignRight | Qt::AlignTop);
-    PlaceTwips(Label1, 1476, 36, 660, 192);
+    PlaceTwips(Label1, 1776, 36, 660, 192);
     cmdImage[0] = new QPushButton(QStringLiteral("Load"), panTool);
-    PlaceTwips(cmdImage[0], 1512, 252, 660, 228);
+    PlaceTwips(cmdImage[0], 1812, 252, 660, 228);
     cmdImage[1] = new QPushButton(QStringLiteral("Hide"), panTool);
-    PlaceTwips(cmdImage[1], 1512, 504, 660, 228);
+    PlaceTwips(cmdImage[1], 1812, 504, 660, 228);
     cmdImage[1]->hide();
     Label2 = MakeLabel(panTool, QStringLiteral("Zoom"), Qt::AlignRight | Qt::AlignTop);
-    PlaceTwips(Label2, 2424, 60, 588, 192);
+    PlaceTwips(Label2, 2724, 60, 588, 192);
     m_zoom = new ZoomBox(panTool);
-    PlaceTwips(m_zoom->TextBox(), 2532, 240, 444, 252);
-    PlaceTwips(m_zoom->Spinner(), 2424, 492, 696, 240);
+    PlaceTwips(m_zoom->TextBox(), 2832, 240, 444, 252);
+    PlaceTwips(m_zoom->Spinner(), 2724, 492, 696, 240);
     cmdPreferences = new QPushButton(QStringLiteral("Preferences..."), panTool);
-    PlaceTwips(cmdPreferences, 3240, 504, 1575, 240);
+    PlaceTwips(cmdPreferences, 3540, 504, 1575, 240);
 
     picDataPlots = new PlotSurface(client);
     PlaceTwips(picDataPlots, 0, 792, 5376, 3288);

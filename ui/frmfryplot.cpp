@@ -1,7 +1,9 @@
 #include "ui/frmfryplot.h"
 
+
 #include "core/dataset.h"
 #include "core/ellipsemath.h"
+#include "core/firststart.h"
 #include "core/fryraster.h"
 #include "core/referenceline.h"
 #include "core/routines/datafile_routines.h"
@@ -60,6 +62,10 @@ constexpr int64_t kBusyDots = 300'000'000;
 // The plot starts right below the tool strip, so that it covers none of the strip's controls;
 // the status line starts right below the plot.
 constexpr double kToolStripHeight = 660;
+// The status line has two text lines, so that the objective fit's results wrap instead of being
+// cut off; the window's default height holds the second line, so the plot keeps its size.
+constexpr double kSecondInfoLine = 240;
+constexpr double kInfoLineHeight = 264 + kSecondInfoLine;
 
 // Below this many points a delete counts its dots at once in about a millisecond; from here on
 // they are counted on a worker thread once input has paused this long after a rebuild.
@@ -88,8 +94,8 @@ frmFryPlot::frmFryPlot(QWidget *parent) : PlotWindow(parent)
     BuildMenus();
     connect(&TheDataset(), &Dataset::RefLineChanged, this, &frmFryPlot::RefLineChanged);
     connect(&TheDataset(), &Dataset::PointsChanged, this, &frmFryPlot::PointsChanged);
-    move(TwipsToPixels(7320), TwipsToPixels(2472));
-    SetOuterSize(this, 4656, 4884);
+    move(TwipsToPixels(kFryWindowDesign.left()), TwipsToPixels(kFryWindowDesign.top()));
+    SetOuterSize(this, kFryWindowDesign.width(), kFryWindowDesign.height());
 }
 
 frmFryPlot::~frmFryPlot()
@@ -146,7 +152,8 @@ void frmFryPlot::BuildControls()
     RefLine->SetBorderColor(0x0080FF);
     RefLine->SetBorderStyle(5);
     panInfoLine = new Panel(client);
-    PlaceTwips(panInfoLine, 0, 3960, 4656, 264);
+    panInfoLine->setWordWrap(true);
+    PlaceTwips(panInfoLine, 0, 3960, 4656, kInfoLineHeight);
 
     // Tests and accessibility find the controls by these names.
     const std::pair<QObject *, const char *> names[] = {
@@ -302,9 +309,9 @@ bool frmFryPlot::LayOut()
     const double H = OuterHeightTwips(this);
     picFryPlot->SetScaleModeTwips();
     // Square, from the window's height; a window too small for it leaves the plot empty.
-    m_plotSide = std::max(0.0, H - 1650);
+    m_plotSide = std::max(0.0, H - 1650 - kSecondInfoLine);
     PlaceTwips(picFryPlot, 50, kToolStripHeight, m_plotSide, m_plotSide);
-    PlaceTwips(panInfoLine, 0, kToolStripHeight + m_plotSide, W, 264);
+    PlaceTwips(panInfoLine, 0, kToolStripHeight + m_plotSide, W, kInfoLineHeight);
     // The plot is square, so the horizontal and vertical half-ranges are one value.
     const double r = RoundHalfEven(m_plotSide / (gFryZoom * 2));
     m_plotScaled = std::isfinite(r) && r > 0;
