@@ -344,6 +344,10 @@ void TestCommands::closingDuringObjectiveFit()
     QVERIFY(!frmPlot->isVisible());
     QVERIFY(!frmData->isVisible());
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // The close stopped the fit; it did not wait for it to end.
+    const auto *watcher = frmPlot->findChild<QFutureWatcher<ObjectiveFit> *>(QStringLiteral("fitWatcher"));
+    QVERIFY(watcher && watcher->isFinished());
+    QVERIFY(watcher->result().cancelled);
 }
 
 QTEST_MAIN(TestCommands)
