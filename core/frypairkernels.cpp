@@ -1,7 +1,9 @@
 #include "core/frypairkernels.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // GCC 12 reports the deliberately undefined start registers inside the AVX-512 intrinsics as
@@ -48,43 +50,76 @@ int ScalarTail(const int32_t *xs, const int32_t *ys, int from, int count, int32_
     return n;
 }
 
-// Without vector gathers, two scalar table loads per dot cost less than converting each
-// difference to double and back in two-lane vectors.
-template <bool Opposite>
-int TableKernel(const int32_t *xs, const int32_t *ys, int count, int32_t xn, int32_t yn, const KernelMap &map,
-                uint32_t *out)
+// Without vector gathers, two table loads per dot cost less than converting each difference
+// to double and back in two-lane vectors; they add up to the dot's cell, spare cells included,
+// so that no dot needs a compare.
+template <bool Opposite, bool ClampAcross, typename Cell>
+void DrawCellsWith(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn,
+                   const CellTables &tables, Cell *cells)
 {
-    const int32_t *const tx = map.tx.column;
-    const int32_t *const ty = map.ty.column;
-    const uint32_t rx = map.tx.reach, ry = map.ty.reach;
-    const uint32_t spanX = 2 * rx, spanY = 2 * ry;
-    const uint32_t stride = uint32_t(map.x.size);
-    uint32_t *const start = out;
+    const uint32_t *const ta = tables.along;
+    const uint32_t *const tc = tables.across;
+    const uint32_t ra = tables.reachAlong, rc = tables.reachAcross;
+    const uint32_t baseA = uint32_t(an) + ra, baseC = uint32_t(cn) + rc;
+    auto draw = [cells](uint32_t cell) {
+        if constexpr (std::is_same_v<Cell, uint8_t>)
+            cells[cell] = 1;
+        else
+            ++cells[cell];
+    };
+    auto acrossEntry = [&](uint32_t k) {
+        // Differences beyond the table (wrapped below zero too) take the entry past its end.
+        if constexpr (ClampAcross)
+            return tc[std::min(k, 2 * rc + 1)];
+        else
+            return tc[k];
+    };
+#pragma GCC unroll 4
     for (int k = 0; k < count; ++k) {
-        const uint32_t kx = uint32_t(xn) - uint32_t(xs[k]) + rx;
-        const uint32_t ky = uint32_t(yn) - uint32_t(ys[k]) + ry;
-        // Differences beyond the tables (wrapped below zero too) take the entry past the end.
-        const int32_t cx = tx[kx <= spanX ? kx : spanX + 1];
-        const int32_t cy = ty[ky <= spanY ? ky : spanY + 1];
-        *out = uint32_t(cy) * stride + uint32_t(cx);
-        out += (cx | cy) < kOffMask;
-        if constexpr (Opposite) {
-            const uint32_t ox = spanX - kx, oy = spanY - ky;
-            const int32_t bx = tx[ox <= spanX ? ox : spanX + 1];
-            const int32_t by = ty[oy <= spanY ? oy : spanY + 1];
-            *out = uint32_t(by) * stride + uint32_t(bx);
-            out += (bx | by) < kOffMask;
-        }
+        const uint32_t ka = baseA - uint32_t(along[k]);
+        const uint32_t kc = baseC - uint32_t(across[k]);
+        draw(ta[ka] + acrossEntry(kc));
+        if constexpr (Opposite)
+            draw(ta[2 * ra - ka] + acrossEntry(2 * rc - kc));
     }
-    return int(out - start);
 }
+
+template <typename Cell>
+void DrawCellsAny(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn,
+                  bool opposite, const CellTables &tables, Cell *cells)
+{
+    if (opposite) {
+        if (tables.clampAcross)
+            DrawCellsWith<true, true>(along, across, count, an, cn, tables, cells);
+        else
+            DrawCellsWith<true, false>(along, across, count, an, cn, tables, cells);
+    } else {
+        if (tables.clampAcross)
+            DrawCellsWith<false, true>(along, across, count, an, cn, tables, cells);
+        else
+            DrawCellsWith<false, false>(along, across, count, an, cn, tables, cells);
+    }
+}
+
+} // namespace
+
+void DrawCells(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn, bool opposite,
+               const CellTables &tables, uint8_t *cells)
+{
+    DrawCellsAny(along, across, count, an, cn, opposite, tables, cells);
+}
+
+void DrawCells(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn, bool opposite,
+               const CellTables &tables, uint32_t *cells)
+{
+    DrawCellsAny(along, across, count, an, cn, opposite, tables, cells);
+}
+
+namespace {
 
 int PortableKernel(const int32_t *xs, const int32_t *ys, int count, int32_t xn, int32_t yn, bool opposite,
                    const KernelMap &map, uint32_t *out)
 {
-    if (map.tx.column && map.ty.column)
-        return opposite ? TableKernel<true>(xs, ys, count, xn, yn, map, out)
-                        : TableKernel<false>(xs, ys, count, xn, yn, map, out);
 #ifdef TARNWICK_X86_KERNELS
     // The x86-64 baseline (SSE2): two lanes of double per conversion, the index arithmetic and
     // the keep-or-drop step in scalar code without branches.
