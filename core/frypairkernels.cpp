@@ -53,7 +53,7 @@ int ScalarTail(const int32_t *xs, const int32_t *ys, int from, int count, int32_
 // Without vector gathers, two table loads per dot cost less than converting each difference
 // to double and back in two-lane vectors; they add up to the dot's cell, spare cells included,
 // so that no dot needs a compare.
-template <bool Opposite, bool ClampAcross, typename Cell>
+template <bool Opposite, bool ClampAlong, typename Cell>
 void DrawCellsWith(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn,
                    const CellTables &tables, Cell *cells)
 {
@@ -61,26 +61,26 @@ void DrawCellsWith(const int32_t *along, const int32_t *across, int count, int32
     const uint32_t *const tc = tables.across;
     const uint32_t ra = tables.reachAlong, rc = tables.reachAcross;
     const uint32_t baseA = uint32_t(an) + ra, baseC = uint32_t(cn) + rc;
+    // Differences beyond the table (wrapped below zero too) take the entry past its end.
+    auto alongEntry = [&](uint32_t k) {
+        if constexpr (ClampAlong)
+            return ta[std::min(k, 2 * ra + 1)];
+        else
+            return ta[k];
+    };
+    auto acrossEntry = [&](uint32_t k) { return tc[std::min(k, 2 * rc + 1)]; };
     auto draw = [cells](uint32_t cell) {
         if constexpr (std::is_same_v<Cell, uint8_t>)
             cells[cell] = 1;
         else
             ++cells[cell];
     };
-    auto acrossEntry = [&](uint32_t k) {
-        // Differences beyond the table (wrapped below zero too) take the entry past its end.
-        if constexpr (ClampAcross)
-            return tc[std::min(k, 2 * rc + 1)];
-        else
-            return tc[k];
-    };
-#pragma GCC unroll 4
     for (int k = 0; k < count; ++k) {
         const uint32_t ka = baseA - uint32_t(along[k]);
         const uint32_t kc = baseC - uint32_t(across[k]);
-        draw(ta[ka] + acrossEntry(kc));
+        draw(alongEntry(ka) + acrossEntry(kc));
         if constexpr (Opposite)
-            draw(ta[2 * ra - ka] + acrossEntry(2 * rc - kc));
+            draw(alongEntry(2 * ra - ka) + acrossEntry(2 * rc - kc));
     }
 }
 
@@ -89,12 +89,12 @@ void DrawCellsAny(const int32_t *along, const int32_t *across, int count, int32_
                   bool opposite, const CellTables &tables, Cell *cells)
 {
     if (opposite) {
-        if (tables.clampAcross)
+        if (tables.clampAlong)
             DrawCellsWith<true, true>(along, across, count, an, cn, tables, cells);
         else
             DrawCellsWith<true, false>(along, across, count, an, cn, tables, cells);
     } else {
-        if (tables.clampAcross)
+        if (tables.clampAlong)
             DrawCellsWith<false, true>(along, across, count, an, cn, tables, cells);
         else
             DrawCellsWith<false, false>(along, across, count, an, cn, tables, cells);

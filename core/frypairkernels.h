@@ -24,19 +24,19 @@ struct KernelMap {
 
 // Per-difference tables for the portable path, for a mask laid out with one spare column per
 // row and one spare row: rows of width + 1 cells, height + 1 rows. For the two axes of a pair
-// loop, `along` the one its rows are clipped along (every difference within its reach) and
-// `across` the other, entry [d + reach] holds the mask column of difference d on one axis and
-// its row times (width + 1) on the other, so that the two entries of a dot add up to its cell.
-// A difference off the mask takes the spare column or row, so dots outside the mask land in
-// spare cells, which the caller ignores. With `clampAcross`, differences across beyond its
-// reach take entry [2 * reach + 1], which holds the same as an entry off the mask; without it,
-// every difference across lies within its reach. Filled from the mapping's own formula.
+// loop, `along` the one its rows are clipped along and `across` the other, entry [d + reach]
+// holds the mask column of difference d on one axis and its row times (width + 1) on the
+// other, so that the two entries of a dot add up to its cell. A difference off the mask takes
+// the spare column or row, so dots outside the mask land in spare cells, which the caller
+// ignores. Differences beyond the reach take entry [2 * reach + 1], which holds the same;
+// along, only with `clampAlong`: without it every difference along lies within its reach.
+// Filled from the mapping's own formula.
 struct CellTables {
     const uint32_t *along = nullptr;
     const uint32_t *across = nullptr;
     uint32_t reachAlong = 0;
     uint32_t reachAcross = 0;
-    bool clampAcross = false;
+    bool clampAlong = true;
 };
 
 // Draws the dots of (an - along[k], cn - across[k]) (axes in the tables' order), k < count, and

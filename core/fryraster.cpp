@@ -19,10 +19,6 @@ using detail::KernelMap;
 
 std::atomic<int> gForcedKernel{int(PairKernel::Best)};
 
-// Differences up to which the portable path's table across spans every difference, so that
-// it needs no clamp.
-constexpr int64_t kFullTableSpan = int64_t(1) << 16;
-
 ChunkKernel CurrentKernel(PairKernel *active = nullptr)
 {
     detail::KernelIsa wanted = detail::KernelIsa::Avx512;
@@ -214,7 +210,6 @@ struct PairPlan {
     bool fits32 = false;  // every difference fits in 32 bits
     bool sortByY = false; // which axis pairs are clipped along
     int64_t reachX = 0, reachY = 0;
-    int64_t spanX = 0, spanY = 0; // largest difference on each axis
 };
 
 // Whether MapX(-d) mirrors MapX(d) about one centre for 0 <= d <= reach.
@@ -246,8 +241,6 @@ PairPlan PlanPairs(const int32_t *xs, const int32_t *ys, int count, const UserPi
     // No points leave the extremes at their starting values: no span then.
     const int64_t spanX = count > 0 ? maxX - minX : 0;
     const int64_t spanY = count > 0 ? maxY - minY : 0;
-    plan.spanX = spanX;
-    plan.spanY = spanY;
     plan.fits32 = spanX < (int64_t(1) << 31) && spanY < (int64_t(1) << 31);
     auto reaches = [&] {
         plan.reachX = ReachFor(map.UnmapX(plan.mx.lo - 1), map.UnmapX(plan.mx.hi + 1), spanX);
@@ -282,9 +275,8 @@ PairPlan PlanPairs(const int32_t *xs, const int32_t *ys, int count, const UserPi
     return plan;
 }
 
-// With rows clipped along one axis (`sorted`) that axis's table spans its reach; otherwise
-// that of x spans every difference. The table across spans every difference too while that
-// stays small, and else its reach, with differences beyond clamped.
+// Tables over differences -reach..reach on both axes. With rows clipped along one axis
+// (`sorted`), the tables take that axis along and need no clamp there.
 AxisTables MakeTables(const KernelMap &km, const UserPixelMap &map, const PairPlan &plan, bool sorted,
                       int64_t pairs)
 {
@@ -293,18 +285,13 @@ AxisTables MakeTables(const KernelMap &km, const UserPixelMap &map, const PairPl
     tables.layout = {width, width * height};
     PairKernel active = PairKernel::Portable;
     (void)CurrentKernel(&active);
-    if (active != PairKernel::Portable)
+    constexpr int64_t kMaxReach = int64_t(1) << 21;
+    if (active != PairKernel::Portable || plan.reachX > kMaxReach || plan.reachY > kMaxReach ||
+        4 * (plan.reachX + plan.reachY) > pairs)
         return tables;
     tables.alongX = !(sorted && plan.sortByY);
-    const int64_t spanAlong = tables.alongX ? plan.spanX : plan.spanY;
-    const int64_t spanAcross = tables.alongX ? plan.spanY : plan.spanX;
-    const int64_t reachAlong = sorted ? (tables.alongX ? plan.reachX : plan.reachY) : spanAlong;
+    const int64_t reachAlong = tables.alongX ? plan.reachX : plan.reachY;
     const int64_t reachAcross = tables.alongX ? plan.reachY : plan.reachX;
-    const bool clampAcross = spanAcross > kFullTableSpan;
-    const int64_t tableAcross = clampAcross ? reachAcross : spanAcross;
-    constexpr int64_t kMaxReach = int64_t(1) << 21;
-    if (reachAlong > kMaxReach || tableAcross > kMaxReach || 4 * (reachAlong + tableAcross) > pairs)
-        return tables;
 
     tables.layout = {width + 1, (width + 1) * (height + 1)};
     // Entry k is the column, or the row times the stride, of difference k - reach.
@@ -322,13 +309,13 @@ AxisTables MakeTables(const KernelMap &km, const UserPixelMap &map, const PairPl
     const auto mapY = [&](float d) { return map.MapY(double(d)); };
     if (tables.alongX) {
         fill(tables.along, reachAlong, km.x, 1, mapX);
-        fill(tables.across, tableAcross, km.y, width + 1, mapY);
+        fill(tables.across, reachAcross, km.y, width + 1, mapY);
     } else {
         fill(tables.along, reachAlong, km.y, width + 1, mapY);
-        fill(tables.across, tableAcross, km.x, 1, mapX);
+        fill(tables.across, reachAcross, km.x, 1, mapX);
     }
-    tables.cells = {tables.along.data(), tables.across.data(), uint32_t(reachAlong), uint32_t(tableAcross),
-                    clampAcross};
+    tables.cells = {tables.along.data(), tables.across.data(), uint32_t(reachAlong), uint32_t(reachAcross),
+                    !sorted};
     return tables;
 }
 

@@ -140,8 +140,8 @@ void TestFryRaster::matchesPerDotReference_data()
     QTest::newRow("zoomed out w2") << -6750.0 << 6750.0 << 13500.0 << -13500.0 << 333 << 333 << 400 << 9000
                                    << 2 << 2;
     QTest::newRow("zoomed in w3") << -52.5 << 52.5 << 105.0 << -105.0 << 211 << 211 << 250 << 80 << 3 << 1;
-    // Points spread far wider than the plot: differences across the clipped axis run far past
-    // the plot, beyond what one table spans.
+    // Points spread far wider than the plot: most differences on either axis lie far beyond
+    // any that can reach it.
     QTest::newRow("spread out w2") << -1650.0 << 1650.0 << 3300.0 << -3300.0 << 220 << 220 << 1600 << 100000
                                    << 2 << 2;
     QTest::newRow("asymmetric spread out w2")
