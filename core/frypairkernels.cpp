@@ -75,7 +75,43 @@ void DrawCellsWith(const int32_t *along, const int32_t *across, int count, int32
         else
             ++cells[cell];
     };
-    for (int k = 0; k < count; ++k) {
+    int k = 0;
+#ifdef TARNWICK_X86_KERNELS
+    // Four partners at a time: the table indices in SSE2 lanes, the loads and stores in scalar
+    // code. Unsigned compares by flipping the sign bit: an index beyond the table (or wrapped
+    // below zero) takes the entry past its end.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i pastA = _mm_set1_epi32(int32_t(2 * ra + 1)), pastC = _mm_set1_epi32(int32_t(2 * rc + 1));
+    const __m128i lastA = _mm_xor_si128(pastA, flip), lastC = _mm_xor_si128(pastC, flip);
+    const __m128i spanA = _mm_set1_epi32(int32_t(2 * ra)), spanC = _mm_set1_epi32(int32_t(2 * rc));
+    const __m128i vbaseA = _mm_set1_epi32(int32_t(baseA)), vbaseC = _mm_set1_epi32(int32_t(baseC));
+    auto clamp = [&](__m128i index, __m128i last, __m128i past) {
+        const __m128i beyond = _mm_cmpgt_epi32(_mm_xor_si128(index, flip), last);
+        return _mm_or_si128(_mm_andnot_si128(beyond, index), _mm_and_si128(beyond, past));
+    };
+    auto drawFour = [&](__m128i ia, __m128i ic) {
+        const uint64_t a01 = uint64_t(_mm_cvtsi128_si64(ia));
+        const uint64_t a23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ia, ia)));
+        const uint64_t c01 = uint64_t(_mm_cvtsi128_si64(ic));
+        const uint64_t c23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ic, ic)));
+        draw(ta[uint32_t(a01)] + tc[uint32_t(c01)]);
+        draw(ta[a01 >> 32] + tc[c01 >> 32]);
+        draw(ta[uint32_t(a23)] + tc[uint32_t(c23)]);
+        draw(ta[a23 >> 32] + tc[c23 >> 32]);
+    };
+    for (; k + 4 <= count; k += 4) {
+        const __m128i ka =
+            _mm_sub_epi32(vbaseA, _mm_loadu_si128(reinterpret_cast<const __m128i *>(along + k)));
+        const __m128i kc =
+            _mm_sub_epi32(vbaseC, _mm_loadu_si128(reinterpret_cast<const __m128i *>(across + k)));
+        drawFour(ClampAlong ? clamp(ka, lastA, pastA) : ka, clamp(kc, lastC, pastC));
+        if constexpr (Opposite) {
+            const __m128i oa = _mm_sub_epi32(spanA, ka), oc = _mm_sub_epi32(spanC, kc);
+            drawFour(ClampAlong ? clamp(oa, lastA, pastA) : oa, clamp(oc, lastC, pastC));
+        }
+    }
+#endif
+    for (; k < count; ++k) {
         const uint32_t ka = baseA - uint32_t(along[k]);
         const uint32_t kc = baseC - uint32_t(across[k]);
         draw(alongEntry(ka) + acrossEntry(kc));
