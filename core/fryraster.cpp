@@ -362,18 +362,16 @@ template <typename Cell> Cell Merged(Cell a, Cell b)
 template <typename Cell>
 void Combine(const std::vector<std::vector<Cell>> &parts, const PairPlan &plan, size_t stride, Cell *dst)
 {
-    const size_t ew = stride;
     const int w = plan.xr.size();
     for (int y = plan.yr.lo; y <= plan.yr.hi; ++y, dst += w) {
         for (const std::vector<Cell> &part : parts) {
-            const Cell *src =
-                part.data() + size_t(y - plan.my.lo) * size_t(ew) + size_t(plan.xr.lo - plan.mx.lo);
+            const Cell *src = part.data() + size_t(y - plan.my.lo) * stride + size_t(plan.xr.lo - plan.mx.lo);
             for (int x = 0; x < w; ++x)
                 dst[x] = Merged(dst[x], src[x]);
             if (!plan.symmetric)
                 continue;
             // The pixel x of this row mirrors (cx - x, cy - y).
-            const Cell *rot = part.data() + size_t(plan.cy - y - plan.my.lo) * size_t(ew) +
+            const Cell *rot = part.data() + size_t(plan.cy - y - plan.my.lo) * stride +
                               size_t(plan.cx - plan.xr.lo - plan.mx.lo);
             for (int x = 0; x < w; ++x)
                 dst[x] = Merged(dst[x], rot[-x]);
