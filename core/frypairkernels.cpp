@@ -1,7 +1,9 @@
 #include "core/frypairkernels.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // GCC 12 reports the deliberately undefined start registers inside the AVX-512 intrinsics as
@@ -48,43 +50,112 @@ int ScalarTail(const int32_t *xs, const int32_t *ys, int from, int count, int32_
     return n;
 }
 
-// Without vector gathers, two scalar table loads per dot cost less than converting each
-// difference to double and back in two-lane vectors.
-template <bool Opposite>
-int TableKernel(const int32_t *xs, const int32_t *ys, int count, int32_t xn, int32_t yn, const KernelMap &map,
-                uint32_t *out)
+// Without vector gathers, two table loads per dot cost less than converting each difference
+// to double and back in two-lane vectors; they add up to the dot's cell, spare cells included,
+// so that no dot needs a compare.
+template <bool Opposite, bool ClampAlong, typename Cell>
+void DrawCellsWith(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn,
+                   const CellTables &tables, Cell *cells)
 {
-    const int32_t *const tx = map.tx.column;
-    const int32_t *const ty = map.ty.column;
-    const uint32_t rx = map.tx.reach, ry = map.ty.reach;
-    const uint32_t spanX = 2 * rx, spanY = 2 * ry;
-    const uint32_t stride = uint32_t(map.x.size);
-    uint32_t *const start = out;
-    for (int k = 0; k < count; ++k) {
-        const uint32_t kx = uint32_t(xn) - uint32_t(xs[k]) + rx;
-        const uint32_t ky = uint32_t(yn) - uint32_t(ys[k]) + ry;
-        // Differences beyond the tables (wrapped below zero too) take the entry past the end.
-        const int32_t cx = tx[kx <= spanX ? kx : spanX + 1];
-        const int32_t cy = ty[ky <= spanY ? ky : spanY + 1];
-        *out = uint32_t(cy) * stride + uint32_t(cx);
-        out += (cx | cy) < kOffMask;
+    const uint32_t *const ta = tables.along;
+    const uint32_t *const tc = tables.across;
+    const uint32_t ra = tables.reachAlong, rc = tables.reachAcross;
+    const uint32_t baseA = uint32_t(an) + ra, baseC = uint32_t(cn) + rc;
+    // Differences beyond the table (wrapped below zero too) take the entry past its end.
+    auto alongEntry = [&](uint32_t k) {
+        if constexpr (ClampAlong)
+            return ta[std::min(k, 2 * ra + 1)];
+        else
+            return ta[k];
+    };
+    auto acrossEntry = [&](uint32_t k) { return tc[std::min(k, 2 * rc + 1)]; };
+    auto draw = [cells](uint32_t cell) {
+        if constexpr (std::is_same_v<Cell, uint8_t>)
+            cells[cell] = 1;
+        else
+            ++cells[cell];
+    };
+    int k = 0;
+#ifdef TARNWICK_X86_KERNELS
+    // Four partners at a time: the table indices in SSE2 lanes, the loads and stores in scalar
+    // code. Unsigned compares by flipping the sign bit: an index beyond the table (or wrapped
+    // below zero) takes the entry past its end.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i pastA = _mm_set1_epi32(int32_t(2 * ra + 1)), pastC = _mm_set1_epi32(int32_t(2 * rc + 1));
+    const __m128i lastA = _mm_xor_si128(pastA, flip), lastC = _mm_xor_si128(pastC, flip);
+    const __m128i spanA = _mm_set1_epi32(int32_t(2 * ra)), spanC = _mm_set1_epi32(int32_t(2 * rc));
+    const __m128i vbaseA = _mm_set1_epi32(int32_t(baseA)), vbaseC = _mm_set1_epi32(int32_t(baseC));
+    auto clamp = [&](__m128i index, __m128i last, __m128i past) {
+        const __m128i beyond = _mm_cmpgt_epi32(_mm_xor_si128(index, flip), last);
+        return _mm_or_si128(_mm_andnot_si128(beyond, index), _mm_and_si128(beyond, past));
+    };
+    auto drawFour = [&](__m128i ia, __m128i ic) {
+        const uint64_t a01 = uint64_t(_mm_cvtsi128_si64(ia));
+        const uint64_t a23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ia, ia)));
+        const uint64_t c01 = uint64_t(_mm_cvtsi128_si64(ic));
+        const uint64_t c23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ic, ic)));
+        draw(ta[uint32_t(a01)] + tc[uint32_t(c01)]);
+        draw(ta[a01 >> 32] + tc[c01 >> 32]);
+        draw(ta[uint32_t(a23)] + tc[uint32_t(c23)]);
+        draw(ta[a23 >> 32] + tc[c23 >> 32]);
+    };
+    for (; k + 4 <= count; k += 4) {
+        const __m128i ka =
+            _mm_sub_epi32(vbaseA, _mm_loadu_si128(reinterpret_cast<const __m128i *>(along + k)));
+        const __m128i kc =
+            _mm_sub_epi32(vbaseC, _mm_loadu_si128(reinterpret_cast<const __m128i *>(across + k)));
+        drawFour(ClampAlong ? clamp(ka, lastA, pastA) : ka, clamp(kc, lastC, pastC));
         if constexpr (Opposite) {
-            const uint32_t ox = spanX - kx, oy = spanY - ky;
-            const int32_t bx = tx[ox <= spanX ? ox : spanX + 1];
-            const int32_t by = ty[oy <= spanY ? oy : spanY + 1];
-            *out = uint32_t(by) * stride + uint32_t(bx);
-            out += (bx | by) < kOffMask;
+            const __m128i oa = _mm_sub_epi32(spanA, ka), oc = _mm_sub_epi32(spanC, kc);
+            drawFour(ClampAlong ? clamp(oa, lastA, pastA) : oa, clamp(oc, lastC, pastC));
         }
     }
-    return int(out - start);
+#endif
+    for (; k < count; ++k) {
+        const uint32_t ka = baseA - uint32_t(along[k]);
+        const uint32_t kc = baseC - uint32_t(across[k]);
+        draw(alongEntry(ka) + acrossEntry(kc));
+        if constexpr (Opposite)
+            draw(alongEntry(2 * ra - ka) + acrossEntry(2 * rc - kc));
+    }
 }
+
+template <typename Cell>
+void DrawCellsAny(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn,
+                  bool opposite, const CellTables &tables, Cell *cells)
+{
+    if (opposite) {
+        if (tables.clampAlong)
+            DrawCellsWith<true, true>(along, across, count, an, cn, tables, cells);
+        else
+            DrawCellsWith<true, false>(along, across, count, an, cn, tables, cells);
+    } else {
+        if (tables.clampAlong)
+            DrawCellsWith<false, true>(along, across, count, an, cn, tables, cells);
+        else
+            DrawCellsWith<false, false>(along, across, count, an, cn, tables, cells);
+    }
+}
+
+} // namespace
+
+void DrawCells(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn, bool opposite,
+               const CellTables &tables, uint8_t *cells)
+{
+    DrawCellsAny(along, across, count, an, cn, opposite, tables, cells);
+}
+
+void DrawCells(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn, bool opposite,
+               const CellTables &tables, uint32_t *cells)
+{
+    DrawCellsAny(along, across, count, an, cn, opposite, tables, cells);
+}
+
+namespace {
 
 int PortableKernel(const int32_t *xs, const int32_t *ys, int count, int32_t xn, int32_t yn, bool opposite,
                    const KernelMap &map, uint32_t *out)
 {
-    if (map.tx.column && map.ty.column)
-        return opposite ? TableKernel<true>(xs, ys, count, xn, yn, map, out)
-                        : TableKernel<false>(xs, ys, count, xn, yn, map, out);
 #ifdef TARNWICK_X86_KERNELS
     // The x86-64 baseline (SSE2): two lanes of double per conversion, the index arithmetic and
     // the keep-or-drop step in scalar code without branches.

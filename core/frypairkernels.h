@@ -17,21 +17,35 @@ struct KernelAxis {
     int size = 0;
 };
 
-// Optional per-axis tables for the portable kernel: column[d + reach] is the mask column (or
-// row) of difference d, kOffMask where it falls outside. Filled from the same formula.
-struct KernelTable {
-    const int32_t *column = nullptr;
-    uint32_t reach = 0;
-};
-
-constexpr int32_t kOffMask = int32_t(1) << 30;
-
 struct KernelMap {
     KernelAxis x;
     KernelAxis y;
-    KernelTable tx;
-    KernelTable ty;
 };
+
+// Per-difference tables for the portable path, for a mask laid out with one spare column per
+// row and one spare row: rows of width + 1 cells, height + 1 rows. For the two axes of a pair
+// loop, `along` the one its rows are clipped along and `across` the other, entry [d + reach]
+// holds the mask column of difference d on one axis and its row times (width + 1) on the
+// other, so that the two entries of a dot add up to its cell. A difference off the mask takes
+// the spare column or row, so dots outside the mask land in spare cells, which the caller
+// ignores. Differences beyond the reach take entry [2 * reach + 1], which holds the same;
+// along, only with `clampAlong`: without it every difference along lies within its reach.
+// Filled from the mapping's own formula.
+struct CellTables {
+    const uint32_t *along = nullptr;
+    const uint32_t *across = nullptr;
+    uint32_t reachAlong = 0;
+    uint32_t reachAcross = 0;
+    bool clampAlong = true;
+};
+
+// Draws the dots of (an - along[k], cn - across[k]) (axes in the tables' order), k < count, and
+// with `opposite` also their opposites, straight into the mask: a byte set to 1 or a count
+// incremented per dot.
+void DrawCells(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn, bool opposite,
+               const CellTables &tables, uint8_t *cells);
+void DrawCells(const int32_t *along, const int32_t *across, int count, int32_t an, int32_t cn, bool opposite,
+               const CellTables &tables, uint32_t *cells);
 
 // Partners handed to one kernel call at most; `out` must hold 2 * kKernelChunk + 16 indices
 // (the vector kernels store whole vectors past the last index they keep).

@@ -83,34 +83,23 @@ KernelMap KernelMapFor(const UserPixelMap &map, CentreRange mx, CentreRange my)
     return km;
 }
 
-// Lookup tables for the portable kernel over differences -reach..reach, while they stay small
-// next to the pairs they serve.
-struct AxisTables {
-    std::vector<int32_t> x, y;
+// How the pair loop lays out its mask: rows of `stride` cells, `cells` in all.
+struct MaskLayout {
+    size_t stride = 0;
+    size_t cells = 0;
 };
 
-void AttachTables(KernelMap &km, AxisTables &tables, const UserPixelMap &map, int64_t reachX, int64_t reachY,
-                  int64_t pairs)
-{
-    PairKernel active = PairKernel::Portable;
-    (void)CurrentKernel(&active);
-    constexpr int64_t kMaxReach = int64_t(1) << 21;
-    if (active != PairKernel::Portable || reachX > kMaxReach || reachY > kMaxReach ||
-        4 * (reachX + reachY) > pairs)
-        return;
-    auto fill = [](std::vector<int32_t> &table, int64_t reach, const detail::KernelAxis &axis, auto pixel) {
-        table.resize(size_t(2 * reach + 2));
-        for (int64_t k = 0; k <= 2 * reach; ++k) {
-            const int64_t column = int64_t(pixel(float(k - reach))) - axis.lo;
-            table[size_t(k)] = column >= 0 && column < axis.size ? int32_t(column) : detail::kOffMask;
-        }
-        table.back() = detail::kOffMask;
-    };
-    fill(tables.x, reachX, km.x, [&](float d) { return map.MapX(double(d)); });
-    fill(tables.y, reachY, km.y, [&](float d) { return map.MapY(double(d)); });
-    km.tx = {tables.x.data(), uint32_t(reachX)};
-    km.ty = {tables.y.data(), uint32_t(reachY)};
-}
+// Per-difference tables for the portable path while they stay small next to the pairs they
+// serve; none where the kernels compute each dot. Without them the mask holds just the plan's
+// region; with them also a spare column and row for the dots outside it.
+struct AxisTables {
+    std::vector<uint32_t> along, across;
+    bool alongX = true;
+    detail::CellTables cells;
+    MaskLayout layout;
+
+    [[nodiscard]] bool used() const { return cells.along != nullptr; }
+};
 
 // Rows of the pair loop: row j pairs point j with points begin(j)..j-1, in one direction or
 // both.
@@ -143,9 +132,21 @@ struct AddOne {
     }
 };
 
-template <typename Sink>
-void RunRows(const PairRows &rows, int jFrom, int jTo, const KernelMap &km, ChunkKernel kernel, Sink sink)
+template <typename Cell, typename Sink>
+void RunRows(const PairRows &rows, int jFrom, int jTo, const KernelMap &km, const AxisTables &tables,
+             ChunkKernel kernel, Cell *cells)
 {
+    if (tables.used()) {
+        const int32_t *along = tables.alongX ? rows.xs : rows.ys;
+        const int32_t *across = tables.alongX ? rows.ys : rows.xs;
+        for (int j = jFrom; j <= jTo; ++j) {
+            const int begin = rows.Begin(j);
+            detail::DrawCells(along + begin, across + begin, j - begin, along[j], across[j], rows.opposite,
+                              tables.cells, cells);
+        }
+        return;
+    }
+    const Sink sink{cells};
     alignas(64) uint32_t out[detail::kKernelOutCapacity];
     for (int j = jFrom; j <= jTo; ++j) {
         const int32_t xn = rows.xs[j];
@@ -157,11 +158,11 @@ void RunRows(const PairRows &rows, int jFrom, int jTo, const KernelMap &km, Chun
     }
 }
 
-// Runs the rows on up to `threads` threads, each into its own zeroed array of `cells` cells,
+// Runs the rows on up to `threads` threads, each into its own zeroed array of the layout's cells,
 // taking blocks of rows from a shared counter so that a slower thread takes fewer.
 template <typename Cell, typename Sink>
-std::vector<std::vector<Cell>> RunParallel(const PairRows &rows, const KernelMap &km, size_t cells,
-                                           int threads)
+std::vector<std::vector<Cell>> RunParallel(const PairRows &rows, const KernelMap &km,
+                                           const AxisTables &tables, int threads)
 {
     const ChunkKernel kernel = CurrentKernel();
     std::vector<int> blockStart;
@@ -186,10 +187,10 @@ std::vector<std::vector<Cell>> RunParallel(const PairRows &rows, const KernelMap
     std::vector<std::vector<Cell>> result(static_cast<size_t>(threads));
     std::atomic<int> next{0};
     auto worker = [&](int t) {
-        result[size_t(t)].assign(cells, Cell(0));
-        const Sink sink{result[size_t(t)].data()};
+        result[size_t(t)].assign(tables.layout.cells, Cell(0));
         for (int b = next.fetch_add(1); b < blocks; b = next.fetch_add(1))
-            RunRows(rows, blockStart[size_t(b)], blockStart[size_t(b) + 1] - 1, km, kernel, sink);
+            RunRows<Cell, Sink>(rows, blockStart[size_t(b)], blockStart[size_t(b) + 1] - 1, km, tables,
+                                kernel, result[size_t(t)].data());
     };
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t)
@@ -274,6 +275,50 @@ PairPlan PlanPairs(const int32_t *xs, const int32_t *ys, int count, const UserPi
     return plan;
 }
 
+// Tables over differences -reach..reach on both axes. With rows clipped along one axis
+// (`sorted`), the tables take that axis along and need no clamp there.
+AxisTables MakeTables(const KernelMap &km, const UserPixelMap &map, const PairPlan &plan, bool sorted,
+                      int64_t pairs)
+{
+    const size_t width = size_t(km.x.size), height = size_t(km.y.size);
+    AxisTables tables;
+    tables.layout = {width, width * height};
+    PairKernel active = PairKernel::Portable;
+    (void)CurrentKernel(&active);
+    constexpr int64_t kMaxReach = int64_t(1) << 21;
+    if (active != PairKernel::Portable || plan.reachX > kMaxReach || plan.reachY > kMaxReach ||
+        4 * (plan.reachX + plan.reachY) > pairs)
+        return tables;
+    tables.alongX = !(sorted && plan.sortByY);
+    const int64_t reachAlong = tables.alongX ? plan.reachX : plan.reachY;
+    const int64_t reachAcross = tables.alongX ? plan.reachY : plan.reachX;
+
+    tables.layout = {width + 1, (width + 1) * (height + 1)};
+    // Entry k is the column, or the row times the stride, of difference k - reach.
+    auto fill = [](std::vector<uint32_t> &table, int64_t reach, const detail::KernelAxis &axis, size_t unit,
+                   auto pixel) {
+        table.resize(size_t(2 * reach + 2));
+        const uint32_t spare = uint32_t(size_t(axis.size) * unit);
+        for (int64_t k = 0; k <= 2 * reach; ++k) {
+            const int64_t line = int64_t(pixel(float(k - reach))) - axis.lo;
+            table[size_t(k)] = line >= 0 && line < axis.size ? uint32_t(size_t(line) * unit) : spare;
+        }
+        table.back() = spare;
+    };
+    const auto mapX = [&](float d) { return map.MapX(double(d)); };
+    const auto mapY = [&](float d) { return map.MapY(double(d)); };
+    if (tables.alongX) {
+        fill(tables.along, reachAlong, km.x, 1, mapX);
+        fill(tables.across, reachAcross, km.y, width + 1, mapY);
+    } else {
+        fill(tables.along, reachAlong, km.y, width + 1, mapY);
+        fill(tables.across, reachAcross, km.x, 1, mapX);
+    }
+    tables.cells = {tables.along.data(), tables.across.data(), uint32_t(reachAlong), uint32_t(reachAcross),
+                    !sorted};
+    return tables;
+}
+
 // Points in order of one axis, and for each the first partner within reach along that axis.
 struct SortedPoints {
     std::vector<int32_t> xs, ys, begin;
@@ -315,20 +360,18 @@ template <typename Cell> Cell Merged(Cell a, Cell b)
 }
 
 template <typename Cell>
-void Combine(const std::vector<std::vector<Cell>> &parts, const PairPlan &plan, Cell *dst)
+void Combine(const std::vector<std::vector<Cell>> &parts, const PairPlan &plan, size_t stride, Cell *dst)
 {
-    const int ew = plan.mx.size();
     const int w = plan.xr.size();
     for (int y = plan.yr.lo; y <= plan.yr.hi; ++y, dst += w) {
         for (const std::vector<Cell> &part : parts) {
-            const Cell *src =
-                part.data() + size_t(y - plan.my.lo) * size_t(ew) + size_t(plan.xr.lo - plan.mx.lo);
+            const Cell *src = part.data() + size_t(y - plan.my.lo) * stride + size_t(plan.xr.lo - plan.mx.lo);
             for (int x = 0; x < w; ++x)
                 dst[x] = Merged(dst[x], src[x]);
             if (!plan.symmetric)
                 continue;
             // The pixel x of this row mirrors (cx - x, cy - y).
-            const Cell *rot = part.data() + size_t(plan.cy - y - plan.my.lo) * size_t(ew) +
+            const Cell *rot = part.data() + size_t(plan.cy - y - plan.my.lo) * stride +
                               size_t(plan.cx - plan.xr.lo - plan.mx.lo);
             for (int x = 0; x < w; ++x)
                 dst[x] = Merged(dst[x], rot[-x]);
@@ -389,12 +432,10 @@ std::vector<Cell> AllPairs(const int32_t *xs, const int32_t *ys, int count, cons
     rows.last = count - 1;
     rows.begin = sorted.begin.data();
     rows.opposite = !plan.symmetric;
-    KernelMap km = KernelMapFor(map, plan.mx, plan.my);
-    AxisTables tables;
-    AttachTables(km, tables, map, plan.reachX, plan.reachY, pairs);
-    const auto parts =
-        RunParallel<Cell, Sink>(rows, km, size_t(plan.mx.size()) * size_t(plan.my.size()), threads);
-    Combine(parts, plan, cells.data());
+    const KernelMap km = KernelMapFor(map, plan.mx, plan.my);
+    const AxisTables tables = MakeTables(km, map, plan, true, pairs);
+    const auto parts = RunParallel<Cell, Sink>(rows, km, tables, threads);
+    Combine(parts, plan, tables.layout.stride, cells.data());
     return cells;
 }
 
@@ -510,12 +551,11 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
     rows.ys = ys;
     rows.first = nFrom - 1;
     rows.last = nTo - 1;
-    KernelMap km = KernelMapFor(map, plan.xr, plan.yr);
-    AxisTables tables;
-    AttachTables(km, tables, map, plan.reachX, plan.reachY,
-                 (int64_t(nTo) * (nTo - 1) - int64_t(nFrom - 1) * (nFrom - 2)) / 2);
-    const auto parts = RunParallel<uint8_t, SetByte>(rows, km, mask.bits.size(), threads);
-    Combine(parts, plan, mask.bits.data());
+    const KernelMap km = KernelMapFor(map, plan.xr, plan.yr);
+    const AxisTables tables =
+        MakeTables(km, map, plan, false, (int64_t(nTo) * (nTo - 1) - int64_t(nFrom - 1) * (nFrom - 2)) / 2);
+    const auto parts = RunParallel<uint8_t, SetByte>(rows, km, tables, threads);
+    Combine(parts, plan, tables.layout.stride, mask.bits.data());
     return mask;
 }
 

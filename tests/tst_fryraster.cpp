@@ -140,6 +140,12 @@ void TestFryRaster::matchesPerDotReference_data()
     QTest::newRow("zoomed out w2") << -6750.0 << 6750.0 << 13500.0 << -13500.0 << 333 << 333 << 400 << 9000
                                    << 2 << 2;
     QTest::newRow("zoomed in w3") << -52.5 << 52.5 << 105.0 << -105.0 << 211 << 211 << 250 << 80 << 3 << 1;
+    // Points spread far wider than the plot: most differences on either axis lie far beyond
+    // any that can reach it.
+    QTest::newRow("spread out w2") << -1650.0 << 1650.0 << 3300.0 << -3300.0 << 220 << 220 << 1600 << 100000
+                                   << 2 << 2;
+    QTest::newRow("asymmetric spread out w2")
+        << -777.3 << 512.9 << 1678.4 << -846.2 << 201 << 157 << 1600 << 100000 << 2 << 2;
 }
 
 void TestFryRaster::cleanup()
@@ -227,16 +233,22 @@ void TestFryRaster::randomPlotsMatchPerDotReference()
 void TestFryRaster::incrementalEqualsFullRebuild()
 {
     std::vector<int32_t> xs, ys;
-    RandomPoints(120, 1500, 99u, xs, ys);
+    RandomPoints(400, 1500, 99u, xs, ys);
     const UserPixelMap map(-1650, 1650, 3300, -3300, 220, 220);
-    QImage full(220, 220, QImage::Format_RGB32);
-    full.fill(Qt::white);
-    StampMask(full, FryPairCentres(xs.data(), ys.data(), 1, 120, map, 2, 2), 2, qRgb(0, 0, 0));
-    QImage grown(220, 220, QImage::Format_RGB32);
-    grown.fill(Qt::white);
-    for (int n = 1; n <= 120; ++n)
-        StampMask(grown, FryPairCentres(xs.data(), ys.data(), n, n, map, 2, 1), 2, qRgb(0, 0, 0));
-    QCOMPARE(DifferingPixels(full, grown), 0);
+    for (PairKernel kernel : kKernels) {
+        ForcePairKernel(kernel);
+        const char *name = PairKernelName(ActivePairKernel());
+        QImage full(220, 220, QImage::Format_RGB32);
+        full.fill(Qt::white);
+        StampMask(full, FryPairCentres(xs.data(), ys.data(), 1, 400, map, 2, 2), 2, qRgb(0, 0, 0));
+        // One point at a time, then the rest in one go.
+        QImage grown(220, 220, QImage::Format_RGB32);
+        grown.fill(Qt::white);
+        for (int n = 1; n <= 120; ++n)
+            StampMask(grown, FryPairCentres(xs.data(), ys.data(), n, n, map, 2, 1), 2, qRgb(0, 0, 0));
+        StampMask(grown, FryPairCentres(xs.data(), ys.data(), 121, 400, map, 2, 2), 2, qRgb(0, 0, 0));
+        QVERIFY2(DifferingPixels(full, grown) == 0, name);
+    }
 }
 
 void TestFryRaster::removingPointsLeavesTheirDots_data()
@@ -262,42 +274,46 @@ void TestFryRaster::removingPointsLeavesTheirDots()
     QFETCH(int, stamp);
     QFETCH(int, range);
     const UserPixelMap map(left, top, width, height, 220, 220);
-    std::vector<int32_t> xs, ys;
-    RandomPoints(400, range, 4242u, xs, ys);
-    // Two points far from all others: their dots are the only ones at their pixels.
-    xs[17] = 1400;
-    ys[17] = 1400;
-    xs[18] = -1400;
-    ys[18] = 1400;
-    FryRaster raster;
-    raster.Rebuild(xs.data(), ys.data(), int(xs.size()), map, stamp, 2);
-    QCOMPARE(raster.Centres(), DirectCentres(xs, ys, map, stamp));
-    // The first removal counts the dots per centre, the later ones take them off the counts;
-    // additions in between must keep the counts right.
-    for (int index : {17, 0, 250, 17, 390}) {
-        const DotMask after = raster.RemovePoint(index);
-        xs.erase(xs.begin() + index);
-        ys.erase(ys.begin() + index);
-        QCOMPARE(raster.PointCount(), int(xs.size()));
-        QCOMPARE(after, DirectCentres(xs, ys, map, stamp));
-        if (index == 0) {
-            const DotMask before = raster.Centres();
-            const DotMask added = raster.AddPoint(310, -45);
-            xs.push_back(310);
-            ys.push_back(-45);
-            QCOMPARE(raster.Centres(), DirectCentres(xs, ys, map, stamp));
-            // What AddPoint returns, drawn over the old plot, gives the new one.
-            DotMask combined = before;
-            for (size_t k = 0; k < combined.bits.size(); ++k)
-                combined.bits[k] |= added.bits[k];
-            QCOMPARE(combined, raster.Centres());
+    // Each kernel counts the dots per centre on the first removal.
+    for (PairKernel kernel : kKernels) {
+        ForcePairKernel(kernel);
+        std::vector<int32_t> xs, ys;
+        RandomPoints(400, range, 4242u, xs, ys);
+        // Two points far from all others: their dots are the only ones at their pixels.
+        xs[17] = 1400;
+        ys[17] = 1400;
+        xs[18] = -1400;
+        ys[18] = 1400;
+        FryRaster raster;
+        raster.Rebuild(xs.data(), ys.data(), int(xs.size()), map, stamp, 2);
+        QCOMPARE(raster.Centres(), DirectCentres(xs, ys, map, stamp));
+        // The first removal counts the dots per centre, the later ones take them off the counts;
+        // additions in between must keep the counts right.
+        for (int index : {17, 0, 250, 17, 390}) {
+            const DotMask after = raster.RemovePoint(index);
+            xs.erase(xs.begin() + index);
+            ys.erase(ys.begin() + index);
+            QCOMPARE(raster.PointCount(), int(xs.size()));
+            QCOMPARE(after, DirectCentres(xs, ys, map, stamp));
+            if (index == 0) {
+                const DotMask before = raster.Centres();
+                const DotMask added = raster.AddPoint(310, -45);
+                xs.push_back(310);
+                ys.push_back(-45);
+                QCOMPARE(raster.Centres(), DirectCentres(xs, ys, map, stamp));
+                // What AddPoint returns, drawn over the old plot, gives the new one.
+                DotMask combined = before;
+                for (size_t k = 0; k < combined.bits.size(); ++k)
+                    combined.bits[k] |= added.bits[k];
+                QCOMPARE(combined, raster.Centres());
+            }
         }
+        // The last points: the plot empties.
+        while (raster.PointCount() > 1)
+            raster.RemovePoint(0);
+        QCOMPARE(std::count(raster.Centres().bits.begin(), raster.Centres().bits.end(), uint8_t(1)), 0);
+        QCOMPARE(raster.RemovePoint(5).bits.size(), raster.Centres().bits.size());
     }
-    // The last points: the plot empties.
-    while (raster.PointCount() > 1)
-        raster.RemovePoint(0);
-    QCOMPARE(std::count(raster.Centres().bits.begin(), raster.Centres().bits.end(), uint8_t(1)), 0);
-    QCOMPARE(raster.RemovePoint(5).bits.size(), raster.Centres().bits.size());
 }
 
 void TestFryRaster::extremeCoordinatesStayOffTheOrigin()
