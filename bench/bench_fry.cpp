@@ -47,10 +47,14 @@ void FillRandomPoints(int n)
         TheDataset().AppendPoint(rng.bounded(0, 10000), rng.bounded(0, 10000));
 }
 
-// The Fry plot window with a plot of kPlotPixels square at zoom 1.
+// The Fry plot window with a plot of kPlotPixels square at zoom 1: the plot is as high as the
+// window less 1890 twips (tool strip, two-line status line, title and menu).
 void SizeFryWindow()
 {
-    SetOuterSize(frmPlot, 9000, PixelsToTwips(kPlotPixels) + 1650);
+    SetOuterSize(frmPlot, 9000, PixelsToTwips(kPlotPixels) + 1890);
+    if (FryCtl().picFryPlot->width() != kPlotPixels || FryCtl().picFryPlot->height() != kPlotPixels)
+        qFatal("the Fry plot is %dx%d pixels, not %d square", FryCtl().picFryPlot->width(),
+               FryCtl().picFryPlot->height(), kPlotPixels);
 }
 
 void BM_FryRebuild(benchmark::State &state)
