@@ -106,18 +106,8 @@ int main(int argc, char **argv)
 {
     bench::OffscreenProgram program(argc, argv);
     for (int format = 0; format < 3; ++format)
-        benchmark::RegisterBenchmark("Export", BM_Export)
-            ->Args({kMaxPoints, format})
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true)
-            ->Iterations(1);
-    benchmark::RegisterBenchmark("ScreenRaster", BM_ScreenRaster)
-        ->Arg(kMaxPoints)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(1);
+        bench::Repeated(benchmark::RegisterBenchmark("Export", BM_Export), 5, 1)->Args({kMaxPoints, format});
+    bench::Repeated(benchmark::RegisterBenchmark("ScreenRaster", BM_ScreenRaster), 5, 1)->Arg(kMaxPoints);
     benchmark::RegisterBenchmark("VectorMarks", BM_VectorMarks)
         ->Arg(72)  // 5112 dots
         ->Arg(142) // 20022

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <tuple>
 #include <time.h>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -477,98 +478,41 @@ int main(int argc, char **argv)
 {
     bench::OffscreenProgram program(argc, argv);
 
-    benchmark::RegisterBenchmark("FryRebuild", BM_FryRebuild)
-        ->MeasureProcessCPUTime()
-        ->UseRealTime()
+    using bench::Repeated;
+    constexpr bool kWithCpu = true;
+    Repeated(benchmark::RegisterBenchmark("FryRebuild", BM_FryRebuild), 5, 1, kWithCpu)
         ->Arg(1000)
         ->Arg(4000)
-        ->Arg(32767)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(1);
+        ->Arg(32767);
     benchmark::RegisterBenchmark("RebuildVsReference", BM_RebuildVsReference)
         ->Arg(32767)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(9);
-    benchmark::RegisterBenchmark("FryRebuildPortable", BM_FryRebuildWith, PairKernel::Portable)
-        ->MeasureProcessCPUTime()
-        ->UseRealTime()
-        ->Arg(32767)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("FryRebuildAvx2", BM_FryRebuildWith, PairKernel::Avx2)
-        ->MeasureProcessCPUTime()
-        ->UseRealTime()
-        ->Arg(32767)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("DeleteFirstPoint", BM_DeletePoint, true)
-        ->MeasureProcessCPUTime()
-        ->UseRealTime()
-        ->Arg(32767)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("DeleteNextPoint", BM_DeletePoint, false)
-        ->MeasureProcessCPUTime()
-        ->UseRealTime()
-        ->Arg(32767)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(20);
-    benchmark::RegisterBenchmark("WindowDeleteRightAfterRebuild", BM_WindowDelete,
-                                 DeleteCase::RightAfterRebuild)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
-    benchmark::RegisterBenchmark("WindowDeleteAfterPause", BM_WindowDelete, DeleteCase::AfterPause)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
-    benchmark::RegisterBenchmark("WindowDeleteLater", BM_WindowDelete, DeleteCase::Later)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(21);
+    Repeated(benchmark::RegisterBenchmark("FryRebuildPortable", BM_FryRebuildWith, PairKernel::Portable), 3, 1,
+             kWithCpu)
+        ->Arg(32767);
+    Repeated(benchmark::RegisterBenchmark("FryRebuildAvx2", BM_FryRebuildWith, PairKernel::Avx2), 3, 1, kWithCpu)
+        ->Arg(32767);
+    Repeated(benchmark::RegisterBenchmark("DeleteFirstPoint", BM_DeletePoint, true), 3, 1, kWithCpu)->Arg(32767);
+    Repeated(benchmark::RegisterBenchmark("DeleteNextPoint", BM_DeletePoint, false), 5, 20, kWithCpu)->Arg(32767);
+    for (const auto &[name, deleteCase, iterations] :
+         {std::tuple{"WindowDeleteRightAfterRebuild", DeleteCase::RightAfterRebuild, 5},
+          std::tuple{"WindowDeleteAfterPause", DeleteCase::AfterPause, 5},
+          std::tuple{"WindowDeleteLater", DeleteCase::Later, 21}})
+        benchmark::RegisterBenchmark(name, BM_WindowDelete, deleteCase)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
     benchmark::RegisterBenchmark("ZoomTwentySteps", BM_ZoomTwentySteps)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
-    benchmark::RegisterBenchmark("FryRepaint", BM_FryRepaint)
-        ->Arg(32767)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("PerDotQPainter", BM_PerDotQPainter)
-        ->Arg(1000)
-        ->Arg(4000)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("AddOnePoint", BM_AddOnePoint)
-        ->Arg(32767)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("LoadDataFile", BM_LoadDataFile)
-        ->Arg(32767)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("RedrawDataPoints", BM_RedrawDataPoints)
-        ->Arg(32767)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    Repeated(benchmark::RegisterBenchmark("FryRepaint", BM_FryRepaint), 5)->Arg(32767);
+    Repeated(benchmark::RegisterBenchmark("PerDotQPainter", BM_PerDotQPainter), 3, 1)->Arg(1000)->Arg(4000);
+    Repeated(benchmark::RegisterBenchmark("AddOnePoint", BM_AddOnePoint), 5)->Arg(32767);
+    Repeated(benchmark::RegisterBenchmark("LoadDataFile", BM_LoadDataFile), 3, 1)->Arg(32767);
+    Repeated(benchmark::RegisterBenchmark("RedrawDataPoints", BM_RedrawDataPoints), 5)->Arg(32767);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

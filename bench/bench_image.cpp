@@ -113,18 +113,9 @@ int main(int argc, char **argv)
     TheDataset().AppendPoint(int(gImageWidth / 3), int(gImageTop / 2));
     TheDataset().AppendPoint(int(gImageWidth / 2), int(gImageTop / 3));
     frmData->ResizeDataArea();
-    benchmark::RegisterBenchmark("ScrollStep", BM_ScrollStep)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("ZoomStep", BM_ZoomStep)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("FullScaleRedraw", BM_FullScaleRedraw)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    bench::Repeated(benchmark::RegisterBenchmark("ScrollStep", BM_ScrollStep), 5);
+    bench::Repeated(benchmark::RegisterBenchmark("ZoomStep", BM_ZoomStep), 5);
+    bench::Repeated(benchmark::RegisterBenchmark("FullScaleRedraw", BM_FullScaleRedraw), 5);
     {
         // 9500 x 6316 pixels: 60.0 megapixels, a photograph's noise-free stand-in.
         gCameraJpeg = program.scratchPath(QStringLiteral("camera.jpg"));
@@ -136,16 +127,8 @@ int main(int argc, char **argv)
         }
         camera.save(gCameraJpeg, "JPG", 90);
     }
-    benchmark::RegisterBenchmark("ReadCameraJpeg", BM_ReadCameraJpeg)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("BareReadCameraJpeg", BM_BareReadCameraJpeg)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    bench::Repeated(benchmark::RegisterBenchmark("ReadCameraJpeg", BM_ReadCameraJpeg), 5, 1);
+    bench::Repeated(benchmark::RegisterBenchmark("BareReadCameraJpeg", BM_BareReadCameraJpeg), 5, 1);
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

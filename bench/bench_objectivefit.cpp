@@ -33,16 +33,12 @@ void BM_FitWithResamples(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    benchmark::RegisterBenchmark("FitWithResamples", BM_FitWithResamples)
+    bench::Repeated(benchmark::RegisterBenchmark("FitWithResamples", BM_FitWithResamples), 5, 1)
         ->Args({300, 20})
         ->Args({300, 10})
         ->Args({32767, 10})
         ->Args({32767, 20})
-        ->Args({32767, 50})
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(1);
+        ->Args({32767, 50});
     benchmark::Initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -47,6 +47,21 @@ private:
     QTemporaryDir m_config;
 };
 
+// Times a benchmark in milliseconds over `repeats` runs and reports their aggregates (the
+// reporter below keeps the median); each run has `iterations` iterations, or as many as the
+// library chooses for 0. With `withCpu`, the wall clock is reported beside the CPU time of
+// every thread of the process.
+inline benchmark::internal::Benchmark *Repeated(benchmark::internal::Benchmark *b, int repeats,
+                                                int iterations = 0, bool withCpu = false)
+{
+    if (withCpu)
+        b->MeasureProcessCPUTime()->UseRealTime();
+    b->Unit(benchmark::kMillisecond)->Repetitions(repeats)->ReportAggregatesOnly(true);
+    if (iterations > 0)
+        b->Iterations(iterations);
+    return b;
+}
+
 class MedianReporter : public benchmark::ConsoleReporter
 {
 public:

@@ -7,6 +7,7 @@
 // names and drive them as a user would.
 
 #include "tests/windowcontrols.h"
+#include "core/synthetic.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -92,6 +93,18 @@ private:
     QTimer m_watchdog;
     int m_modalSince = 0;
 };
+
+// Centres of a hard-core pattern of `points` in a square of `side` units, strained by pure shear
+// of ratio R at `angle` radians: a dataset with a clear central vacancy in its Fry plot.
+inline std::vector<DataPoint> StrainedCentres(int points, double side, uint64_t seed, double ratio = 2.0,
+                                              double angle = 0.5)
+{
+    SyntheticOptions options;
+    options.points = points;
+    options.width = options.height = side;
+    options.seed = seed;
+    return PureShear(HardCorePoints(options), ratio, angle);
+}
 
 // Pixel of a user point on a surface.
 inline QPoint PixelOf(PlotSurface *surface, double x, double y)

@@ -1,7 +1,6 @@
 #include "fixture.h"
 
 #include "core/objectivefit.h"
-#include "core/synthetic.h"
 #include "platform/helpviewer.h"
 #include "platform/printing.h"
 
@@ -240,11 +239,7 @@ void TestCommands::objectiveFitNeedsEnoughPoints()
 
 void TestCommands::objectiveFitDrawnBesideHandFit()
 {
-    SyntheticOptions options;
-    options.points = 200;
-    options.width = options.height = 3000;
-    options.seed = 3;
-    for (const DataPoint &p : PureShear(HardCorePoints(options), 2.0, 0.5))
+    for (const DataPoint &p : StrainedCentres(200, 3000, 3))
         TheDataset().AppendPoint(p.x, p.y);
     FryCtl().spnZoom->setValue(90); // zoom 5: the vacancy fills a good part of the plot
     const QImage drawing = FryCtl().picFryPlot->Image().copy();
@@ -283,14 +278,10 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
 
 namespace {
 
-// A large strained dataset whose fit takes long enough to be cancelled (about a second here).
+// A large strained dataset whose fit takes long enough to be cancelled (a few tenths of a second).
 void AddLargeDataset(int points)
 {
-    SyntheticOptions options;
-    options.points = points;
-    options.width = options.height = 60000;
-    options.seed = 11;
-    for (const DataPoint &p : PureShear(HardCorePoints(options), 2.0, 0.3))
+    for (const DataPoint &p : StrainedCentres(points, 60000, 11, 2.0, 0.3))
         TheDataset().AppendPoint(p.x, p.y);
 }
 

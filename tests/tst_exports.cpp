@@ -5,7 +5,6 @@
 #include "workedexample.h"
 
 #include "core/objectivefit.h"
-#include "core/synthetic.h"
 #include "platform/printing.h"
 
 #include <QClipboard>
@@ -161,11 +160,7 @@ void TestExports::figures()
 
 void TestExports::copyCarriesObjectiveEllipseAndSvg()
 {
-    SyntheticOptions options;
-    options.points = 200;
-    options.width = options.height = 3000;
-    options.seed = 3;
-    for (const DataPoint &p : PureShear(HardCorePoints(options), 2.0, 0.5))
+    for (const DataPoint &p : StrainedCentres(200, 3000, 3))
         TheDataset().AppendPoint(p.x, p.y);
     FryCtl().spnZoom->setValue(90);
     FryCtl().mnuOptionsObjectiveFit->trigger();

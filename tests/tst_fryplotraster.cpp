@@ -1,4 +1,5 @@
 #include "core/fryplotraster.h"
+#include "dotreference.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -34,15 +35,7 @@ QImage Stamped(const DotMask &centres)
 // Every dot of the points marked one by one.
 QImage Expected(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys)
 {
-    DotMask mask = MakeDotMask(kMap, kStamp);
-    for (size_t n = 1; n < xs.size(); ++n)
-        for (size_t i = 0; i < n; ++i) {
-            const float dx = float(int64_t(xs[n]) - xs[i]);
-            const float dy = float(int64_t(ys[n]) - ys[i]);
-            MarkDot(mask, kMap, dx, dy);
-            MarkDot(mask, kMap, -dx, -dy);
-        }
-    return Stamped(mask);
+    return Stamped(test::DirectCentres(xs, ys, kMap, kStamp));
 }
 
 bool WaitPrepared(FryPlotRaster &raster)

@@ -1,4 +1,5 @@
 #include "core/fryraster.h"
+#include "dotreference.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
@@ -81,21 +82,6 @@ void RandomPoints(int n, int range, quint32 seed, std::vector<int32_t> &xs, std:
     }
 }
 
-// Centres of every dot marked one by one with the mapping.
-DotMask DirectCentres(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys, const UserPixelMap &map,
-                      int stamp)
-{
-    DotMask mask = MakeDotMask(map, stamp);
-    for (size_t n = 1; n < xs.size(); ++n)
-        for (size_t i = 0; i < n; ++i) {
-            const float dx = float(int64_t(xs[n]) - xs[i]);
-            const float dy = float(int64_t(ys[n]) - ys[i]);
-            MarkDot(mask, map, dx, dy);
-            MarkDot(mask, map, -dx, -dy);
-        }
-    return mask;
-}
-
 constexpr PairKernel kKernels[] = {PairKernel::Portable, PairKernel::Avx2, PairKernel::Avx512};
 
 int DifferingPixels(const QImage &a, const QImage &b)
@@ -169,7 +155,7 @@ void TestFryRaster::matchesPerDotReference()
     RandomPoints(points, range, 1234u + quint32(points) + quint32(stamp), xs, ys);
     const Scale s{left, top, width, height, pw, ph};
     const QImage reference = Reference(xs, ys, s, stamp);
-    const DotMask direct = DirectCentres(xs, ys, UserPixelMap(left, top, width, height, pw, ph), stamp);
+    const DotMask direct = test::DirectCentres(xs, ys, UserPixelMap(left, top, width, height, pw, ph), stamp);
     for (PairKernel kernel : kKernels) {
         ForcePairKernel(kernel);
         const char *name = PairKernelName(ActivePairKernel());
@@ -221,7 +207,7 @@ void TestFryRaster::randomPlotsMatchPerDotReference()
     RandomPoints(points, int(std::min(2 * r, 1e8)), seed, xs, ys);
     const QImage reference = Reference(xs, ys, s, stamp);
     const UserPixelMap map(s.left, s.top, s.width, s.height, side, side);
-    const DotMask direct = DirectCentres(xs, ys, map, stamp);
+    const DotMask direct = test::DirectCentres(xs, ys, map, stamp);
     for (PairKernel kernel : kKernels) {
         ForcePairKernel(kernel);
         const char *name = PairKernelName(ActivePairKernel());
@@ -286,7 +272,7 @@ void TestFryRaster::removingPointsLeavesTheirDots()
         ys[18] = 1400;
         FryRaster raster;
         raster.Rebuild(xs.data(), ys.data(), int(xs.size()), map, stamp, 2);
-        QCOMPARE(raster.Centres(), DirectCentres(xs, ys, map, stamp));
+        QCOMPARE(raster.Centres(), test::DirectCentres(xs, ys, map, stamp));
         // The first removal counts the dots per centre, the later ones take them off the counts;
         // additions in between must keep the counts right.
         for (int index : {17, 0, 250, 17, 390}) {
@@ -294,13 +280,13 @@ void TestFryRaster::removingPointsLeavesTheirDots()
             xs.erase(xs.begin() + index);
             ys.erase(ys.begin() + index);
             QCOMPARE(raster.PointCount(), int(xs.size()));
-            QCOMPARE(after, DirectCentres(xs, ys, map, stamp));
+            QCOMPARE(after, test::DirectCentres(xs, ys, map, stamp));
             if (index == 0) {
                 const DotMask before = raster.Centres();
                 const DotMask added = raster.AddPoint(310, -45);
                 xs.push_back(310);
                 ys.push_back(-45);
-                QCOMPARE(raster.Centres(), DirectCentres(xs, ys, map, stamp));
+                QCOMPARE(raster.Centres(), test::DirectCentres(xs, ys, map, stamp));
                 // What AddPoint returns, drawn over the old plot, gives the new one.
                 DotMask combined = before;
                 for (size_t k = 0; k < combined.bits.size(); ++k)

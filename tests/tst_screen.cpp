@@ -5,7 +5,6 @@
 #include "workedexample.h"
 
 #include "core/objectivefit.h"
-#include "core/synthetic.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -308,11 +307,7 @@ void TestScreen::objectiveFitDroppedWhenPointsChange_data()
 void TestScreen::objectiveFitDroppedWhenPointsChange()
 {
     QFETCH(QString, change);
-    SyntheticOptions options;
-    options.points = 60;
-    options.width = options.height = 3000;
-    options.seed = 5;
-    for (const DataPoint &p : PureShear(HardCorePoints(options), 2.0, 0.5))
+    for (const DataPoint &p : StrainedCentres(60, 3000, 5))
         TheDataset().AppendPoint(p.x, p.y);
     frmPlot->ResizeFryPlotArea();
     FryCtl().mnuOptionsObjectiveFit->trigger();

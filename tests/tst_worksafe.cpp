@@ -3,7 +3,6 @@
 
 #include "core/datafile.h"
 #include "core/routines/document_routines.h"
-#include "core/synthetic.h"
 #include "core/zoom.h"
 #include "util/textfields.h"
 
@@ -355,11 +354,7 @@ void TestWorkSafe::undoRedo()
 {
     QFETCH(int, edit);
     QFETCH(QString, undoText);
-    SyntheticOptions options;
-    options.points = 60;
-    options.width = options.height = 3000;
-    options.seed = 5;
-    AddPoints(PureShear(HardCorePoints(options), 2.0, 0.5));
+    AddPoints(StrainedCentres(60, 3000, 5));
     Click(int(MouseButton::Right), 0, 0, 0);
     Click(int(MouseButton::Right), 0, 1000, 500);
     FryCtl().mnuOptionsReference->trigger();

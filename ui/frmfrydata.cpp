@@ -279,6 +279,10 @@ void frmFryData::BuildMenus()
         {mnuFileOpen, "mnuFileOpen"},
         {mnuFileImage, "mnuFileImage"},
         {mnuFileSave, "mnuFileSave"},
+        {mnuFileExportResults, "mnuFileExportResults"},
+        {mnuFileExportPoints, "mnuFileExportPoints"},
+        {mnuFileImportPoints, "mnuFileImportPoints"},
+        {mnuFileExportFigure, "mnuFileExportFigure"},
         {mnuFileCopyPlot, "mnuFileCopyPlot"},
         {mnuFilePrint, "mnuFilePrint"},
         {mnuFileQuit, "mnuFileQuit"},
@@ -291,10 +295,6 @@ void frmFryData::BuildMenus()
     };
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
-    mnuFileExportResults->setObjectName(QStringLiteral("mnuFileExportResults"));
-    mnuFileExportPoints->setObjectName(QStringLiteral("mnuFileExportPoints"));
-    mnuFileImportPoints->setObjectName(QStringLiteral("mnuFileImportPoints"));
-    mnuFileExportFigure->setObjectName(QStringLiteral("mnuFileExportFigure"));
 }
 
 void frmFryData::Load()
