@@ -67,6 +67,13 @@ public:
 
     [[nodiscard]] DatasetState &State() { return m_state; }
     [[nodiscard]] const DatasetState &State() const { return m_state; }
+    // A copy of the points in order (points 1..numPoints).
+    [[nodiscard]] std::vector<DataPoint> Points() const
+    {
+        const auto first = m_state.points.begin() + 1;
+        return m_state.numPoints > 0 ? std::vector<DataPoint>(first, first + m_state.numPoints)
+                                     : std::vector<DataPoint>();
+    }
 
     // Adds a point (bounding box grown). False when the list is full.
     bool AppendPoint(int32_t x, int32_t y);

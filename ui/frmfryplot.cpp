@@ -352,17 +352,28 @@ void frmFryPlot::RebuildPlot()
     m_countTimer->start();
 }
 
+namespace {
+
+// The x and y coordinates of points 1..n, each axis in its own array, as the Fry raster reads them.
+struct PointColumns {
+    std::vector<int32_t> xs, ys;
+    explicit PointColumns(int n) : xs(size_t(std::max(n, 0))), ys(size_t(std::max(n, 0)))
+    {
+        for (size_t k = 0; k < xs.size(); ++k) {
+            xs[k] = gPoints[k + 1].x;
+            ys[k] = gPoints[k + 1].y;
+        }
+    }
+};
+
+} // namespace
+
 void frmFryPlot::DrawAllPairs()
 {
     const int n = std::max<int>(gNumPoints, 0);
-    std::vector<int32_t> xs(static_cast<size_t>(n));
-    std::vector<int32_t> ys(static_cast<size_t>(n));
-    for (int k = 1; k <= n; ++k) {
-        xs[size_t(k - 1)] = gPoints[size_t(k)].x;
-        ys[size_t(k - 1)] = gPoints[size_t(k)].y;
-    }
-    const DotMask &centres =
-        m_raster.Rebuild(xs.data(), ys.data(), n, picFryPlot->Mapping(), picFryPlot->DrawWidth(), 2);
+    const PointColumns points(n);
+    const DotMask &centres = m_raster.Rebuild(points.xs.data(), points.ys.data(), n, picFryPlot->Mapping(),
+                                              picFryPlot->DrawWidth(), 2);
     if (n >= 2)
         picFryPlot->DrawDotMask(centres);
 }
@@ -405,13 +416,9 @@ void frmFryPlot::PlotPairs(int nFrom, int nTo, int threads)
     } else {
         // The raster does not hold the points before these (some were added while the Fry plot
         // was off): these dots are drawn alone, and the next delete rebuilds the plot.
-        std::vector<int32_t> xs(static_cast<size_t>(nTo));
-        std::vector<int32_t> ys(static_cast<size_t>(nTo));
-        for (int k = 1; k <= nTo; ++k) {
-            xs[size_t(k - 1)] = gPoints[size_t(k)].x;
-            ys[size_t(k - 1)] = gPoints[size_t(k)].y;
-        }
-        picFryPlot->DrawDotMask(FryPairCentres(xs.data(), ys.data(), nFrom, nTo, map, stamp, threads));
+        const PointColumns points(nTo);
+        picFryPlot->DrawDotMask(
+            FryPairCentres(points.xs.data(), points.ys.data(), nFrom, nTo, map, stamp, threads));
     }
     if (ellipseShown)
         XorEllipse(mLastEllipseColour);
@@ -573,10 +580,9 @@ void frmFryPlot::ShowHideEllipse()
     if (!gEllipseDrawn)
         mLastEllipseColour = gPlotColour[kStyleEllipse];
     XorEllipse(mLastEllipseColour);
-    mnuOptionsEllipse->setText(gEllipseDrawn ? QStringLiteral("Show ellipse")
-                                             : QStringLiteral("Hide ellipse"));
     gEllipseDrawn = gEllipseDrawn ? kFalse : kTrue;
     mEllipseHiddenByUser = !gEllipseDrawn;
+    SyncEllipseMenu();
 }
 
 void frmFryPlot::mnuOptionsEllipse_Click()
@@ -641,7 +647,7 @@ void frmFryPlot::mnuOptionsObjectiveFit_Click()
     }
     // The fit runs on a worker with its own copy of the points; the windows keep taking input,
     // and only the fit's own commands wait for it.
-    std::vector<DataPoint> points(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
+    std::vector<DataPoint> points = TheDataset().Points();
     m_fitCancel = std::make_shared<std::atomic<bool>>(false);
     m_fitDone = std::make_shared<std::atomic<int>>(0);
     m_infoBeforeFit = panInfoLine->text();
@@ -650,7 +656,8 @@ void frmFryPlot::mnuOptionsObjectiveFit_Click()
     ObjectiveFitOptions options;
     options.cancel = m_fitCancel.get();
     options.progress = [done = m_fitDone](int resamples, int) { done->store(resamples); };
-    m_fitWatcher.setFuture(QtConcurrent::run([points = std::move(points), options] {
+    // The worker holds its own references to the flags, so that they outlive it.
+    m_fitWatcher.setFuture(QtConcurrent::run([points = std::move(points), options, cancel = m_fitCancel] {
         return FitObjectiveEllipseWithConfidence(points, options);
     }));
     m_fitProgressTimer.start(kFitProgressDelayMs);

@@ -28,13 +28,6 @@ namespace {
 // The name last chosen for an export; offered again next time.
 QString gExportFileName;
 
-std::vector<DataPoint> CurrentPoints()
-{
-    if (gNumPoints <= 0)
-        return {};
-    return std::vector<DataPoint>(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
-}
-
 std::optional<HandFit> CurrentHandFit()
 {
     if (!(gEllipse[0] > 0))
@@ -96,7 +89,7 @@ FigureDescription DescribeFigure(bool fryPlot)
 {
     FigureDescription figure;
     figure.fryPlot = fryPlot;
-    figure.points = CurrentPoints();
+    figure.points = TheDataset().Points();
     figure.refAngle = CurrentRefAngle();
     figure.caption = FigureCaption(CurrentHandFit(), CurrentObjectiveFit(), figure.refAngle);
     // The plot's own colours and sizes, from the style table.
@@ -162,7 +155,7 @@ void ExportPoints()
                                                            platform::kOverwritePrompt,
                                                            {QStringLiteral("Points table (*.csv)")});
     if (choice)
-        WriteExport(choice->path, PointsCsv(CurrentPoints()), QStringLiteral("points"));
+        WriteExport(choice->path, PointsCsv(TheDataset().Points()), QStringLiteral("points"));
 }
 
 void ImportPoints()

@@ -73,15 +73,21 @@ WindowView *OtherWindow(WindowView *from)
     return from == data ? static_cast<WindowView *>(FryWindow()) : data;
 }
 
+// `to` shows the zoom that `from` shows.
+void CopyZoom(WindowView *to, WindowView *from)
+{
+    to->Zoom().SetText(from->Zoom().Text());
+    to->Zoom().SetSpinner(from->Zoom().SpinnerValue());
+}
+
 } // namespace
 
 void PropagateLinkedZoom(WindowView *from)
 {
     WindowView *other = OtherWindow(from);
     if (gZoomLinked && other) {
-        // The other window shows the same zoom; its change rules set its own zoom variable.
-        other->Zoom().SetText(from->Zoom().Text());
-        other->Zoom().SetSpinner(from->Zoom().SpinnerValue());
+        // The other window's change rules set its own zoom variable.
+        CopyZoom(other, from);
         other->Relayout();
     }
 }
@@ -91,18 +97,13 @@ void ToggleZoomLink(WindowView *from)
     WindowView *other = OtherWindow(from);
     if (!other)
         return;
-    if (gZoomLinked) {
-        gZoomLinked = false;
-        from->SetZoomLinkMark(false);
-        other->SetZoomLinkMark(false);
+    gZoomLinked = !gZoomLinked;
+    from->SetZoomLinkMark(gZoomLinked);
+    other->SetZoomLinkMark(gZoomLinked);
+    if (!gZoomLinked)
         return;
-    }
-    gZoomLinked = true;
-    from->SetZoomLinkMark(true);
-    other->SetZoomLinkMark(true);
     // This window takes the other window's zoom as its own.
-    from->Zoom().SetText(other->Zoom().Text());
-    from->Zoom().SetSpinner(other->Zoom().SpinnerValue());
+    CopyZoom(from, other);
     ZoomOf(from) = LeadingNumber(from->Zoom().Text());
     from->Relayout();
 }
