@@ -4,6 +4,7 @@
 #include "core/datafile.h"
 #include "core/filewriter.h"
 #include "core/synthetic.h"
+#include "util/angles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ int main(int argc, char *argv[])
     const auto centres = fry::HardCorePoints(options);
     std::vector<fry::DataPoint> points;
     QString name;
-    const double pi = 3.14159265358979323846;
+    const double pi = fry::kTruePi;
     if (parser.isSet(QStringLiteral("shear"))) {
         const double gamma = parser.value(QStringLiteral("shear")).toDouble();
         const fry::KnownStrain truth = fry::SimpleShearStrain(gamma);

@@ -10,6 +10,7 @@
 #include "core/objectivefit.h"
 #include "core/synthetic.h"
 #include "tests/poissondisc.h"
+#include "util/angles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,7 +25,6 @@ using namespace fry;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 double Median(std::vector<double> v)
 {
@@ -38,7 +38,7 @@ double Median(std::vector<double> v)
 // Whether the axis interval low..high (counter-clockwise, possibly across +-90) holds `angle`.
 bool AxisInside(double angle, double low, double high)
 {
-    auto turn = [](double a) { return a - kPi * std::floor(a / kPi); }; // into [0, pi)
+    auto turn = [](double a) { return a - kTruePi * std::floor(a / kTruePi); }; // into [0, pi)
     return turn(angle - low) <= turn(high - low) + 1e-12;
 }
 
@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
                 const double ratio = ratioText.toDouble();
                 std::mt19937_64 rng(uint64_t(n) * 1000003u + uint64_t(ratio * 1000) * 7919u +
                                     uint64_t(generator));
-                std::uniform_real_distribution<double> direction(-kPi / 2, kPi / 2), spacing(30, 150);
+                std::uniform_real_distribution<double> direction(-kTruePi / 2, kTruePi / 2), spacing(30, 150);
                 std::vector<double> lnErrors, angleErrors, times;
                 int good = 0, fitted = 0;
                 for (int d = 0; d < count; ++d) {
@@ -113,8 +113,8 @@ int main(int argc, char *argv[])
                     ++fitted;
                     lnErrors.push_back(std::log(fit.estimate.ratio / ratio));
                     if (ratio > 1) {
-                        angleErrors.push_back(std::fabs(std::remainder(fit.estimate.angle - angle, kPi)) *
-                                              180 / kPi);
+                        angleErrors.push_back(std::fabs(std::remainder(fit.estimate.angle - angle, kTruePi)) *
+                                              180 / kTruePi);
                         const bool ratioInside = fit.ratioLow <= ratio && ratio <= fit.ratioHigh;
                         good +=
                             ratioInside && (fit.noStrain || AxisInside(angle, fit.angleLow, fit.angleHigh));

@@ -5,6 +5,7 @@
 #include "core/ellipsemath.h"
 #include "core/fryraster.h"
 #include "core/usermapping.h"
+#include "util/angles.h"
 #include "util/ellipse.h"
 
 #include <QBuffer>
@@ -244,7 +245,7 @@ void PaintFigure(QPainter &painter, const FigureDescription &figure, double dotS
 
     const QPen axisPen(kAxisColour, 1);
     painter.setPen(axisPen);
-    for (const double angle : {0.0, 3.14159265358979323846 / 2})
+    for (const double angle : {0.0, kTruePi / 2})
         if (const auto line = LineAcross(map, 0, 0, angle, plot))
             painter.drawLine(*line);
 

@@ -1,6 +1,7 @@
 #include "core/objectivefit.h"
 
 #include "core/ellipsemath.h"
+#include "util/angles.h"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +23,6 @@
 namespace fry {
 
 namespace {
-
-constexpr double kRealPi = 3.14159265358979323846;
 
 // Search reach, in typical spacings of the circle frame: well beyond the low quantile taken in
 // each sector. The first pass, still in the data frame, looks farther so that the sectors along
@@ -86,7 +85,7 @@ public:
     explicit Sectors(int count) : m_edges(size_t(count))
     {
         for (int k = 0; k < count; ++k) {
-            const double t = 2 * kRealPi * k / count;
+            const double t = 2 * kTruePi * k / count;
             m_edges[size_t(k)] = k == 0 ? 0.0 : PseudoAngle(std::cos(t), std::sin(t));
         }
     }
@@ -621,11 +620,11 @@ void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std:
 
 double FoldAxisAngle(double angle)
 {
-    double a = std::fmod(angle, kRealPi);
-    if (a <= -kRealPi / 2)
-        a += kRealPi;
-    else if (a > kRealPi / 2)
-        a -= kRealPi;
+    double a = std::fmod(angle, kTruePi);
+    if (a <= -kTruePi / 2)
+        a += kTruePi;
+    else if (a > kTruePi / 2)
+        a -= kTruePi;
     return a;
 }
 
@@ -741,13 +740,13 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
     double lowTurn = 0, highTurn = 0;
     constexpr int kOutline = 2048;
     for (int k = 0; k < kOutline; ++k) {
-        const double phi = 2 * kRealPi * k / kOutline;
+        const double phi = 2 * kTruePi * k / kOutline;
         const double a = radius * std::cos(phi), c = radius * std::sin(phi);
         const double x = centre.x + l11 * a, y = centre.y + l21 * a + l22 * c;
         const double r = std::hypot(x, y);
         lowLog = std::min(lowLog, r);
         highLog = std::max(highLog, r);
-        const double turn = std::remainder(std::atan2(y, x) - centreAngle, 2 * kRealPi);
+        const double turn = std::remainder(std::atan2(y, x) - centreAngle, 2 * kTruePi);
         lowTurn = std::min(lowTurn, turn);
         highTurn = std::max(highTurn, turn);
     }
@@ -776,7 +775,7 @@ namespace {
 // Degrees with one decimal, never "-0.0".
 QString Degrees1(double radians)
 {
-    const double d = std::round(radians * 1800 / kRealPi) / 10;
+    const double d = std::round(radians * 1800 / kTruePi) / 10;
     return QString::number(d == 0 ? 0.0 : d, 'f', 1);
 }
 

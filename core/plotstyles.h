@@ -23,6 +23,10 @@ enum PlotStyleIndex : std::size_t {
     kStyleFryBackground = 6,
 };
 
+// The objective fit's ellipse is drawn in this colour (0x00BBGGRR), dashed, never like the hand
+// fit; figures and copies draw it so too.
+inline constexpr int32_t kObjectiveEllipseColour = 0x008000;
+
 // The colours (0x00BBGGRR), point sizes and line widths both plots draw with.
 struct PlotStyles {
     std::array<int32_t, 7> colour = kDefaultPlotColour;

@@ -6,6 +6,7 @@
 // the deformed rock with a random aspect ratio, as a geologist would frame a photograph.
 
 #include "core/datafile.h"
+#include "util/angles.h"
 #include "util/numbers.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ inline std::vector<std::array<double, 2>> BridsonPoints(double side, double radi
         for (int t = 0; t < kTries && !placed; ++t) {
             // Uniform over the annulus radius..2 radius.
             const double r = radius * std::sqrt(1 + 3 * unit(rng));
-            const double a = 2 * 3.14159265358979323846 * unit(rng);
+            const double a = 2 * kTruePi * unit(rng);
             const double x = base[0] + r * std::cos(a), y = base[1] + r * std::sin(a);
             if (x < 0 || y < 0 || x >= side || y >= side)
                 continue;
@@ -85,7 +86,7 @@ inline PoissonDiscSample StrainedPoissonDisc(int count, double ratio, double ang
     std::mt19937_64 rng(seed ^ 0x5DEECE66DULL);
     std::uniform_real_distribution<double> unit(0, 1);
     const double aspect = 1 + unit(rng);
-    const double frameAngle = 3.14159265358979323846 * unit(rng);
+    const double frameAngle = kTruePi * unit(rng);
     // A Bridson pattern of radius r has about 0.7 points per r^2 (measured: 0.69-0.71).
     const double radius = spacing * std::sqrt(0.7);
     const double k = std::sqrt(ratio);

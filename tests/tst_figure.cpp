@@ -2,6 +2,7 @@
 #include "core/figure.h"
 #include "core/fryraster.h"
 #include "core/usermapping.h"
+#include "util/angles.h"
 #include "workedexample.h"
 
 #include <QMimeData>
@@ -39,7 +40,6 @@ private Q_SLOTS:
 
 namespace {
 
-constexpr double kProgramPi = 3.14159265358979;
 const QColor kDots(0x00, 0x00, 0xC0);
 const QColor kHand(0xFF, 0x00, 0x00);
 const QColor kObjective(0x00, 0x80, 0x00);

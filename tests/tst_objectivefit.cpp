@@ -1,5 +1,6 @@
 #include "core/objectivefit.h"
 #include "core/synthetic.h"
+#include "util/angles.h"
 #include "poissondisc.h"
 
 #include <QTest>
@@ -33,7 +34,7 @@ private Q_SLOTS:
 
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180;
+constexpr double kDeg = kTruePi / 180;
 
 double AxisDifference(double a, double b)
 {

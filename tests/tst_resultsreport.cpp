@@ -1,6 +1,7 @@
 #include "core/datafile.h"
 #include "core/objectivefit.h"
 #include "core/resultsreport.h"
+#include "util/angles.h"
 #include "csvrows.h"
 #include "workedexample.h"
 
@@ -27,7 +28,6 @@ private Q_SLOTS:
 
 namespace {
 
-constexpr double kProgramPi = 3.14159265358979323846;
 
 using Fields = std::map<QString, QString>;
 
@@ -117,7 +117,7 @@ void TestResultsReport::knownStrainCsv()
     r.photographFile = QStringLiteral("C:\\thin sections\\\"A\", 2.png");
     r.points = int(c.points.size());
     r.refAngle = c.refAngle;
-    r.handFit = HandFit{600, 300, 28 * kProgramPi / 180};
+    r.handFit = HandFit{600, 300, 28 * kTruePi / 180};
     r.objectiveFit = fit;
     r.sectorDegrees = options.sectorDegrees;
     r.date = QDate(2025, 3, 14);
@@ -137,10 +137,10 @@ void TestResultsReport::knownStrainCsv()
     QCOMPARE(Number(f, "objective_R_high"), fit.ratioHigh);
     QVERIFY(fit.ratioLow < 2 && 2 < fit.ratioHigh);
     const double axis = Number(f, "objective_axis_deg");
-    QVERIFY(std::fabs(axis - fit.estimate.angle * 180 / kProgramPi) < 1e-9);
+    QVERIFY(std::fabs(axis - fit.estimate.angle * 180 / kTruePi) < 1e-9);
     QVERIFY2(std::fabs(axis - 30) < 3, qPrintable(QString::number(axis)));
-    QVERIFY(std::fabs(Number(f, "objective_axis_low_deg") - fit.angleLow * 180 / kProgramPi) < 1e-9);
-    QVERIFY(std::fabs(Number(f, "objective_axis_high_deg") - fit.angleHigh * 180 / kProgramPi) < 1e-9);
+    QVERIFY(std::fabs(Number(f, "objective_axis_low_deg") - fit.angleLow * 180 / kTruePi) < 1e-9);
+    QVERIFY(std::fabs(Number(f, "objective_axis_high_deg") - fit.angleHigh * 180 / kTruePi) < 1e-9);
     QVERIFY(Number(f, "objective_axis_low_deg") < 30 && 30 < Number(f, "objective_axis_high_deg"));
     // The reference line is the x axis, so the angles to it are the axis angles.
     QVERIFY(std::fabs(Number(f, "objective_to_ref_deg") - axis) < 1e-9);
@@ -200,7 +200,7 @@ void TestResultsReport::missingResultsLeaveFieldsEmpty()
     QVERIFY(f.at("ref_deg").isEmpty());
     QVERIFY(f.at("hand_R").isEmpty());
     QVERIFY(f.at("hand_to_ref_deg").isEmpty());
-    QVERIFY(std::fabs(Number(f, "hand_axis_deg") - 0.25 * 180 / kProgramPi) < 1e-9);
+    QVERIFY(std::fabs(Number(f, "hand_axis_deg") - 0.25 * 180 / kTruePi) < 1e-9);
     QCOMPARE(Number(f, "objective_R"), 1.5);
     QVERIFY(f.at("objective_R_low").isEmpty());
     QVERIFY(f.at("objective_axis_high_deg").isEmpty());

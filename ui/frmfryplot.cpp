@@ -629,8 +629,7 @@ void frmFryPlot::mnuFilePrint_Click()
 
 namespace {
 
-// The objective ellipse is drawn dashed in this colour, never like the hand fit.
-constexpr int32_t kObjectiveColour = 0x008000;
+// The line style of the objective ellipse.
 constexpr int kDashed = 2;
 // A fit still running after this long shows its progress and a Cancel button.
 constexpr int kFitProgressDelayMs = 300;
@@ -708,7 +707,7 @@ void frmFryPlot::ObjectiveFitFinished()
     }
     mObjectiveFit = fit;
     const EllipseEstimate &e = fit.estimate;
-    picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveColour, kDashed);
+    picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveEllipseColour, kDashed);
     mnuOptionsUseObjectiveFit->setEnabled(true);
     m_objectiveText = ObjectiveFitText(fit, gRefAngle);
     ShowInfo(m_objectiveText);

@@ -107,7 +107,8 @@ FigureDescription DescribeFigure(bool fryPlot)
                                                StyleColour(kStyleEllipse), gPlotSize[kStyleEllipse]};
         if (const auto objective = CurrentObjectiveFit())
             figure.objectiveEllipse = FigureEllipse{objective->estimate.major, objective->estimate.minor,
-                                                    objective->estimate.angle, QColor(0, 0x80, 0), 2};
+                                                    objective->estimate.angle,
+                                                    BgrColour(kObjectiveEllipseColour), 2};
         return figure;
     }
     figure.view = DataWindow()->PlotView();
