@@ -489,13 +489,16 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(9);
-    Repeated(benchmark::RegisterBenchmark("FryRebuildPortable", BM_FryRebuildWith, PairKernel::Portable), 3, 1,
+    Repeated(benchmark::RegisterBenchmark("FryRebuildPortable", BM_FryRebuildWith, PairKernel::Portable), 3,
+             1, kWithCpu)
+        ->Arg(32767);
+    Repeated(benchmark::RegisterBenchmark("FryRebuildAvx2", BM_FryRebuildWith, PairKernel::Avx2), 3, 1,
              kWithCpu)
         ->Arg(32767);
-    Repeated(benchmark::RegisterBenchmark("FryRebuildAvx2", BM_FryRebuildWith, PairKernel::Avx2), 3, 1, kWithCpu)
+    Repeated(benchmark::RegisterBenchmark("DeleteFirstPoint", BM_DeletePoint, true), 3, 1, kWithCpu)
         ->Arg(32767);
-    Repeated(benchmark::RegisterBenchmark("DeleteFirstPoint", BM_DeletePoint, true), 3, 1, kWithCpu)->Arg(32767);
-    Repeated(benchmark::RegisterBenchmark("DeleteNextPoint", BM_DeletePoint, false), 5, 20, kWithCpu)->Arg(32767);
+    Repeated(benchmark::RegisterBenchmark("DeleteNextPoint", BM_DeletePoint, false), 5, 20, kWithCpu)
+        ->Arg(32767);
     for (const auto &[name, deleteCase, iterations] :
          {std::tuple{"WindowDeleteRightAfterRebuild", DeleteCase::RightAfterRebuild, 5},
           std::tuple{"WindowDeleteAfterPause", DeleteCase::AfterPause, 5},

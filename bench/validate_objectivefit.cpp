@@ -25,7 +25,6 @@ using namespace fry;
 
 namespace {
 
-
 double Median(std::vector<double> v)
 {
     if (v.empty())

@@ -94,6 +94,17 @@ private:
     int m_modalSince = 0;
 };
 
+// Writes `bytes` to the file `name` in `dir` and returns its path. A file that cannot be written
+// stops the test program: nothing after it would mean anything.
+inline QString WriteTestFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 // Centres of a hard-core pattern of `points` in a square of `side` units, strained by pure shear
 // of ratio R at `angle` radians: a dataset with a clear central vacancy in its Fry plot.
 inline std::vector<DataPoint> StrainedCentres(int points, double side, uint64_t seed, double ratio = 2.0,

@@ -219,7 +219,8 @@ void TestCaptions::objectiveFitLineFits_data()
     ObjectiveFit flat = fit(1, 1, 1, 32767);
     flat.estimate.ok = false;
     QTest::newRow("no ellipse") << ObjectiveFitText(flat, 0);
-    QTest::newRow("progress") << QStringLiteral("Objective fit: 500 of 500 resamples (Esc or Cancel stops it)");
+    QTest::newRow("progress") << QStringLiteral(
+        "Objective fit: 500 of 500 resamples (Esc or Cancel stops it)");
 }
 
 void TestCaptions::objectiveFitLineFits()

@@ -56,12 +56,7 @@ QByteArray TestExports::Read(const QString &path)
 
 void TestExports::LoadWorkedExample()
 {
-    const QString path = Path(QStringLiteral("quartzite-A.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kWorkedExample);
-    file.close();
-    platform::script::AnswerOpen(path);
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
 }
@@ -120,11 +115,8 @@ void TestExports::pointsRoundTrip()
 void TestExports::badImportKeepsDataset()
 {
     LoadWorkedExample();
-    QFile file(Path(QStringLiteral("bad.csv")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x,y\r\n1,2\r\n3,four\r\n5,6\r\n");
-    file.close();
-    platform::script::AnswerOpen(Path(QStringLiteral("bad.csv")));
+    platform::script::AnswerOpen(
+        WriteTestFile(m_dir, QStringLiteral("bad.csv"), "x,y\r\n1,2\r\n3,four\r\n5,6\r\n"));
     DataCtl().mnuFileImportPoints->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));

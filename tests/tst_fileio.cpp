@@ -43,7 +43,6 @@ private Q_SLOTS:
     void lastNameOfferedAgain();
 
 private:
-    QString Write(const QString &name, const QByteArray &bytes);
     void SetUpWorkedExample();
     ProgramFixture m_fixture;
     QTemporaryDir m_dir;
@@ -64,15 +63,6 @@ int DataDots()
 }
 
 } // namespace
-
-QString TestFileIo::Write(const QString &name, const QByteArray &bytes)
-{
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    return path;
-}
 
 void TestFileIo::SetUpWorkedExample()
 {
@@ -111,7 +101,7 @@ void TestFileIo::savesWorkedExampleByteForByte()
 
 void TestFileIo::loadsWorkedExample()
 {
-    const QString path = Write(QStringLiteral("example.txt"), kWorkedExample);
+    const QString path = WriteTestFile(m_dir, QStringLiteral("example.txt"), kWorkedExample);
     platform::script::AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
@@ -147,7 +137,7 @@ void TestFileIo::loadsWorkedExample()
 
 void TestFileIo::loadFromFryWindowMenu()
 {
-    const QString path = Write(QStringLiteral("two.txt"), "0 0\r\n10 5\r\n");
+    const QString path = WriteTestFile(m_dir, QStringLiteral("two.txt"), "0 0\r\n10 5\r\n");
     platform::script::AnswerOpen(path);
     FryCtl().mnuLoadData->trigger();
     QCOMPARE(gNumPoints, int16_t(2));
@@ -168,7 +158,7 @@ void TestFileIo::refLineReadouts()
 {
     QFETCH(QByteArray, line);
     QFETCH(QString, readout);
-    platform::script::AnswerOpen(Write(QStringLiteral("ref.txt"), line + "\r\n"));
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("ref.txt"), line + "\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtRefLine->text(), readout);
     QVERIFY(gRefSlope != -99999);
@@ -187,7 +177,7 @@ void TestFileIo::emptyAndHeaderOnlyFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
     TheDataset().AppendPoint(5, 5);
-    platform::script::AnswerOpen(Write(QStringLiteral("e.txt"), bytes));
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtName->text(), name);
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
@@ -255,7 +245,8 @@ void TestFileIo::notDataKeepsDataset()
     const QImage fry = FryCtl().picFryPlot->Image().copy();
     // The typed name is an unsaved change: the user lets it go and picks a file.
     platform::script::AnswerQuestion(platform::SaveChoice::Discard);
-    platform::script::AnswerOpen(path.isEmpty() ? Write(QStringLiteral("x.txt"), bytes) : path);
+    platform::script::AnswerOpen(path.isEmpty() ? WriteTestFile(m_dir, QStringLiteral("x.txt"), bytes)
+                                                : path);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
@@ -311,7 +302,7 @@ void TestFileIo::tooManyPointsReported()
     QByteArray bytes;
     for (int k = 0; k < kMaxPoints + 3; ++k)
         bytes += QByteArray::number(k % 5000) + ' ' + QByteArray::number(k / 5000) + "\r\n";
-    platform::script::AnswerOpen(Write(QStringLiteral("big.txt"), bytes));
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("big.txt"), bytes));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(kMaxPoints));
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("3 points were not read")));
@@ -319,7 +310,8 @@ void TestFileIo::tooManyPointsReported()
 
 void TestFileIo::majorWithoutMinor()
 {
-    platform::script::AnswerOpen(Write(QStringLiteral("m.txt"), "EllipseMajor: 5\r\nEllipseAngle: 30\r\n"));
+    platform::script::AnswerOpen(
+        WriteTestFile(m_dir, QStringLiteral("m.txt"), "EllipseMajor: 5\r\nEllipseAngle: 30\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("--"));
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("30"));
@@ -328,10 +320,10 @@ void TestFileIo::majorWithoutMinor()
 void TestFileIo::secondFileReplacesFirstOnScreen()
 {
     platform::script::AnswerOpen(
-        Write(QStringLiteral("first.txt"), "100 100\r\n900 700\r\n400 300\r\n2000 1500\r\n"));
+        WriteTestFile(m_dir, QStringLiteral("first.txt"), "100 100\r\n900 700\r\n400 300\r\n2000 1500\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataDots(), 16);
-    platform::script::AnswerOpen(Write(QStringLiteral("second.txt"), "10 10\r\n"));
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("second.txt"), "10 10\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataDots(), 4);
     const QPoint p = PixelOf(DataCtl().picDataPlots, 10, 10);
@@ -341,7 +333,7 @@ void TestFileIo::secondFileReplacesFirstOnScreen()
 
 void TestFileIo::newDataClearsDataPlot()
 {
-    platform::script::AnswerOpen(Write(QStringLiteral("first.txt"), "100 100\r\n900 700\r\n"));
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("first.txt"), "100 100\r\n900 700\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataDots(), 8);
     DataCtl().mnuFileNew->trigger();
@@ -351,7 +343,8 @@ void TestFileIo::newDataClearsDataPlot()
 
 void TestFileIo::extremeCoordinates()
 {
-    platform::script::AnswerOpen(Write(QStringLiteral("far.txt"), "2147483647 0\r\n-2147483648 0\r\n"));
+    platform::script::AnswerOpen(
+        WriteTestFile(m_dir, QStringLiteral("far.txt"), "2147483647 0\r\n-2147483648 0\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(2));
     // The vector 4294967295 lies far outside any view; nothing lands near the origin.
@@ -366,7 +359,7 @@ void TestFileIo::extremeCoordinates()
 
 void TestFileIo::lastNameOfferedAgain()
 {
-    const QString path = Write(QStringLiteral("one.txt"), "1 1\r\n");
+    const QString path = WriteTestFile(m_dir, QStringLiteral("one.txt"), "1 1\r\n");
     platform::script::AnswerOpen(path);
     QCOMPARE(ShowOpenDialog(), path);
     platform::script::AnswerOpen(std::nullopt);

@@ -234,12 +234,7 @@ void TestImage::failures()
     LoadPicture(Picture(QStringLiteral("good.png"), QSize(200, 100), Qt::red));
     const QImage before = DataCtl().picDataPlots->Image().copy();
     const float width = gImageWidth;
-    const QString path = m_dir.filePath(QStringLiteral("bad.png"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    LoadPicture(path);
+    LoadPicture(WriteTestFile(m_dir, QStringLiteral("bad.png"), bytes));
     QCOMPARE(DataCtl().panInfoLine->text(), QStringLiteral("invalid picture file"));
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
     QCOMPARE(gImageWidth, width);

@@ -28,7 +28,6 @@ private Q_SLOTS:
 
 namespace {
 
-
 using Fields = std::map<QString, QString>;
 
 // The header and each row as name -> value; fails the test unless every row is as wide as the header.

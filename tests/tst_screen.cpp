@@ -45,7 +45,6 @@ private Q_SLOTS:
     void rebuildsCoalesce();
 
 private:
-    QString Write(const QString &name, const QByteArray &bytes);
     QString Picture(QSize size, QRgb colour);
     void LoadWorkedExample();
     ProgramFixture m_fixture;
@@ -87,15 +86,6 @@ void PressOkInPreferences()
 
 } // namespace
 
-QString TestScreen::Write(const QString &name, const QByteArray &bytes)
-{
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 QString TestScreen::Picture(QSize size, QRgb colour)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -107,7 +97,7 @@ QString TestScreen::Picture(QSize size, QRgb colour)
 
 void TestScreen::LoadWorkedExample()
 {
-    LoadDataFromPath(Write(QStringLiteral("example.txt"), kWorkedExample));
+    LoadDataFromPath(WriteTestFile(m_dir, QStringLiteral("example.txt"), kWorkedExample));
     QCOMPARE(gNumPoints, int16_t(3));
 }
 

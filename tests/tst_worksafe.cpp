@@ -39,7 +39,6 @@ private Q_SLOTS:
     void saveProposesOwnName();
 
 private:
-    QString Write(const QString &name, const QByteArray &bytes);
     ProgramFixture m_fixture;
     QTemporaryDir m_dir;
 };
@@ -170,15 +169,6 @@ void SendWheel(QWidget *target, int dy, Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-QString TestWorkSafe::Write(const QString &name, const QByteArray &bytes)
-{
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    return path;
-}
-
 void TestWorkSafe::init()
 {
     m_fixture.Start();
@@ -202,7 +192,7 @@ void TestWorkSafe::titleNamesFileAndMarksChanges()
     DataCtl().scrlHorz->setValue(55);
     QVERIFY(!frmData->isWindowModified());
 
-    platform::script::AnswerOpen(Write(QStringLiteral("quartzite-A.txt"), kWorkedExample));
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(frmData->windowTitle(), QStringLiteral("quartzite-A.txt[*] - Data Window"));
     QVERIFY(!frmData->isWindowModified());
@@ -311,7 +301,7 @@ void TestWorkSafe::unmodifiedNeverAsked()
 {
     QFETCH(int, command);
     // Read from a file, then edited and saved: nothing is unsaved.
-    platform::script::AnswerOpen(Write(QStringLiteral("a.txt"), kWorkedExample));
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("a.txt"), kWorkedExample));
     DataCtl().mnuFileOpen->trigger();
     AddPoints({kFour[0]});
     platform::script::AnswerSave(m_dir.filePath(QStringLiteral("b.txt")));
@@ -478,7 +468,7 @@ void TestWorkSafe::recentFilesNewestFirst()
 {
     QStringList read;
     for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
-        read << Write(QLatin1String(name), kWorkedExample);
+        read << WriteTestFile(m_dir, QLatin1String(name), kWorkedExample);
         platform::script::AnswerOpen(read.back());
         DataCtl().mnuFileOpen->trigger();
     }
@@ -530,7 +520,7 @@ void TestWorkSafe::missingRecentFileTakenOff()
 {
     m_fixture.Stop();
     const QString section = QStringLiteral("FileMenuArray");
-    const QString there = Write(QStringLiteral("there.txt"), kWorkedExample);
+    const QString there = WriteTestFile(m_dir, QStringLiteral("there.txt"), kWorkedExample);
     const QString gone = m_dir.filePath(QStringLiteral("gone.txt"));
     m_fixture.Store(section, QStringLiteral(" 1"), gone);
     m_fixture.Store(section, QStringLiteral(" 2"), there);
@@ -574,7 +564,7 @@ void TestWorkSafe::saveProposesOwnName()
     DataCtl().mnuFileSave->trigger();
     QCOMPARE(platform::script::LastSaveProposal(), m_dir.filePath(QStringLiteral("IMG_0042.txt")));
 
-    const QString data = Write(QStringLiteral("quartzite-A.txt"), kWorkedExample);
+    const QString data = WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample);
     platform::script::AnswerOpen(data);
     DataCtl().mnuFileOpen->trigger();
     platform::script::AnswerSave(std::nullopt);

@@ -1,6 +1,5 @@
 #include "ui/frmfrydata.h"
 
-
 #include "core/dataset.h"
 #include "core/firststart.h"
 #include "core/picturestate.h"

@@ -1,6 +1,5 @@
 #include "ui/frmfryplot.h"
 
-
 #include "core/dataset.h"
 #include "core/ellipsemath.h"
 #include "core/firststart.h"
@@ -707,7 +706,8 @@ void frmFryPlot::ObjectiveFitFinished()
     }
     mObjectiveFit = fit;
     const EllipseEstimate &e = fit.estimate;
-    picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveEllipseColour, kDashed);
+    picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveEllipseColour,
+                               kDashed);
     mnuOptionsUseObjectiveFit->setEnabled(true);
     m_objectiveText = ObjectiveFitText(fit, gRefAngle);
     ShowInfo(m_objectiveText);

@@ -144,8 +144,8 @@ bool SaveDataFile()
     }
     if (name.name != TheDataset().State().name)
         data->ShowDatasetName(name.name);
-    const QByteArray bytes = WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope,
-                                           TheDataset().Points());
+    const QByteArray bytes =
+        WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, TheDataset().Points());
     const SaveResult result = SaveFileBytes(*path, bytes);
     if (!result.saved()) {
         ReportFileProblem(QStringLiteral("Could not save the data file"), *path, result.message());

@@ -106,9 +106,9 @@ FigureDescription DescribeFigure(bool fryPlot)
             figure.handEllipse = FigureEllipse{hand->major, hand->minor, hand->angle,
                                                StyleColour(kStyleEllipse), gPlotSize[kStyleEllipse]};
         if (const auto objective = CurrentObjectiveFit())
-            figure.objectiveEllipse = FigureEllipse{objective->estimate.major, objective->estimate.minor,
-                                                    objective->estimate.angle,
-                                                    BgrColour(kObjectiveEllipseColour), 2};
+            figure.objectiveEllipse =
+                FigureEllipse{objective->estimate.major, objective->estimate.minor, objective->estimate.angle,
+                              BgrColour(kObjectiveEllipseColour), 2};
         return figure;
     }
     figure.view = DataWindow()->PlotView();
