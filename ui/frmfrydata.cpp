@@ -417,11 +417,7 @@ void frmFryData::ScrollDataPlot(int stepsX, int stepsY)
     const double width = picDataPlots->ScaleWidth();
     const double height = std::fabs(picDataPlots->ScaleHeight());
     picDataPlots->Scale(left + dx, top + dy, left + width + dx, top - height + dy);
-    picDataPlots->Cls();
-    if (ThePicture().loaded && ThePicture().shown)
-        PaintImage();
-    if (gNumPoints > 0)
-        RedrawDataPoints();
+    RedrawPlot();
 }
 
 void frmFryData::cmdAddData_Click(bool down)
@@ -504,11 +500,7 @@ void frmFryData::DeleteDataPoint(float x, float y)
     TheDataset().DeletePoint(found);
     // Drawn again rather than the dot painted over, which would leave a mark on a picture or a
     // coloured background.
-    picDataPlots->Cls();
-    if (ThePicture().loaded && ThePicture().shown)
-        PaintImage();
-    picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
-    RedrawDataPoints();
+    RedrawPlot();
     // The Fry plot drops the point's dots whether or not it follows new points.
     if (FryView *fry = FryWindow())
         fry->PointDeleted(found);
@@ -715,6 +707,7 @@ void frmFryData::RedrawPlot()
     picDataPlots->Cls();
     if (ThePicture().loaded && ThePicture().shown)
         PaintImage();
+    picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
     RedrawDataPoints();
 }
 
