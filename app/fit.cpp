@@ -1,11 +1,11 @@
 // tarnwick-fit: the objective strain fit of many data files without windows, one CSV row per
 // file on standard output, for scripts and reproducible papers.
 
-#include "core/csvtext.h"
-#include "core/datafile.h"
-#include "core/ellipsemath.h"
-#include "core/objectivefit.h"
-#include "core/resultsreport.h"
+#include "core/formats/csvtext.h"
+#include "core/formats/datafile.h"
+#include "core/geometry/ellipsemath.h"
+#include "core/strain/objectivefit.h"
+#include "core/output/resultsreport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // tarnwick-synth: writes a data file of synthetic strain data, anticlustered centres deformed by
 // a known pure or simple shear, for testing a fit against a known answer.
 
-#include "core/datafile.h"
-#include "core/filewriter.h"
-#include "core/synthetic.h"
+#include "core/formats/datafile.h"
+#include "core/formats/filewriter.h"
+#include "core/strain/synthetic.h"
 #include "util/angles.h"
 
 #include <QCommandLineParser>

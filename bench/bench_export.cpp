@@ -3,10 +3,10 @@
 
 #include "benchutil.h"
 
-#include "core/figure.h"
-#include "core/fryraster.h"
-#include "core/usermapping.h"
-#include "core/synthetic.h"
+#include "core/output/figure.h"
+#include "core/fry/fryraster.h"
+#include "core/geometry/usermapping.h"
+#include "core/strain/synthetic.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

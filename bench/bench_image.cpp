@@ -3,7 +3,7 @@
 
 #include "benchutil.h"
 
-#include "core/picturefile.h"
+#include "core/formats/picturefile.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"

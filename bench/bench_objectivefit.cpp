@@ -4,8 +4,8 @@
 
 #include "benchutil.h"
 
-#include "core/objectivefit.h"
-#include "core/synthetic.h"
+#include "core/strain/objectivefit.h"
+#include "core/strain/synthetic.h"
 
 #include <cmath>
 

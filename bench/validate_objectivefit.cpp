@@ -7,8 +7,8 @@
 // the truth (for R = 1: how often no strain was detected) and the median time of one fit with its
 // resamples.
 
-#include "core/objectivefit.h"
-#include "core/synthetic.h"
+#include "core/strain/objectivefit.h"
+#include "core/strain/synthetic.h"
 #include "tests/poissondisc.h"
 #include "util/angles.h"
 

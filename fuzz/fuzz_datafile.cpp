@@ -2,7 +2,7 @@
 // read as a plain split of the line says, independently of the reader's field code; and
 // whatever it reads must survive a write and a second read unchanged.
 
-#include "core/datafile.h"
+#include "core/formats/datafile.h"
 #include "util/angles.h"
 
 #include <cfenv>

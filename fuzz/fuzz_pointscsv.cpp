@@ -1,7 +1,7 @@
 // Fuzzes the points table reader: any bytes must read without a crash; a successful import holds
 // at most the points a dataset can, and whatever it read survives an export and a second import.
 
-#include "core/pointscsv.h"
+#include "core/formats/pointscsv.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/fryraster.h"
-#include "core/plotstyles.h"
-#include "core/usermapping.h"
+#include "core/fry/fryraster.h"
+#include "core/document/plotstyles.h"
+#include "core/geometry/usermapping.h"
 #include "util/ellipse.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/fryraster.h"
+#include "core/fry/fryraster.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 // names and drive them as a user would.
 
 #include "tests/windowcontrols.h"
-#include "core/synthetic.h"
+#include "core/strain/synthetic.h"
 
 #include <QApplication>
 #include <QDialog>

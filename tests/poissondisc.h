@@ -5,7 +5,7 @@
 // than random sequential addition) in a square, deformed by pure shear, then cut by a rectangle of
 // the deformed rock with a random aspect ratio, as a geologist would frame a photograph.
 
-#include "core/datafile.h"
+#include "core/formats/datafile.h"
 #include "util/angles.h"
 #include "util/numbers.h"
 

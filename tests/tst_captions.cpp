@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "core/objectivefit.h"
+#include "core/strain/objectivefit.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include "core/objectivefit.h"
+#include "core/strain/objectivefit.h"
 #include "platform/helpviewer.h"
 #include "platform/printing.h"
 

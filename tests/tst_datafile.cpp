@@ -1,4 +1,4 @@
-#include "core/datafile.h"
+#include "core/formats/datafile.h"
 #include "workedexample.h"
 #include "util/angles.h"
 #include "util/textfields.h"

@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include "core/ellipsemath.h"
+#include "core/geometry/ellipsemath.h"
 #include "util/angles.h"
 #include "util/textfields.h"
 

@@ -4,7 +4,7 @@
 #include "fixture.h"
 #include "workedexample.h"
 
-#include "core/objectivefit.h"
+#include "core/strain/objectivefit.h"
 #include "platform/printing.h"
 
 #include <QClipboard>

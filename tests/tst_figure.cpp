@@ -1,7 +1,7 @@
-#include "core/datafile.h"
-#include "core/figure.h"
-#include "core/fryraster.h"
-#include "core/usermapping.h"
+#include "core/formats/datafile.h"
+#include "core/output/figure.h"
+#include "core/fry/fryraster.h"
+#include "core/geometry/usermapping.h"
 #include "util/angles.h"
 #include "workedexample.h"
 

@@ -1,4 +1,4 @@
-#include "core/filewriter.h"
+#include "core/formats/filewriter.h"
 
 #include <QDir>
 #include <QFile>

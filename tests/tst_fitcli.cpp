@@ -2,7 +2,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include "core/objectivefit.h"
+#include "core/strain/objectivefit.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "core/fryplotraster.h"
+#include "core/fry/fryplotraster.h"
 #include "dotreference.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "core/fryraster.h"
+#include "core/fry/fryraster.h"
 #include "dotreference.h"
 
 #include <QPainter>

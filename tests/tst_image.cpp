@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include "core/imageplacement.h"
+#include "core/geometry/imageplacement.h"
 
 #include <QAction>
 #include <QBuffer>

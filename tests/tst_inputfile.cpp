@@ -1,4 +1,4 @@
-#include "core/inputfile.h"
+#include "core/formats/inputfile.h"
 
 #include <QDir>
 #include <QFile>

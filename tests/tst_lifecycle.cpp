@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "core/settingsschema.h"
+#include "core/formats/settingsschema.h"
 #include "platform/controls.h"
 
 #include <QAction>

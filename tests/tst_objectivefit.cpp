@@ -1,5 +1,5 @@
-#include "core/objectivefit.h"
-#include "core/synthetic.h"
+#include "core/strain/objectivefit.h"
+#include "core/strain/synthetic.h"
 #include "util/angles.h"
 #include "poissondisc.h"
 

@@ -1,4 +1,4 @@
-#include "core/picturefile.h"
+#include "core/formats/picturefile.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/fryraster.h"
+#include "core/fry/fryraster.h"
 #include "platform/controls.h"
 #include "platform/plotsurface.h"
 #include "util/ellipse.h"

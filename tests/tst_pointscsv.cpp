@@ -1,4 +1,4 @@
-#include "core/pointscsv.h"
+#include "core/formats/pointscsv.h"
 
 #include <QStringEncoder>
 #include <QTest>

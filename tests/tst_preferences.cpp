@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include "core/settingsschema.h"
+#include "core/formats/settingsschema.h"
 #include "ui/frmpreferences.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "core/recentfiles.h"
+#include "core/document/recentfiles.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "core/firststart.h"
-#include "core/settingsschema.h"
+#include "core/geometry/firststart.h"
+#include "core/formats/settingsschema.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "core/zoom.h"
+#include "core/geometry/zoom.h"
 #include "util/angles.h"
 #include "util/numbers.h"
 #include "util/textfields.h"

@@ -1,4 +1,4 @@
-#include "core/usermapping.h"
+#include "core/geometry/usermapping.h"
 
 #include <QTest>
 

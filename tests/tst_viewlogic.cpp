@@ -1,8 +1,8 @@
-#include "core/dataset.h"
-#include "core/ellipsemath.h"
-#include "core/imageplacement.h"
-#include "core/referenceline.h"
-#include "core/zoom.h"
+#include "core/document/dataset.h"
+#include "core/geometry/ellipsemath.h"
+#include "core/geometry/imageplacement.h"
+#include "core/geometry/referenceline.h"
+#include "core/geometry/zoom.h"
 #include "util/angles.h"
 
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "fixture.h"
 #include "workedexample.h"
 
-#include "core/datafile.h"
-#include "core/routines/document_routines.h"
-#include "core/zoom.h"
+#include "core/formats/datafile.h"
+#include "workflow/document_routines.h"
+#include "core/geometry/zoom.h"
 #include "util/textfields.h"
 
 #include <QUndoStack>

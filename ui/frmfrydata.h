@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/routines/views.h"
+#include "workflow/views.h"
 #include "ui/plotwindow.h"
 
 #include <QMainWindow>

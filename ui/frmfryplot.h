@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/fryplotraster.h"
-#include "core/objectivefit.h"
-#include "core/routines/views.h"
+#include "core/fry/fryplotraster.h"
+#include "core/strain/objectivefit.h"
+#include "workflow/views.h"
 #include "ui/plotwindow.h"
 
 #include <QFutureWatcher>

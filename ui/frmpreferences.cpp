@@ -1,7 +1,7 @@
 #include "ui/frmpreferences.h"
 
-#include "core/routines/plot_routines.h"
-#include "core/settingsschema.h"
+#include "workflow/plot_routines.h"
+#include "core/formats/settingsschema.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"

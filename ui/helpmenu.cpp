@@ -1,6 +1,6 @@
 #include "ui/helpmenu.h"
 
-#include "core/routines/help_routines.h"
+#include "workflow/help_routines.h"
 
 #include <QAction>
 #include <QMainWindow>

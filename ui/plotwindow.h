@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/routines/views.h"
+#include "workflow/views.h"
 #include "platform/controls.h"
 #include "ui/zoombox.h"
 

@@ -1,9 +1,9 @@
 #include "ui/program.h"
 
-#include "core/dataset.h"
-#include "core/picturestate.h"
-#include "core/routines/document_routines.h"
-#include "core/routines/program.h"
+#include "core/document/dataset.h"
+#include "core/document/picturestate.h"
+#include "workflow/document_routines.h"
+#include "workflow/program.h"
 #include "ui/frmfrydata.h"
 #include "ui/frmfryplot.h"
 #include "ui/frmpreferences.h"

@@ -1,6 +1,6 @@
 #include "ui/zoombox.h"
 
-#include "core/zoom.h"
+#include "core/geometry/zoom.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "util/numbers.h"

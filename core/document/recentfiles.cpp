@@ -1,0 +1,63 @@
+#include "core/document/recentfiles.h"
+
+#include "util/numbers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace fry {
+
+QStringList RecentFiles(const std::array<QString, 5> &array)
+{
+    const double count = std::clamp(LeadingNumber(array[0]), 0.0, double(kMaxRecentFiles));
+    QStringList files;
+    for (int k = 1; k <= int(count); ++k) {
+        const QString &entry = array[size_t(k)];
+        if (!entry.isEmpty() && !files.contains(entry))
+            files << entry;
+    }
+    return files;
+}
+
+void SetRecentFiles(std::array<QString, 5> &array, const QStringList &files)
+{
+    const int n = std::min(int(files.size()), kMaxRecentFiles);
+    for (int k = 1; k <= kMaxRecentFiles; ++k)
+        array[size_t(k)] = k <= n ? files[k - 1] : QString();
+    array[0] = n == 0 ? QStringLiteral("0") : QLatin1Char(' ') + QString::number(n);
+}
+
+QStringList WithRecentFile(QStringList files, const QString &path)
+{
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kMaxRecentFiles)
+        files.removeLast();
+    return files;
+}
+
+QString RecentFileCaption(int position, const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QStringLiteral("&%1 %2").arg(position).arg(name);
+}
+
+QString ProposedSaveName(const QString &documentPath, const QString &picturePath,
+                         const QString &lastDialogPath)
+{
+    if (!documentPath.isEmpty())
+        return documentPath;
+    if (!picturePath.isEmpty()) {
+        const QFileInfo picture(picturePath);
+        return QDir(picture.path()).filePath(picture.completeBaseName() + QStringLiteral(".txt"));
+    }
+    const QString untitled = QStringLiteral("untitled.txt");
+    if (lastDialogPath.isEmpty())
+        return untitled;
+    return QDir(QFileInfo(lastDialogPath).path()).filePath(untitled);
+}
+
+} // namespace fry

@@ -1,0 +1,251 @@
+#include "core/formats/datafile.h"
+
+#include "util/angles.h"
+#include "util/numbers.h"
+#include "util/textfields.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace fry {
+
+namespace {
+
+const QByteArray kCrLf("\r\n");
+
+// The value of a field that passed IsNumber: sign, digits, point, digits; no digits reads 0.
+double FieldValue(const QString &field)
+{
+    return LeadingNumber(field, false);
+}
+
+enum class Value { Missing, Unreadable, Read };
+
+// The line's second field as a number; Missing when it is not a number at all, Unreadable
+// when it is one that the program cannot use (too large for a double).
+Value SecondFieldNumber(const QString &line, double &value)
+{
+    int pos = 1;
+    QString field;
+    GetField(line, pos, field);
+    GetField(line, pos, field);
+    if (!IsNumber(field))
+        return Value::Missing;
+    value = FieldValue(field);
+    return std::isfinite(value) ? Value::Read : Value::Unreadable;
+}
+
+bool IsFileAngle(double degrees)
+{
+    return std::fabs(degrees) <= kMaxFileAngle;
+}
+
+// Which ellipse lines were read, so that a refused ellipse counts each of its lines once.
+struct EllipseLines {
+    bool major = false;
+    bool minor = false;
+    bool angle = false;
+    [[nodiscard]] int count() const { return int(major) + int(minor) + int(angle); }
+};
+
+void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellipse)
+{
+    qsizetype start = 0;
+    while (start < raw.size() && raw.at(start) == QLatin1Char(' '))
+        ++start;
+    const QString line = raw.mid(start);
+    const ushort first = line.isEmpty() ? 0 : line.at(0).unicode();
+    const bool keyed = line.isEmpty() || first < '-' || first > '9' || first == '/';
+
+    if (keyed) {
+        const QString key = (first == '/' ? line.mid(1, 3) : line.left(3)).toUpper();
+        double value = 0;
+        if (key == QLatin1String("NAM")) {
+            content.name = line.mid(6);
+            content.recognised = true;
+        } else if (key == QLatin1String("ELL")) {
+            const QString sub = line.mid(7, 3).toUpper();
+            if (sub != QLatin1String("MAJ") && sub != QLatin1String("MIN") && sub != QLatin1String("ANG"))
+                return;
+            content.recognised = true;
+            const bool isAngle = sub == QLatin1String("ANG");
+            if (SecondFieldNumber(line, value) != Value::Read || (isAngle && !IsFileAngle(value))) {
+                ++content.linesNotRead;
+                return;
+            }
+            if (sub == QLatin1String("MAJ")) {
+                content.ellipseMajor = value;
+                ellipse.major = true;
+            } else if (sub == QLatin1String("MIN")) {
+                content.ellipseMinor = value;
+                ellipse.minor = true;
+            } else {
+                content.ellipseAngle = DegToRad(value);
+                ellipse.angle = true;
+            }
+        } else if (key == QLatin1String("REF")) {
+            content.recognised = true;
+            if (SecondFieldNumber(line, value) != Value::Read || !IsFileAngle(value)) {
+                ++content.linesNotRead;
+                return;
+            }
+            content.hasRefLine = true;
+            content.refAngle = DegToRad(value);
+            content.refSlope = std::tan(content.refAngle);
+        } else if (line.startsWith(QLatin1String("Tarnwick data:"), Qt::CaseInsensitive)) {
+            content.recognised = true;
+        }
+        return;
+    }
+
+    int pos = 1;
+    QString xField;
+    QString yField;
+    GetField(line, pos, xField);
+    GetField(line, pos, yField);
+    if (!IsNumber(xField) || !IsNumber(yField)) {
+        ++content.linesNotRead;
+        return;
+    }
+    // Two numbers make a point line even when they do not fit the point list.
+    content.recognised = true;
+    const auto x = ToInt32HalfEven(FieldValue(xField));
+    const auto y = ToInt32HalfEven(FieldValue(yField));
+    if (!x || !y) {
+        ++content.linesNotRead;
+        return;
+    }
+    if (content.points.size() >= size_t(kMaxPoints)) {
+        ++content.pointsNotRead;
+        return;
+    }
+    content.points.push_back({*x, *y});
+}
+
+// An ellipse the program can show and write back: a positive major semi-axis and a minor one
+// that is not negative (zero while only the major axis is fitted), both within the bound.
+bool IsUsableEllipse(double major, double minor)
+{
+    return major > 0 && major <= kMaxSemiAxis && minor >= 0 && minor <= kMaxSemiAxis;
+}
+
+} // namespace
+
+QByteArray WrittenInteger(int64_t value)
+{
+    QByteArray out(value < 0 ? "-" : " ");
+    out += QByteArray::number(value < 0 ? -value : value);
+    out += ' ';
+    return out;
+}
+
+QByteArray WrittenNumber(double value, int significant)
+{
+    QString digits = PlainDecimal(std::fabs(value), significant);
+    QByteArray out(value < 0 && digits != QLatin1String("0") ? "-" : " ");
+    out += digits.toLatin1();
+    out += ' ';
+    return out;
+}
+
+QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellipseMinor, double ellipseAngle,
+                         double refSlope, const std::vector<DataPoint> &points)
+{
+    QByteArray out;
+    out.reserve(64 + qsizetype(points.size()) * 16);
+    out += "Tarnwick data: " + kCrLf;
+    out += "Name: " + name.toLatin1() + kCrLf;
+    if (ellipseMajor != 0) {
+        out += "EllipseMajor: " + WrittenNumber(ellipseMajor, 15) + kCrLf;
+        out += "EllipseMinor: " + WrittenNumber(ellipseMinor, 15) + kCrLf;
+        out += "EllipseAngle: " + WrittenNumber(RadToDeg(ellipseAngle), 7) + kCrLf;
+    }
+    if (refSlope != kNoRefLine)
+        out += "RefLineAngle= " + WrittenNumber(RadToDeg(std::atan(refSlope)), 7) + kCrLf;
+    for (const DataPoint &p : points)
+        out += WrittenInteger(p.x) + WrittenInteger(p.y) + kCrLf;
+    return out;
+}
+
+DataFileContent ReadDataFile(const QByteArray &bytes)
+{
+    DataFileContent content;
+    EllipseLines ellipse;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        ReadLine(QString::fromLatin1(bytes.constData() + start, end - start), content, ellipse);
+        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    // A major axis of 0 is no ellipse, as the writer has it; any other that cannot be shown
+    // and written back is dropped with the lines that carried it.
+    if (content.ellipseMajor != 0 && !IsUsableEllipse(content.ellipseMajor, content.ellipseMinor)) {
+        content.linesNotRead += ellipse.count();
+        content.ellipseMajor = 0;
+        content.ellipseMinor = 0;
+        content.ellipseAngle = 0;
+    }
+    return content;
+}
+
+QString NoDataMessage(const QString &fileName)
+{
+    return QStringLiteral("no Tarnwick data found in %1").arg(fileName);
+}
+
+QString NotReadMessage(const DataFileContent &content)
+{
+    QStringList parts;
+    if (content.linesNotRead == 1)
+        parts << QStringLiteral("1 line was not read.");
+    else if (content.linesNotRead > 1)
+        parts << QStringLiteral("%1 lines were not read.").arg(content.linesNotRead);
+    if (content.pointsNotRead > 0)
+        parts << QStringLiteral("The file holds more points than a dataset can: %1 points were not read.")
+                     .arg(content.pointsNotRead);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString NameCheck::message() const
+{
+    if (tooLong)
+        return QStringLiteral("The name is too long: %1 characters, and the name box holds %2.")
+            .arg(name.size())
+            .arg(maxLength);
+    if (unwritableChars == 1)
+        return QStringLiteral("1 character of the name is outside the 8-bit set and is written as \"?\".");
+    if (unwritableChars > 1)
+        return QStringLiteral("%1 characters of the name are outside the 8-bit set and are written as \"?\".")
+            .arg(unwritableChars);
+    return QString();
+}
+
+NameCheck CheckName(const QString &name, int maxLength)
+{
+    NameCheck check;
+    check.maxLength = maxLength;
+    check.name.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            // CR LF is one break.
+            if (c == QLatin1Char('\r') && i + 1 < name.size() && name.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            check.name += QLatin1Char(' ');
+            continue;
+        }
+        if (c.unicode() > 0xFF)
+            ++check.unwritableChars;
+        check.name += c;
+    }
+    check.tooLong = check.name.size() > maxLength;
+    return check;
+}
+
+} // namespace fry

@@ -1,0 +1,187 @@
+#include "core/formats/picturefile.h"
+
+#include "core/formats/inputfile.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <cstdlib>
+
+namespace fry {
+
+namespace {
+
+const QString kInvalidPicture = QStringLiteral("invalid picture file");
+
+// Set while a picture is read when its reader reports that the data ended early: the JPEG
+// reader returns the part it decoded of a truncated file as if it were whole.
+bool gPictureTruncated = false;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void WatchPictureWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
+        gPictureTruncated = true;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+}
+
+quint32 Le16(const QByteArray &b, qsizetype at)
+{
+    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8;
+}
+
+quint32 Le32(const QByteArray &b, qsizetype at)
+{
+    return Le16(b, at) | Le16(b, at + 2) << 16;
+}
+
+// A BMP file is at least as long as its header says its pixel rows are. Qt's reader fills
+// the rows a short file lacks with black instead of failing. True for what it cannot judge.
+bool BmpIsComplete(const QByteArray &header, qint64 fileSize)
+{
+    if (header.size() < 26 || !header.startsWith("BM"))
+        return true;
+    const qint64 offset = Le32(header, 10);
+    const quint32 infoSize = Le32(header, 14);
+    qint64 width = 0;
+    qint64 height = 0;
+    quint32 bitsPerPixel = 0;
+    quint32 compression = 0;
+    quint32 imageSize = 0;
+    if (infoSize == 12) {
+        width = Le16(header, 18);
+        height = Le16(header, 20);
+        bitsPerPixel = Le16(header, 24);
+    } else if (infoSize >= 40 && header.size() >= 38) {
+        width = qint32(Le32(header, 18));
+        height = std::llabs(qint32(Le32(header, 22)));
+        bitsPerPixel = Le16(header, 28);
+        compression = Le32(header, 30);
+        imageSize = Le32(header, 34);
+    } else {
+        return true;
+    }
+    const qint64 available = fileSize - offset;
+    if (compression == 0 || compression == 3 || compression == 6) { // RGB, bit fields
+        if (width <= 0 || bitsPerPixel == 0 || bitsPerPixel > 64)
+            return true;
+        const qint64 stride = (width * bitsPerPixel + 31) / 32 * 4;
+        return available >= 0 && height <= available / stride;
+    }
+    if (compression == 1 || compression == 2) // run-length coded: the header gives the length
+        return imageSize == 0 || available >= qint64(imageSize);
+    return true;
+}
+
+// A GIF file runs through its blocks to the trailer, or at least ends between blocks after a
+// whole image. Qt's reader shows a cut-off image with the rest black. True for what it
+// cannot judge.
+bool GifIsComplete(const QByteArray &b)
+{
+    const qsizetype n = b.size();
+    if (n < 13 || !(b.startsWith("GIF87a") || b.startsWith("GIF89a")))
+        return true;
+    qsizetype p = 13;
+    const uchar screenFlags = uchar(b[10]);
+    if (screenFlags & 0x80)
+        p += 3 * (qsizetype(1) << ((screenFlags & 7) + 1));
+    bool image = false;
+    const auto skipSubBlocks = [&]() {
+        while (p < n) {
+            const int length = uchar(b[p++]);
+            if (length == 0)
+                return true;
+            p += length;
+        }
+        return false;
+    };
+    while (p < n) {
+        switch (uchar(b[p++])) {
+        case 0x3B: // trailer
+            return true;
+        case 0x21: // extension: label, then sub-blocks
+            if (++p > n || !skipSubBlocks())
+                return false;
+            break;
+        case 0x2C: { // image: descriptor, local colours, code size, sub-blocks
+            if (p + 9 > n)
+                return false;
+            const uchar flags = uchar(b[p + 8]);
+            p += 9;
+            if (flags & 0x80)
+                p += 3 * (qsizetype(1) << ((flags & 7) + 1));
+            if (++p > n || !skipSubBlocks())
+                return false;
+            image = true;
+            break;
+        }
+        default: // bytes after the data: the image reader judges them
+            return image;
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+QString PictureTooLargeMessage(QSize size)
+{
+    return QStringLiteral("picture too large (%1 x %2 pixels; the limit is %3 megapixels)")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(kMaxPicturePixels / 1'000'000);
+}
+
+PictureRead ReadPictureFile(const QString &path)
+{
+    PictureRead result;
+    QFile file(path);
+    result.error = OpenInputFile(file, InputKind::Picture);
+    if (!result.error.isEmpty())
+        return result;
+
+    // The formats whose reader accepts a short file are checked against their own headers.
+    const QByteArray head = file.peek(64);
+    if (head.startsWith("BM") && !BmpIsComplete(head, file.size())) {
+        result.error = kInvalidPicture;
+        return result;
+    }
+    if (head.startsWith("GIF8") && !GifIsComplete(file.readAll())) {
+        result.error = kInvalidPicture;
+        return result;
+    }
+    file.seek(0);
+
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(kPictureAllocationLimitMB);
+    const QSize header = reader.size();
+    if (header.isValid() && qint64(header.width()) * header.height() > kMaxPicturePixels) {
+        result.error = PictureTooLargeMessage(header);
+        return result;
+    }
+
+    gPictureTruncated = false;
+    gPreviousHandler = qInstallMessageHandler(WatchPictureWarnings);
+    QImage image = reader.read();
+    qInstallMessageHandler(gPreviousHandler);
+    // A decoded size other than the header's (or its transpose, for a rotated photograph)
+    // is a picture the reader gave up on part way.
+    const bool sizeAsHeader =
+        !header.isValid() || image.size() == header || image.size() == header.transposed();
+    if (gPictureTruncated || image.isNull() || image.width() <= 0 || image.height() <= 0 || !sizeAsHeader) {
+        result.error = kInvalidPicture;
+        return result;
+    }
+    if (qint64(image.width()) * image.height() > kMaxPicturePixels) {
+        result.error = PictureTooLargeMessage(image.size());
+        return result;
+    }
+    result.image = image.convertToFormat(QImage::Format_RGB32);
+    if (result.image.isNull())
+        result.error = kInvalidPicture;
+    return result;
+}
+
+} // namespace fry

@@ -1,0 +1,289 @@
+#include "core/formats/pointscsv.h"
+
+#include "util/numbers.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringConverter>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace fry {
+
+namespace {
+
+const QChar kWhitespace = QLatin1Char(' ');
+
+// Text in the encoding its byte-order mark names, else UTF-8, else (not valid UTF-8) Latin-1:
+// spreadsheets write all three, and UTF-16 for "Unicode text".
+QString Decode(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        if (const auto encoding = QStringConverter::encodingForData(bytes)) {
+            QStringDecoder decoder(*encoding);
+            return decoder.decode(bytes);
+        }
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+bool IsLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// The separator: tab, semicolon or comma, the first of them (in that order) that appears outside
+// quotes in most of the first records; a semicolon file may hold decimal commas and a tab file
+// either, so they are tried first. With none of them, runs of blanks separate.
+QChar DetectSeparator(const QString &text)
+{
+    const QString candidates = QStringLiteral("\t;,");
+    std::vector<std::array<bool, 3>> sample; // per record: which candidates it holds
+    std::array<bool, 3> seen = {false, false, false};
+    bool quoted = false;
+    bool blank = true;
+    for (qsizetype i = 0; i <= text.size() && sample.size() < 10; ++i) {
+        const QChar c = i < text.size() ? text.at(i) : QLatin1Char('\n');
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            blank = false;
+        } else if (!quoted && IsLineBreak(c)) {
+            if (!blank)
+                sample.push_back(seen);
+            seen = {false, false, false};
+            blank = true;
+        } else if (!quoted) {
+            const qsizetype k = candidates.indexOf(c);
+            if (k >= 0)
+                seen[size_t(k)] = true;
+            if (!c.isSpace())
+                blank = false;
+        }
+    }
+    for (size_t k = 0; k < 3; ++k) {
+        const auto holding =
+            std::count_if(sample.cbegin(), sample.cend(), [k](const auto &s) { return s[k]; });
+        if (holding * 2 > qsizetype(sample.size()))
+            return candidates.at(qsizetype(k));
+    }
+    return kWhitespace;
+}
+
+struct Record {
+    int line = 0; // where the record starts, 1-based
+    QStringList fields;
+};
+
+// Splits into records of fields. Quoted fields may hold separators, doubled quotes and line
+// breaks; unquoted fields lose surrounding blanks. Blank lines give no record.
+std::vector<Record> SplitRecords(const QString &text, QChar separator)
+{
+    std::vector<Record> records;
+    const bool whitespace = separator == kWhitespace;
+    Record record;
+    QString field;
+    bool inQuotes = false;
+    bool fieldQuoted = false;
+    bool fieldStarted = false; // a separator-mode record has a field even when it is empty
+    int line = 1;
+    record.line = 1;
+
+    auto endField = [&] {
+        record.fields.append(fieldQuoted ? field : field.trimmed());
+        field.clear();
+        fieldQuoted = false;
+        fieldStarted = false;
+    };
+    auto endRecord = [&] {
+        if (fieldStarted || !field.trimmed().isEmpty() || fieldQuoted ||
+            (!whitespace && !record.fields.isEmpty()))
+            endField();
+        const bool blank = std::all_of(record.fields.cbegin(), record.fields.cend(),
+                                       [](const QString &f) { return f.isEmpty(); });
+        if (!record.fields.isEmpty() && !blank)
+            records.push_back(record);
+        record = Record();
+        record.line = line;
+    };
+
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const bool crlf = c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n');
+        if (inQuotes) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field += c;
+                if (IsLineBreak(c) && !crlf)
+                    ++line;
+            }
+            continue;
+        }
+        if (IsLineBreak(c)) {
+            if (crlf)
+                ++i;
+            ++line;
+            endRecord();
+        } else if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !fieldQuoted) {
+            field.clear();
+            inQuotes = true;
+            fieldQuoted = true;
+            fieldStarted = true;
+        } else if (whitespace && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+            if (fieldQuoted || !field.isEmpty())
+                endField();
+        } else if (!whitespace && c == separator) {
+            endField();
+            fieldStarted = true;
+        } else if (!fieldQuoted) {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    endRecord();
+    return records;
+}
+
+// A plain or scientific decimal number: optional sign, digits with one decimal point, an
+// optional exponent. The point is "." or, where the separator leaves it free, ",".
+std::optional<double> ParseNumber(const QString &field, bool decimalComma)
+{
+    static const QRegularExpression pointOnly(
+        QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression pointOrComma(
+        QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
+    if (!(decimalComma ? pointOrComma : pointOnly).match(field).hasMatch())
+        return std::nullopt;
+    QString plain = field;
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// A header name for x or y: the letter alone, or followed by a unit in brackets ("x [mm]").
+bool IsAxisName(const QString &name, QChar axis)
+{
+    static const QRegularExpression unit(QStringLiteral("^\\s*[\\(\\[].*[\\)\\]]\\s*$"));
+    const QString t = name.trimmed();
+    if (t.isEmpty() || t.at(0).toLower() != axis)
+        return false;
+    return t.size() == 1 || unit.match(t.mid(1)).hasMatch();
+}
+
+PointsImport Failure(PointsImport result, int line, const QString &message)
+{
+    result.ok = false;
+    result.points.clear();
+    result.errorLine = line;
+    result.error = line > 0 ? QStringLiteral("Line %1: %2").arg(line).arg(message) : message;
+    return result;
+}
+
+QString Quoted(const QString &field)
+{
+    return QLatin1Char('"') + field + QLatin1Char('"');
+}
+
+} // namespace
+
+QByteArray PointsCsv(const std::vector<DataPoint> &points)
+{
+    QByteArray out("x,y\r\n");
+    out.reserve(out.size() + qsizetype(points.size()) * 14);
+    for (const DataPoint &p : points)
+        out += QByteArray::number(p.x) + ',' + QByteArray::number(p.y) + "\r\n";
+    return out;
+}
+
+QString TooManyPointsMessage(int pointsNotRead)
+{
+    return QStringLiteral("The file holds more points than a dataset can: %1 points were not read.")
+        .arg(pointsNotRead);
+}
+
+PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &options)
+{
+    PointsImport result;
+    const QString text = Decode(bytes);
+    result.separator = DetectSeparator(text);
+    const bool decimalComma = result.separator == QLatin1Char(';');
+    const std::vector<Record> records = SplitRecords(text, result.separator);
+    for (const Record &r : records)
+        result.columnCount = std::max(result.columnCount, int(r.fields.size()));
+
+    const bool chosen = options.xColumn >= 0 || options.yColumn >= 0;
+    if (chosen && (options.xColumn < 0 || options.yColumn < 0 || options.xColumn == options.yColumn))
+        return Failure(result, 0, QStringLiteral("Choose two different columns for x and y."));
+    result.xColumn = chosen ? options.xColumn : 0;
+    result.yColumn = chosen ? options.yColumn : 1;
+    if (records.empty())
+        return Failure(result, 0, QStringLiteral("The file holds no points."));
+
+    // The first row is a header when a field where a coordinate would be is not a number.
+    size_t first = 0;
+    const QStringList &top = records.front().fields;
+    for (const int column : {result.xColumn, result.yColumn}) {
+        if (column < top.size() && !ParseNumber(top.at(column), decimalComma)) {
+            result.header = top;
+            first = 1;
+            break;
+        }
+    }
+    if (!chosen && !result.header.isEmpty()) {
+        const auto x = std::find_if(result.header.cbegin(), result.header.cend(),
+                                    [](const QString &h) { return IsAxisName(h, QLatin1Char('x')); });
+        const auto y = std::find_if(result.header.cbegin(), result.header.cend(),
+                                    [](const QString &h) { return IsAxisName(h, QLatin1Char('y')); });
+        if (x != result.header.cend() && y != result.header.cend()) {
+            result.xColumn = int(x - result.header.cbegin());
+            result.yColumn = int(y - result.header.cbegin());
+        }
+    }
+
+    const int needed = std::max(result.xColumn, result.yColumn) + 1;
+    for (size_t k = first; k < records.size(); ++k) {
+        const Record &r = records[k];
+        if (r.fields.size() < needed)
+            return Failure(result, r.line,
+                           QStringLiteral("the row has %1 column(s); column %2 is needed.")
+                               .arg(r.fields.size())
+                               .arg(needed));
+        int32_t xy[2];
+        for (int axis = 0; axis < 2; ++axis) {
+            const QString &field = r.fields.at(axis == 0 ? result.xColumn : result.yColumn);
+            const auto value = ParseNumber(field, decimalComma);
+            if (!value)
+                return Failure(result, r.line, QStringLiteral("%1 is not a number.").arg(Quoted(field)));
+            const auto rounded = ToInt32HalfEven(*value);
+            if (!rounded)
+                return Failure(result, r.line,
+                               QStringLiteral("%1 is outside the range of a coordinate.").arg(Quoted(field)));
+            xy[axis] = *rounded;
+        }
+        if (result.points.size() >= size_t(kMaxPoints))
+            ++result.pointsNotRead;
+        else
+            result.points.push_back({xy[0], xy[1]});
+    }
+    if (result.points.empty())
+        return Failure(result, 0, QStringLiteral("The file holds no points."));
+    result.ok = true;
+    return result;
+}
+
+} // namespace fry

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/formats/datafile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace fry {
+
+// The points as CSV: a header "x,y", then one row per point in data units, CR LF line ends.
+[[nodiscard]] QByteArray PointsCsv(const std::vector<DataPoint> &points);
+
+// Which columns hold x and y (0-based); -1 lets the reader choose: the columns headed "x" and
+// "y" when the file has such a header, else the first two.
+struct PointsImportOptions {
+    int xColumn = -1;
+    int yColumn = -1;
+};
+
+// What an import found. When `ok` is false nothing should be replaced: `error` says why, with
+// the line number in `errorLine` when one line is at fault.
+struct PointsImport {
+    bool ok = false;
+    std::vector<DataPoint> points;
+    QChar separator;     // ',', ';', '\t', or ' ' for runs of blanks and tabs
+    QStringList header;  // the header row's fields; empty when the file has none
+    int columnCount = 0; // fields in the widest row: more than 2 lets a caller offer a choice
+    int xColumn = 0;     // the columns read
+    int yColumn = 1;
+    int pointsNotRead = 0; // rows beyond the 32767 points a dataset can hold
+    QString error;
+    int errorLine = 0;
+};
+
+// Reads CSV, or columns separated by semicolons, tabs or blanks, as spreadsheets and other
+// programs write them: a header row is recognised and skipped, quoted fields are unquoted,
+// a decimal comma is read when the separator is ';'. Coordinates are rounded to whole data
+// units, halves to even, as the data file reader rounds. Never throws; a bad row fails the
+// whole import.
+[[nodiscard]] PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &options = {});
+
+// The message the program shows when a file holds more points than a dataset can.
+[[nodiscard]] QString TooManyPointsMessage(int pointsNotRead);
+
+} // namespace fry

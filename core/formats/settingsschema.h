@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/document/plotstyles.h"
+
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace fry {
+
+// Stored texts to values. Every reader takes the text's leading number (no number reads 0),
+// rounds halves to even, and falls back to the key's default for a value the program never
+// writes (out of range for the target, or not finite).
+[[nodiscard]] int16_t StoredWindowState(const QString &text); // 0, 1 or 2; default 1
+[[nodiscard]] float StoredTwips(const QString &text, float defaultValue);
+[[nodiscard]] int32_t StoredColour(const QString &text, int32_t defaultValue);
+[[nodiscard]] int16_t StoredSize(const QString &text, int16_t defaultValue); // 1..20
+[[nodiscard]] int16_t StoredInt16(const QString &text, int16_t defaultValue);
+
+// Smallest stored window width or height taken, in twips (one inch): a smaller window has no
+// room to work in, and a negative or zero size is no size at all.
+inline constexpr double kMinWindowTwips = 1440;
+
+// A stored outer window size made usable on the screen it opens on, all in one unit (twips):
+// below kMinWindowTwips in either direction the default size is used instead, and a size
+// larger than the screen's available area is cut to that area. An empty area cuts nothing.
+[[nodiscard]] QSizeF UsableWindowSize(QSizeF stored, QSizeF defaultSize, QSizeF available);
+
+// Of the screens' available areas, the one a window placed at `topLeft` opens on: the area
+// holding that point, else the one nearest to it. An empty rectangle when there is none.
+[[nodiscard]] QRectF ScreenAreaFor(QPointF topLeft, const QList<QRectF> &areas);
+
+// The shortest decimal of a single-precision placement ("1440", "1234.5").
+[[nodiscard]] QString TwipsText(float twips);
+
+} // namespace fry

@@ -1,0 +1,810 @@
+#include "core/strain/objectivefit.h"
+
+#include "core/geometry/ellipsemath.h"
+#include "util/angles.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <random>
+
+// Why the low tail of each sector and not its shortest vector (the classic objective Fry
+// selection): the shortest vector of a sector is a minimum over all pairs, so at large N it sits
+// on the very rim of the vacancy, where the rounding of coordinates to whole units shortens the
+// short axis most (ln R came out +0.011 too large at N = 3000, R = 5; the same data scaled up a
+// hundredfold gave -0.001), and a resampled minimum says little about the spread of the real one.
+// The shortest 5 % of each sector is an average, which resampling describes well and on which the
+// rounding acts smoothly enough to be measured and taken off. Within a sector the order of the
+// lengths barely depends on the frame's shape, so the passes converge to the frame in which the
+// rim is the same in every direction.
+
+namespace fry {
+
+namespace {
+
+// Search reach, in typical spacings of the circle frame: well beyond the low quantile taken in
+// each sector. The first pass, still in the data frame, looks farther so that the sectors along
+// the long axis fill too.
+constexpr double kReach = 1.5;
+constexpr double kFirstReach = 3.0;
+// The narrow sectors of the first passes (12 degrees), and when they hand over to the wide ones:
+// once a pass moves the frame by less than kNearlySettled in ln R, or after kMaxNarrowPasses.
+constexpr int kNarrowHalfSectors = 15;
+constexpr double kNearlySettled = 0.05;
+constexpr int kMaxNarrowPasses = 8;
+// The quantile of each sector's vector lengths that stands for the vacancy's rim.
+constexpr double kLengthQuantile = 0.05;
+// The rounding bias is measured with this many extra errors, from a fixed seed so that the same
+// data always give the same answer.
+constexpr int kJitters = 32;
+constexpr uint64_t kJitterSeed = 0x6A09E667F3BCC908ull;
+// I - J of the frame's feedback is trusted down to this determinant.
+constexpr double kMinFeedbackDeterminant = 0.25;
+// Two estimates closer than this (in ln R) are the same.
+constexpr double kSettled = 1e-7;
+// Resampling draws square blocks of this many spacings across: neighbouring centres share their
+// vectors, so they are drawn together.
+constexpr double kBlockSpacings = 2.0;
+
+struct Vec {
+    double x;
+    double y;
+};
+
+// A linear map that turns the ellipse (ratio, angle) into a circle of the same area: shrink along
+// the long axis by sqrt(R) and stretch across it by sqrt(R), without turning. Near R = 1 it stays
+// near the identity whatever the angle, so the sectors do not swing with an ill-defined axis.
+struct Frame {
+    double m00 = 1, m01 = 0, m10 = 0, m11 = 1;
+    [[nodiscard]] Vec Apply(Vec v) const { return {m00 * v.x + m01 * v.y, m10 * v.x + m11 * v.y}; }
+};
+
+Frame FrameFor(double ratio, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double k = std::sqrt(ratio);
+    // R(angle) diag(1/k, k) R(-angle)
+    const double along = 1 / k, across = k;
+    return Frame{along * c * c + across * s * s, (along - across) * c * s, (along - across) * c * s,
+                 along * s * s + across * c * c};
+}
+
+// A cheap monotonic stand-in for the angle of a vector: 0..4 over a full turn.
+double PseudoAngle(double x, double y)
+{
+    const double p = x / (std::fabs(x) + std::fabs(y));
+    return y >= 0 ? 1 - p : 3 + p;
+}
+
+// Sectors of equal angle, found by the pseudo-angles of their edges.
+class Sectors
+{
+public:
+    explicit Sectors(int count) : m_edges(size_t(count))
+    {
+        for (int k = 0; k < count; ++k) {
+            const double t = 2 * kTruePi * k / count;
+            m_edges[size_t(k)] = k == 0 ? 0.0 : PseudoAngle(std::cos(t), std::sin(t));
+        }
+    }
+    [[nodiscard]] int count() const { return int(m_edges.size()); }
+    [[nodiscard]] int Of(double dx, double dy) const
+    {
+        const double p = PseudoAngle(dx, dy);
+        return int(std::upper_bound(m_edges.begin(), m_edges.end(), p) - m_edges.begin()) - 1;
+    }
+
+private:
+    std::vector<double> m_edges;
+};
+
+// Sums for the least-squares ellipse A x^2 + B xy + C y^2 = 1 through a set of vectors: the
+// normal matrix (upper triangle, f f' with f = (x^2, xy, y^2)) and the right-hand side (f).
+struct Moments {
+    std::array<double, 9> m{};
+    void Add(double x, double y, double weight)
+    {
+        const double a = x * x, b = x * y, c = y * y;
+        m[0] += weight * a * a;
+        m[1] += weight * a * b;
+        m[2] += weight * a * c;
+        m[3] += weight * b * b;
+        m[4] += weight * b * c;
+        m[5] += weight * c * c;
+        m[6] += weight * a;
+        m[7] += weight * b;
+        m[8] += weight * c;
+    }
+};
+
+// The ellipse of the least-squares conic; the moments were taken of vectors divided by `scale`.
+bool SolveEllipse(const Moments &sum, double scale, EllipseEstimate &out)
+{
+    const auto &s = sum.m;
+    const double n[3][3] = {{s[0], s[1], s[2]}, {s[1], s[3], s[4]}, {s[2], s[4], s[5]}};
+    const double r[3] = {s[6], s[7], s[8]};
+    auto det3 = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double d = det3(n);
+    const double size = s[0] + s[3] + s[5];
+    if (!(std::fabs(d) > 1e-12 * size * size * size))
+        return false; // the vectors lie along too few directions
+    double coef[3];
+    for (int c = 0; c < 3; ++c) {
+        double m[3][3];
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                m[a][b] = b == c ? r[a] : n[a][b];
+        coef[c] = det3(m) / d;
+    }
+    const double A = coef[0], B = coef[1], C = coef[2];
+    // Eigenvalues of [A B/2; B/2 C]: both positive for an ellipse.
+    const double mean = (A + C) / 2;
+    const double half = std::hypot((A - C) / 2, B / 2);
+    const double small = mean - half, large = mean + half;
+    if (!(small > 0) || !(large > 0))
+        return false;
+    out.major = scale / std::sqrt(small);
+    out.minor = scale / std::sqrt(large);
+    out.ratio = out.major / out.minor;
+    // The long axis is the eigenvector of the smaller eigenvalue.
+    out.angle = FoldAxisAngle(0.5 * std::atan2(-B, C - A));
+    return std::isfinite(out.ratio) && std::isfinite(out.angle);
+}
+
+// The strain as a point of the plane (ln R cos 2t, ln R sin 2t): smooth through R = 1, where the
+// angle t alone is undefined.
+Vec StrainPoint(const EllipseEstimate &e)
+{
+    const double l = std::log(e.ratio);
+    return {l * std::cos(2 * e.angle), l * std::sin(2 * e.angle)};
+}
+
+double RatioOf(Vec strain)
+{
+    return std::exp(std::hypot(strain.x, strain.y));
+}
+
+double AngleOf(Vec strain)
+{
+    return FoldAxisAngle(std::atan2(strain.y, strain.x) / 2);
+}
+
+// Square cells `cell` across over points already mapped into some frame: a counting sort.
+struct Grid {
+    double minX = 0, minY = 0, cell = 1;
+    int64_t cols = 1, rows = 1;
+    std::vector<uint32_t> start; // per cell, into order; one more entry at the end
+    std::vector<uint32_t> order; // point indices sorted by cell
+    std::vector<uint32_t> cellOf;
+
+    Grid(const std::vector<Vec> &u, double cellSize)
+    {
+        double maxX = -std::numeric_limits<double>::infinity(), maxY = maxX;
+        minX = minY = std::numeric_limits<double>::infinity();
+        for (const Vec &v : u) {
+            minX = std::min(minX, v.x);
+            minY = std::min(minY, v.y);
+            maxX = std::max(maxX, v.x);
+            maxY = std::max(maxY, v.y);
+        }
+        // Never more cells than a few per point, whatever a stray outlier does to the box.
+        const double limit = 4.0 * double(u.size()) + 1024;
+        cell = std::max(cellSize, std::sqrt((maxX - minX) * (maxY - minY) / limit));
+        cell = std::max(cell, 1e-9);
+        cols = int64_t((maxX - minX) / cell) + 1;
+        rows = int64_t((maxY - minY) / cell) + 1;
+        while (double(cols) * double(rows) > 2 * limit) { // a very thin strip of points
+            cell *= 2;
+            cols = int64_t((maxX - minX) / cell) + 1;
+            rows = int64_t((maxY - minY) / cell) + 1;
+        }
+        start.assign(size_t(cols * rows) + 1, 0);
+        cellOf.resize(u.size());
+        for (size_t i = 0; i < u.size(); ++i) {
+            const int64_t cx = std::min(cols - 1, int64_t((u[i].x - minX) / cell));
+            const int64_t cy = std::min(rows - 1, int64_t((u[i].y - minY) / cell));
+            cellOf[i] = uint32_t(cy * cols + cx);
+            ++start[cellOf[i] + 1];
+        }
+        for (size_t c = 1; c < start.size(); ++c)
+            start[c] += start[c - 1];
+        order.resize(u.size());
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < u.size(); ++i)
+            order[fill[cellOf[i]]++] = uint32_t(i);
+    }
+};
+
+// One Fry vector: centre i to centre j, its squared length in the current circle frame.
+struct PairVector {
+    double length2;
+    uint32_t i;
+    uint32_t j;
+};
+
+// Every Fry vector shorter than `reach` in the circle frame `frame`, each pair once, sorted into
+// axial sectors (a vector and its opposite are the same axis). Stops early, with what it has, once
+// `cancel` is set.
+std::vector<std::vector<PairVector>> SectorVectors(const std::vector<Vec> &points, const Frame &frame,
+                                                   const Sectors &sectorOf, double reach,
+                                                   const std::atomic<bool> *cancel)
+{
+    const size_t n = points.size();
+    std::vector<Vec> u(n);
+    for (size_t i = 0; i < n; ++i)
+        u[i] = frame.Apply(points[i]);
+    const Grid grid(u, reach);
+    const int64_t ring = int64_t(std::ceil(reach / grid.cell));
+    const double reach2 = reach * reach;
+    const int half = sectorOf.count() / 2;
+    std::vector<std::vector<PairVector>> sectors(static_cast<size_t>(half));
+    for (size_t i = 0; i < n; ++i) {
+        if (i % 2048 == 0 && cancel && cancel->load(std::memory_order_relaxed))
+            break;
+        const int64_t cx = grid.cellOf[i] % grid.cols, cy = grid.cellOf[i] / grid.cols;
+        for (int64_t y = std::max<int64_t>(cy - ring, 0); y <= std::min(cy + ring, grid.rows - 1); ++y)
+            for (int64_t x = std::max<int64_t>(cx - ring, 0); x <= std::min(cx + ring, grid.cols - 1); ++x) {
+                const size_t c = size_t(y * grid.cols + x);
+                for (uint32_t k = grid.start[c]; k < grid.start[c + 1]; ++k) {
+                    const uint32_t j = grid.order[k];
+                    if (j <= i)
+                        continue; // each pair once
+                    const double dx = u[j].x - u[i].x, dy = u[j].y - u[i].y;
+                    const double r2 = dx * dx + dy * dy;
+                    if (r2 > reach2)
+                        continue;
+                    const int s = sectorOf.Of(dx, dy);
+                    if (s < half)
+                        sectors[size_t(s)].push_back({r2, uint32_t(i), j});
+                    else
+                        sectors[size_t(s - half)].push_back({r2, j, uint32_t(i)});
+                }
+            }
+    }
+    return sectors;
+}
+
+// How many of a sector's `count` vectors (or of its total weight) make its low tail.
+double LowTailSize(double count)
+{
+    return std::max(kLengthQuantile * count, 1.0);
+}
+
+// The shortest vectors of each sector, up to the low quantile of its lengths: their moments, in
+// data units divided by `scale`. The whole low tail, not one order statistic, keeps the fit smooth
+// in the data and in the resampling weights. Reorders each sector.
+Moments LowTailMoments(std::vector<std::vector<PairVector>> &sectors, const std::vector<Vec> &points,
+                       double scale)
+{
+    Moments sum;
+    for (auto &sector : sectors) {
+        if (sector.empty())
+            continue;
+        const size_t tail = std::min(sector.size(), size_t(std::ceil(LowTailSize(double(sector.size())))));
+        std::nth_element(sector.begin(), sector.begin() + std::ptrdiff_t(tail - 1), sector.end(),
+                         [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
+        for (size_t k = 0; k < tail; ++k)
+            sum.Add((points[sector[k].j].x - points[sector[k].i].x) / scale,
+                    (points[sector[k].j].y - points[sector[k].i].y) / scale, 1.0);
+    }
+    return sum;
+}
+
+// The same for resampled data: each vector weighted by the weight of its first centre, the tail
+// taken up to the quantile of the sector's total weight. The sectors must be sorted by length.
+Moments WeightedLowTailMoments(const std::vector<std::vector<PairVector>> &sectors,
+                               const std::vector<Vec> &points, const std::vector<uint32_t> &weights,
+                               double scale)
+{
+    Moments sum;
+    for (const auto &sector : sectors) {
+        double total = 0;
+        for (const PairVector &p : sector)
+            total += weights[p.i];
+        const double target = LowTailSize(total);
+        double seen = 0;
+        for (const PairVector &p : sector) {
+            if (seen >= target)
+                break;
+            const double w = weights[p.i];
+            if (w == 0)
+                continue;
+            sum.Add((points[p.j].x - points[p.i].x) / scale, (points[p.j].y - points[p.i].y) / scale, w);
+            seen += w;
+        }
+    }
+    return sum;
+}
+
+// Area of the convex hull (monotone chain), for the typical spacing of the centres.
+double HullArea(std::vector<Vec> p)
+{
+    if (p.size() < 3)
+        return 0;
+    std::sort(p.begin(), p.end(), [](Vec a, Vec b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<Vec> hull(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0)
+            --k;
+        hull[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], p[i - 1]) <= 0)
+            --k;
+        hull[k++] = p[i - 1];
+    }
+    double area = 0;
+    for (size_t i = 0; i + 1 < k; ++i)
+        area += hull[i].x * hull[i + 1].y - hull[i + 1].x * hull[i].y;
+    return std::fabs(area) / 2;
+}
+
+bool Cancelled(const ObjectiveFitOptions &options)
+{
+    return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
+// The distinct centres, and their typical spacing.
+struct Centres {
+    std::vector<Vec> points;
+    double spacing = 0;
+};
+
+Centres Distinct(const std::vector<DataPoint> &data)
+{
+    std::vector<DataPoint> sorted = data;
+    std::sort(sorted.begin(), sorted.end(),
+              [](DataPoint a, DataPoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](DataPoint a, DataPoint b) { return a.x == b.x && a.y == b.y; }),
+                 sorted.end());
+    Centres c;
+    c.points.reserve(sorted.size());
+    for (const DataPoint &p : sorted)
+        c.points.push_back({double(p.x), double(p.y)});
+    c.spacing = std::sqrt(HullArea(c.points) / double(std::max<size_t>(c.points.size(), 1)));
+    return c;
+}
+
+// One pass in the frame of `frame` (a strain point): the fitted strain, without iterating.
+bool OnePass(const std::vector<Vec> &points, Vec frame, const Sectors &sectors, double spacing,
+             const std::atomic<bool> *cancel, Vec &strain)
+{
+    EllipseEstimate e;
+    auto vectors =
+        SectorVectors(points, FrameFor(RatioOf(frame), AngleOf(frame)), sectors, kReach * spacing, cancel);
+    if ((cancel && cancel->load()) || !SolveEllipse(LowTailMoments(vectors, points, spacing), spacing, e))
+        return false;
+    strain = StrainPoint(e);
+    return true;
+}
+
+// Coordinates are whole units, so every vector carries the rounding of both its ends, which
+// smears the vacancy's sharp rim and moves the low tail outward, most along the short axis. The
+// shift is measured by adding a second error of the same kind (uniform over one unit) to every
+// coordinate and fitting again in the same frame: an error's effect grows with its variance, and
+// the second error doubles it, so the change is the bias to take off. Only the vectors near each
+// sector's low tail can move into or out of it, so each extra error costs little and many are
+// averaged.
+void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, const std::atomic<bool> *cancel,
+                        EllipseEstimate &estimate, std::vector<Vec> &spread)
+{
+    const Frame frame = FrameFor(estimate.ratio, estimate.angle);
+    auto vectors = SectorVectors(centres.points, frame, sectors, kReach * centres.spacing, cancel);
+    if (cancel && cancel->load())
+        return;
+    // An extra error moves a vector by at most sqrt(2) units, which the frame stretches by at most
+    // sqrt(R).
+    const double margin = 1.5 * std::sqrt(estimate.ratio);
+    struct Tail {
+        size_t size;
+        std::vector<PairVector> candidates;
+    };
+    std::vector<Tail> tails;
+    for (auto &sector : vectors) {
+        if (sector.empty())
+            continue;
+        const size_t size = std::min(sector.size(), size_t(std::ceil(LowTailSize(double(sector.size())))));
+        std::nth_element(sector.begin(), sector.begin() + std::ptrdiff_t(size - 1), sector.end(),
+                         [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
+        const double limit = std::pow(std::sqrt(sector[size - 1].length2) + margin, 2);
+        Tail tail{size, {}};
+        for (const PairVector &p : sector)
+            if (p.length2 <= limit)
+                tail.candidates.push_back(p);
+        tails.push_back(std::move(tail));
+    }
+    std::mt19937_64 rng(kJitterSeed);
+    std::uniform_real_distribution<double> unit(-0.5, 0.5);
+    std::vector<Vec> offset(centres.points.size());
+    std::vector<std::pair<double, Vec>> moved;
+    auto fitWith = [&](int errors, Vec &strain) {
+        for (Vec &o : offset) {
+            o = {0, 0};
+            for (int k = 0; k < errors; ++k)
+                o = {o.x + unit(rng), o.y + unit(rng)};
+        }
+        Moments sum;
+        for (const Tail &tail : tails) {
+            moved.clear();
+            for (const PairVector &p : tail.candidates) {
+                const Vec v{centres.points[p.j].x + offset[p.j].x - centres.points[p.i].x - offset[p.i].x,
+                            centres.points[p.j].y + offset[p.j].y - centres.points[p.i].y - offset[p.i].y};
+                const Vec u = frame.Apply(v);
+                moved.push_back({u.x * u.x + u.y * u.y, v});
+            }
+            std::nth_element(moved.begin(), moved.begin() + std::ptrdiff_t(tail.size - 1), moved.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (size_t k = 0; k < tail.size; ++k)
+                sum.Add(moved[k].second.x / centres.spacing, moved[k].second.y / centres.spacing, 1.0);
+        }
+        EllipseEstimate e;
+        if (!SolveEllipse(sum, centres.spacing, e))
+            return false;
+        strain = StrainPoint(e);
+        return true;
+    };
+    Vec once, twice{0, 0};
+    if (!fitWith(0, once))
+        return;
+    std::vector<Vec> again(kJitters);
+    for (Vec &z : again) {
+        if (!fitWith(1, z))
+            return;
+        twice = {twice.x + z.x / kJitters, twice.y + z.y / kJitters};
+    }
+    // The change from variance 1 to 2 is, to first order, the change from 0 to 1.
+    const Vec shift{twice.x - once.x, twice.y - once.y};
+    // How far one rounding-sized error moves the fit about that mean: the data's own rounding
+    // is one such draw, which resampling the centres cannot show.
+    spread.clear();
+    for (const Vec &z : again)
+        spread.push_back({z.x - twice.x, z.y - twice.y});
+    const Vec measured = StrainPoint(estimate);
+    const Vec corrected{measured.x - shift.x, measured.y - shift.y};
+    const double size = std::sqrt(estimate.major * estimate.minor);
+    estimate.ratio = RatioOf(corrected);
+    estimate.angle = AngleOf(corrected);
+    estimate.major = size * std::sqrt(estimate.ratio);
+    estimate.minor = size / std::sqrt(estimate.ratio);
+}
+
+struct SettledFit {
+    EllipseEstimate estimate;
+    Vec uncorrected{0, 0}; // the strain before the rounding bias was taken off
+    std::vector<Vec> roundingSpread;
+    int sectorCount = 0;
+    std::vector<std::vector<PairVector>> sectors; // from the last pass
+};
+
+SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
+{
+    SettledFit fit;
+    if (!(centres.spacing > 0))
+        return fit; // all on one line
+    // An even number of sectors, so that opposite vectors share an axial sector.
+    const int halfSectors = std::clamp(int(std::lround(180.0 / options.sectorDegrees)), 3, 90);
+    const Sectors sectors(2 * halfSectors);
+    // Far from the answer a few wide sectors see mostly the vectors along the short axis, and their
+    // ellipse can come out a hyperbola; narrow sectors outline the vacancy well enough to come near
+    // it first. A wide pass that fails goes back to narrow sectors.
+    const Sectors narrow(2 * kNarrowHalfSectors);
+    bool wide = false;
+    // The frame as a strain point. The selection is discrete, so near the answer the passes can
+    // cycle through a few selections; a cycle is found when an estimate repeats, and the answer is
+    // then the mean of the cycle's estimates.
+    Vec frame{0, 0};
+    std::vector<Vec> seen;
+    for (int pass = 1; pass <= options.maxPasses; ++pass) {
+        if (Cancelled(options))
+            return {};
+        const double reach = (pass == 1 ? kFirstReach : kReach) * centres.spacing;
+        const Frame circle = FrameFor(RatioOf(frame), AngleOf(frame));
+        auto vectors = SectorVectors(centres.points, circle, wide ? sectors : narrow, reach, options.cancel);
+        if (Cancelled(options))
+            return {};
+        EllipseEstimate next;
+        bool solved =
+            SolveEllipse(LowTailMoments(vectors, centres.points, centres.spacing), centres.spacing, next);
+        if (!solved && wide) {
+            wide = false;
+            seen.clear();
+            vectors = SectorVectors(centres.points, circle, narrow, reach, options.cancel);
+            solved =
+                SolveEllipse(LowTailMoments(vectors, centres.points, centres.spacing), centres.spacing, next);
+        }
+        if (!solved)
+            return {};
+        next.ok = true;
+        next.passes = pass;
+        fit.sectors = std::move(vectors);
+        fit.sectorCount = wide ? sectors.count() : narrow.count();
+        fit.estimate = next;
+        const Vec now = StrainPoint(next);
+        if (!wide) {
+            wide = pass >= kMaxNarrowPasses || std::hypot(now.x - frame.x, now.y - frame.y) < kNearlySettled;
+            frame = now;
+            continue;
+        }
+        const auto repeat = std::find_if(
+            seen.begin(), seen.end(), [&](Vec z) { return std::hypot(z.x - now.x, z.y - now.y) < kSettled; });
+        if (repeat != seen.end()) {
+            Vec mean{0, 0};
+            for (auto z = repeat; z != seen.end(); ++z) {
+                mean.x += z->x / double(seen.end() - repeat);
+                mean.y += z->y / double(seen.end() - repeat);
+            }
+            const double size = std::sqrt(next.major * next.minor);
+            fit.estimate.ratio = RatioOf(mean);
+            fit.estimate.angle = AngleOf(mean);
+            fit.estimate.major = size * std::sqrt(fit.estimate.ratio);
+            fit.estimate.minor = size / std::sqrt(fit.estimate.ratio);
+            break;
+        }
+        seen.push_back(now);
+        frame = now;
+    }
+    fit.uncorrected = StrainPoint(fit.estimate);
+    if (fit.estimate.ok)
+        RemoveRoundingBias(centres, Sectors(fit.sectorCount), options.cancel, fit.estimate,
+                           fit.roundingSpread);
+    return fit;
+}
+
+double Quantile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    const double pos = q * double(values.size() - 1);
+    const size_t lo = size_t(std::floor(pos));
+    const size_t hi = std::min(lo + 1, values.size() - 1);
+    return values[lo] + (pos - double(lo)) * (values[hi] - values[lo]);
+}
+
+// The block of every centre: square blocks in the settled circle frame, numbered from 0.
+std::vector<uint32_t> BlockOf(const Centres &centres, const EllipseEstimate &estimate, size_t &blockCount)
+{
+    const Frame frame = FrameFor(estimate.ratio, estimate.angle);
+    std::vector<Vec> u(centres.points.size());
+    for (size_t i = 0; i < u.size(); ++i)
+        u[i] = frame.Apply(centres.points[i]);
+    const Grid grid(u, kBlockSpacings * centres.spacing);
+    std::vector<uint32_t> number(grid.start.size(), 0);
+    blockCount = 0;
+    for (size_t c = 0; c + 1 < grid.start.size(); ++c)
+        if (grid.start[c] != grid.start[c + 1])
+            number[c] = uint32_t(blockCount++);
+    std::vector<uint32_t> block(u.size());
+    for (size_t i = 0; i < u.size(); ++i)
+        block[i] = number[grid.cellOf[i]];
+    return block;
+}
+
+// The resamples keep the neighbours chosen in the settled frame, but in the data the frame is
+// found again, and a frame moved by d moves the next estimate by J d. The estimate is the fixed
+// point of that map, so its error is (I - J)^-1 times the error of one pass: the resampled
+// deviations are scaled so. J comes from passes in frames moved by about one resampled spread.
+void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std::atomic<bool> *cancel,
+                       std::vector<Vec> &deviations)
+{
+    double spread = 0;
+    for (const Vec &d : deviations)
+        spread += d.x * d.x + d.y * d.y;
+    const double step = std::max(std::sqrt(spread / double(deviations.size())), 1e-4);
+    const Sectors sectors(fit.sectorCount);
+    const Vec at = fit.uncorrected;
+    Vec plusX, minusX, plusY, minusY;
+    if (!OnePass(centres.points, {at.x + step, at.y}, sectors, centres.spacing, cancel, plusX) ||
+        !OnePass(centres.points, {at.x - step, at.y}, sectors, centres.spacing, cancel, minusX) ||
+        !OnePass(centres.points, {at.x, at.y + step}, sectors, centres.spacing, cancel, plusY) ||
+        !OnePass(centres.points, {at.x, at.y - step}, sectors, centres.spacing, cancel, minusY))
+        return;
+    // I - J, column by column.
+    const double a = 1 - (plusX.x - minusX.x) / (2 * step), c = -(plusX.y - minusX.y) / (2 * step);
+    const double b = -(plusY.x - minusY.x) / (2 * step), d = 1 - (plusY.y - minusY.y) / (2 * step);
+    const double det = a * d - b * c;
+    if (!(det > kMinFeedbackDeterminant))
+        return; // a wild estimate of J: keep the plain spread
+    for (Vec &v : deviations)
+        v = {(d * v.x - b * v.y) / det, (-c * v.x + a * v.y) / det};
+}
+
+} // namespace
+
+double FoldAxisAngle(double angle)
+{
+    double a = std::fmod(angle, kTruePi);
+    if (a <= -kTruePi / 2)
+        a += kTruePi;
+    else if (a > kTruePi / 2)
+        a -= kTruePi;
+    return a;
+}
+
+EllipseEstimate FitObjectiveEllipse(const std::vector<DataPoint> &points, const ObjectiveFitOptions &options)
+{
+    const Centres centres = Distinct(points);
+    if (centres.points.size() < size_t(kMinPointsForObjectiveFit))
+        return {};
+    return Fit(centres, options).estimate;
+}
+
+ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &points,
+                                               const ObjectiveFitOptions &options)
+{
+    ObjectiveFit result;
+    const Centres centres = Distinct(points);
+    result.pointsUsed = int(centres.points.size());
+    if (centres.points.size() < size_t(kMinPointsForObjectiveFit))
+        return result;
+    // A cancelled fit gives nothing but the flag: no half-made estimate.
+    auto cancelled = [&] {
+        ObjectiveFit none;
+        none.pointsUsed = result.pointsUsed;
+        none.cancelled = true;
+        return none;
+    };
+    SettledFit fit = Fit(centres, options);
+    if (Cancelled(options))
+        return cancelled();
+    result.estimate = fit.estimate;
+    if (!fit.estimate.ok)
+        return result;
+    for (auto &sector : fit.sectors)
+        std::sort(sector.begin(), sector.end(),
+                  [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
+
+    // Resample blocks of centres with replacement, keep the vectors found in the settled frame and
+    // weight each by how often its first centre's block was drawn (a vector belongs to one block,
+    // as a term of a sum): each resample is a weighted quantile per sector and one 3 x 3 solve.
+    size_t blockCount = 0;
+    const std::vector<uint32_t> blockOf = BlockOf(centres, fit.estimate, blockCount);
+    const int count = std::max(options.resamples, 0);
+    const int reportEvery = std::max(1, count / 100);
+    std::vector<Vec> deviations;
+    deviations.reserve(size_t(count));
+    // The resamples carry the rounding bias too: measure their spread about the uncorrected
+    // estimate, and centre the region on the corrected one.
+    const Vec centre = StrainPoint(fit.estimate);
+    std::mt19937_64 rng(options.seed);
+    std::uniform_int_distribution<size_t> pick(0, blockCount - 1);
+    std::vector<uint32_t> drawn(blockCount), weights(centres.points.size());
+    for (int b = 0; b < count; ++b) {
+        if (Cancelled(options))
+            return cancelled();
+        std::fill(drawn.begin(), drawn.end(), 0);
+        for (size_t k = 0; k < blockCount; ++k)
+            ++drawn[pick(rng)];
+        for (size_t i = 0; i < weights.size(); ++i)
+            weights[i] = drawn[blockOf[i]];
+        EllipseEstimate e;
+        if (SolveEllipse(WeightedLowTailMoments(fit.sectors, centres.points, weights, centres.spacing),
+                         centres.spacing, e)) {
+            const Vec z = StrainPoint(e);
+            // Plus one draw of the rounding's own scatter, twice over: the corrected estimate is
+            // 2 f(1) - f(2), so the data's own rounding enters it twice.
+            const Vec r = fit.roundingSpread.empty()
+                              ? Vec{0, 0}
+                              : fit.roundingSpread[size_t(b) % fit.roundingSpread.size()];
+            deviations.push_back({z.x - fit.uncorrected.x + 2 * r.x, z.y - fit.uncorrected.y + 2 * r.y});
+        }
+        if (options.progress && ((b + 1) % reportEvery == 0 || b + 1 == count))
+            options.progress(b + 1, count);
+    }
+    result.resamplesUsed = int(deviations.size());
+    if (deviations.size() < 20)
+        return result; // too few to say anything: the intervals stay at the estimate
+    FeedBackSelection(centres, fit, options.cancel, deviations);
+    if (Cancelled(options))
+        return cancelled();
+
+    // The region: the estimate plus the central 95 % of the resampled deviations, measured by
+    // their own covariance (an ellipse about the estimate).
+    double sxx = 0, sxy = 0, syy = 0, mx = 0, my = 0;
+    for (const Vec &d : deviations) {
+        mx += d.x;
+        my += d.y;
+    }
+    mx /= double(deviations.size());
+    my /= double(deviations.size());
+    for (const Vec &d : deviations) {
+        sxx += (d.x - mx) * (d.x - mx);
+        sxy += (d.x - mx) * (d.y - my);
+        syy += (d.y - my) * (d.y - my);
+    }
+    sxx /= double(deviations.size() - 1);
+    sxy /= double(deviations.size() - 1);
+    syy /= double(deviations.size() - 1);
+    const double det = sxx * syy - sxy * sxy;
+    if (!(det > 0))
+        return result;
+    auto distance2 = [&](double x, double y) { return (syy * x * x - 2 * sxy * x * y + sxx * y * y) / det; };
+    std::vector<double> d2;
+    d2.reserve(deviations.size());
+    for (const Vec &d : deviations)
+        d2.push_back(distance2(d.x, d.y));
+    const double radius = std::sqrt(Quantile(d2, 0.95));
+    result.noStrain = distance2(centre.x, centre.y) <= radius * radius;
+
+    // The region's extent in ln R and in 2t, along its outline (Cholesky factor of the covariance).
+    const double l11 = std::sqrt(sxx), l21 = sxy / l11, l22 = std::sqrt(syy - l21 * l21);
+    const double centreAngle = std::atan2(centre.y, centre.x);
+    double lowLog = std::numeric_limits<double>::infinity(), highLog = 0;
+    double lowTurn = 0, highTurn = 0;
+    constexpr int kOutline = 2048;
+    for (int k = 0; k < kOutline; ++k) {
+        const double phi = 2 * kTruePi * k / kOutline;
+        const double a = radius * std::cos(phi), c = radius * std::sin(phi);
+        const double x = centre.x + l11 * a, y = centre.y + l21 * a + l22 * c;
+        const double r = std::hypot(x, y);
+        lowLog = std::min(lowLog, r);
+        highLog = std::max(highLog, r);
+        const double turn = std::remainder(std::atan2(y, x) - centreAngle, 2 * kTruePi);
+        lowTurn = std::min(lowTurn, turn);
+        highTurn = std::max(highTurn, turn);
+    }
+    result.ratioLow = result.noStrain ? 1.0 : std::exp(lowLog);
+    result.ratioHigh = std::exp(highLog);
+    if (!result.noStrain) {
+        result.angleLow = FoldAxisAngle(fit.estimate.angle + lowTurn / 2);
+        result.angleHigh = FoldAxisAngle(fit.estimate.angle + highTurn / 2);
+    } else {
+        result.angleLow = result.angleHigh = fit.estimate.angle;
+    }
+    return result;
+}
+
+QString ObjectiveFitRefusal(int pointCount)
+{
+    if (pointCount >= kMinPointsForObjectiveFit)
+        return {};
+    return QStringLiteral("The objective fit needs at least %1 points; the dataset has %2.")
+        .arg(kMinPointsForObjectiveFit)
+        .arg(pointCount);
+}
+
+namespace {
+
+// Degrees with one decimal, never "-0.0".
+QString Degrees1(double radians)
+{
+    const double d = std::round(radians * 1800 / kTruePi) / 10;
+    return QString::number(d == 0 ? 0.0 : d, 'f', 1);
+}
+
+} // namespace
+
+QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle)
+{
+    if (!fit.estimate.ok) {
+        if (fit.pointsUsed < kMinPointsForObjectiveFit)
+            return ObjectiveFitRefusal(fit.pointsUsed);
+        return QStringLiteral("No ellipse fits these points (do they lie on one line?).");
+    }
+    // Few points widen the interval; the line says so.
+    const QString points = fit.pointsUsed < kObjectiveFitFewPoints
+                               ? QStringLiteral("%1 points: wide interval").arg(fit.pointsUsed)
+                               : QStringLiteral("%1 points").arg(fit.pointsUsed);
+    const QString ratio = QString::number(fit.estimate.ratio, 'f', 2);
+    if (fit.noStrain)
+        return QStringLiteral("Objective fit: no strain detected (R = %1, 95 %: up to %2), %3")
+            .arg(ratio, QString::number(fit.ratioHigh, 'f', 2), points);
+    const double low = AngleToReference(fit.angleLow, refAngle);
+    const double high = AngleToReference(fit.angleHigh, refAngle);
+    // An interval across +-90 degrees runs from its low end up through 90 to its high end.
+    const QString angles = low <= high
+                               ? QStringLiteral("%1 to %2").arg(Degrees1(low), Degrees1(high))
+                               : QStringLiteral("%1 to %2 through 90").arg(Degrees1(low), Degrees1(high));
+    return QStringLiteral("Objective fit: R = %1 (%2 to %3), angle to ref. line %4 (%5), %6")
+        .arg(ratio, QString::number(fit.ratioLow, 'f', 2), QString::number(fit.ratioHigh, 'f', 2),
+             Degrees1(AngleToReference(fit.estimate.angle, refAngle)), angles, points);
+}
+
+} // namespace fry

@@ -1,0 +1,166 @@
+#include "workflow/datafile_routines.h"
+
+#include "core/formats/datafile.h"
+#include "core/document/dataset.h"
+#include "core/formats/filewriter.h"
+#include "core/formats/inputfile.h"
+#include "core/document/picturestate.h"
+#include "core/document/recentfiles.h"
+#include "core/geometry/referenceline.h"
+#include "workflow/dataset_routines.h"
+#include "workflow/document_routines.h"
+#include "workflow/plot_routines.h"
+#include "workflow/program.h"
+#include "workflow/views.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace fry {
+
+namespace {
+
+// The name last chosen in any Open or Save dialog; offered again next time.
+QString gDialogFileName;
+
+void ReportFileProblem(const QString &what, const QString &path, const QString &reason)
+{
+    platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                          QStringLiteral("%1 \"%2\": %3").arg(what, QDir::toNativeSeparators(path), reason),
+                          platform::MessageIcon::Warning);
+}
+
+} // namespace
+
+QString ShowOpenDialog()
+{
+    const auto path = platform::RunOpenDialog(DataWindow()->Widget(), gDialogFileName,
+                                              platform::kHideReadOnly | platform::kFileMustExist);
+    return path.value_or(QString());
+}
+
+void LoadDataFile()
+{
+    if (!ConfirmDiscardChanges())
+        return;
+    const QString path = ShowOpenDialog();
+    // A cancelled dialog keeps the dataset in memory.
+    if (path.isEmpty())
+        return;
+    LoadDataFromPath(path);
+}
+
+bool LoadDataFromPath(const QString &path)
+{
+    // Nothing of the dataset in memory changes until the file has been read and found to be
+    // a data file: a pipe, a device, a huge file or a picture chosen by mistake keeps it.
+    const InputBytes input = ReadDataFileBytes(path);
+    if (!input.error.isEmpty()) {
+        platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                              QStringLiteral("Could not open the data file: %1").arg(input.error),
+                              platform::MessageIcon::Warning);
+        return false;
+    }
+    DataFileContent content = ReadDataFile(input.bytes);
+    DataView *data = DataWindow();
+    if (!content.recognised) {
+        ShowInfoLine(data, NoDataMessage(QFileInfo(path).fileName()));
+        return false;
+    }
+    const NameCheck name = CheckName(content.name, data->NameLimit());
+    if (name.tooLong) {
+        ShowInfoLine(data, name.message());
+        return false;
+    }
+    content.name = name.name;
+    ShowDataset(content, path);
+    return true;
+}
+
+void ShowDataset(const DataFileContent &content, const QString &path)
+{
+    DataView *data = DataWindow();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    Dataset &dataset = TheDataset();
+    ResetData();
+    dataset.ClearPoints();
+    data->ShowDatasetName(content.name);
+    dataset.SetEllipse(content.ellipseMajor, content.ellipseMinor, content.ellipseAngle);
+    if (content.hasRefLine)
+        dataset.SetRefLine(content.refSlope, content.refAngle);
+    gPoints.reserve(content.points.size() + 1);
+    for (const DataPoint &p : content.points)
+        dataset.AppendPoint(p.x, p.y);
+
+    data->ShowPointCount(QLatin1Char(' ') + QString::number(gNumPoints));
+    if (gEllipse[0] != 0)
+        ShowEllipseResult();
+    data->ShowRefLineReadout(RefLineFileReadout(gRefAngle));
+
+    // The zoom cascade lays out the data plot only when the zoom changes; the loaded points
+    // must be shown in every case, and a second layout at the same zoom draws the same.
+    const bool rebuilt = ZoomToData();
+    data->ResizeDataArea();
+    // ZoomToData rebuilt the Fry plot from all points already, unless its window is minimised.
+    FryView *fry = FryWindow();
+    if (gNumPoints > 1 && gFryActive && !rebuilt) {
+        fry->ClearPlot();
+        gEllipseDrawn = kFalse;
+        PlotAllFryPairs();
+    }
+    PlaceRefLines();
+    if (gEllipse[0] > 0)
+        fry->OfferEllipseCommand();
+    const QString notRead = NotReadMessage(content);
+    if (!notRead.isEmpty())
+        ShowInfoLine(data, notRead);
+    StartDocument(path);
+    if (!path.isEmpty())
+        NoteRecentFile(path);
+    QApplication::restoreOverrideCursor();
+}
+
+bool SaveDataFile()
+{
+    // The dataset's own file is proposed, never the photograph it was digitized on.
+    const PictureState &picture = ThePicture();
+    QString proposal =
+        ProposedSaveName(DocumentPath(), picture.loaded ? picture.path : QString(), gDialogFileName);
+    const QStringList filters = {QStringLiteral("Tarnwick data (*.txt)"), QStringLiteral("All files (*)")};
+    const auto path = platform::RunSaveDialog(
+        DataWindow()->Widget(), proposal,
+        platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist, filters);
+    if (!path)
+        return false;
+    gDialogFileName = *path;
+    DataView *data = DataWindow();
+    const NameCheck name = CheckName(TheDataset().State().name, data->NameLimit());
+    if (name.tooLong) {
+        ShowInfoLine(data, name.message());
+        return false;
+    }
+    if (name.name != TheDataset().State().name)
+        data->ShowDatasetName(name.name);
+    const QByteArray bytes =
+        WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, TheDataset().Points());
+    const SaveResult result = SaveFileBytes(*path, bytes);
+    if (!result.saved()) {
+        ReportFileProblem(QStringLiteral("Could not save the data file"), *path, result.message());
+        return false;
+    }
+    DocumentSaved(*path);
+    NoteRecentFile(*path);
+    QStringList notes;
+    if (!result.message().isEmpty())
+        notes << result.message();
+    if (!name.message().isEmpty())
+        notes << name.message();
+    if (!notes.isEmpty())
+        ShowInfoLine(data, notes.join(QLatin1Char(' ')));
+    return true;
+}
+
+} // namespace fry

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/formats/datafile.h"
+
+#include <QString>
+
+namespace fry {
+
+// The Open dialog of data files and pictures; an empty path when cancelled.
+[[nodiscard]] QString ShowOpenDialog();
+// Asks about unsaved changes first; a cancelled question or dialog keeps the dataset.
+void LoadDataFile();
+// The part of LoadDataFile after the dialog; false when the file was not read.
+bool LoadDataFromPath(const QString &path);
+// True when the dataset was written; false when the dialog was cancelled or writing failed.
+bool SaveDataFile();
+// Replaces the dataset with what a file held (read from `path`, empty for none) and shows it
+// in both windows: reset, points, ellipse, reference line, zoom to the data, Fry plot.
+void ShowDataset(const DataFileContent &content, const QString &path);
+
+} // namespace fry

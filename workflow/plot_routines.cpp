@@ -1,0 +1,111 @@
+#include "workflow/plot_routines.h"
+
+#include "core/document/dataset.h"
+#include "core/geometry/ellipsemath.h"
+#include "workflow/program.h"
+#include "workflow/views.h"
+#include "core/geometry/zoom.h"
+#include "platform/plotsurface.h"
+#include "util/ellipse.h"
+#include "util/numbers.h"
+
+namespace fry {
+
+void PlotFryPairs(int n)
+{
+    if (FryView *fry = FryWindow())
+        fry->PlotPairs(n, n, 1);
+}
+
+void PlotAllFryPairs()
+{
+    if (FryView *fry = FryWindow())
+        fry->PlotPairs(1, gNumPoints, 2);
+}
+
+void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b, double angle)
+{
+    surface->Polyline(EllipseOutline(cx, cy, a, b, angle));
+}
+
+void ShowEllipseResult()
+{
+    TheDataset().SetEllipseToReference(AngleToReference(gEllipseAngle, gRefAngle));
+    if (FryView *fry = FryWindow())
+        fry->ShowEllipseResult(AxialRatioText(gEllipse[0], gEllipse[1]), AngleText(gEllipse[2]));
+}
+
+void PlaceRefLines()
+{
+    if (gRefSlope == kNoRefLine)
+        return;
+    DataView *data = DataWindow();
+    const PlotScale s = data->DataPlotScale();
+    data->ShowRefLine(RefLineAcross(gRefSlope, s.left, s.top, s.width, s.height));
+    if (FryView *fry = FryWindow()) {
+        fry->PlaceRefLineThroughOrigin();
+        fry->ShowRefLineIfWanted();
+    }
+}
+
+bool ZoomToData()
+{
+    DataView *data = DataWindow();
+    const double dX = double(int64_t(gDataMaxX) - int64_t(gDataMinX));
+    const double dY = double(int64_t(gDataMaxY) - int64_t(gDataMinY));
+    if (const auto z = ZoomToFit(dX, dY, data->PlotWidthTwips(), data->PlotHeightTwips()))
+        data->Zoom().SetText(ZoomTextSingle(static_cast<float>(*z)));
+    FryView *fry = FryWindow();
+    return fry && fry->ResizeFryPlotArea();
+}
+
+namespace {
+
+// The zoom variable of a window's plot.
+double &ZoomOf(WindowView *window)
+{
+    return window == DataWindow() ? gDataZoom : gFryZoom;
+}
+
+WindowView *OtherWindow(WindowView *from)
+{
+    WindowView *data = DataWindow();
+    return from == data ? static_cast<WindowView *>(FryWindow()) : data;
+}
+
+// `to` shows the zoom that `from` shows.
+void CopyZoom(WindowView *to, WindowView *from)
+{
+    to->Zoom().SetText(from->Zoom().Text());
+    to->Zoom().SetSpinner(from->Zoom().SpinnerValue());
+}
+
+} // namespace
+
+void PropagateLinkedZoom(WindowView *from)
+{
+    WindowView *other = OtherWindow(from);
+    if (gZoomLinked && other) {
+        // The other window's change rules set its own zoom variable.
+        CopyZoom(other, from);
+        other->Relayout();
+    }
+}
+
+void ToggleZoomLink(WindowView *from)
+{
+    WindowView *other = OtherWindow(from);
+    if (!other)
+        return;
+    gZoomLinked = !gZoomLinked;
+    from->SetZoomLinkMark(gZoomLinked);
+    other->SetZoomLinkMark(gZoomLinked);
+    if (!gZoomLinked)
+        return;
+    // This window takes the other window's zoom as its own.
+    CopyZoom(from, other);
+    ZoomOf(from) = LeadingNumber(from->Zoom().Text());
+    from->Relayout();
+}
+
+} // namespace fry
