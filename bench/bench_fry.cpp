@@ -45,7 +45,7 @@ void FillRandomPoints(int n)
     gDataMinX = gDataMinY = kBoxMinSentinel;
     gDataMaxX = gDataMaxY = 0;
     for (int k = 0; k < n; ++k)
-        TheDataset().AppendPoint(rng.bounded(0, 10000), rng.bounded(0, 10000));
+        TheDocument().AppendPoint(rng.bounded(0, 10000), rng.bounded(0, 10000));
 }
 
 // The Fry plot window with a plot of kPlotPixels square at zoom 1: the plot is as high as the

@@ -110,8 +110,8 @@ int main(int argc, char **argv)
 
     // With points on the plot a zoom step rescales the picture (without, it is refitted to
     // the same pixels).
-    TheDataset().AppendPoint(int(gImageWidth / 3), int(gImageTop / 2));
-    TheDataset().AppendPoint(int(gImageWidth / 2), int(gImageTop / 3));
+    TheDocument().AppendPoint(int(gImageWidth / 3), int(gImageTop / 2));
+    TheDocument().AppendPoint(int(gImageWidth / 2), int(gImageTop / 3));
     frmData->ResizeDataArea();
     bench::Repeated(benchmark::RegisterBenchmark("ScrollStep", BM_ScrollStep), 5);
     bench::Repeated(benchmark::RegisterBenchmark("ZoomStep", BM_ZoomStep), 5);

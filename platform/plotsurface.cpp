@@ -236,20 +236,23 @@ void PlotSurface::StampDot(int px, int py, QRgb pen)
     ApplyCoverage(pixels, pen);
 }
 
-QRect PlotSurface::ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen)
+namespace {
+
+// Writes `pen` over the pixels of `image` (pixel p lands at p - origin) in the given mode, each
+// pixel once; returns the rectangle it changed, in the pixels' own coordinates.
+QRect ApplyPen(QImage &image, std::vector<QPoint> &pixels, QRgb pen, PenMode mode, QPoint origin)
 {
-    EnsureImageSize();
     QRect dirty;
     std::sort(pixels.begin(), pixels.end(),
               [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
     pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
-    const QRect bounds = m_image.rect();
+    const QRect bounds = image.rect().translated(origin);
     for (const QPoint &p : pixels) {
         if (!bounds.contains(p))
             continue;
         dirty |= QRect(p, QSize(1, 1));
-        QRgb &dst = reinterpret_cast<QRgb *>(m_image.scanLine(p.y()))[p.x()];
-        switch (m_drawMode) {
+        QRgb &dst = reinterpret_cast<QRgb *>(image.scanLine(p.y() - origin.y()))[p.x() - origin.x()];
+        switch (mode) {
         case PenMode::XorPen:
             dst = 0xFF000000u | ((dst ^ pen) & 0x00FFFFFFu);
             break;
@@ -262,6 +265,14 @@ QRect PlotSurface::ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen)
         }
     }
     return dirty;
+}
+
+} // namespace
+
+QRect PlotSurface::ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen)
+{
+    EnsureImageSize();
+    return ApplyPen(m_image, pixels, pen, m_drawMode, QPoint());
 }
 
 void PlotSurface::UpdateAround(const QRect &pixels)
@@ -288,15 +299,15 @@ void PlotSurface::PSet(float x, float y, int32_t bgr)
     UpdateAround(QRect(px, py, 1, 1));
 }
 
-void PlotSurface::AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to) const
+void PlotSurface::AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to, int width) const
 {
     // Bresenham over the pixel path; each path pixel carries a square stamp of the pen width.
-    const QRect bounds = m_image.rect().adjusted(-m_drawWidth, -m_drawWidth, m_drawWidth, m_drawWidth);
+    const QRect bounds = m_image.rect().adjusted(-width, -width, width, width);
     auto stamp = [&](int px, int py) {
-        const int x0 = StampStart(px, m_drawWidth);
-        const int y0 = StampStart(py, m_drawWidth);
-        for (int y = y0; y < y0 + m_drawWidth; ++y)
-            for (int x = x0; x < x0 + m_drawWidth; ++x)
+        const int x0 = StampStart(px, width);
+        const int y0 = StampStart(py, width);
+        for (int y = y0; y < y0 + width; ++y)
+            for (int x = x0; x < x0 + width; ++x)
                 pixels.emplace_back(x, y);
     };
     // Clip absurdly long segments to the neighbourhood of the surface first.
@@ -332,29 +343,55 @@ void PlotSurface::AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to
 void PlotSurface::LineTo(float x, float y)
 {
     std::vector<QPoint> pixels;
-    AddSegment(pixels, UserToPixel(m_penX, m_penY), UserToPixel(x, y));
+    AddSegment(pixels, UserToPixel(m_penX, m_penY), UserToPixel(x, y), m_drawWidth);
     const QRect dirty = ApplyCoverage(pixels, PenRgb());
     m_penX = x;
     m_penY = y;
     UpdateAround(dirty);
 }
 
+std::vector<QPoint> PlotSurface::PolylinePixels(const std::vector<OutlinePoint> &points, int width) const
+{
+    std::vector<QPoint> pixels;
+    if (points.empty())
+        return pixels;
+    QPoint previous = UserToPixel(points.front().x, points.front().y);
+    AddSegment(pixels, previous, previous, width);
+    for (size_t k = 1; k < points.size(); ++k) {
+        const QPoint next = UserToPixel(points[k].x, points[k].y);
+        AddSegment(pixels, previous, next, width);
+        previous = next;
+    }
+    return pixels;
+}
+
 void PlotSurface::Polyline(const std::vector<OutlinePoint> &points)
 {
     if (points.empty())
         return;
-    std::vector<QPoint> pixels;
-    QPoint previous = UserToPixel(points.front().x, points.front().y);
-    AddSegment(pixels, previous, previous);
-    for (size_t k = 1; k < points.size(); ++k) {
-        const QPoint next = UserToPixel(points[k].x, points[k].y);
-        AddSegment(pixels, previous, next);
-        previous = next;
-    }
+    std::vector<QPoint> pixels = PolylinePixels(points, m_drawWidth);
     const QRect dirty = ApplyCoverage(pixels, PenRgb());
     m_penX = points.back().x;
     m_penY = points.back().y;
     UpdateAround(dirty);
+}
+
+void PlotSurface::SetXorFigure(std::vector<OutlinePoint> points, int32_t bgr, int width)
+{
+    if (points.empty() && m_figure.empty())
+        return;
+    m_figure = std::move(points);
+    m_figureColour = bgr;
+    m_figureWidth = width < 1 ? 1 : width;
+    update();
+}
+
+void PlotSurface::ApplyXorFigure(QImage &image, QPoint origin) const
+{
+    if (m_figure.empty())
+        return;
+    std::vector<QPoint> pixels = PolylinePixels(m_figure, m_figureWidth);
+    ApplyPen(image, pixels, BgrToRgb(m_figureColour), PenMode::XorPen, origin);
 }
 
 void PlotSurface::DrawDotMask(const DotMask &centres)
@@ -484,6 +521,7 @@ QImage PlotSurface::ImageWithOverlayPath()
 {
     EnsureImageSize();
     QImage image = m_image.copy();
+    ApplyXorFigure(image, QPoint());
     QPainter painter(&image);
     PaintOverlayPath(painter);
     return image;
@@ -527,6 +565,7 @@ QImage PlotSurface::ComposedImage()
     RunPendingDrawing();
     EnsureImageSize();
     QImage composed = m_image.copy();
+    ApplyXorFigure(composed, QPoint());
     QPainter painter(&composed);
     PaintOverlays(painter);
     return composed;
@@ -536,7 +575,7 @@ void PlotSurface::paintEvent(QPaintEvent *event)
 {
     EnsureImageSize();
     QPainter painter(this);
-    const bool anyOverlay = !m_path.empty() || std::any_of(m_lines.begin(), m_lines.end(),
+    const bool anyOverlay = !m_path.empty() || !m_figure.empty() || std::any_of(m_lines.begin(), m_lines.end(),
                                                            [](const auto &l) { return l->Visible(); });
     const QRect area = event->rect() & m_image.rect();
     if (!anyOverlay) {
@@ -545,6 +584,7 @@ void PlotSurface::paintEvent(QPaintEvent *event)
     }
     // Only the exposed part is composed: the drawing's pixels there, the overlays above them.
     QImage composed = m_image.copy(area);
+    ApplyXorFigure(composed, area.topLeft());
     QPainter overlay(&composed);
     overlay.translate(-area.topLeft());
     PaintOverlays(overlay);

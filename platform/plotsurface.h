@@ -132,9 +132,10 @@ public:
     }
     // Run before the drawing is read (Image, ComposedImage): the owner's pending rebuild.
     void SetPendingDrawing(std::function<void()> draw) { m_pendingDrawing = std::move(draw); }
-    // What the screen shows: the drawing with the visible overlay lines above it.
+    // What the screen shows: the drawing with the figure, the outline and the visible overlay
+    // lines above it.
     [[nodiscard]] QImage ComposedImage();
-    // The drawing with the overlay outline (not the lines) above it.
+    // The drawing with the figure and the overlay outline (not the lines) above it.
     [[nodiscard]] QImage ImageWithOverlayPath();
 
     // 0 default, 2 crosshair.
@@ -152,6 +153,11 @@ public:
     // system (used for the objective ellipse). An empty list removes it.
     void SetOverlayPath(std::vector<OutlinePoint> points, int32_t bgr, int style);
     [[nodiscard]] bool HasOverlayPath() const { return !m_path.empty(); }
+    // A figure over the drawing in XOR, as Polyline would draw it with an XOR pen of this colour
+    // and width, but kept apart from the drawing: no drawing needs to erase it first. Its
+    // points are in user coordinates and follow the coordinate system; none removes it.
+    void SetXorFigure(std::vector<OutlinePoint> points, int32_t bgr, int width);
+    [[nodiscard]] bool HasXorFigure() const { return !m_figure.empty(); }
 
     // Pixel size in twips (the inner size; the surface has no border).
     [[nodiscard]] double WidthTwips() const;
@@ -176,7 +182,10 @@ private:
     QRect ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen);
     void UpdateAround(const QRect &pixels);
     void StampDot(int px, int py, QRgb pen);
-    void AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to) const;
+    void AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to, int width) const;
+    [[nodiscard]] std::vector<QPoint> PolylinePixels(const std::vector<OutlinePoint> &points, int width) const;
+    // The XOR figure onto `image`, whose pixel (0, 0) is the surface's pixel `origin`.
+    void ApplyXorFigure(QImage &image, QPoint origin) const;
     [[nodiscard]] QRgb PenRgb() const;
     void PaintOverlays(QPainter &painter) const;
     void PaintOverlayPath(QPainter &painter) const;
@@ -204,6 +213,9 @@ private:
     std::vector<OutlinePoint> m_path;
     int32_t m_pathColour = 0;
     int m_pathStyle = 0;
+    std::vector<OutlinePoint> m_figure;
+    int32_t m_figureColour = 0;
+    int m_figureWidth = 1;
 
     // Halvings of the last painted picture, and its copy scaled to the last target size: a
     // scroll only blits, a zoom step scales from the nearest halving instead of the original.

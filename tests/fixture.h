@@ -7,6 +7,9 @@
 // names and drive them as a user would.
 
 #include "tests/windowcontrols.h"
+#include "core/document/session.h"
+#include "workflow/analysisrunner.h"
+#include "workflow/commands.h"
 #include "core/strain/synthetic.h"
 
 #include <QApplication>
@@ -145,6 +148,15 @@ inline QRect InkBox(const QImage &image, QRgb background)
             if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF))
                 box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// Puts the document into a state a test needs without clicking it there: `change` edits a
+// copy of the state, which the document then takes whole.
+template <typename Change> void EditState(Change change)
+{
+    DocumentState state = TheDocument().State();
+    change(state);
+    TheDocument().Restore(state);
 }
 
 } // namespace fry::test

@@ -76,8 +76,8 @@ void TestCommands::copyDataPlot()
 
 void TestCommands::copyFryPlotWithEllipse()
 {
-    TheDataset().AppendPoint(0, 0);
-    TheDataset().AppendPoint(500, 200);
+    TheDocument().AppendPoint(0, 0);
+    TheDocument().AppendPoint(500, 200);
     frmPlot->ResizeFryPlotArea();
     DataCtl().cmdAddData->setChecked(true);
     DataPress(2, 0, 0, 0);
@@ -87,7 +87,7 @@ void TestCommands::copyFryPlotWithEllipse()
     FryCtl().cmdEllipse->setChecked(true);
     FryPress(1, 0, 900, 300);
     FryPress(2, 0, -100, 300);
-    QVERIFY(gEllipseDrawn);
+    QVERIFY(TheSession().ellipseShown);
     // The ellipse is copied; the reference line above the drawing is not.
     FryCtl().mnuFileCopyFryPlot->trigger();
     QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
@@ -229,7 +229,7 @@ void TestCommands::aboutText()
 void TestCommands::objectiveFitNeedsEnoughPoints()
 {
     for (int k = 0; k < kMinPointsForObjectiveFit - 1; ++k)
-        TheDataset().AppendPoint(k * 300, (k * 170) % 900);
+        TheDocument().AppendPoint(k * 300, (k * 170) % 900);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QVERIFY(FryCtl().panInfoLine->text().contains(
         QStringLiteral("at least %1 points").arg(kMinPointsForObjectiveFit)));
@@ -240,14 +240,14 @@ void TestCommands::objectiveFitNeedsEnoughPoints()
 void TestCommands::objectiveFitDrawnBesideHandFit()
 {
     for (const DataPoint &p : StrainedCentres(200, 3000, 3))
-        TheDataset().AppendPoint(p.x, p.y);
+        TheDocument().AppendPoint(p.x, p.y);
     FryCtl().spnZoom->setValue(90); // zoom 5: the vacancy fills a good part of the plot
     const QImage drawing = FryCtl().picFryPlot->Image().copy();
     FryCtl().mnuOptionsObjectiveFit->trigger();
     // The fit runs on a worker; its command comes back when it is done.
     QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
-    const ObjectiveFit &fit = frmPlot->objectiveFit();
+    const ObjectiveFit &fit = TheDocument().State().objectiveFit;
     QVERIFY(fit.estimate.ok);
     QVERIFY(std::fabs(std::log(fit.estimate.ratio / 2.0)) < 0.15);
     QVERIFY(FryCtl().panInfoLine->text().startsWith(QStringLiteral("Objective fit: R = ")));
@@ -261,7 +261,7 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     QCOMPARE(gEllipse[0], fit.estimate.major);
     QCOMPARE(gEllipse[1], fit.estimate.minor);
     QCOMPARE(gEllipseAngle, fit.estimate.angle);
-    QVERIFY(gEllipseDrawn);
+    QVERIFY(TheSession().ellipseShown);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QString::number(fit.estimate.ratio, 'f', 2));
     QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
     const QString path = m_dir.filePath(QStringLiteral("fit.txt"));
@@ -282,7 +282,7 @@ namespace {
 void AddLargeDataset(int points)
 {
     for (const DataPoint &p : StrainedCentres(points, 60000, 11, 2.0, 0.3))
-        TheDataset().AppendPoint(p.x, p.y);
+        TheDocument().AppendPoint(p.x, p.y);
 }
 
 } // namespace
@@ -293,7 +293,7 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
     QCOMPARE(int(gNumPoints), kMaxPoints);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 120000);
-    const ObjectiveFit first = frmPlot->objectiveFit();
+    const ObjectiveFit first = TheDocument().State().objectiveFit;
     QVERIFY(first.estimate.ok);
     const QString line = FryCtl().panInfoLine->text();
     const QImage shown = FryCtl().picFryPlot->ComposedImage();
@@ -311,13 +311,11 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 5000);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     // It stopped because of the Esc, not because it came to its end.
-    const auto *watcher = frmPlot->findChild<QFutureWatcher<ObjectiveFit> *>(QStringLiteral("fitWatcher"));
-    QVERIFY(watcher);
-    QVERIFY(watcher->result().cancelled);
+    QCOMPARE(AnalysisRunner::The().LastOutcome(), AnalysisRunner::Outcome::Cancelled);
     QVERIFY(!Find<QPushButton>(frmPlot, QStringLiteral("cmdCancelFit"))->isVisible());
     // The first fit's results are all still there.
-    QCOMPARE(frmPlot->objectiveFit().estimate.ratio, first.estimate.ratio);
-    QCOMPARE(frmPlot->objectiveFit().ratioHigh, first.ratioHigh);
+    QCOMPARE(TheDocument().State().objectiveFit.estimate.ratio, first.estimate.ratio);
+    QCOMPARE(TheDocument().State().objectiveFit.ratioHigh, first.ratioHigh);
     QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
     QCOMPARE(FryCtl().panInfoLine->text(), line);
     QCOMPARE(FryCtl().picFryPlot->ComposedImage(), shown);
@@ -336,9 +334,8 @@ void TestCommands::closingDuringObjectiveFit()
     QVERIFY(!frmData->isVisible());
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     // The close stopped the fit; it did not wait for it to end.
-    const auto *watcher = frmPlot->findChild<QFutureWatcher<ObjectiveFit> *>(QStringLiteral("fitWatcher"));
-    QVERIFY(watcher && watcher->isFinished());
-    QVERIFY(watcher->result().cancelled);
+    QVERIFY(!AnalysisRunner::The().IsRunning());
+    QCOMPARE(AnalysisRunner::The().LastOutcome(), AnalysisRunner::Outcome::Cancelled);
 }
 
 QTEST_MAIN(TestCommands)

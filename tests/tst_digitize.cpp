@@ -296,7 +296,7 @@ void TestDigitize::shiftRightHidesDataLine()
 void TestDigitize::fullListRefusesMore()
 {
     for (int k = 0; k < kMaxPoints; ++k)
-        QVERIFY(TheDataset().AppendPoint(k % 1000, k / 1000));
+        QVERIFY(TheDocument().AppendPoint(k % 1000, k / 1000));
     QCOMPARE(gNumPoints, int16_t(kMaxPoints));
     DataCtl().cmdAddData->setChecked(true);
     const int beeps = platform::script::Beeps();
@@ -307,7 +307,7 @@ void TestDigitize::fullListRefusesMore()
     QCOMPARE(platform::script::Beeps(), beeps + 1);
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("full")));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("32767"));
-    QVERIFY(!TheDataset().AppendPoint(1, 1));
+    QVERIFY(!TheDocument().AppendPoint(1, 1));
 }
 
 void TestDigitize::clickBeyondIntegerRangeRefused()
@@ -364,7 +364,7 @@ void TestDigitize::ellipseCases()
     VerifyFryPen();
     QVERIFY(std::fabs(gEllipse[0] - a) < 1e-9);
     QVERIFY(std::fabs(gEllipse[1] - b) < 1e-6);
-    QVERIFY(gEllipseDrawn);
+    QVERIFY(TheSession().ellipseShown);
     QVERIFY(!FryCtl().AxisLine[0]->Visible());
     QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), ratio);
@@ -411,9 +411,11 @@ void TestDigitize::angleToReference()
     QFETCH(double, ellipseAngle);
     QFETCH(double, refAngle);
     QFETCH(QString, text);
-    gEllipse = {2, 1, 0};
-    gEllipseAngle = ellipseAngle;
-    gRefAngle = refAngle;
+    EditState([&](DocumentState &s) {
+        s.ellipse = {2, 1, 0};
+        s.ellipseAngle = ellipseAngle;
+        s.refAngle = refAngle;
+    });
     ShowEllipseResult();
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), text);
     QVERIFY(gEllipse[2] >= -kHalfPi && gEllipse[2] <= kHalfPi);
@@ -421,21 +423,20 @@ void TestDigitize::angleToReference()
 
 void TestDigitize::xorEllipseTwiceRestores()
 {
-    TheDataset().AppendPoint(0, 0);
-    TheDataset().AppendPoint(300, 100);
-    TheDataset().AppendPoint(-200, 400);
+    TheDocument().AppendPoint(0, 0);
+    TheDocument().AppendPoint(300, 100);
+    TheDocument().AppendPoint(-200, 400);
     frmPlot->ResizeFryPlotArea();
     PlotSurface *fry = FryCtl().picFryPlot;
     const QImage before = fry->Image().copy();
-    gEllipse = {900, 400, 0};
-    gEllipseAngle = 0.7;
+    TheDocument().SetEllipse(900, 400, 0.7);
     FryCtl().mnuOptionsEllipse->setVisible(true);
     FryCtl().mnuOptionsEllipse->trigger();
-    QVERIFY(gEllipseDrawn);
+    QVERIFY(TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
     QVERIFY(fry->Image() != before);
     FryCtl().mnuOptionsEllipse->trigger();
-    QVERIFY(!gEllipseDrawn);
+    QVERIFY(!TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
     QCOMPARE(fry->Image(), before);
     VerifyFryPen();
@@ -447,11 +448,11 @@ void TestDigitize::rightPressWithoutMajorDoesNothing()
     const QImage before = FryCtl().picFryPlot->Image().copy();
     Press(2, 40, 40);
     QCOMPARE(gEllipse[1], 0.0);
-    QVERIFY(!gEllipseDrawn);
+    QVERIFY(!TheSession().ellipseShown);
     QCOMPARE(FryCtl().picFryPlot->Image(), before);
     // Points added afterwards are drawn in the Fry point colour.
-    TheDataset().AppendPoint(0, 0);
-    TheDataset().AppendPoint(150, 150);
+    TheDocument().AppendPoint(0, 0);
+    TheDocument().AppendPoint(150, 150);
     PlotFryPairs(2);
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 8);
 }
@@ -462,11 +463,10 @@ void TestDigitize::erasesTheEllipseActuallyDrawn()
     // the next fit must still remove it completely.
     PlotSurface *fry = FryCtl().picFryPlot;
     const QImage blank = fry->Image().copy();
-    gEllipse = {600, 300, 0};
-    gEllipseAngle = 0.3;
+    TheDocument().SetEllipse(600, 300, 0.3);
     FryCtl().mnuOptionsEllipse->setVisible(true);
     FryCtl().mnuOptionsEllipse->trigger();
-    QVERIFY(gEllipseDrawn);
+    QVERIFY(TheSession().ellipseShown);
     gPlotColour[4] = 0x0000FF;
     FryCtl().cmdEllipse->setChecked(true);
     Press(1, 100, 100);
@@ -496,9 +496,9 @@ void TestDigitize::toggleOnRedrawsHiddenEllipse()
     FryCtl().cmdEllipse->setChecked(false);
     FryCtl().mnuOptionsEllipse->trigger();
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
-    QVERIFY(!gEllipseDrawn);
+    QVERIFY(!TheSession().ellipseShown);
     FryCtl().cmdEllipse->setChecked(true);
-    QVERIFY(gEllipseDrawn);
+    QVERIFY(TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
 }
 

@@ -153,11 +153,11 @@ void TestExports::figures()
 void TestExports::copyCarriesObjectiveEllipseAndSvg()
 {
     for (const DataPoint &p : StrainedCentres(200, 3000, 3))
-        TheDataset().AppendPoint(p.x, p.y);
+        TheDocument().AppendPoint(p.x, p.y);
     FryCtl().spnZoom->setValue(90);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
-    QVERIFY(frmPlot->objectiveFit().estimate.ok);
+    QVERIFY(TheDocument().State().objectiveFit.estimate.ok);
     FryCtl().mnuFileCopyFryPlot->trigger();
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     QVERIFY(mime);

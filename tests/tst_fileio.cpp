@@ -67,13 +67,11 @@ int DataDots()
 void TestFileIo::SetUpWorkedExample()
 {
     DataCtl().txtName->setText(QStringLiteral("quartzite A"));
-    TheDataset().AppendPoint(1520, 2340);
-    TheDataset().AppendPoint(1875, 2012);
-    TheDataset().AppendPoint(2210, 2466);
-    gEllipse = {412.5, 236.75, 0};
-    gEllipseAngle = DegToRad(-31.5);
-    gRefAngle = DegToRad(12.5);
-    gRefSlope = std::tan(gRefAngle);
+    TheDocument().AppendPoint(1520, 2340);
+    TheDocument().AppendPoint(1875, 2012);
+    TheDocument().AppendPoint(2210, 2466);
+    TheDocument().SetEllipse(412.5, 236.75, DegToRad(-31.5));
+    TheDocument().SetRefLineFromFile(std::tan(DegToRad(12.5)), DegToRad(12.5));
 }
 
 void TestFileIo::init()
@@ -117,7 +115,7 @@ void TestFileIo::loadsWorkedExample()
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("1.74"));
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("-44"));
     QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
-    QVERIFY(!gEllipseDrawn);
+    QVERIFY(!TheSession().ellipseShown);
     QVERIFY(DataCtl().RefLine->Visible());
     // Zoom 1 fits: the plot shows exactly the three dots, centred on their box.
     QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
@@ -176,7 +174,7 @@ void TestFileIo::emptyAndHeaderOnlyFiles()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
-    TheDataset().AppendPoint(5, 5);
+    TheDocument().AppendPoint(5, 5);
     platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtName->text(), name);
@@ -267,7 +265,7 @@ void TestFileIo::failedSaveKeepsOldFile()
         file.write(old);
     }
     for (int k = 0; k < 500; ++k)
-        TheDataset().AppendPoint(k, k);
+        TheDocument().AppendPoint(k, k);
     // A file size limit makes the write fail part-way, as a full disk would.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
@@ -288,7 +286,7 @@ void TestFileIo::failedSaveKeepsOldFile()
 
 void TestFileIo::saveIntoMissingFolderReports()
 {
-    TheDataset().AppendPoint(1, 1);
+    TheDocument().AppendPoint(1, 1);
     const QString path = m_dir.filePath(QStringLiteral("gone/data.txt"));
     platform::script::AnswerSave(path);
     DataCtl().mnuFileSave->trigger();

@@ -147,7 +147,7 @@ void TestImage::movesWithZoomAndScroll()
     QVERIFY(darkAt(cornerX - 30, cornerY + 30));
     QVERIFY(!darkAt(cornerX + 30, cornerY - 30));
     // Points are drawn on top of it.
-    TheDataset().AppendPoint(int(cornerX - 100), int(cornerY + 100));
+    TheDocument().AppendPoint(int(cornerX - 100), int(cornerY + 100));
     DataCtl().spnZoom->setValue(60);
     QVERIFY(darkAt(cornerX - 15, cornerY + 15));
     QVERIFY(!darkAt(cornerX + 15, cornerY - 15));
@@ -171,7 +171,7 @@ void TestImage::pointsStayOnTheNewPicture()
 
 void TestImage::hideAndShow()
 {
-    TheDataset().AppendPoint(500, 500);
+    TheDocument().AppendPoint(500, 500);
     frmData->ResizeDataArea();
     LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
     PlotSurface *plot = DataCtl().picDataPlots;

@@ -120,7 +120,7 @@ void TestLifecycle::resetTwiceEqualsOnce()
 {
     m_fixture.Start();
     DataCtl().txtName->setText(QStringLiteral("changed"));
-    TheDataset().AppendPoint(10, 20);
+    TheDocument().AppendPoint(10, 20);
     ResetData();
     const Snapshot once = Take();
     ResetData();
@@ -134,7 +134,7 @@ void TestLifecycle::newDataKeepsRefLineText()
     m_fixture.Start();
     DataCtl().txtRefLine->setText(QStringLiteral("45"));
     DataCtl().txtZoom->setText(QStringLiteral("2"));
-    TheDataset().AppendPoint(5, 5);
+    TheDocument().AppendPoint(5, 5);
     DataCtl().mnuFileNew->trigger();
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("45"));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
@@ -349,7 +349,7 @@ void TestLifecycle::unwritableStore()
                        dir.filePath(QStringLiteral("file/config")));
     m_fixture.Start();
     QCOMPARE(gPlotColour, kDefaultPlotColour);
-    TheDataset().AppendPoint(1, 2);
+    TheDocument().AppendPoint(1, 2);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings could not be saved")));
     frmData->close();
     QVERIFY(!frmData->isVisible());

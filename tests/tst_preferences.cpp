@@ -322,8 +322,8 @@ void TestPreferences::bothMenusOpenTheSameDialog()
 
 void TestPreferences::newPointStyleAppliesToAllPoints()
 {
-    TheDataset().AppendPoint(0, 0);
-    TheDataset().AppendPoint(300, 150);
+    TheDocument().AppendPoint(0, 0);
+    TheDocument().AppendPoint(300, 150);
     frmData->ResizeDataArea();
     frmPlot->ResizeFryPlotArea();
     RunDialog([](frmPreferences *d) {

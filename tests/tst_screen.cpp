@@ -203,8 +203,8 @@ void TestScreen::dataRefLineFollowsRelayout()
 {
     QFETCH(QString, change);
     if (!change.contains(QLatin1String("no points"))) {
-        TheDataset().AppendPoint(500, 400);
-        TheDataset().AppendPoint(900, 700);
+        TheDocument().AppendPoint(500, 400);
+        TheDocument().AppendPoint(900, 700);
         frmData->ResizeDataArea();
     }
     DataCtl().cmdAddData->setChecked(true);
@@ -298,11 +298,11 @@ void TestScreen::objectiveFitDroppedWhenPointsChange()
 {
     QFETCH(QString, change);
     for (const DataPoint &p : StrainedCentres(60, 3000, 5))
-        TheDataset().AppendPoint(p.x, p.y);
+        TheDocument().AppendPoint(p.x, p.y);
     frmPlot->ResizeFryPlotArea();
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
-    QVERIFY(frmPlot->objectiveFit().estimate.ok);
+    QVERIFY(TheDocument().State().objectiveFit.estimate.ok);
     const QString summary = FryCtl().panInfoLine->text();
     QVERIFY(summary.startsWith(QStringLiteral("Objective fit")));
     QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
@@ -328,7 +328,7 @@ void TestScreen::objectiveFitDroppedWhenPointsChange()
     }
     QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
-    QVERIFY(!frmPlot->objectiveFit().estimate.ok);
+    QVERIFY(!TheDocument().State().objectiveFit.estimate.ok);
     QVERIFY(FryCtl().panInfoLine->text() != summary);
 }
 
@@ -361,13 +361,13 @@ void TestScreen::ellipseSurvivesRebuild()
         DataPress(1, 0, 2400, 2100);
     else
         DataPress(1, kShiftKey, 2210, 2466);
-    QVERIFY(gEllipseDrawn);
+    QVERIFY(TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
     const int ellipsePixels = CountColour(fry->Image(), kEllipseOnWhite);
     QVERIFY(ellipsePixels > 50);
     // Hiding it leaves exactly the dots.
     FryCtl().mnuOptionsEllipse->trigger();
-    QVERIFY(!gEllipseDrawn);
+    QVERIFY(!TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
     const QImage hidden = fry->Image().copy();
     QCOMPARE(CountColour(hidden, kEllipseOnWhite), 0);
@@ -378,11 +378,11 @@ void TestScreen::loadOffersHiddenEllipse()
 {
     LoadWorkedExample();
     QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
-    QVERIFY(!gEllipseDrawn);
+    QVERIFY(!TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), kEllipseOnWhite), 0);
     FryCtl().mnuOptionsEllipse->trigger();
-    QVERIFY(gEllipseDrawn);
+    QVERIFY(TheSession().ellipseShown);
     QVERIFY(CountColour(FryCtl().picFryPlot->Image(), kEllipseOnWhite) > 50);
 }
 
@@ -422,8 +422,8 @@ void TestScreen::doubleClickIsOnePress()
 
 void TestScreen::pictureOutOfViewIsReported()
 {
-    TheDataset().AppendPoint(60000, 50000);
-    TheDataset().AppendPoint(60300, 50200);
+    TheDocument().AppendPoint(60000, 50000);
+    TheDocument().AppendPoint(60300, 50200);
     frmData->ResizeDataArea();
     platform::script::AnswerOpen(Picture(QSize(400, 300), kPictureColour));
     DataCtl().mnuFileImage->trigger();
@@ -498,7 +498,7 @@ void TestScreen::rebuildsCoalesce()
     QFETCH(QString, input);
     QRandomGenerator rng(1213u);
     for (int k = 0; k < kMaxPoints; ++k)
-        TheDataset().AppendPoint(rng.bounded(0, 10000), rng.bounded(0, 10000));
+        TheDocument().AppendPoint(rng.bounded(0, 10000), rng.bounded(0, 10000));
     frmPlot->ResizeFryPlotArea();
     const int rebuilds = frmPlot->RebuildCount();
     for (int k = 1; k <= 20; ++k) {

@@ -1,4 +1,4 @@
-#include "core/document/dataset.h"
+#include "core/document/document.h"
 #include "core/geometry/ellipsemath.h"
 #include "core/geometry/imageplacement.h"
 #include "core/geometry/referenceline.h"
@@ -61,13 +61,14 @@ void TestViewLogic::firstPointWithin()
 
 void TestViewLogic::datasetOperations()
 {
-    Dataset dataset;
-    QSignalSpy points(&dataset, &Dataset::PointsChanged);
-    QSignalSpy name(&dataset, &Dataset::NameChanged);
+    Document dataset;
+    QSignalSpy added(&dataset, &Document::PointAdded);
+    QSignalSpy removed(&dataset, &Document::PointRemoved);
+    QSignalSpy name(&dataset, &Document::NameChanged);
     QVERIFY(dataset.AppendPoint(-5, 7));
     QVERIFY(dataset.AppendPoint(30, -2));
     QVERIFY(dataset.AppendPoint(12, 40));
-    const DatasetState &s = dataset.State();
+    const DocumentState &s = dataset.State();
     QCOMPARE(s.numPoints, int16_t(3));
     QCOMPARE(s.minX, -5);
     QCOMPARE(s.minY, -2);
@@ -79,19 +80,21 @@ void TestViewLogic::datasetOperations()
     QCOMPARE(s.points[2].x, 12);
     // A delete never shrinks the box.
     QCOMPARE(s.minX, -5);
-    QCOMPARE(points.count(), 4);
+    QCOMPARE(added.count(), 3);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(0).toInt(), 1);
     dataset.DeletePoint(9); // no such point: nothing happens
     QCOMPARE(s.numPoints, int16_t(2));
-    QCOMPARE(points.count(), 4);
+    QCOMPARE(removed.count(), 1);
     dataset.SetName(QStringLiteral("quartzite"));
     dataset.SetName(QStringLiteral("quartzite"));
     QCOMPARE(name.count(), 1);
-    dataset.ResetVariables();
+    dataset.Reset();
     QCOMPARE(s.numPoints, int16_t(0));
     QCOMPARE(s.minX, kBoxMinSentinel);
     QCOMPARE(s.maxY, kBoxMaxSentinel);
     QCOMPARE(s.refSlope, kNoRefLine);
-    QCOMPARE(s.name, QStringLiteral("quartzite")); // the name lives in its box
+    QCOMPARE(s.name, kUnnamedDataset);
     for (int k = 0; k < kMaxPoints; ++k)
         QVERIFY(dataset.AppendPoint(k, k));
     QVERIFY(!dataset.AppendPoint(1, 1));

@@ -83,7 +83,7 @@ void TestViews::farAwayPointsAreDrawn()
     // 300 points in a 6000-unit square far from the origin: the box starts from the first
     // point, and the plot frames them all.
     for (int k = 0; k < 300; ++k)
-        TheDataset().AppendPoint(x0 + (k * 397) % 6000, y0 + (k * 211) % 6000);
+        TheDocument().AppendPoint(x0 + (k * 397) % 6000, y0 + (k * 211) % 6000);
     QCOMPARE(gDataMinX, x0 + 0);
     QVERIFY(gDataMaxX > x0 + 5000);
     ZoomToData();
@@ -113,7 +113,7 @@ void TestViews::fryPlotEmptyBelowTwoPoints()
 {
     frmPlot->ResizeFryPlotArea();
     QCOMPARE(BlackPixels(FryCtl().picFryPlot), 0);
-    TheDataset().AppendPoint(100, 100);
+    TheDocument().AppendPoint(100, 100);
     PlotFryPairs(1);
     frmPlot->ResizeFryPlotArea();
     QCOMPARE(BlackPixels(FryCtl().picFryPlot), 0);
@@ -122,8 +122,8 @@ void TestViews::fryPlotEmptyBelowTwoPoints()
 void TestViews::twoPointsGiveTwoDots()
 {
     FryCtl().spnZoom->setValue(140); // zoom 10: one unit is 10 twips
-    TheDataset().AppendPoint(0, 0);
-    TheDataset().AppendPoint(10, 5);
+    TheDocument().AppendPoint(0, 0);
+    TheDocument().AppendPoint(10, 5);
     PlotFryPairs(2);
     PlotSurface *fry = FryCtl().picFryPlot;
     const QImage &image = fry->Image();
@@ -367,8 +367,8 @@ void TestViews::dataPlotOrigin()
 
 void TestViews::dataPlotCentresPoints()
 {
-    TheDataset().AppendPoint(100, 100);
-    TheDataset().AppendPoint(301, 500);
+    TheDocument().AppendPoint(100, 100);
+    TheDocument().AppendPoint(301, 500);
     frmData->ResizeDataArea();
     PlotSurface *plot = DataCtl().picDataPlots;
     const double cx = plot->ScaleLeft() + plot->ScaleWidth() / 2;
@@ -394,7 +394,7 @@ void TestViews::scrolling()
     // A step that rounds to no movement leaves the plot alone.
     gScrollStepX = 0.4;
     const double before = plot->ScaleLeft();
-    TheDataset().AppendPoint(plot->ScaleLeft() + 500, plot->ScaleTop() - 500);
+    TheDocument().AppendPoint(plot->ScaleLeft() + 500, plot->ScaleTop() - 500);
     frmData->RedrawDataPoints();
     const QImage drawing = plot->Image().copy();
     DataCtl().scrlHorz->setValue(50);
@@ -426,8 +426,8 @@ void TestViews::zoomToData()
     QVERIFY(qAbs(DataCtl().picDataPlots->WidthTwips() - 5000) < 15);
     QCOMPARE(DataCtl().picDataPlots->HeightTwips(), 3000.0);
     DataCtl().txtZoom->setText(QStringLiteral("2"));
-    TheDataset().AppendPoint(0, 0);
-    TheDataset().AppendPoint(dx, dy);
+    TheDocument().AppendPoint(0, 0);
+    TheDocument().AppendPoint(dx, dy);
     ZoomToData();
     QCOMPARE(DataCtl().txtZoom->text(), text);
     QCOMPARE(gDataZoom, text.toDouble());
@@ -436,16 +436,16 @@ void TestViews::zoomToData()
 void TestViews::zoomToDataDegenerate()
 {
     // All points on one horizontal line, wider than the plot: the width decides.
-    TheDataset().AppendPoint(0, 0);
-    TheDataset().AppendPoint(100000, 0);
+    TheDocument().AppendPoint(0, 0);
+    TheDocument().AppendPoint(100000, 0);
     ZoomToData();
     QVERIFY(gDataZoom > 0.02 && gDataZoom < 1);
     // Far too wide for any zoom: refused with a beep, the zoom text comes back.
     DataCtl().mnuFileNew->trigger();
     DataCtl().txtZoom->setText(QStringLiteral("1"));
     const int beeps = platform::script::Beeps();
-    TheDataset().AppendPoint(0, 0);
-    TheDataset().AppendPoint(2000000000, 0);
+    TheDocument().AppendPoint(0, 0);
+    TheDocument().AppendPoint(2000000000, 0);
     ZoomToData();
     QVERIFY(platform::script::Beeps() > beeps);
     QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
@@ -505,8 +505,8 @@ void TestViews::minimisedNotRedrawn()
 
 void TestViews::tinyWindowsDoNotCrash()
 {
-    TheDataset().AppendPoint(0, 0);
-    TheDataset().AppendPoint(50, 80);
+    TheDocument().AppendPoint(0, 0);
+    TheDocument().AppendPoint(50, 80);
     frmPlot->resize(40, 40);
     QCOMPARE(FryCtl().picFryPlot->width(), 0);
     FryCtl().spnZoom->setValue(1000);

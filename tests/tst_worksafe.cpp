@@ -101,7 +101,7 @@ Seen Look()
     s.major = gEllipse[0];
     s.minor = gEllipse[1];
     s.direction = gEllipseAngle;
-    s.ellipseDrawn = gEllipseDrawn != kFalse;
+    s.ellipseDrawn = TheSession().ellipseShown;
     s.name = DataCtl().txtName->text();
     s.count = DataCtl().panNumData->text();
     s.refText = DataCtl().txtRefLine->text();
@@ -273,8 +273,8 @@ void TestWorkSafe::saveAnswerWritesThenEmpties()
 {
     DataCtl().txtName->setText(QStringLiteral("quartzite A"));
     AddPoints({{1520, 2340}, {1875, 2012}, {2210, 2466}});
-    TheDataset().SetEllipse(412.5, 236.75, DegToRad(-31.5));
-    TheDataset().SetRefLine(std::tan(DegToRad(12.5)), DegToRad(12.5));
+    TheDocument().SetEllipse(412.5, 236.75, DegToRad(-31.5));
+    TheDocument().SetRefLineFromFile(std::tan(DegToRad(12.5)), DegToRad(12.5));
     const QString path = m_dir.filePath(QStringLiteral("saved.txt"));
     platform::script::AnswerQuestion(platform::SaveChoice::Save);
     platform::script::AnswerSave(path);
@@ -429,7 +429,7 @@ void TestWorkSafe::undoKeyLeftToFocusedNameBox()
     name->setFocus();
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("gneiss"));
-    QCOMPARE(TheDataset().State().name, QStringLiteral("gneiss"));
+    QCOMPARE(TheDocument().State().name, QStringLiteral("gneiss"));
     // In the name box the undo key takes back the typing, not the point.
     QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(name->text(), QStringLiteral("unnamed"));

@@ -3,7 +3,7 @@
 // The windows' controls as tests and benchmarks reach them: by their object names, as a user
 // or an accessibility tool would, never through the windows' members.
 
-#include "core/document/dataset.h"
+#include "core/document/document.h"
 #include "core/document/picturestate.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/dataset_routines.h"

@@ -1,6 +1,7 @@
 #include "ui/frmfrydata.h"
 
-#include "core/document/dataset.h"
+#include "core/document/document.h"
+#include "core/document/session.h"
 #include "core/geometry/firststart.h"
 #include "core/document/picturestate.h"
 #include "core/document/recentfiles.h"
@@ -9,7 +10,7 @@
 #include "workflow/dataset_routines.h"
 #include "workflow/export_routines.h"
 #include "workflow/document_routines.h"
-#include "workflow/edit_routines.h"
+#include "workflow/commands.h"
 #include "workflow/picture_routines.h"
 #include "workflow/plot_routines.h"
 #include "workflow/preferences_routines.h"
@@ -44,13 +45,6 @@ namespace fry {
 
 namespace {
 
-QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(align);
-    return label;
-}
-
 // Layout of the window, in twips measured from its outer size.
 constexpr double kToolStripHeight = 768;
 constexpr double kScrollBarThickness = 252;
@@ -76,6 +70,27 @@ frmFryData::frmFryData(QWidget *parent) : PlotWindow(parent)
     SetBackColour(this, 0xC0C0C0);
     BuildControls();
     BuildMenus();
+    const Document &document = TheDocument();
+    connect(&document, &Document::PointAdded, this, [this](int n) {
+        // The new point on top of what the plot shows.
+        picDataPlots->SetDrawMode(PenMode::CopyPen);
+        picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
+        picDataPlots->SetDrawWidth(gPlotSize[kStyleDataPoints]);
+        picDataPlots->PSet(static_cast<float>(gPoints[size_t(n)].x), static_cast<float>(gPoints[size_t(n)].y));
+        ShowPointCount();
+    });
+    // Drawn again rather than a deleted dot painted over, which would leave a mark on a picture
+    // or a coloured background.
+    connect(&document, &Document::PointRemoved, this, [this] {
+        RedrawPlot();
+        ShowPointCount();
+    });
+    connect(&document, &Document::PointsReplaced, this, [this] {
+        RedrawPlot();
+        ShowPointCount();
+    });
+    connect(&document, &Document::RefLineChanged, this, &frmFryData::ShowRefLine);
+    connect(&document, &Document::NameChanged, this, &frmFryData::ShowName);
     move(TwipsToPixels(kDataWindowDesign.left()), TwipsToPixels(kDataWindowDesign.top()));
     SetOuterSize(this, kDataWindowDesign.width(), kDataWindowDesign.height());
 }
@@ -249,13 +264,7 @@ void frmFryData::BuildMenus()
     }
     ShowRecentFiles({});
 
-    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    mnuEditUndo = UndoStack().createUndoAction(this, QStringLiteral("&Undo"));
-    mnuEditUndo->setShortcut(QKeySequence::Undo);
-    mnuEditRedo = UndoStack().createRedoAction(this, QStringLiteral("&Redo"));
-    mnuEditRedo->setShortcut(QKeySequence::Redo);
-    edit->addAction(mnuEditUndo);
-    edit->addAction(mnuEditRedo);
+    AddEditMenu(this, mnuEditUndo, mnuEditRedo);
 
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptionsFryplot =
@@ -285,8 +294,6 @@ void frmFryData::BuildMenus()
         {mnuFileCopyPlot, "mnuFileCopyPlot"},
         {mnuFilePrint, "mnuFilePrint"},
         {mnuFileQuit, "mnuFileQuit"},
-        {mnuEditUndo, "mnuEditUndo"},
-        {mnuEditRedo, "mnuEditRedo"},
         {mnuOptionsFryplot, "mnuOptionsFryplot"},
         {mnuOptionsHideImage, "mnuOptionsHideImage"},
         {mnuOptionsZoom, "mnuOptionsZoom"},
@@ -355,7 +362,7 @@ void frmFryData::ResizeDataArea()
     const double Hd = picDataPlots->ScaleHeight() / gDataZoom;
     // Judged by whether points were added since the reset, not by the box's values: points
     // that all lie at x <= 0 or beyond 99999 must be framed too.
-    const bool hasPoints = TheDataset().State().boxStarted;
+    const bool hasPoints = TheDocument().State().boxStarted;
     const PictureState &picture = ThePicture();
     if (hasPoints) {
         mNoScroll = false;
@@ -438,28 +445,20 @@ void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
     if (!cmdAddData->isChecked())
         return;
     const bool shifted = shift == kShiftKey;
-    const EditSnapshot before = TakeSnapshot();
+    const DocumentState &d = TheDocument().State();
     if (button == int(MouseButton::Left) && shifted) {
         DeleteDataPoint(x, y);
     } else if (button == int(MouseButton::Left)) {
         AddDataPoint(x, y);
-        if (gNumPoints == 1) {
-            gScrollStepX = std::fabs(picDataPlots->ScaleWidth()) / 50;
-            gScrollStepY = std::fabs(picDataPlots->ScaleHeight()) / 50;
-        }
     } else if (button == int(MouseButton::Right) && shifted) {
-        HideRefLine();
+        if (d.refLineShown || d.refLinePending)
+            RunEdit(EditKind::HideRefLine, [](Document &document) { document.HideRefLine(); });
     } else if (button == int(MouseButton::Right)) {
-        SetRefLinePoint(x, y);
+        // The first click opens the edit and the second joins it.
+        RunEdit(
+            EditKind::SetRefLine, [x, y](Document &document) { document.ClickRefLine(x, y); },
+            d.refLinePending == kFalse);
     }
-    panNumData->setText(QString::number(gNumPoints));
-    // Recorded after the counter is written, so that undo and redo show it as the click left it.
-    if (button == int(MouseButton::Left) && gNumPoints != before.dataset.numPoints)
-        RecordEdit(shifted ? EditKind::DeletePoint : EditKind::AddPoint, before);
-    else if (button == int(MouseButton::Right) && shifted && before.data.refLineShown)
-        RecordEdit(EditKind::HideRefLine, before);
-    else if (button == int(MouseButton::Right) && !shifted)
-        RecordEdit(EditKind::SetRefLine, before, gRefLinePending != kFalse);
     lblXY->setText(PositionReadout(x, y));
 }
 
@@ -483,55 +482,46 @@ void frmFryData::AddDataPoint(float x, float y)
             QStringLiteral("The dataset is full: it holds %1 points, the most it can hold.").arg(kMaxPoints));
         return;
     }
-    picDataPlots->SetDrawMode(PenMode::CopyPen);
-    picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
-    picDataPlots->SetDrawWidth(gPlotSize[kStyleDataPoints]);
-    picDataPlots->PSet(x, y);
-    TheDataset().AppendPoint(*ix, *iy);
-    if (gNumPoints > 1 && gFryActive)
-        PlotFryPairs(gNumPoints);
+    RunEdit(EditKind::AddPoint, [&](Document &document) { document.AppendPoint(*ix, *iy); });
+    if (gNumPoints == 1) {
+        gScrollStepX = std::fabs(picDataPlots->ScaleWidth()) / 50;
+        gScrollStepY = std::fabs(picDataPlots->ScaleHeight()) / 50;
+    }
 }
 
 void frmFryData::DeleteDataPoint(float x, float y)
 {
     const int found = FirstPointWithin(gPoints, gNumPoints, x, y, kDeleteTolerance);
-    if (found == 0)
-        return;
-    TheDataset().DeletePoint(found);
-    // Drawn again rather than the dot painted over, which would leave a mark on a picture or a
-    // coloured background.
-    RedrawPlot();
-    // The Fry plot drops the point's dots whether or not it follows new points.
-    if (FryView *fry = FryWindow())
-        fry->PointDeleted(found);
+    if (found != 0)
+        RunEdit(EditKind::DeletePoint, [found](Document &document) { document.DeletePoint(found); });
 }
 
-void frmFryData::SetRefLinePoint(float x, float y)
+void frmFryData::ShowPointCount()
 {
-    Dataset &dataset = TheDataset();
-    if (gRefLinePending) {
-        RefLine->SetEnd2(x, y);
-        RefLine->SetVisible(true);
-        dataset.SetRefLinePending(false);
-    } else {
-        RefLine->SetEnd1(x, y);
-        dataset.SetRefLinePending(true);
-    }
-    const RefDirection direction =
-        RefDirectionFromEnds(RefLine->X1(), RefLine->Y1(), RefLine->X2(), RefLine->Y2());
-    dataset.SetRefLine(direction.slope, direction.angle);
-    txtRefLine->setText(RefAngleReadout(gRefAngle));
-    if (FryView *fry = FryWindow()) {
-        fry->PlaceRefLineThroughOrigin();
-        if (!gRefLinePending)
-            fry->ShowRefLineIfWanted();
-    }
+    // A count read from a file keeps the leading space of the number's classic form.
+    const QString count = QString::number(gNumPoints);
+    panNumData->setText(TheDocument().State().pointsFromFile ? QLatin1Char(' ') + count : count);
 }
 
-void frmFryData::HideRefLine()
+void frmFryData::ShowRefLine()
 {
-    RefLine->SetVisible(false);
-    TheDataset().SetRefLinePending(false);
+    const DocumentState &d = TheDocument().State();
+    const LineEnds &e = d.refLineEnds;
+    RefLine->SetEnds(e.x1, e.y1, e.x2, e.y2);
+    RefLine->SetVisible(d.refLineShown);
+    if (d.refFromFile)
+        txtRefLine->setText(RefLineFileReadout(gRefAngle));
+    else if (gRefSlope != kNoRefLine)
+        txtRefLine->setText(RefAngleReadout(gRefAngle));
+    else
+        txtRefLine->setText(QStringLiteral("RefLine = 0°"));
+}
+
+void frmFryData::ShowName()
+{
+    mNameFromCode = true;
+    txtName->setText(TheDocument().State().name);
+    mNameFromCode = false;
 }
 
 void frmFryData::NameEdited(const QString &name)
@@ -541,12 +531,9 @@ void frmFryData::NameEdited(const QString &name)
         txtName->setText(CheckName(name, txtName->maxLength()).name);
         return;
     }
-    if (name == TheDataset().State().name)
+    if (mNameFromCode || name == TheDocument().State().name)
         return;
-    const EditSnapshot before = TakeSnapshot();
-    TheDataset().SetName(name);
-    if (!mNameFromCode)
-        RecordEdit(EditKind::Rename, before);
+    RunEdit(EditKind::Rename, [name](Document &document) { document.SetName(name); });
 }
 
 void frmFryData::RunImageCommand(int index)
@@ -614,16 +601,14 @@ void frmFryData::Relayout()
 
 void frmFryData::ResetControls()
 {
-    mNameFromCode = true;
-    txtName->setText(kUnnamedDataset);
-    mNameFromCode = false;
     lblXY->setText(QString());
-    panNumData->setText(QStringLiteral("0"));
     cmdAddData->setChecked(false);
     cmdImage[0]->setText(QStringLiteral("Load"));
     cmdImage[1]->setText(QStringLiteral("Hide"));
     cmdImage[1]->hide();
-    RefLine->SetVisible(false);
+    ShowName();
+    ShowPointCount();
+    ShowRefLine();
 }
 
 FigureView frmFryData::PlotView() const
@@ -637,26 +622,9 @@ void frmFryData::ClearPlot()
     picDataPlots->Cls();
 }
 
-void frmFryData::ShowPointCount(const QString &text)
-{
-    panNumData->setText(text);
-}
-
-void frmFryData::ShowDatasetName(const QString &name)
-{
-    mNameFromCode = true;
-    txtName->setText(name);
-    mNameFromCode = false;
-}
-
 int frmFryData::NameLimit() const
 {
     return txtName->maxLength();
-}
-
-void frmFryData::ShowRefLineReadout(const QString &text)
-{
-    txtRefLine->setText(text);
 }
 
 PlotScale frmFryData::DataPlotScale() const
@@ -673,12 +641,6 @@ double frmFryData::PlotWidthTwips() const
 double frmFryData::PlotHeightTwips() const
 {
     return picDataPlots->HeightTwips();
-}
-
-void frmFryData::ShowRefLine(const LineEnds &ends)
-{
-    RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
-    RefLine->SetVisible(true);
 }
 
 void frmFryData::ShowPictureState()
@@ -711,24 +673,6 @@ void frmFryData::RedrawPlot()
     RedrawDataPoints();
 }
 
-DataMarks frmFryData::Marks() const
-{
-    DataMarks marks;
-    marks.pointCount = panNumData->text();
-    marks.refLineReadout = txtRefLine->text();
-    marks.refLine = {RefLine->X1(), RefLine->Y1(), RefLine->X2(), RefLine->Y2()};
-    marks.refLineShown = RefLine->Visible();
-    return marks;
-}
-
-void frmFryData::RestoreMarks(const DataMarks &marks)
-{
-    panNumData->setText(marks.pointCount);
-    txtRefLine->setText(marks.refLineReadout);
-    RefLine->SetEnds(marks.refLine.x1, marks.refLine.y1, marks.refLine.x2, marks.refLine.y2);
-    RefLine->SetVisible(marks.refLineShown);
-}
-
 void frmFryData::ShowRecentFiles(const QStringList &files)
 {
     for (size_t k = 0; k < mnuFileRecent.size(); ++k) {
@@ -749,30 +693,12 @@ bool frmFryData::eventFilter(QObject *watched, QEvent *event)
     if (watched == picDataPlots && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         const QPoint delta = wheel->angleDelta();
-        if (wheel->modifiers() & Qt::ControlModifier) {
-            if (delta.y() != 0)
-                m_zoom->Spinner()->triggerAction(delta.y() > 0 ? QAbstractSlider::SliderSingleStepAdd
-                                                               : QAbstractSlider::SliderSingleStepSub);
-        } else {
+        if (!WheelZooms(wheel, m_zoom))
             QCoreApplication::sendEvent(std::abs(delta.x()) > std::abs(delta.y()) ? scrlHorz : scrlVert,
                                         wheel);
-        }
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void frmFryData::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    ResizeDataArea();
-}
-
-void frmFryData::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        ResizeDataArea();
 }
 
 void frmFryData::closeEvent(QCloseEvent *event)

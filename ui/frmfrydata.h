@@ -44,26 +44,18 @@ public:
     [[nodiscard]] FigureView PlotView() const override;
     void ResizeDataArea() override;
     void ClearPlot() override;
-    void ShowPointCount(const QString &text) override;
-    void ShowDatasetName(const QString &name) override;
     [[nodiscard]] int NameLimit() const override;
-    void ShowRefLineReadout(const QString &text) override;
     [[nodiscard]] PlotScale DataPlotScale() const override;
     [[nodiscard]] double PlotWidthTwips() const override;
     [[nodiscard]] double PlotHeightTwips() const override;
-    void ShowRefLine(const LineEnds &ends) override;
     void ShowPictureState() override;
     void PaintPicture() override;
     void ShowDocument(const QString &fileTitle, bool modified) override;
     void RedrawPlot() override;
-    [[nodiscard]] DataMarks Marks() const override;
-    void RestoreMarks(const DataMarks &marks) override;
     void ShowRecentFiles(const QStringList &files) override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -76,8 +68,10 @@ private:
     void picDataPlots_MouseMove(int button, int shift, float x, float y);
     void AddDataPoint(float x, float y);
     void DeleteDataPoint(float x, float y);
-    void SetRefLinePoint(float x, float y);
-    void HideRefLine();
+    // What the document says, shown.
+    void ShowPointCount();
+    void ShowRefLine();
+    void ShowName();
     void NameEdited(const QString &name);
     void RunImageCommand(int index);
     void mnuFileNew_Click();
@@ -118,8 +112,6 @@ private:
     QAction *mnuFileQuit;
     QAction *mnuFileRecentBar;
     std::array<QAction *, 4> mnuFileRecent;
-    QAction *mnuEditUndo;
-    QAction *mnuEditRedo;
     QAction *mnuOptionsFryplot;
     QAction *mnuOptionsHideImage;
     QAction *mnuOptionsPreferences;

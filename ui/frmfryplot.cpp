@@ -1,42 +1,39 @@
 #include "ui/frmfryplot.h"
 
-#include "core/document/dataset.h"
+#include "core/document/document.h"
+#include "core/document/session.h"
 #include "core/geometry/ellipsemath.h"
 #include "core/geometry/firststart.h"
 #include "core/fry/fryraster.h"
 #include "core/geometry/referenceline.h"
+#include "core/geometry/zoom.h"
+#include "workflow/commands.h"
 #include "workflow/datafile_routines.h"
-#include "workflow/dataset_routines.h"
-#include "workflow/export_routines.h"
 #include "workflow/document_routines.h"
-#include "workflow/edit_routines.h"
+#include "workflow/export_routines.h"
+#include "workflow/objectivefit_routines.h"
 #include "workflow/plot_routines.h"
 #include "workflow/preferences_routines.h"
 #include "workflow/program.h"
-#include "core/geometry/zoom.h"
-#include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"
 #include "platform/printing.h"
 #include "ui/helpmenu.h"
 #include "ui/zoombox.h"
-#include "util/angles.h"
 #include "util/ellipse.h"
 #include "util/numbers.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShortcut>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
-#include <QUndoStack>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -44,15 +41,6 @@
 namespace fry {
 
 namespace {
-
-QLabel *MakeLabel(QWidget *parent, const QString &text, int32_t colour = -1)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    if (colour >= 0)
-        SetTextColour(label, colour);
-    return label;
-}
 
 // Rebuilds of more than this many dots show the busy pointer (about 0.1 s here, 0.3 s on a
 // machine a third as fast).
@@ -70,6 +58,9 @@ constexpr double kInfoLineHeight = 264 + kSecondInfoLine;
 // they are counted on a worker thread once input has paused this long after a rebuild.
 constexpr int kBackgroundCountPoints = 2000;
 constexpr int kCountAfterIdleMs = 200;
+
+// The line style of the objective ellipse.
+constexpr int kDashed = 2;
 
 } // namespace
 
@@ -91,16 +82,23 @@ frmFryPlot::frmFryPlot(QWidget *parent) : PlotWindow(parent)
     });
     BuildControls();
     BuildMenus();
-    connect(&TheDataset(), &Dataset::RefLineChanged, this, &frmFryPlot::RefLineChanged);
-    connect(&TheDataset(), &Dataset::PointsChanged, this, &frmFryPlot::PointsChanged);
+    const Document &document = TheDocument();
+    connect(&document, &Document::PointAdded, this, &frmFryPlot::ShowPointAdded);
+    connect(&document, &Document::PointRemoved, this, &frmFryPlot::ShowPointRemoved);
+    connect(&document, &Document::PointsReplaced, this, [this] {
+        // An emptied dataset (New Data, a load) starts the raster afresh: points added next must
+        // not be paired with the ones it held.
+        if (gNumPoints <= 0 && m_raster.PointCount() > 0) {
+            const int32_t none = 0;
+            m_raster.Rebuild(&none, &none, 0, picFryPlot->Mapping(), gPlotSize[kStyleFryPoints]);
+        }
+        RequestRebuild();
+    });
+    connect(&document, &Document::RefLineChanged, this, &frmFryPlot::ShowRefLine);
+    connect(&document, &Document::EllipseChanged, this, &frmFryPlot::ShowEllipse);
+    connect(&document, &Document::ResultsChanged, this, &frmFryPlot::ShowResults);
     move(TwipsToPixels(kFryWindowDesign.left()), TwipsToPixels(kFryWindowDesign.top()));
     SetOuterSize(this, kFryWindowDesign.width(), kFryWindowDesign.height());
-}
-
-frmFryPlot::~frmFryPlot()
-{
-    // A fit still running holds no pointer into the window, but must not outlive it.
-    StopObjectiveFit();
 }
 
 void frmFryPlot::BuildControls()
@@ -125,9 +123,9 @@ void frmFryPlot::BuildControls()
     // ratio of 10 or more ("12.34") shows whole.
     PlaceTwips(txtAxialRatio[0], 1116, 48, 516, 288);
     PlaceTwips(txtAxialRatio[1], 2628, 36, 468, 288);
-    Label8 = MakeLabel(panTool, QStringLiteral("Axial Ratio"), 0x800000);
+    Label8 = MakeLabel(panTool, QStringLiteral("Axial Ratio"), Qt::AlignLeft | Qt::AlignTop, 0x800000);
     PlaceTwips(Label8, 1668, 108, 936, 228);
-    Label9 = MakeLabel(panTool, QStringLiteral("Angle to Ref. Line"), 0x800000);
+    Label9 = MakeLabel(panTool, QStringLiteral("Angle to Ref. Line"), Qt::AlignLeft | Qt::AlignTop, 0x800000);
     PlaceTwips(Label9, 3132, 72, 1596, 228);
     Label2 = MakeLabel(panTool, QStringLiteral("Zoom"));
     PlaceTwips(Label2, 1116, 432, 480, 192);
@@ -182,18 +180,21 @@ void frmFryPlot::BuildControls()
     cmdCancelFit->setObjectName(QStringLiteral("cmdCancelFit"));
     PlaceTwips(cmdCancelFit, 3132, 372, 876, 264);
     cmdCancelFit->hide();
-    connect(cmdCancelFit, &QPushButton::clicked, this, &frmFryPlot::CancelObjectiveFit);
+    AnalysisRunner &runner = AnalysisRunner::The();
+    connect(cmdCancelFit, &QPushButton::clicked, &runner, &AnalysisRunner::Cancel);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (m_fitWatcher.isRunning())
-            CancelObjectiveFit();
+        if (m_fitRunning)
+            AnalysisRunner::The().Cancel();
     });
-    // Named and parented so that tests can see how the last fit ended.
-    m_fitWatcher.setObjectName(QStringLiteral("fitWatcher"));
-    m_fitWatcher.setParent(this);
-    m_fitProgressTimer.setSingleShot(true);
-    connect(&m_fitProgressTimer, &QTimer::timeout, this, &frmFryPlot::ShowFitProgress);
-    connect(&m_fitWatcher, &QFutureWatcher<ObjectiveFit>::finished, this, &frmFryPlot::ObjectiveFitFinished);
+    connect(&runner, &AnalysisRunner::Progress, this, [this](const QString &text) {
+        if (!m_fitRunning)
+            return;
+        cmdCancelFit->show();
+        cmdCancelFit->raise();
+        ShowInfo(text);
+    });
+    connect(&runner, &AnalysisRunner::Finished, this, &frmFryPlot::ObjectiveFitEnded);
     picFryPlot->installEventFilter(this);
 }
 
@@ -211,7 +212,7 @@ void frmFryPlot::BuildMenus()
         file->addAction(QStringLiteral("Export &Figure..."), this, [] { ExportFigure(true); });
     file->addSeparator();
     mnuFileCopyFryPlot =
-        file->addAction(QStringLiteral("&Copy FryPlot"), this, &frmFryPlot::mnuFileCopyFryPlot_Click);
+        file->addAction(QStringLiteral("&Copy FryPlot"), this, [] { CopyFryPlot(); });
     mnuFileCopyFryPlot->setShortcut(QKeySequence::Copy);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Fry Plot"), this, &frmFryPlot::mnuFilePrint_Click);
     mnuFilePrint->setShortcut(QKeySequence::Print);
@@ -219,20 +220,14 @@ void frmFryPlot::BuildMenus()
     mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { QuitProgram(); });
     mnuFileQuit->setShortcut(QKeySequence::Quit);
 
-    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    mnuEditUndo = UndoStack().createUndoAction(this, QStringLiteral("&Undo"));
-    mnuEditUndo->setShortcut(QKeySequence::Undo);
-    mnuEditRedo = UndoStack().createRedoAction(this, QStringLiteral("&Redo"));
-    mnuEditRedo->setShortcut(QKeySequence::Redo);
-    edit->addAction(mnuEditUndo);
-    edit->addAction(mnuEditRedo);
+    AddEditMenu(this, mnuEditUndo, mnuEditRedo);
 
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptionsEllipse =
         options->addAction(QStringLiteral("&Hide Ellipse"), this, &frmFryPlot::mnuOptionsEllipse_Click);
     mnuOptionsEllipse->setVisible(false);
     mnuOptionsReference = options->addAction(QStringLiteral("Show &Reference Line"), this,
-                                             &frmFryPlot::mnuOptionsReference_Click);
+                                             &frmFryPlot::ShowRefLine);
     mnuOptionsReference->setCheckable(true);
     mnuOptionsData =
         options->addAction(QStringLiteral("Show &Data Plot"), this, &frmFryPlot::mnuOptionsData_Click);
@@ -258,8 +253,6 @@ void frmFryPlot::BuildMenus()
         {mnuFileExportFigure, "mnuFileExportFigure"},
         {mnuFilePrint, "mnuFilePrint"},
         {mnuFileQuit, "mnuFileQuit"},
-        {mnuEditUndo, "mnuEditUndo"},
-        {mnuEditRedo, "mnuEditRedo"},
         {mnuOptionsEllipse, "mnuOptionsEllipse"},
         {mnuOptionsReference, "mnuOptionsReference"},
         {mnuOptionsData, "mnuOptionsData"},
@@ -270,6 +263,13 @@ void frmFryPlot::BuildMenus()
     };
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
+}
+
+frmFryPlot::~frmFryPlot()
+{
+    // A fit still running holds no pointer into the window, but must not outlive it.
+    if (m_fitRunning)
+        AnalysisRunner::The().Stop();
 }
 
 void frmFryPlot::Load()
@@ -318,8 +318,11 @@ bool frmFryPlot::LayOut()
     // show; the overlay lines follow it.
     if (m_plotScaled)
         picFryPlot->Scale(-r, r, r, -r);
-    if (gRefSlope != kNoRefLine)
-        PlaceRefLineThroughOrigin();
+    if (gRefSlope != kNoRefLine) {
+        const LineEnds ends =
+            RefLineThroughOrigin(gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
+        RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
+    }
     return true;
 }
 
@@ -327,9 +330,7 @@ void frmFryPlot::RebuildPlot()
 {
     m_rebuildPending = false;
     m_rebuildTimer->stop();
-    const bool ellipseShown = gEllipseDrawn;
     picFryPlot->Cls();
-    gEllipseDrawn = kFalse;
     ++m_rebuildCount;
     SetFryPen();
     if (m_plotScaled) {
@@ -341,36 +342,15 @@ void frmFryPlot::RebuildPlot()
         if (busy)
             QApplication::restoreOverrideCursor();
     }
-    // The ellipse shown before the rebuild is shown after it, in the ellipse colour of now.
-    if (ellipseShown && gEllipse[0] > 0) {
-        mLastEllipseColour = gPlotColour[kStyleEllipse];
-        XorEllipse(mLastEllipseColour);
-        gEllipseDrawn = kTrue;
-    }
-    SyncEllipseMenu();
+    // The ellipse follows the plot's coordinate system, in the ellipse style of now.
+    ShowEllipse();
     m_countTimer->start();
 }
-
-namespace {
-
-// The x and y coordinates of points 1..n, each axis in its own array, as the Fry raster reads them.
-struct PointColumns {
-    std::vector<int32_t> xs, ys;
-    explicit PointColumns(int n) : xs(size_t(std::max(n, 0))), ys(size_t(std::max(n, 0)))
-    {
-        for (size_t k = 0; k < xs.size(); ++k) {
-            xs[k] = gPoints[k + 1].x;
-            ys[k] = gPoints[k + 1].y;
-        }
-    }
-};
-
-} // namespace
 
 void frmFryPlot::DrawAllPairs()
 {
     const int n = std::max<int>(gNumPoints, 0);
-    const PointColumns points(n);
+    const PointColumns points(gPoints, n);
     const DotMask &centres = m_raster.Rebuild(points.xs.data(), points.ys.data(), n, picFryPlot->Mapping(),
                                               picFryPlot->DrawWidth(), 2);
     if (n >= 2)
@@ -384,25 +364,12 @@ void frmFryPlot::SetFryPen()
     picFryPlot->SetDrawMode(PenMode::CopyPen);
 }
 
-void frmFryPlot::XorEllipse(int32_t colour)
-{
-    picFryPlot->SetForeColor(colour);
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
-    picFryPlot->SetDrawMode(PenMode::XorPen);
-    DrawCurrentEllipse();
-    SetFryPen();
-}
-
 void frmFryPlot::PlotPairs(int nFrom, int nTo, int threads)
 {
     FlushRebuild();
     SetFryPen();
     if (nTo < 2)
         return;
-    // Dots drawn over an XOR ellipse would spoil its later removal: it is taken off first.
-    const bool ellipseShown = gEllipseDrawn;
-    if (ellipseShown)
-        XorEllipse(mLastEllipseColour);
     const UserPixelMap map = picFryPlot->Mapping();
     const int stamp = picFryPlot->DrawWidth();
     // A single point has no dots, so a raster built without point 1 holds what one with it would.
@@ -415,17 +382,22 @@ void frmFryPlot::PlotPairs(int nFrom, int nTo, int threads)
     } else {
         // The raster does not hold the points before these (some were added while the Fry plot
         // was off): these dots are drawn alone, and the next delete rebuilds the plot.
-        const PointColumns points(nTo);
+        const PointColumns points(gPoints, nTo);
         picFryPlot->DrawDotMask(
             FryPairCentres(points.xs.data(), points.ys.data(), nFrom, nTo, map, stamp, threads));
     }
-    if (ellipseShown)
-        XorEllipse(mLastEllipseColour);
 }
 
-void frmFryPlot::PointDeleted(int k)
+void frmFryPlot::ShowPointAdded(int n)
 {
-    // A pending rebuild draws the remaining points anyway.
+    if (n > 1 && gFryActive)
+        PlotPairs(n, n, 1);
+}
+
+void frmFryPlot::ShowPointRemoved(int k)
+{
+    // The plot drops the point's dots whether or not it follows new points. A pending rebuild
+    // draws the remaining points anyway.
     if (m_rebuildPending) {
         RebuildPlot();
         return;
@@ -440,59 +412,67 @@ void frmFryPlot::PointDeleted(int k)
     const DotMask &centres = m_raster.RemovePoint(k - 1);
     picFryPlot->Cls();
     picFryPlot->DrawDotMask(centres);
-    if (gEllipseDrawn)
-        XorEllipse(mLastEllipseColour);
 }
 
-void frmFryPlot::SyncEllipseMenu()
+void frmFryPlot::ShowRefLine()
 {
-    const bool saysShow = mnuOptionsEllipse->text() == QLatin1String("Show ellipse");
-    if (gEllipseDrawn && saysShow)
-        mnuOptionsEllipse->setText(QStringLiteral("Hide ellipse"));
-    else if (!gEllipseDrawn && !saysShow)
-        mnuOptionsEllipse->setText(QStringLiteral("Show ellipse"));
-}
-
-void frmFryPlot::RefLineChanged()
-{
-    // A new reference line changes the angle of the fit to it, and of the objective fit.
-    if (m_resultShown && gEllipse[0] > 0)
-        ::fry::ShowEllipseResult();
-    if (mObjectiveFit.estimate.ok && !m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
-        m_objectiveText = ObjectiveFitText(mObjectiveFit, gRefAngle);
+    // The line through the origin shows once a line has been drawn or read, if asked for.
+    if (gRefSlope != kNoRefLine) {
+        const LineEnds ends =
+            RefLineThroughOrigin(gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
+        RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
+    }
+    RefLine->SetVisible(mnuOptionsReference->isChecked() && TheDocument().State().refLineComplete &&
+                        gRefSlope != kNoRefLine);
+    // The objective fit's angle is taken to the reference line too.
+    if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
+        m_objectiveText = ObjectiveFitText(TheDocument().State().objectiveFit, gRefAngle);
         ShowInfo(m_objectiveText);
     }
 }
 
-void frmFryPlot::PointsChanged()
+void frmFryPlot::ShowEllipse()
 {
-    // An emptied dataset (New Data, a load) starts the raster afresh: points added next must not
-    // be paired with the ones it held.
-    if (gNumPoints <= 0 && m_raster.PointCount() > 0) {
-        const int32_t none = 0;
-        m_raster.Rebuild(&none, &none, 0, picFryPlot->Mapping(), gPlotSize[kStyleFryPoints]);
+    const DocumentState &d = TheDocument().State();
+    // The hand ellipse lies over the dots in XOR, in the ellipse style.
+    if (TheSession().ellipseShown && d.ellipse[0] > 0)
+        picFryPlot->SetXorFigure(EllipseOutline(0, 0, d.ellipse[0], d.ellipse[1], d.ellipseAngle),
+                                 gPlotColour[kStyleEllipse], gPlotSize[kStyleEllipse]);
+    else
+        picFryPlot->SetXorFigure({}, 0, 1);
+    // The axes of a fit whose major axis has been clicked, while the fit is being clicked.
+    const bool axes = d.handFitOpen && cmdEllipse->isChecked();
+    if (axes) {
+        const MajorAxis axis = MajorAxisFromPress(d.majorPressX, d.majorPressY);
+        AxisLine[0]->SetEnds(d.majorPressX, d.majorPressY, -d.majorPressX, -d.majorPressY);
+        AxisLine[1]->SetEnds(axis.perpX, axis.perpY, -axis.perpX, -axis.perpY);
     }
-    // The objective fit describes the points it was made from; other points make it void.
-    if (!mObjectiveFit.estimate.ok && !picFryPlot->HasOverlayPath())
-        return;
-    if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText)
-        ShowInfo(QString());
-    ClearObjectiveFit();
+    AxisLine[0]->SetVisible(axes);
+    AxisLine[1]->SetVisible(axes);
+    const ShownFit &fit = d.shownFit;
+    txtAxialRatio[0]->setText(fit.shown ? AxialRatioText(fit.major, fit.minor) : QString());
+    txtAxialRatio[1]->setText(fit.shown ? AngleText(fit.angleToReference) : QString());
+    mnuOptionsEllipse->setVisible(fit.shown);
+    if (fit.shown)
+        mnuOptionsEllipse->setText(TheSession().ellipseShown ? QStringLiteral("Hide ellipse")
+                                                             : QStringLiteral("Show ellipse"));
 }
 
-void frmFryPlot::PlaceRefLineThroughOrigin()
+void frmFryPlot::ShowResults()
 {
-    const LineEnds ends =
-        RefLineThroughOrigin(gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
-    RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
-}
-
-void frmFryPlot::ShowRefLineIfWanted()
-{
-    if (mnuOptionsReference->isChecked()) {
-        RefLine->SetVisible(true);
-        picFryPlot->Refresh();
+    const ObjectiveFit &fit = TheDocument().State().objectiveFit;
+    if (fit.estimate.ok) {
+        const EllipseEstimate &e = fit.estimate;
+        picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveEllipseColour,
+                                   kDashed);
+    } else {
+        picFryPlot->SetOverlayPath({}, 0, 0);
+        // Its line on the info line goes with it.
+        if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText)
+            ShowInfo(QString());
+        m_objectiveText.clear();
     }
+    mnuOptionsUseObjectiveFit->setEnabled(fit.estimate.ok && !m_fitRunning);
 }
 
 void frmFryPlot::cmdEllipse_Click(bool down)
@@ -501,17 +481,14 @@ void frmFryPlot::cmdEllipse_Click(bool down)
         cmdEllipse->SetBackColour(0x0080FF);
         ShowInfo(QStringLiteral("Left: major axis  Right: minor axis"));
         picFryPlot->SetMousePointer(2);
-        if (mEllipseHiddenByUser && !gEllipseDrawn)
+        if (mEllipseHiddenByUser && !TheSession().ellipseShown)
             ShowHideEllipse();
     } else {
         cmdEllipse->SetBackColour(0x008000);
         ShowInfo(QString());
         picFryPlot->SetMousePointer(0);
-        if (AxisLine[0]->Visible()) {
-            AxisLine[0]->SetVisible(false);
-            AxisLine[1]->SetVisible(false);
-        }
     }
+    ShowEllipse();
 }
 
 void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
@@ -519,55 +496,26 @@ void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
     FlushRebuild();
     if (!cmdEllipse->isChecked())
         return;
-    const EditSnapshot before = TakeSnapshot();
-    SetEllipseAxis(button, x, y);
     // The major axis's click opens the fit; the minor axis's click completes it, and one undo
     // takes back both.
-    if (button == int(MouseButton::Left))
-        RecordEdit(EditKind::HandFit, before, true);
-    else if (before.dataset.ellipse[0] != 0)
-        RecordEdit(EditKind::HandFit, before, false);
-}
-
-void frmFryPlot::DrawCurrentEllipse()
-{
-    DrawEllipse(picFryPlot, 0, 0, gEllipse[0], gEllipse[1], gEllipseAngle);
-}
-
-void frmFryPlot::SetEllipseAxis(int button, float x, float y)
-{
-    picFryPlot->SetForeColor(mLastEllipseColour);
-    picFryPlot->SetDrawMode(PenMode::XorPen);
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
-    Dataset &dataset = TheDataset();
     if (button == int(MouseButton::Left)) {
-        if (gEllipseDrawn) {
-            DrawCurrentEllipse();
-            gEllipseDrawn = kFalse;
-        }
         const MajorAxis axis = MajorAxisFromPress(x, y);
-        dataset.SetEllipse(axis.length, gEllipse[1], axis.angle);
-        AxisLine[0]->SetEnds(x, y, -x, -y);
-        AxisLine[1]->SetEnds(axis.perpX, axis.perpY, -axis.perpX, -axis.perpY);
-        AxisLine[0]->SetVisible(true);
-        AxisLine[1]->SetVisible(true);
+        RunEdit(
+            EditKind::HandFit,
+            [&](Document &document) {
+                TheSession().ellipseShown = false;
+                document.SetMajorAxis(axis.length, axis.angle, x, y);
+            },
+            true);
     } else if (gEllipse[0] != 0) {
-        if (gEllipseDrawn)
-            DrawCurrentEllipse();
         const HandFit fit = OrderHandFit(gEllipse[0], MinorSemiAxis(x, y, gEllipseAngle), gEllipseAngle);
-        dataset.SetEllipse(fit.major, fit.minor, fit.angle);
-        AxisLine[0]->SetVisible(false);
-        AxisLine[1]->SetVisible(false);
-        picFryPlot->SetForeColor(gPlotColour[kStyleEllipse]);
-        mLastEllipseColour = gPlotColour[kStyleEllipse];
-        DrawCurrentEllipse();
-        gEllipseDrawn = kTrue;
         mEllipseHiddenByUser = false;
-        mnuOptionsEllipse->setVisible(true);
-        ::fry::ShowEllipseResult();
+        RunEdit(EditKind::HandFit, [&](Document &document) {
+            TheSession().ellipseShown = true;
+            document.SetEllipse(fit.major, fit.minor, fit.angle);
+            document.ShowFitResult(AngleToReference(fit.angle, gRefAngle));
+        });
     }
-    SetFryPen();
-    SyncEllipseMenu();
 }
 
 void frmFryPlot::ShowHideEllipse()
@@ -575,13 +523,10 @@ void frmFryPlot::ShowHideEllipse()
     if (!(gEllipse[0] > 0))
         return;
     FlushRebuild();
-    // The colour it is drawn in is the colour that erases it.
-    if (!gEllipseDrawn)
-        mLastEllipseColour = gPlotColour[kStyleEllipse];
-    XorEllipse(mLastEllipseColour);
-    gEllipseDrawn = gEllipseDrawn ? kFalse : kTrue;
-    mEllipseHiddenByUser = !gEllipseDrawn;
-    SyncEllipseMenu();
+    Session &session = TheSession();
+    session.ellipseShown = !session.ellipseShown;
+    mEllipseHiddenByUser = !session.ellipseShown;
+    ShowEllipse();
 }
 
 void frmFryPlot::mnuOptionsEllipse_Click()
@@ -591,13 +536,6 @@ void frmFryPlot::mnuOptionsEllipse_Click()
         return;
     }
     ShowHideEllipse();
-}
-
-void frmFryPlot::mnuOptionsReference_Click()
-{
-    // The action has toggled its check mark already; the line follows it. Before any
-    // reference line exists there is nothing to show.
-    RefLine->SetVisible(mnuOptionsReference->isChecked() && gRefSlope != kNoRefLine);
 }
 
 void frmFryPlot::mnuOptionsData_Click()
@@ -613,11 +551,6 @@ void frmFryPlot::mnuOptionsData_Click()
     window->activateWindow();
 }
 
-void frmFryPlot::mnuFileCopyFryPlot_Click()
-{
-    CopyFryPlot();
-}
-
 void frmFryPlot::mnuFilePrint_Click()
 {
     FlushRebuild();
@@ -626,135 +559,56 @@ void frmFryPlot::mnuFilePrint_Click()
         ShowInfo(failure);
 }
 
-namespace {
-
-// The line style of the objective ellipse.
-constexpr int kDashed = 2;
-// A fit still running after this long shows its progress and a Cancel button.
-constexpr int kFitProgressDelayMs = 300;
-
-} // namespace
-
 void frmFryPlot::mnuOptionsObjectiveFit_Click()
 {
-    if (m_fitWatcher.isRunning())
+    if (m_fitRunning)
         return;
     if (gNumPoints < kMinPointsForObjectiveFit) {
         ShowInfo(ObjectiveFitRefusal(gNumPoints));
         return;
     }
-    // The fit runs on a worker with its own copy of the points; the windows keep taking input,
-    // and only the fit's own commands wait for it.
-    std::vector<DataPoint> points = TheDataset().Points();
-    m_fitCancel = std::make_shared<std::atomic<bool>>(false);
-    m_fitDone = std::make_shared<std::atomic<int>>(0);
+    // The fit runs on the runner with its own copy of the points; the windows keep taking
+    // input, and only the fit's own commands wait for it.
+    if (!AnalysisRunner::The().Start(ObjectiveFitJob(TheDocument())))
+        return;
+    m_fitRunning = true;
     m_infoBeforeFit = panInfoLine->text();
     mnuOptionsObjectiveFit->setEnabled(false);
     mnuOptionsUseObjectiveFit->setEnabled(false);
-    ObjectiveFitOptions options;
-    options.cancel = m_fitCancel.get();
-    options.progress = [done = m_fitDone](int resamples, int) { done->store(resamples); };
-    // The worker holds its own references to the flags, so that they outlive it.
-    m_fitWatcher.setFuture(QtConcurrent::run([points = std::move(points), options, cancel = m_fitCancel] {
-        return FitObjectiveEllipseWithConfidence(points, options);
-    }));
-    m_fitProgressTimer.start(kFitProgressDelayMs);
 }
 
-void frmFryPlot::ShowFitProgress()
+void frmFryPlot::ObjectiveFitEnded(AnalysisRunner::Outcome outcome)
 {
-    if (!m_fitWatcher.isRunning())
+    if (!std::exchange(m_fitRunning, false))
         return;
-    cmdCancelFit->show();
-    cmdCancelFit->raise();
-    ShowInfo(QStringLiteral("Objective fit: %1 of %2 resamples (Esc or Cancel stops it)")
-                 .arg(m_fitDone->load())
-                 .arg(ObjectiveFitOptions().resamples));
-    m_fitProgressTimer.start(100);
-}
-
-void frmFryPlot::CancelObjectiveFit()
-{
-    if (m_fitCancel)
-        m_fitCancel->store(true);
-}
-
-void frmFryPlot::StopObjectiveFit()
-{
-    CancelObjectiveFit();
-    m_fitWatcher.waitForFinished();
-}
-
-void frmFryPlot::ObjectiveFitFinished()
-{
-    m_fitProgressTimer.stop();
     cmdCancelFit->hide();
     mnuOptionsObjectiveFit->setEnabled(true);
-    const ObjectiveFit fit = m_fitWatcher.result();
-    if (std::exchange(m_fitDiscarded, false))
-        return;
-    if (fit.cancelled) {
-        // The previous results stay as they were.
-        mnuOptionsUseObjectiveFit->setEnabled(mObjectiveFit.estimate.ok);
-        ShowInfo(m_infoBeforeFit);
-        return;
-    }
-    if (!fit.estimate.ok) {
-        ClearObjectiveFit();
+    const Document &document = TheDocument();
+    if (outcome == AnalysisRunner::Outcome::Delivered && document.HasObjectiveFit()) {
+        m_objectiveText = ObjectiveFitText(document.State().objectiveFit, gRefAngle);
+        ShowInfo(m_objectiveText);
+    } else if (outcome == AnalysisRunner::Outcome::Delivered) {
         ShowInfo(QStringLiteral("No ellipse fits these points (do they lie on one line?)."));
-        return;
+    } else if (outcome == AnalysisRunner::Outcome::Cancelled) {
+        // The previous results stay as they were.
+        ShowInfo(m_infoBeforeFit);
     }
-    mObjectiveFit = fit;
-    const EllipseEstimate &e = fit.estimate;
-    picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveEllipseColour,
-                               kDashed);
-    mnuOptionsUseObjectiveFit->setEnabled(true);
-    m_objectiveText = ObjectiveFitText(fit, gRefAngle);
-    ShowInfo(m_objectiveText);
+    ShowResults();
 }
 
 void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
 {
-    if (!mObjectiveFit.estimate.ok)
+    const Document &document = TheDocument();
+    if (!document.HasObjectiveFit())
         return;
     FlushRebuild();
-    const EditSnapshot before = TakeSnapshot();
-    if (gEllipseDrawn) {
-        XorEllipse(mLastEllipseColour);
-        gEllipseDrawn = kFalse;
-    }
-    const EllipseEstimate &e = mObjectiveFit.estimate;
-    TheDataset().SetEllipse(e.major, e.minor, e.angle);
-    ShowHideEllipse();
-    mnuOptionsEllipse->setVisible(true);
-    ::fry::ShowEllipseResult();
-    RecordEdit(EditKind::UseObjectiveFit, before);
-}
-
-void frmFryPlot::ClearObjectiveFit()
-{
-    // A fit still running describes points that are no longer there: its result is dropped.
-    if (m_fitWatcher.isRunning()) {
-        CancelObjectiveFit();
-        m_fitDiscarded = true;
-    }
-    mObjectiveFit = ObjectiveFit();
-    m_objectiveText.clear();
-    picFryPlot->SetOverlayPath({}, 0, 0);
-    mnuOptionsUseObjectiveFit->setEnabled(false);
-}
-
-void frmFryPlot::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    RequestRebuild();
-}
-
-void frmFryPlot::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        RequestRebuild();
+    const EllipseEstimate e = document.State().objectiveFit.estimate;
+    mEllipseHiddenByUser = false;
+    RunEdit(EditKind::UseObjectiveFit, [&](Document &edited) {
+        TheSession().ellipseShown = true;
+        edited.SetEllipse(e.major, e.minor, e.angle);
+        edited.ShowFitResult(AngleToReference(e.angle, gRefAngle));
+    });
 }
 
 void frmFryPlot::closeEvent(QCloseEvent *event)
@@ -770,87 +624,23 @@ void frmFryPlot::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    StopObjectiveFit();
+    if (m_fitRunning)
+        AnalysisRunner::The().Stop();
     event->accept();
 }
 
 bool frmFryPlot::eventFilter(QObject *watched, QEvent *event)
 {
     // Ctrl with the wheel zooms the Fry plot by one spinner step.
-    if (watched == picFryPlot && event->type() == QEvent::Wheel) {
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        const int dy = wheel->angleDelta().y();
-        if ((wheel->modifiers() & Qt::ControlModifier) && dy != 0) {
-            m_zoom->Spinner()->triggerAction(dy > 0 ? QAbstractSlider::SliderSingleStepAdd
-                                                    : QAbstractSlider::SliderSingleStepSub);
-            return true;
-        }
-    }
+    if (watched == picFryPlot && event->type() == QEvent::Wheel &&
+        WheelZooms(static_cast<QWheelEvent *>(event), m_zoom))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
 void frmFryPlot::ShowDocument(const QString &, bool modified)
 {
     setWindowModified(modified);
-}
-
-void frmFryPlot::EraseEllipse()
-{
-    if (!gEllipseDrawn)
-        return;
-    picFryPlot->SetForeColor(mLastEllipseColour);
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
-    picFryPlot->SetDrawMode(PenMode::XorPen);
-    DrawCurrentEllipse();
-    gEllipseDrawn = kFalse;
-    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
-    picFryPlot->SetDrawMode(PenMode::CopyPen);
-}
-
-void frmFryPlot::DrawEllipseNow()
-{
-    if (gEllipseDrawn || gEllipse[0] == 0)
-        return;
-    picFryPlot->SetForeColor(gPlotColour[kStyleEllipse]);
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleEllipse]);
-    picFryPlot->SetDrawMode(PenMode::XorPen);
-    DrawCurrentEllipse();
-    mLastEllipseColour = gPlotColour[kStyleEllipse];
-    gEllipseDrawn = kTrue;
-    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
-    picFryPlot->SetDrawMode(PenMode::CopyPen);
-}
-
-FryMarks frmFryPlot::Marks() const
-{
-    FryMarks marks;
-    marks.axialRatio = txtAxialRatio[0]->text();
-    marks.angleToRefLine = txtAxialRatio[1]->text();
-    marks.refLineShown = RefLine->Visible();
-    for (size_t k = 0; k < AxisLine.size(); ++k)
-        marks.axes[k] = {AxisLine[k]->X1(), AxisLine[k]->Y1(), AxisLine[k]->X2(), AxisLine[k]->Y2()};
-    marks.axesShown = AxisLine[0]->Visible();
-    marks.ellipseOffered = mnuOptionsEllipse->isVisible();
-    marks.ellipseCommand = mnuOptionsEllipse->text();
-    return marks;
-}
-
-void frmFryPlot::RestoreMarks(const FryMarks &marks)
-{
-    txtAxialRatio[0]->setText(marks.axialRatio);
-    txtAxialRatio[1]->setText(marks.angleToRefLine);
-    // The line goes through the origin at the plot's present zoom.
-    PlaceRefLineThroughOrigin();
-    RefLine->SetVisible(marks.refLineShown);
-    for (size_t k = 0; k < AxisLine.size(); ++k) {
-        const LineEnds &e = marks.axes[k];
-        AxisLine[k]->SetEnds(e.x1, e.y1, e.x2, e.y2);
-        AxisLine[k]->SetVisible(marks.axesShown);
-    }
-    mnuOptionsEllipse->setVisible(marks.ellipseOffered);
-    mnuOptionsEllipse->setText(marks.ellipseCommand);
 }
 
 void frmFryPlot::ApplyStyles(const PlotStyles &styles)
@@ -871,13 +661,10 @@ void frmFryPlot::Relayout()
 void frmFryPlot::ResetControls()
 {
     cmdEllipse->setChecked(false);
-    txtAxialRatio[0]->setText(QString());
-    txtAxialRatio[1]->setText(QString());
-    RefLine->SetVisible(false);
-    mnuOptionsEllipse->setVisible(false);
     mEllipseHiddenByUser = false;
-    m_resultShown = false;
-    ClearObjectiveFit();
+    ShowRefLine();
+    ShowEllipse();
+    ShowResults();
 }
 
 void frmFryPlot::ClearPlot()
@@ -891,33 +678,15 @@ void frmFryPlot::RepaintNow()
     repaint();
 }
 
-void frmFryPlot::ShowEllipseResult(const QString &ratio, const QString &angle)
-{
-    txtAxialRatio[0]->setText(ratio);
-    txtAxialRatio[1]->setText(angle);
-    m_resultShown = true;
-}
-
 FigureView frmFryPlot::PlotView() const
 {
     return {picFryPlot->ScaleLeft(),   picFryPlot->ScaleTop(), picFryPlot->ScaleWidth(),
             picFryPlot->ScaleHeight(), picFryPlot->width(),    picFryPlot->height()};
 }
 
-const ObjectiveFit *frmFryPlot::ShownObjectiveFit() const
-{
-    return mObjectiveFit.estimate.ok ? &mObjectiveFit : nullptr;
-}
-
 QImage frmFryPlot::PlotBitmap()
 {
     return picFryPlot->ImageWithOverlayPath();
-}
-
-void frmFryPlot::OfferEllipseCommand()
-{
-    mnuOptionsEllipse->setVisible(true);
-    SyncEllipseMenu();
 }
 
 } // namespace fry

@@ -1,18 +1,14 @@
 #pragma once
 
 #include "core/fry/fryplotraster.h"
-#include "core/strain/objectivefit.h"
+#include "workflow/analysisrunner.h"
 #include "workflow/views.h"
 #include "ui/plotwindow.h"
 
-#include <QFutureWatcher>
 #include <QMainWindow>
-#include <QTimer>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <memory>
 
 class QAction;
 class QFrame;
@@ -24,13 +20,11 @@ class QTimer;
 namespace fry {
 
 class OverlayLine;
-class Panel;
 class PlotSurface;
 class RibbonToggle;
-class ZoomBox;
 
 // The Fry plot window: the plot of all centre-to-centre vectors and the hand fit of the
-// strain ellipse.
+// strain ellipse. It shows what the document holds and turns presses into edits.
 class frmFryPlot : public PlotWindow<FryView>
 {
     Q_OBJECT
@@ -48,7 +42,6 @@ public:
     [[nodiscard]] bool RebuildPending() const { return m_rebuildPending; }
     // True when deleting a point needs no count of all pairs first (counted while idle).
     [[nodiscard]] bool DeleteIsPrepared() { return m_raster.RemovalPrepared(); }
-    [[nodiscard]] const ObjectiveFit &objectiveFit() const { return mObjectiveFit; }
 
     // FryView
     QWidget *Widget() override { return this; }
@@ -60,60 +53,40 @@ public:
     void ClearPlot() override;
     void RepaintNow() override;
     void PlotPairs(int nFrom, int nTo, int threads) override;
-    void PointDeleted(int k) override;
-    void PlaceRefLineThroughOrigin() override;
-    void ShowRefLineIfWanted() override;
-    void ShowEllipseResult(const QString &ratio, const QString &angle) override;
-    void OfferEllipseCommand() override;
     [[nodiscard]] FigureView PlotView() const override;
-    [[nodiscard]] const ObjectiveFit *ShownObjectiveFit() const override;
     [[nodiscard]] QImage PlotBitmap() override;
     void ShowDocument(const QString &fileTitle, bool modified) override;
-    void EraseEllipse() override;
-    void DrawEllipseNow() override;
-    [[nodiscard]] FryMarks Marks() const override;
-    void RestoreMarks(const FryMarks &marks) override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Places the controls and sets the plot's coordinate system; false while minimised.
     bool LayOut();
-    // Clears the plot and draws every point's dots, then the ellipse if it was shown.
+    // Clears the plot and draws every point's dots.
     void RebuildPlot();
     void DrawAllPairs();
-    // Draws the ellipse in XOR mode in `colour` (drawing it twice removes it); the Fry pen after.
-    void XorEllipse(int32_t colour);
     void SetFryPen();
-    // The Show/Hide caption follows whether the ellipse is drawn.
-    void SyncEllipseMenu();
-    void RefLineChanged();
-    void PointsChanged();
     void BuildControls();
     void BuildMenus();
+
+    // What the document says, shown.
+    void ShowPointAdded(int n);
+    void ShowPointRemoved(int k);
+    void ShowRefLine();
+    void ShowEllipse();
+    void ShowResults();
+
     void cmdEllipse_Click(bool down);
     void picFryPlot_MouseDown(int button, int shift, float x, float y);
-    void SetEllipseAxis(int button, float x, float y);
     void ShowHideEllipse();
-    void DrawCurrentEllipse();
     void mnuOptionsEllipse_Click();
-    void mnuOptionsReference_Click();
     void mnuOptionsData_Click();
-    void mnuFileCopyFryPlot_Click();
     void mnuFilePrint_Click();
     void mnuOptionsObjectiveFit_Click();
     void mnuOptionsUseObjectiveFit_Click();
-    // Forgets the objective fit and takes its ellipse off the plot (a new dataset).
-    void ClearObjectiveFit();
-    void ShowFitProgress();
-    void CancelObjectiveFit();
-    // Cancels a running fit and waits for its worker (a closing window).
-    void StopObjectiveFit();
-    void ObjectiveFitFinished();
+    void ObjectiveFitEnded(AnalysisRunner::Outcome outcome);
 
     QFrame *panTool;
     RibbonToggle *cmdEllipse;
@@ -125,6 +98,7 @@ private:
     PlotSurface *picFryPlot;
     std::array<OverlayLine *, 2> AxisLine;
     OverlayLine *RefLine;
+    QPushButton *cmdCancelFit;
 
     QAction *mnuLoadData;
     QAction *mnuSaveData;
@@ -133,8 +107,6 @@ private:
     QAction *mnuFileCopyFryPlot;
     QAction *mnuFilePrint;
     QAction *mnuFileQuit;
-    QAction *mnuEditUndo;
-    QAction *mnuEditRedo;
     QAction *mnuOptionsEllipse;
     QAction *mnuOptionsReference;
     QAction *mnuOptionsData;
@@ -144,19 +116,10 @@ private:
     std::array<QAction *, 2> mnuHelpContents;
     QAction *mnuHelpAbout;
 
-    int32_t mLastEllipseColour = 0;
     int m_rebuildCount = 0; // full rebuilds of the plot
-    ObjectiveFit mObjectiveFit;
-
-    // The objective fit on its worker thread.
-    QPushButton *cmdCancelFit;
-    QFutureWatcher<ObjectiveFit> m_fitWatcher;
-    QTimer m_fitProgressTimer;
-    std::shared_ptr<std::atomic<bool>> m_fitCancel;
-    std::shared_ptr<std::atomic<int>> m_fitDone;
     QString m_infoBeforeFit;
-    bool m_fitDiscarded = false;
-    QString m_objectiveText; // the objective fit's line on the info line, while shown there
+    bool m_fitRunning = false;  // the objective fit of this window is on the runner
+    QString m_objectiveText;    // the objective fit's line on the info line, while shown there
 
     QTimer *m_rebuildTimer;
     bool m_rebuildPending = false;
@@ -164,7 +127,6 @@ private:
     double m_plotSide = 0;      // the plot's side in twips, from the last layout
     bool m_plotScaled = false;  // the last layout gave the plot a coordinate system
     FryPlotRaster m_raster;     // the dots on the plot, by their centres
-    bool m_resultShown = false; // the result boxes hold a fit
     bool mEllipseHiddenByUser = false;
 };
 

@@ -5,12 +5,28 @@
 #include "ui/zoombox.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMainWindow>
+
+#include <cstdint>
+
+class QLabel;
+class QMenu;
+class QWheelEvent;
 
 namespace fry {
 
-// What both main windows share: an info line, a zoom box with its "Zoom same as" item, and a
-// close that the program's end can skip. `View` is the window's view interface.
+// A caption on a window's panel; a colour below zero keeps the panel's text colour.
+QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop,
+                  int32_t colour = -1);
+// The Edit menu: Undo and Redo of the document's history, with the standard keys.
+void AddEditMenu(QMainWindow *window, QAction *&undo, QAction *&redo);
+// Ctrl with the wheel moves the zoom spinner one step; true when the event was that.
+bool WheelZooms(const QWheelEvent *wheel, ZoomBox *zoom);
+
+// What both main windows share: an info line, a zoom box with its "Zoom same as" item, the
+// Edit menu, a layout that follows the window's size and state, and a close that the
+// program's end can skip. `View` is the window's view interface.
 template <typename View> class PlotWindow : public QMainWindow, public View
 {
 public:
@@ -26,9 +42,23 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QMainWindow::resizeEvent(event);
+        this->Relayout();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QMainWindow::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange)
+            this->Relayout();
+    }
+
     ZoomBox *m_zoom = nullptr;
     Panel *panInfoLine = nullptr;
     QAction *mnuOptionsZoom = nullptr;
+    QAction *mnuEditUndo = nullptr;
+    QAction *mnuEditRedo = nullptr;
     bool mClosing = false;
 };
 

@@ -1,6 +1,6 @@
 #include "ui/program.h"
 
-#include "core/document/dataset.h"
+#include "core/document/document.h"
 #include "core/document/picturestate.h"
 #include "workflow/document_routines.h"
 #include "workflow/program.h"
@@ -65,7 +65,7 @@ void DestroyProgramWindows()
     delete frmData;
     frmData = nullptr;
     ThePicture() = PictureState();
-    TheDataset().ClearPoints();
+    TheDocument().Reset();
 }
 
 } // namespace fry

@@ -1,7 +1,8 @@
 #include "workflow/datafile_routines.h"
 
 #include "core/formats/datafile.h"
-#include "core/document/dataset.h"
+#include "core/document/document.h"
+#include "core/document/session.h"
 #include "core/formats/filewriter.h"
 #include "core/formats/inputfile.h"
 #include "core/document/picturestate.h"
@@ -84,21 +85,8 @@ void ShowDataset(const DataFileContent &content, const QString &path)
     DataView *data = DataWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    Dataset &dataset = TheDataset();
     ResetData();
-    dataset.ClearPoints();
-    data->ShowDatasetName(content.name);
-    dataset.SetEllipse(content.ellipseMajor, content.ellipseMinor, content.ellipseAngle);
-    if (content.hasRefLine)
-        dataset.SetRefLine(content.refSlope, content.refAngle);
-    gPoints.reserve(content.points.size() + 1);
-    for (const DataPoint &p : content.points)
-        dataset.AppendPoint(p.x, p.y);
-
-    data->ShowPointCount(QLatin1Char(' ') + QString::number(gNumPoints));
-    if (gEllipse[0] != 0)
-        ShowEllipseResult();
-    data->ShowRefLineReadout(RefLineFileReadout(gRefAngle));
+    TheDocument().LoadFromFile(content);
 
     // The zoom cascade lays out the data plot only when the zoom changes; the loaded points
     // must be shown in every case, and a second layout at the same zoom draws the same.
@@ -108,12 +96,9 @@ void ShowDataset(const DataFileContent &content, const QString &path)
     FryView *fry = FryWindow();
     if (gNumPoints > 1 && gFryActive && !rebuilt) {
         fry->ClearPlot();
-        gEllipseDrawn = kFalse;
         PlotAllFryPairs();
     }
     PlaceRefLines();
-    if (gEllipse[0] > 0)
-        fry->OfferEllipseCommand();
     const QString notRead = NotReadMessage(content);
     if (!notRead.isEmpty())
         ShowInfoLine(data, notRead);
@@ -137,15 +122,15 @@ bool SaveDataFile()
         return false;
     gDialogFileName = *path;
     DataView *data = DataWindow();
-    const NameCheck name = CheckName(TheDataset().State().name, data->NameLimit());
+    const NameCheck name = CheckName(TheDocument().State().name, data->NameLimit());
     if (name.tooLong) {
         ShowInfoLine(data, name.message());
         return false;
     }
-    if (name.name != TheDataset().State().name)
-        data->ShowDatasetName(name.name);
+    // The name as written, cut to its limit, is the name from now on.
+    TheDocument().SetName(name.name);
     const QByteArray bytes =
-        WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, TheDataset().Points());
+        WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, TheDocument().Points());
     const SaveResult result = SaveFileBytes(*path, bytes);
     if (!result.saved()) {
         ReportFileProblem(QStringLiteral("Could not save the data file"), *path, result.message());

@@ -1,6 +1,7 @@
 #include "workflow/dataset_routines.h"
 
-#include "core/document/dataset.h"
+#include "core/document/document.h"
+#include "core/document/session.h"
 #include "core/document/picturestate.h"
 #include "workflow/document_routines.h"
 #include "workflow/program.h"
@@ -12,10 +13,10 @@ namespace fry {
 
 void ResetData()
 {
-    Dataset &dataset = TheDataset();
     // Every variable is reset before the first control changes: the handlers those changes
     // raise (and the Fry plot window's load and resize handlers) see the empty dataset.
-    dataset.ResetVariables();
+    TheSession().ResetView();
+    TheDocument().Reset();
     FryView *fry = EnsureFryPlotWindow();
     fry->Widget()->show();
     DataView *data = DataWindow();
@@ -43,7 +44,6 @@ void NewData(bool zoomTyped)
         data->Zoom().SetSpinner(20);
         gDataZoom = 0.4;
     }
-    TheDataset().ClearPoints();
     data->Widget()->repaint();
     fry->RepaintNow();
     // The discarded points must not stay on the data plot: with no points the layout below
@@ -55,7 +55,7 @@ void NewData(bool zoomTyped)
 
 void ApplyPlotStyles()
 {
-    const PlotStyles &styles = TheDataset().State().styles;
+    const PlotStyles &styles = TheSession().styles;
     if (DataView *data = DataWindow())
         data->ApplyStyles(styles);
     if (FryView *fry = FryWindow())

@@ -1,7 +1,9 @@
 #include "workflow/document_routines.h"
 
-#include "core/document/dataset.h"
+#include "core/document/document.h"
+#include "core/document/session.h"
 #include "core/document/recentfiles.h"
+#include "workflow/commands.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/program.h"
 #include "workflow/settings_routines.h"
@@ -22,9 +24,6 @@ QString gDocumentPath;
 quint64 gHistoryGeneration = 0;
 quint64 gAnsweredGeneration = ~quint64(0);
 
-// A long history of a large dataset holds many copies of its points: keep the last 100 edits.
-constexpr int kUndoLimit = 100;
-
 void ShowDocumentState()
 {
     const QString title = DocumentTitle();
@@ -37,18 +36,22 @@ void ShowDocumentState()
 
 } // namespace
 
-QUndoStack &UndoStack()
+namespace {
+
+// The history, with the document's title and modified mark following its clean state.
+QUndoStack &History()
 {
-    static QUndoStack stack;
-    static const bool connected = [] {
-        stack.setUndoLimit(kUndoLimit);
+    QUndoStack &stack = UndoStack();
+    static const bool watched = [&stack] {
         QObject::connect(&stack, &QUndoStack::cleanChanged, &stack, [] { ShowDocumentState(); });
         QObject::connect(&stack, &QUndoStack::indexChanged, &stack, [] { ++gHistoryGeneration; });
         return true;
     }();
-    Q_UNUSED(connected);
+    Q_UNUSED(watched);
     return stack;
 }
+
+} // namespace
 
 QString DocumentPath()
 {
@@ -62,15 +65,15 @@ QString DocumentTitle()
 
 bool DocumentModified()
 {
-    return !UndoStack().isClean();
+    return !History().isClean();
 }
 
 void StartDocument(const QString &path)
 {
     gDocumentPath = path;
-    UndoStack().clear();
+    History().clear();
     // clear() keeps an empty stack's clean state as it was, even one reset by an import.
-    UndoStack().setClean();
+    History().setClean();
     ++gHistoryGeneration;
     ShowDocumentState();
 }
@@ -78,13 +81,13 @@ void StartDocument(const QString &path)
 void DocumentSaved(const QString &path)
 {
     gDocumentPath = path;
-    UndoStack().setClean();
+    History().setClean();
     ShowDocumentState();
 }
 
 void MarkDocumentUnsaved()
 {
-    UndoStack().resetClean();
+    History().resetClean();
     ShowDocumentState();
 }
 

@@ -10,7 +10,6 @@ namespace fry {
 // The dataset as a document: the file it was read from or last saved to, the history of its
 // edits, and whether it holds changes that are not saved. The history's clean state is the
 // saved state: undoing past a save marks the dataset modified again.
-[[nodiscard]] QUndoStack &UndoStack();
 [[nodiscard]] QString DocumentPath();
 // The file's name, or "untitled" for a dataset never read or saved.
 [[nodiscard]] QString DocumentTitle();

@@ -1,6 +1,7 @@
 #include "workflow/export_routines.h"
 
-#include "core/document/dataset.h"
+#include "core/document/document.h"
+#include "core/document/session.h"
 #include "core/output/figure.h"
 #include "core/formats/filewriter.h"
 #include "core/formats/inputfile.h"
@@ -37,11 +38,10 @@ std::optional<HandFit> CurrentHandFit()
 
 std::optional<ObjectiveFit> CurrentObjectiveFit()
 {
-    const FryView *fry = FryWindow();
-    const ObjectiveFit *fit = fry ? fry->ShownObjectiveFit() : nullptr;
-    if (!fit || !fit->estimate.ok)
+    const Document &document = TheDocument();
+    if (!document.HasObjectiveFit())
         return std::nullopt;
-    return *fit;
+    return document.State().objectiveFit;
 }
 
 std::optional<double> CurrentRefAngle()
@@ -55,7 +55,7 @@ std::optional<double> CurrentRefAngle()
 QString SuggestedName(const QString &suffix)
 {
     const QString file = DocumentPath();
-    const QString base = file.isEmpty() ? TheDataset().State().name : QFileInfo(file).completeBaseName();
+    const QString base = file.isEmpty() ? TheDocument().State().name : QFileInfo(file).completeBaseName();
     QString name = base;
     for (QChar &c : name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace())
@@ -89,7 +89,7 @@ FigureDescription DescribeFigure(bool fryPlot)
 {
     FigureDescription figure;
     figure.fryPlot = fryPlot;
-    figure.points = TheDataset().Points();
+    figure.points = TheDocument().Points();
     figure.refAngle = CurrentRefAngle();
     figure.caption = FigureCaption(CurrentHandFit(), CurrentObjectiveFit(), figure.refAngle);
     // The plot's own colours and sizes, from the style table.
@@ -102,7 +102,7 @@ FigureDescription DescribeFigure(bool fryPlot)
     if (fryPlot) {
         figure.view = FryWindow()->PlotView();
         style(kStyleFryPoints, kStyleFryBackground, kStyleFryRefLine);
-        if (const auto hand = CurrentHandFit(); hand && gEllipseDrawn)
+        if (const auto hand = CurrentHandFit(); hand && TheSession().ellipseShown)
             figure.handEllipse = FigureEllipse{hand->major, hand->minor, hand->angle,
                                                StyleColour(kStyleEllipse), gPlotSize[kStyleEllipse]};
         if (const auto objective = CurrentObjectiveFit())
@@ -135,7 +135,7 @@ void ExportResults()
     if (!choice)
         return;
     ResultsReport report;
-    const DatasetState &s = TheDataset().State();
+    const DocumentState &s = TheDocument().State();
     report.datasetName = s.name;
     report.dataFile = DocumentPath();
     if (ThePicture().loaded)
@@ -156,7 +156,7 @@ void ExportPoints()
                                                            platform::kOverwritePrompt,
                                                            {QStringLiteral("Points table (*.csv)")});
     if (choice)
-        WriteExport(choice->path, PointsCsv(TheDataset().Points()), QStringLiteral("points"));
+        WriteExport(choice->path, PointsCsv(TheDocument().Points()), QStringLiteral("points"));
 }
 
 void ImportPoints()

@@ -1,6 +1,7 @@
 #include "workflow/picture_routines.h"
 
-#include "core/document/dataset.h"
+#include "core/document/document.h"
+#include "core/document/session.h"
 #include "core/geometry/imageplacement.h"
 #include "core/formats/picturefile.h"
 #include "core/document/picturestate.h"

@@ -1,6 +1,7 @@
 #include "workflow/plot_routines.h"
 
-#include "core/document/dataset.h"
+#include "core/document/document.h"
+#include "core/document/session.h"
 #include "core/geometry/ellipsemath.h"
 #include "workflow/program.h"
 #include "workflow/views.h"
@@ -30,22 +31,15 @@ void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b,
 
 void ShowEllipseResult()
 {
-    TheDataset().SetEllipseToReference(AngleToReference(gEllipseAngle, gRefAngle));
-    if (FryView *fry = FryWindow())
-        fry->ShowEllipseResult(AxialRatioText(gEllipse[0], gEllipse[1]), AngleText(gEllipse[2]));
+    TheDocument().ShowFitResult(AngleToReference(gEllipseAngle, gRefAngle));
 }
 
 void PlaceRefLines()
 {
     if (gRefSlope == kNoRefLine)
         return;
-    DataView *data = DataWindow();
-    const PlotScale s = data->DataPlotScale();
-    data->ShowRefLine(RefLineAcross(gRefSlope, s.left, s.top, s.width, s.height));
-    if (FryView *fry = FryWindow()) {
-        fry->PlaceRefLineThroughOrigin();
-        fry->ShowRefLineIfWanted();
-    }
+    const PlotScale s = DataWindow()->DataPlotScale();
+    TheDocument().SetRefLineEnds(RefLineAcross(gRefSlope, s.left, s.top, s.width, s.height));
 }
 
 bool ZoomToData()

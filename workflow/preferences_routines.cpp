@@ -1,6 +1,6 @@
 #include "workflow/preferences_routines.h"
 
-#include "core/document/dataset.h"
+#include "core/document/session.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/program.h"
 #include "workflow/views.h"
@@ -12,10 +12,10 @@ void EditPreferences()
     PreferencesView *dialog = PreferencesWindow();
     if (!dialog)
         return;
-    Dataset &dataset = TheDataset();
-    dialog->SetStyles(dataset.State().styles);
+    Session &session = TheSession();
+    dialog->SetStyles(session.styles);
     dialog->ShowModal();
-    dataset.SetStyles(dialog->Styles());
+    session.styles = dialog->Styles();
     ApplyPlotStyles();
     if (DataView *data = DataWindow())
         data->ResizeDataArea();

@@ -1,6 +1,7 @@
 #include "workflow/settings_routines.h"
 
-#include "core/document/dataset.h"
+#include "core/document/document.h"
+#include "core/document/session.h"
 #include "core/geometry/firststart.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/program.h"

@@ -18,25 +18,6 @@ struct PlotScale {
     double left = 0, top = 0, width = 0, height = 0;
 };
 
-// What an edit changes on a window besides the dataset and the plots' drawings: read-outs,
-// overlay lines and menu items. Undo puts them back as they were.
-struct DataMarks {
-    QString pointCount;
-    QString refLineReadout;
-    LineEnds refLine{0, 0, 0, 0};
-    bool refLineShown = false;
-};
-
-struct FryMarks {
-    QString axialRatio;
-    QString angleToRefLine;
-    bool refLineShown = false;
-    std::array<LineEnds, 2> axes{};
-    bool axesShown = false;
-    bool ellipseOffered = false;
-    QString ellipseCommand;
-};
-
 // A window's zoom box and spinner, written as a user's edit would be (their change rules run).
 class ZoomControl
 {
@@ -79,15 +60,11 @@ class DataView : public WindowView
 public:
     virtual void ResizeDataArea() = 0;
     virtual void ClearPlot() = 0;
-    virtual void ShowPointCount(const QString &text) = 0;
-    virtual void ShowDatasetName(const QString &name) = 0;
     // The most characters the name box holds.
     [[nodiscard]] virtual int NameLimit() const = 0;
-    virtual void ShowRefLineReadout(const QString &text) = 0;
     [[nodiscard]] virtual PlotScale DataPlotScale() const = 0;
     [[nodiscard]] virtual double PlotWidthTwips() const = 0;
     [[nodiscard]] virtual double PlotHeightTwips() const = 0;
-    virtual void ShowRefLine(const LineEnds &ends) = 0;
     // The picture state (loaded, shown) on the image buttons and menu.
     virtual void ShowPictureState() = 0;
     // The picture at its stored place on the plot.
@@ -96,8 +73,6 @@ public:
     virtual void RedrawDataPoints() = 0;
     // Erases and redraws the plot where it is: picture, then every point.
     virtual void RedrawPlot() = 0;
-    [[nodiscard]] virtual DataMarks Marks() const = 0;
-    virtual void RestoreMarks(const DataMarks &marks) = 0;
     // The recent data files, newest first, at the end of the File menu.
     virtual void ShowRecentFiles(const QStringList &files) = 0;
 };
@@ -111,23 +86,8 @@ public:
     virtual void RepaintNow() = 0;
     // The Fry dots of points nFrom..nTo (1-based) with the Fry point pen.
     virtual void PlotPairs(int nFrom, int nTo, int threads) = 0;
-    // Point k (1-based) has just been deleted from the dataset: the plot drops its dots.
-    virtual void PointDeleted(int k) = 0;
-    virtual void PlaceRefLineThroughOrigin() = 0;
-    // Shows the reference line when its menu item asks for it.
-    virtual void ShowRefLineIfWanted() = 0;
-    virtual void ShowEllipseResult(const QString &ratio, const QString &angle) = 0;
-    virtual void OfferEllipseCommand() = 0;
-    // The objective fit the plot shows, or null.
-    [[nodiscard]] virtual const ObjectiveFit *ShownObjectiveFit() const = 0;
     // The plot's drawing with the objective ellipse drawn over it, as a copy puts it.
     [[nodiscard]] virtual QImage PlotBitmap() = 0;
-    // Takes the drawn ellipse off the plot (drawn inverting, so drawing it again erases it).
-    virtual void EraseEllipse() = 0;
-    // Draws the dataset's ellipse in the ellipse style.
-    virtual void DrawEllipseNow() = 0;
-    [[nodiscard]] virtual FryMarks Marks() const = 0;
-    virtual void RestoreMarks(const FryMarks &marks) = 0;
 };
 
 class PreferencesView

@@ -1,13 +1,29 @@
 #pragma once
 
+#include "core/formats/datafile.h"
 #include "core/geometry/usermapping.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace fry {
+
+// The x and y coordinates of points 1..n of a 1-based point list, each axis in its own array,
+// as the Fry raster reads them.
+struct PointColumns {
+    std::vector<int32_t> xs, ys;
+    PointColumns(const std::vector<DataPoint> &points, int n)
+        : xs(size_t(std::max(n, 0))), ys(size_t(std::max(n, 0)))
+    {
+        for (size_t k = 0; k < xs.size(); ++k) {
+            xs[k] = points[k + 1].x;
+            ys[k] = points[k + 1].y;
+        }
+    }
+};
 
 // Dot centres in pixel coordinates: bits[(py - originY) * width + (px - originX)] is 1 where a
 // dot is centred. The region always covers every centre whose stamp can touch the surface.

@@ -1,0 +1,276 @@
+#include "core/document/document.h"
+
+#include "core/geometry/ellipsemath.h"
+
+#include <cmath>
+
+namespace fry {
+
+int FirstPointWithin(const std::vector<DataPoint> &points, int count, double x, double y, double tolerance)
+{
+    for (int i = 1; i <= count && size_t(i) < points.size(); ++i) {
+        const DataPoint &p = points[size_t(i)];
+        if (std::fabs(double(p.x) - x) < tolerance && std::fabs(double(p.y) - y) < tolerance)
+            return i;
+    }
+    return 0;
+}
+
+Document::Document()
+{
+    m_state.points.assign(1, DataPoint{0, 0});
+}
+
+std::vector<DataPoint> Document::Points() const
+{
+    const auto first = m_state.points.begin() + 1;
+    return m_state.numPoints > 0 ? std::vector<DataPoint>(first, first + m_state.numPoints)
+                                 : std::vector<DataPoint>();
+}
+
+void Document::PointsEdited()
+{
+    m_state.revision = ++m_lastRevision;
+    // The objective fit describes the points it was made from; other points make it void.
+    if (HasObjectiveFit()) {
+        m_state.objectiveFit = ObjectiveFit();
+        Q_EMIT ResultsChanged();
+    }
+}
+
+bool Document::AppendPoint(int32_t x, int32_t y)
+{
+    DocumentState &s = m_state;
+    if (s.numPoints >= kMaxPoints)
+        return false;
+    ++s.numPoints;
+    s.points.resize(size_t(s.numPoints) + 1);
+    s.points[size_t(s.numPoints)] = {x, y};
+    if (!s.boxStarted) {
+        s.minX = s.maxX = x;
+        s.minY = s.maxY = y;
+        s.boxStarted = true;
+    }
+    s.minX = std::min(s.minX, x);
+    s.minY = std::min(s.minY, y);
+    s.maxX = std::max(s.maxX, x);
+    s.maxY = std::max(s.maxY, y);
+    s.pointsFromFile = false;
+    PointsEdited();
+    Q_EMIT PointAdded(s.numPoints);
+    return true;
+}
+
+void Document::DeletePoint(int k)
+{
+    DocumentState &s = m_state;
+    if (k < 1 || k > s.numPoints)
+        return;
+    s.points.erase(s.points.begin() + k);
+    --s.numPoints;
+    s.pointsFromFile = false;
+    PointsEdited();
+    Q_EMIT PointRemoved(k);
+}
+
+void Document::AppendPointsFromFile(const std::vector<DataPoint> &points)
+{
+    DocumentState &s = m_state;
+    s.points.reserve(s.points.size() + points.size());
+    {
+        const QSignalBlocker quiet(this);
+        for (const DataPoint &p : points)
+            AppendPoint(p.x, p.y);
+    }
+    s.pointsFromFile = true;
+    Q_EMIT PointsReplaced();
+    Q_EMIT ResultsChanged();
+}
+
+void Document::LoadFromFile(const DataFileContent &content)
+{
+    DocumentState s;
+    s.points.assign(1, DataPoint{0, 0});
+    s.name = content.name;
+    s.revision = ++m_lastRevision;
+    s.ellipse = {content.ellipseMajor, content.ellipseMinor, 0};
+    s.ellipseAngle = content.ellipseAngle;
+    s.refFromFile = true;
+    if (content.hasRefLine) {
+        s.refSlope = content.refSlope;
+        s.refAngle = content.refAngle;
+        s.refLineComplete = true;
+    }
+    if (s.ellipse[0] != 0) {
+        s.ellipse[2] = AngleToReference(s.ellipseAngle, s.refAngle);
+        s.shownFit = {true, s.ellipse[0], s.ellipse[1], s.ellipse[2]};
+    }
+    {
+        const QSignalBlocker quiet(this);
+        Restore(s);
+        AppendPointsFromFile(content.points);
+    }
+    Q_EMIT PointsReplaced();
+    Q_EMIT RefLineChanged();
+    Q_EMIT EllipseChanged();
+    Q_EMIT ResultsChanged();
+    Q_EMIT NameChanged();
+}
+
+void Document::Reset(const QString &name)
+{
+    DocumentState fresh;
+    fresh.points.assign(1, DataPoint{0, 0});
+    fresh.name = name;
+    fresh.revision = ++m_lastRevision;
+    Restore(fresh);
+}
+
+void Document::ClickRefLine(double x, double y)
+{
+    DocumentState &s = m_state;
+    if (s.refLinePending) {
+        s.refLineEnds.x2 = x;
+        s.refLineEnds.y2 = y;
+        s.refLineShown = true;
+        s.refLineComplete = true;
+        s.refLinePending = kFalse;
+    } else {
+        s.refLineEnds.x1 = x;
+        s.refLineEnds.y1 = y;
+        s.refLinePending = kTrue;
+    }
+    const LineEnds &e = s.refLineEnds;
+    const RefDirection direction = RefDirectionFromEnds(e.x1, e.y1, e.x2, e.y2);
+    s.refSlope = direction.slope;
+    s.refAngle = direction.angle;
+    s.refFromFile = false;
+    FollowRefLine();
+    Q_EMIT RefLineChanged();
+}
+
+void Document::FollowRefLine()
+{
+    // The fit's angle is taken to the reference line: a new line changes it.
+    if (m_state.shownFit.shown && m_state.ellipse[0] > 0)
+        ShowFitResult(AngleToReference(m_state.ellipseAngle, m_state.refAngle));
+}
+
+void Document::SetRefLineFromFile(double slope, double angle)
+{
+    m_state.refSlope = slope;
+    m_state.refAngle = angle;
+    m_state.refFromFile = true;
+    m_state.refLineComplete = true;
+    FollowRefLine();
+    Q_EMIT RefLineChanged();
+}
+
+void Document::SetRefLineEnds(const LineEnds &ends)
+{
+    m_state.refLineEnds = ends;
+    m_state.refLineShown = true;
+    Q_EMIT RefLineChanged();
+}
+
+void Document::HideRefLine()
+{
+    m_state.refLineShown = false;
+    m_state.refLinePending = kFalse;
+    Q_EMIT RefLineChanged();
+}
+
+void Document::SetMajorAxis(double length, double direction, float pressX, float pressY)
+{
+    m_state.ellipse[0] = length;
+    m_state.ellipseAngle = direction;
+    m_state.handFitOpen = true;
+    m_state.majorPressX = pressX;
+    m_state.majorPressY = pressY;
+    Q_EMIT EllipseChanged();
+}
+
+void Document::SetEllipse(double major, double minor, double direction)
+{
+    m_state.ellipse[0] = major;
+    m_state.ellipse[1] = minor;
+    m_state.ellipseAngle = direction;
+    m_state.handFitOpen = false;
+    Q_EMIT EllipseChanged();
+}
+
+void Document::ShowFitResult(double angleToReference)
+{
+    DocumentState &s = m_state;
+    s.ellipse[2] = angleToReference;
+    s.shownFit = {true, s.ellipse[0], s.ellipse[1], angleToReference};
+    Q_EMIT EllipseChanged();
+}
+
+void Document::SetName(const QString &name)
+{
+    if (m_state.name == name)
+        return;
+    m_state.name = name;
+    Q_EMIT NameChanged();
+}
+
+bool Document::TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevision)
+{
+    if (madeFromRevision != m_state.revision)
+        return false;
+    m_state.objectiveFit = fit;
+    Q_EMIT ResultsChanged();
+    return true;
+}
+
+void Document::ClearObjectiveFit()
+{
+    if (!HasObjectiveFit())
+        return;
+    m_state.objectiveFit = ObjectiveFit();
+    Q_EMIT ResultsChanged();
+}
+
+void Document::Restore(const DocumentState &state)
+{
+    const bool renamed = m_state.name != state.name;
+    const bool pointsSame = m_state.revision == state.revision;
+    m_state = state;
+    if (m_state.points.empty())
+        m_state.points.assign(1, DataPoint{0, 0});
+    if (!pointsSame)
+        Q_EMIT PointsReplaced();
+    Q_EMIT RefLineChanged();
+    Q_EMIT EllipseChanged();
+    Q_EMIT ResultsChanged();
+    if (renamed)
+        Q_EMIT NameChanged();
+}
+
+Document &TheDocument()
+{
+    static Document document;
+    return document;
+}
+
+namespace {
+const DocumentState &S()
+{
+    return TheDocument().State();
+}
+} // namespace
+
+const int16_t &gNumPoints = S().numPoints;
+const std::vector<DataPoint> &gPoints = S().points;
+const int32_t &gDataMinX = S().minX;
+const int32_t &gDataMinY = S().minY;
+const int32_t &gDataMaxX = S().maxX;
+const int32_t &gDataMaxY = S().maxY;
+const double &gRefSlope = S().refSlope;
+const double &gRefAngle = S().refAngle;
+const int16_t &gRefLinePending = S().refLinePending;
+const std::array<double, 3> &gEllipse = S().ellipse;
+const double &gEllipseAngle = S().ellipseAngle;
+
+} // namespace fry

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "core/formats/datafile.h"
+#include "core/geometry/referenceline.h"
+#include "core/strain/objectivefit.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace fry {
+
+// Flags hold True = -1 and False = 0.
+inline constexpr int16_t kTrue = -1;
+inline constexpr int16_t kFalse = 0;
+
+// The bounding box restarts from these; a box still holding them frames no points.
+inline constexpr int32_t kBoxMinSentinel = 99999;
+inline constexpr int32_t kBoxMaxSentinel = 0;
+inline const QString kUnnamedDataset = QStringLiteral("unnamed");
+
+// The hand fit as its result boxes show it: set when a fit is completed or read, kept while
+// the next fit is being clicked.
+struct ShownFit {
+    bool shown = false;
+    double major = 0, minor = 0, angleToReference = 0;
+};
+
+// What a user saves and undoes: the points, the reference line, the hand fit, the name, and
+// the results of the analyses made from them. A plain value, so that an edit can be taken
+// back by restoring the value it started from.
+struct DocumentState {
+    int16_t numPoints = 0;
+    // Point i (1..numPoints) is points[i]; points[0] is allocated but never holds a point.
+    std::vector<DataPoint> points;
+    int32_t minX = kBoxMinSentinel, minY = kBoxMinSentinel;
+    int32_t maxX = kBoxMaxSentinel, maxY = kBoxMaxSentinel;
+    // A point was added since the last reset: the box starts from it (the sentinels could
+    // hide points that all lie beyond them) and the data plot frames it.
+    bool boxStarted = false;
+    // The points as a file gave them (the counter then reads " 12"), until the next edit.
+    bool pointsFromFile = false;
+
+    double refSlope = kNoRefLine;
+    double refAngle = 0;
+    int16_t refLinePending = kFalse;
+    // The reference line as drawn across the data plot, in data units, and whether it shows.
+    LineEnds refLineEnds{0, 0, 396, 2052};
+    bool refLineShown = false;
+    // A line has been completed (or read): the Fry plot may show it.
+    bool refLineComplete = false;
+    bool refFromFile = false; // the read-out then takes the file's form
+
+    std::array<double, 3> ellipse = {0, 0, 0}; // major, minor, angle to the reference line
+    double ellipseAngle = 0;
+    // The major axis of a hand fit has been clicked and its minor axis is awaited; the press
+    // that gave the major axis.
+    bool handFitOpen = false;
+    float majorPressX = 0, majorPressY = 0;
+    ShownFit shownFit;
+
+    QString name = kUnnamedDataset;
+
+    // Analysis results, each valid for the points it was made from.
+    ObjectiveFit objectiveFit;
+    // Names the points as they are: a result computed for another revision is stale.
+    quint64 revision = 0;
+};
+
+// Index (1-based) of the first point of `points[1..count]` within `tolerance` of (x, y) on
+// both axes, or 0 when none is.
+[[nodiscard]] int FirstPointWithin(const std::vector<DataPoint> &points, int count, double x, double y,
+                                   double tolerance);
+
+// The one document of the program. Its operations keep the invariants (1-based order, the
+// bounding box, the 32767 limit, results dropped when their points change) and announce
+// each kind of change. Edits the user can undo run these through the commands.
+class Document : public QObject
+{
+    Q_OBJECT
+public:
+    Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    [[nodiscard]] const DocumentState &State() const { return m_state; }
+    // A copy of the points in order (points 1..numPoints).
+    [[nodiscard]] std::vector<DataPoint> Points() const;
+    [[nodiscard]] bool HasObjectiveFit() const { return m_state.objectiveFit.estimate.ok; }
+
+    // Adds a point (bounding box grown). False when the list is full.
+    bool AppendPoint(int32_t x, int32_t y);
+    // Removes point k (1-based), closing the gap; the bounding box stays.
+    void DeletePoint(int k);
+    // A new, empty document under the given name: no points, no reference line, no fit.
+    void Reset(const QString &name = kUnnamedDataset);
+    // Adds the points of a file at once and marks them as read.
+    void AppendPointsFromFile(const std::vector<DataPoint> &points);
+    // A new document holding what a data file holds (a table of points holds only points).
+    void LoadFromFile(const DataFileContent &content);
+
+    // One click on the reference line: the first click fixes one end and leaves the line
+    // pending, the second the other end and completes it.
+    void ClickRefLine(double x, double y);
+    // The reference line of a file (its slope and angle); its ends follow the plot.
+    void SetRefLineFromFile(double slope, double angle);
+    void SetRefLineEnds(const LineEnds &ends);
+    void HideRefLine();
+
+    // The major axis of a hand fit from the press that gave it (the fit stays open).
+    void SetMajorAxis(double length, double direction, float pressX, float pressY);
+    // The axes and direction of the ellipse; completes an open hand fit.
+    void SetEllipse(double major, double minor, double direction);
+    // The result boxes show the ellipse, its angle taken to the reference line.
+    void ShowFitResult(double angleToReference);
+
+    void SetName(const QString &name);
+    // A result of the objective fit, kept only when it was made from the points as they are.
+    bool TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevision);
+    void ClearObjectiveFit();
+
+    // Replaces the whole value (undo and redo); announces every kind of change.
+    void Restore(const DocumentState &state);
+
+Q_SIGNALS:
+    // Point n (the last) was added.
+    void PointAdded(int n);
+    // Point k was removed.
+    void PointRemoved(int k);
+    // The points changed in any other way (a reset, a file, undo): draw them anew.
+    void PointsReplaced();
+    void RefLineChanged();
+    void EllipseChanged();
+    void NameChanged();
+    void ResultsChanged();
+
+private:
+    void PointsEdited();
+    void FollowRefLine();
+    DocumentState m_state;
+    // Revisions are never given twice, so that one names one set of points even across undo.
+    quint64 m_lastRevision = 0;
+};
+
+[[nodiscard]] Document &TheDocument();
+
+// The document's variables under the names the windows, the file routines and the tests
+// use; read-only: changes go through the document's operations.
+extern const int16_t &gNumPoints;
+extern const std::vector<DataPoint> &gPoints;
+extern const int32_t &gDataMinX, &gDataMinY, &gDataMaxX, &gDataMaxY;
+extern const double &gRefSlope;
+extern const double &gRefAngle;
+extern const int16_t &gRefLinePending;
+extern const std::array<double, 3> &gEllipse;
+extern const double &gEllipseAngle;
+
+} // namespace fry

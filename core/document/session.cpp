@@ -1,0 +1,23 @@
+#include "core/document/session.h"
+
+namespace fry {
+
+Session &TheSession()
+{
+    static Session session;
+    return session;
+}
+
+double &gFryZoom = TheSession().fryZoom;
+double &gDataZoom = TheSession().dataZoom;
+bool &gZoomLinked = TheSession().zoomLinked;
+int16_t &gFryActive = TheSession().fryActive;
+int16_t &gStarting = TheSession().starting;
+double &gScrollStepX = TheSession().scrollStepX;
+double &gScrollStepY = TheSession().scrollStepY;
+std::array<int32_t, 7> &gPlotColour = TheSession().styles.colour;
+std::array<int16_t, 5> &gPlotSize = TheSession().styles.size;
+std::array<int16_t, 2> &gRefLineStyle = TheSession().styles.refLineStyle;
+std::array<QString, 5> &gFileMenuArray = TheSession().fileMenu;
+
+} // namespace fry

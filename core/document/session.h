@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/document/plotstyles.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace fry {
+
+inline constexpr double kDefaultScrollStep = 300;
+
+// What belongs to this session and these windows rather than to the document: the zooms and
+// scroll steps, which overlays show, the digitizing modes, the start-up flag, the recent files
+// and the plot styles. Nothing here is saved with a dataset or undone.
+struct Session {
+    double fryZoom = 1;
+    double dataZoom = 1;
+    bool zoomLinked = false;
+    int16_t fryActive = -1;
+    int16_t starting = 0;
+    double scrollStepX = kDefaultScrollStep;
+    double scrollStepY = kDefaultScrollStep;
+    // The hand ellipse shows on the Fry plot.
+    bool ellipseShown = false;
+    PlotStyles styles;
+    std::array<QString, 5> fileMenu;
+
+    // The zooms and scroll steps of a new dataset.
+    void ResetView()
+    {
+        fryZoom = dataZoom = 1;
+        scrollStepX = scrollStepY = kDefaultScrollStep;
+        ellipseShown = false;
+    }
+};
+
+[[nodiscard]] Session &TheSession();
+
+// The session's variables under the names the windows and tests use.
+extern double &gFryZoom;
+extern double &gDataZoom;
+extern bool &gZoomLinked;
+extern int16_t &gFryActive;
+extern int16_t &gStarting;
+extern double &gScrollStepX;
+extern double &gScrollStepY;
+// Plot style table: 0 data points, 1 Fry points, 2/3 reference lines, 4 ellipse, 5/6 backgrounds.
+extern std::array<int32_t, 7> &gPlotColour;
+extern std::array<int16_t, 5> &gPlotSize;
+extern std::array<int16_t, 2> &gRefLineStyle;
+extern std::array<QString, 5> &gFileMenuArray;
+
+} // namespace fry

@@ -1,0 +1,47 @@
+#include "ui/plotwindow.h"
+
+#include "workflow/commands.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QUndoStack>
+#include <QWheelEvent>
+
+namespace fry {
+
+QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align, int32_t colour)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(align);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    if (colour >= 0)
+        SetTextColour(label, colour);
+    return label;
+}
+
+void AddEditMenu(QMainWindow *window, QAction *&undo, QAction *&redo)
+{
+    QMenu *edit = window->menuBar()->addMenu(QStringLiteral("&Edit"));
+    undo = UndoStack().createUndoAction(window, QStringLiteral("&Undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setObjectName(QStringLiteral("mnuEditUndo"));
+    redo = UndoStack().createRedoAction(window, QStringLiteral("&Redo"));
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setObjectName(QStringLiteral("mnuEditRedo"));
+    edit->addAction(undo);
+    edit->addAction(redo);
+}
+
+bool WheelZooms(const QWheelEvent *wheel, ZoomBox *zoom)
+{
+    if (!(wheel->modifiers() & Qt::ControlModifier))
+        return false;
+    const int dy = wheel->angleDelta().y();
+    if (dy != 0)
+        zoom->Spinner()->triggerAction(dy > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                              : QAbstractSlider::SliderSingleStepSub);
+    return true;
+}
+
+} // namespace fry

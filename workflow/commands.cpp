@@ -1,0 +1,116 @@
+#include "workflow/commands.h"
+
+#include "core/document/session.h"
+
+#include <QUndoStack>
+
+namespace fry {
+
+namespace {
+
+// A long history of a large dataset holds many copies of its points: keep the last 100 edits.
+constexpr int kUndoLimit = 100;
+
+} // namespace
+
+QUndoStack &UndoStack()
+{
+    static QUndoStack stack;
+    static const bool limited = (stack.setUndoLimit(kUndoLimit), true);
+    Q_UNUSED(limited);
+    return stack;
+}
+
+QString EditText(EditKind kind)
+{
+    switch (kind) {
+    case EditKind::AddPoint:
+        return QStringLiteral("Add Point");
+    case EditKind::DeletePoint:
+        return QStringLiteral("Delete Point");
+    case EditKind::SetRefLine:
+        return QStringLiteral("Set Reference Line");
+    case EditKind::HideRefLine:
+        return QStringLiteral("Hide Reference Line");
+    case EditKind::HandFit:
+        return QStringLiteral("Fit Ellipse");
+    case EditKind::UseObjectiveFit:
+        return QStringLiteral("Use Objective Fit");
+    case EditKind::Rename:
+        return QStringLiteral("Rename");
+    case EditKind::ImportPoints:
+        return QStringLiteral("Import Points");
+    case EditKind::Bulk:
+        return QStringLiteral("Edit");
+    }
+    return QString();
+}
+
+DocumentCommand::DocumentCommand(EditKind kind, Edit edit, bool open, QUndoCommand *parent)
+    : QUndoCommand(EditText(kind), parent), m_kind(kind), m_edit(std::move(edit)), m_open(open)
+{}
+
+DocumentCommand::Snapshot DocumentCommand::Take()
+{
+    return {TheDocument().State(), TheSession().ellipseShown};
+}
+
+void DocumentCommand::Put(const Snapshot &snapshot)
+{
+    // The session first: the windows redraw the ellipse when the document announces it.
+    TheSession().ellipseShown = snapshot.ellipseShown;
+    TheDocument().Restore(snapshot.document);
+}
+
+void DocumentCommand::undo()
+{
+    Put(m_before);
+}
+
+void DocumentCommand::redo()
+{
+    if (m_made) {
+        Put(m_after);
+        return;
+    }
+    m_before = Take();
+    m_edit(TheDocument());
+    m_after = Take();
+    m_made = true;
+}
+
+bool DocumentCommand::mergeWith(const QUndoCommand *other)
+{
+    const auto *next = static_cast<const DocumentCommand *>(other);
+    if (!m_open && m_kind != EditKind::Rename)
+        return false;
+    m_after = next->m_after;
+    m_open = next->m_open;
+    // Typing a name and taking it back again leaves nothing to undo.
+    if (m_kind == EditKind::Rename && m_after.document.name == m_before.document.name)
+        setObsolete(true);
+    return true;
+}
+
+void RunEdit(EditKind kind, DocumentCommand::Edit edit, bool open)
+{
+    QUndoStack &stack = UndoStack();
+    stack.push(new DocumentCommand(kind, std::move(edit), open));
+    // An edit that joined the last one and brought it back to where it began leaves nothing to
+    // undo; undoing an obsolete command takes it off the stack.
+    const QUndoCommand *last = stack.command(stack.index() - 1);
+    if (last && last->isObsolete())
+        stack.undo();
+}
+
+EditGroup::EditGroup(const QString &text)
+{
+    UndoStack().beginMacro(text);
+}
+
+EditGroup::~EditGroup()
+{
+    UndoStack().endMacro();
+}
+
+} // namespace fry

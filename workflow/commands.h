@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/document/document.h"
+
+#include <QString>
+#include <QUndoCommand>
+
+#include <functional>
+
+class QUndoStack;
+
+namespace fry {
+
+// The history of the document's edits, shared by both windows' Edit menus.
+[[nodiscard]] QUndoStack &UndoStack();
+
+// The kinds of edit that can be undone. An edit of a kind that takes two clicks (the
+// reference line, the hand fit) stays open after its first click, and the second click joins
+// it, so that one undo takes back both; consecutive renames join too.
+enum class EditKind {
+    AddPoint,
+    DeletePoint,
+    SetRefLine,
+    HideRefLine,
+    HandFit,
+    UseObjectiveFit,
+    Rename,
+    ImportPoints,
+    Bulk
+};
+
+// The caption of an edit in the Undo and Redo items ("Add Point").
+[[nodiscard]] QString EditText(EditKind kind);
+
+// An edit of the document as an undoable command. Its first redo runs the edit through the
+// document's operations; later ones put back the state the edit left, and undo the state it
+// found. Whether the hand ellipse shows goes with it: an edit of the fit shows or hides it.
+class DocumentCommand : public QUndoCommand
+{
+public:
+    using Edit = std::function<void(Document &)>;
+    DocumentCommand(EditKind kind, Edit edit, bool open = false, QUndoCommand *parent = nullptr);
+
+    void undo() override;
+    void redo() override;
+    [[nodiscard]] int id() const override { return int(m_kind); }
+    bool mergeWith(const QUndoCommand *other) override;
+
+private:
+    struct Snapshot {
+        DocumentState document;
+        bool ellipseShown = false;
+    };
+    static Snapshot Take();
+    static void Put(const Snapshot &snapshot);
+
+    EditKind m_kind;
+    Edit m_edit;
+    Snapshot m_before;
+    Snapshot m_after;
+    bool m_open;
+    bool m_made = false;
+};
+
+// Runs an edit of the document as a command on the history.
+void RunEdit(EditKind kind, DocumentCommand::Edit edit, bool open = false);
+
+// Several edits made as one: one undo takes back all of them.
+class EditGroup
+{
+public:
+    explicit EditGroup(const QString &text);
+    ~EditGroup();
+    EditGroup(const EditGroup &) = delete;
+    EditGroup &operator=(const EditGroup &) = delete;
+};
+
+} // namespace fry

@@ -1,0 +1,30 @@
+#include "workflow/objectivefit_routines.h"
+
+#include "core/document/document.h"
+#include "core/strain/objectivefit.h"
+
+namespace fry {
+
+AnalysisJob ObjectiveFitJob(const Document &document)
+{
+    AnalysisJob job;
+    const quint64 revision = document.State().revision;
+    job.work = [points = document.Points(), revision](const AnalysisControl &control) -> AnalysisJob::HandOver {
+        ObjectiveFitOptions options;
+        options.cancel = control.cancel;
+        options.progress = [done = control.done](int resamples, int) { done->store(resamples); };
+        const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points, options);
+        if (fit.cancelled)
+            return {};
+        // A fit that found no ellipse takes the previous one away too.
+        return [fit, revision] { TheDocument().TakeObjectiveFit(fit, revision); };
+    };
+    job.progressText = [](int done) {
+        return QStringLiteral("Objective fit: %1 of %2 resamples (Esc or Cancel stops it)")
+            .arg(done)
+            .arg(ObjectiveFitOptions().resamples);
+    };
+    return job;
+}
+
+} // namespace fry
