@@ -135,7 +135,8 @@ public:
     // What the screen shows: the drawing with the figure, the outline and the visible overlay
     // lines above it.
     [[nodiscard]] QImage ComposedImage();
-    // The drawing with the figure and the overlay outline (not the lines) above it.
+    // The drawing with the XOR figure and the overlay outline above it, not the lines: what a
+    // copy of the plot holds.
     [[nodiscard]] QImage ImageWithOverlayPath();
 
     // 0 default, 2 crosshair.

@@ -91,9 +91,15 @@ void TestCommands::copyFryPlotWithEllipse()
     // The ellipse is copied; the reference line above the drawing is not.
     FryCtl().mnuFileCopyFryPlot->trigger();
     QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(copied, FryCtl().picFryPlot->Image());
+    QVERIFY(copied != FryCtl().picFryPlot->Image());
     QVERIFY(copied != FryCtl().picFryPlot->ComposedImage());
     QVERIFY(CountColour(copied, qRgb(0xFF, 0x3F, 0x3F)) > 20);
+    // Where the reference line does not run, the copy is what the plot shows.
+    QImage shown = FryCtl().picFryPlot->ComposedImage().convertToFormat(QImage::Format_RGB32);
+    FryCtl().mnuOptionsReference->trigger();
+    QVERIFY(!FryCtl().RefLine->Visible());
+    QCOMPARE(copied, FryCtl().picFryPlot->ComposedImage().convertToFormat(QImage::Format_RGB32));
+    QVERIFY(shown != copied);
     QCOMPARE(CountColour(copied, qRgb(0, 0, 0)), 8);
     // While fitting, the axis lines are not copied either.
     FryCtl().mnuOptionsReference->trigger();
@@ -263,7 +269,7 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     QCOMPARE(gEllipseAngle, fit.estimate.angle);
     QVERIFY(TheSession().ellipseShown);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QString::number(fit.estimate.ratio, 'f', 2));
-    QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
+    QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
     const QString path = m_dir.filePath(QStringLiteral("fit.txt"));
     platform::script::AnswerSave(path);
     FryCtl().mnuSaveData->trigger();

@@ -378,7 +378,7 @@ void TestDigitize::realPressesFitEllipse()
     FryCtl().cmdEllipse->click();
     PlotSurface *fry = FryCtl().picFryPlot;
     const QPoint origin = PixelOf(fry, 0, 0);
-    const QImage blank = fry->Image().copy();
+    const QImage blank = fry->ImageWithOverlayPath().copy();
     QTest::mousePress(fry, Qt::LeftButton, {}, origin + QPoint(30, -40));
     QCOMPARE(gEllipse[0], 50.0);
     QTest::mousePress(fry, Qt::RightButton, {}, origin + QPoint(-20, -15));
@@ -386,12 +386,12 @@ void TestDigitize::realPressesFitEllipse()
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("2.00"));
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("53"));
     // The ellipse is in the retained drawing in the XOR colour of 0xC0C000 on white.
-    QVERIFY(CountColour(fry->Image(), qRgb(0xFF, 0x3F, 0x3F)) > 100);
+    QVERIFY(CountColour(fry->ImageWithOverlayPath(), qRgb(0xFF, 0x3F, 0x3F)) > 100);
     const QPoint end = PixelOf(fry, 30, 40);
-    QCOMPARE(fry->Image().pixel(end), qRgb(0xFF, 0x3F, 0x3F));
+    QCOMPARE(fry->ImageWithOverlayPath().pixel(end), qRgb(0xFF, 0x3F, 0x3F));
     // A new major axis erases it.
     QTest::mousePress(fry, Qt::LeftButton, {}, origin + QPoint(10, 0));
-    QCOMPARE(fry->Image(), blank);
+    QCOMPARE(fry->ImageWithOverlayPath(), blank);
     VerifyFryPen();
 }
 
@@ -428,17 +428,17 @@ void TestDigitize::xorEllipseTwiceRestores()
     TheDocument().AppendPoint(-200, 400);
     frmPlot->ResizeFryPlotArea();
     PlotSurface *fry = FryCtl().picFryPlot;
-    const QImage before = fry->Image().copy();
+    const QImage before = fry->ComposedImage().copy();
     TheDocument().SetEllipse(900, 400, 0.7);
     FryCtl().mnuOptionsEllipse->setVisible(true);
     FryCtl().mnuOptionsEllipse->trigger();
     QVERIFY(TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
-    QVERIFY(fry->Image() != before);
+    QVERIFY(fry->ComposedImage() != before);
     FryCtl().mnuOptionsEllipse->trigger();
     QVERIFY(!TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
-    QCOMPARE(fry->Image(), before);
+    QCOMPARE(fry->ComposedImage(), before);
     VerifyFryPen();
 }
 
@@ -462,7 +462,7 @@ void TestDigitize::erasesTheEllipseActuallyDrawn()
     // An ellipse shown from the menu (as after reading a file), then the colour changes:
     // the next fit must still remove it completely.
     PlotSurface *fry = FryCtl().picFryPlot;
-    const QImage blank = fry->Image().copy();
+    const QImage blank = fry->ImageWithOverlayPath().copy();
     TheDocument().SetEllipse(600, 300, 0.3);
     FryCtl().mnuOptionsEllipse->setVisible(true);
     FryCtl().mnuOptionsEllipse->trigger();
@@ -470,12 +470,12 @@ void TestDigitize::erasesTheEllipseActuallyDrawn()
     gPlotColour[4] = 0x0000FF;
     FryCtl().cmdEllipse->setChecked(true);
     Press(1, 100, 100);
-    QCOMPARE(fry->Image(), blank);
+    QCOMPARE(fry->ImageWithOverlayPath(), blank);
     Press(2, -50, 50);
     // The new ellipse is drawn in the new colour (XOR of red on white is cyan).
-    QVERIFY(CountColour(fry->Image(), qRgb(0, 0xFF, 0xFF)) > 0);
+    QVERIFY(CountColour(fry->ImageWithOverlayPath(), qRgb(0, 0xFF, 0xFF)) > 0);
     Press(1, 100, 0);
-    QCOMPARE(fry->Image(), blank);
+    QCOMPARE(fry->ImageWithOverlayPath(), blank);
 }
 
 void TestDigitize::zeroMinorShowsMark()

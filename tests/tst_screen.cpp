@@ -349,7 +349,7 @@ void TestScreen::ellipseSurvivesRebuild()
     FryCtl().spnZoom->setValue(45);
     FitEllipse(QPointF(300, 200), QPointF(-50, 120));
     PlotSurface *fry = FryCtl().picFryPlot;
-    QVERIFY(CountColour(fry->Image(), kEllipseOnWhite) > 50);
+    QVERIFY(CountColour(fry->ComposedImage(), kEllipseOnWhite) > 50);
     DataCtl().cmdAddData->setChecked(true);
     if (change == QLatin1String("zoom"))
         FryCtl().spnZoom->setValue(40);
@@ -363,13 +363,13 @@ void TestScreen::ellipseSurvivesRebuild()
         DataPress(1, kShiftKey, 2210, 2466);
     QVERIFY(TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
-    const int ellipsePixels = CountColour(fry->Image(), kEllipseOnWhite);
+    const int ellipsePixels = CountColour(fry->ComposedImage(), kEllipseOnWhite);
     QVERIFY(ellipsePixels > 50);
     // Hiding it leaves exactly the dots.
     FryCtl().mnuOptionsEllipse->trigger();
     QVERIFY(!TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
-    const QImage hidden = fry->Image().copy();
+    const QImage hidden = fry->ComposedImage().copy();
     QCOMPARE(CountColour(hidden, kEllipseOnWhite), 0);
     QCOMPARE(hidden, RebuiltFryPlot());
 }
@@ -380,10 +380,10 @@ void TestScreen::loadOffersHiddenEllipse()
     QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
     QVERIFY(!TheSession().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
-    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), kEllipseOnWhite), 0);
+    QCOMPARE(CountColour(FryCtl().picFryPlot->ComposedImage(), kEllipseOnWhite), 0);
     FryCtl().mnuOptionsEllipse->trigger();
     QVERIFY(TheSession().ellipseShown);
-    QVERIFY(CountColour(FryCtl().picFryPlot->Image(), kEllipseOnWhite) > 50);
+    QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), kEllipseOnWhite) > 50);
 }
 
 void TestScreen::doubleClickIsOnePress_data()

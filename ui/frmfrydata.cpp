@@ -513,14 +513,17 @@ void frmFryData::ShowRefLine()
         txtRefLine->setText(RefLineFileReadout(gRefAngle));
     else if (gRefSlope != kNoRefLine)
         txtRefLine->setText(RefAngleReadout(gRefAngle));
-    else
-        txtRefLine->setText(QStringLiteral("RefLine = 0°"));
+    // Without a line the box keeps what it read last.
 }
 
 void frmFryData::ShowName()
 {
+    // Written only when it differs: writing the box would clear its own undo of the typing.
+    const QString &name = TheDocument().State().name;
+    if (txtName->text() == name)
+        return;
     mNameFromCode = true;
-    txtName->setText(TheDocument().State().name);
+    txtName->setText(name);
     mNameFromCode = false;
 }
 

@@ -453,7 +453,7 @@ void frmFryPlot::ShowEllipse()
     txtAxialRatio[0]->setText(fit.shown ? AxialRatioText(fit.major, fit.minor) : QString());
     txtAxialRatio[1]->setText(fit.shown ? AngleText(fit.angleToReference) : QString());
     mnuOptionsEllipse->setVisible(fit.shown);
-    if (fit.shown)
+    if (fit.shown || d.ellipse[0] > 0)
         mnuOptionsEllipse->setText(TheSession().ellipseShown ? QStringLiteral("Hide ellipse")
                                                              : QStringLiteral("Show ellipse"));
 }
