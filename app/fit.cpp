@@ -1,9 +1,7 @@
 // tarnwick-fit: the objective strain fit of many data files without windows, one CSV row per
 // file on standard output, for scripts and reproducible papers.
 
-#include "core/formats/csvtext.h"
 #include "core/formats/datafile.h"
-#include "core/geometry/ellipsemath.h"
 #include "core/strain/objectivefit.h"
 #include "core/output/resultsreport.h"
 
@@ -20,9 +18,6 @@ namespace {
 using namespace fry;
 
 constexpr int kMaxResamples = 100000;
-
-const char *const kHeader = "file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,ref_deg,to_"
-                            "ref_deg,resamples,seconds,error";
 
 const char *const kDescription =
     "Fits the strain ellipse of each Tarnwick data file objectively (the shortest Fry vectors of each\n"
@@ -45,57 +40,42 @@ struct Settings {
     QStringList files;
 };
 
-QString Number(double v)
+// One file's row; `fitted` is false when the row carries an error.
+ResultsReport FitFile(const QString &path, const ObjectiveFitOptions &options, bool &fitted)
 {
-    return FullPrecision(v);
-}
-
-// One row; `fitted` is false when the row carries an error.
-QStringList FitFile(const QString &path, const ObjectiveFitOptions &options, bool &fitted)
-{
-    QStringList row(14);
-    row[0] = path;
+    ResultsReport row;
+    row.dataFile = path;
+    row.points = std::nullopt;
     fitted = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        row[13] = QStringLiteral("cannot read the file: %1").arg(file.errorString());
+        row.error = QStringLiteral("cannot read the file: %1").arg(file.errorString());
         return row;
     }
     const DataFileContent content = ReadDataFile(file.readAll());
     if (file.error() != QFileDevice::NoError) {
-        row[13] = QStringLiteral("cannot read the file: %1").arg(file.errorString());
+        row.error = QStringLiteral("cannot read the file: %1").arg(file.errorString());
         return row;
     }
-    row[1] = content.name;
-    row[2] = QString::number(content.points.size());
-    const bool hasRef = content.hasRefLine;
-    if (hasRef)
-        row[9] = Number(Degrees(content.refAngle));
+    row.datasetName = content.name;
+    row.points = int(content.points.size());
+    if (content.hasRefLine)
+        row.refAngle = content.refAngle;
     if (content.points.size() < size_t(kMinPointsForObjectiveFit)) {
-        row[13] = QStringLiteral("too few points: %1 (the fit needs at least %2)")
-                      .arg(content.points.size())
-                      .arg(kMinPointsForObjectiveFit);
+        row.error = QStringLiteral("too few points: %1 (the fit needs at least %2)")
+                        .arg(content.points.size())
+                        .arg(kMinPointsForObjectiveFit);
         return row;
     }
     QElapsedTimer timer;
     timer.start();
-    const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(content.points, options);
-    row[12] = QString::number(timer.nsecsElapsed() / 1e9, 'f', 3);
-    if (!fit.estimate.ok) {
-        row[13] = QStringLiteral("no ellipse fits these points (do they lie on one line?)");
+    row.objectiveFit = FitObjectiveEllipseWithConfidence(content.points, options);
+    row.fitSeconds = timer.nsecsElapsed() / 1e9;
+    if (!row.objectiveFit->estimate.ok) {
+        row.error = QStringLiteral("no ellipse fits these points (do they lie on one line?)");
         return row;
     }
-    row[3] = Number(fit.estimate.ratio);
-    row[6] = Number(AxisDegrees(fit.estimate.angle));
-    if (fit.resamplesUsed >= 2) {
-        row[4] = Number(fit.ratioLow);
-        row[5] = Number(fit.ratioHigh);
-        row[7] = Number(AxisDegrees(fit.angleLow));
-        row[8] = Number(AxisDegrees(fit.angleHigh));
-    }
-    if (hasRef)
-        row[10] = Number(Degrees(AngleToReference(fit.estimate.angle, content.refAngle)));
-    row[11] = QString::number(fit.resamplesUsed);
+    row.sectorDegrees = options.sectorDegrees;
     fitted = true;
     return row;
 }
@@ -181,11 +161,12 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = ParseArguments(app, settings))
         return *status;
 
-    std::printf("%s\n", kHeader);
+    const QByteArray header = fry::ResultsCsvHeader(fry::kBatchFitLayout);
+    std::fwrite(header.constData(), 1, size_t(header.size()), stdout);
     bool allFitted = true;
     for (const QString &path : settings.files) {
         bool fitted = false;
-        const QByteArray row = fry::CsvRow(FitFile(path, settings.fit, fitted), "\n");
+        const QByteArray row = fry::ResultsCsvRow(FitFile(path, settings.fit, fitted), fry::kBatchFitLayout);
         std::fwrite(row.constData(), 1, size_t(row.size()), stdout);
         std::fflush(stdout);
         allFitted = allFitted && fitted;

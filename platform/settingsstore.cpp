@@ -89,20 +89,4 @@ QList<QPair<QString, QString>> SettingsStore::GetAll(const QString &section)
     return pairs;
 }
 
-QString GetSetting(const QString &app, const QString &section, const QString &key,
-                   const QString &defaultValue)
-{
-    return SettingsStore(app).Get(section, key, defaultValue);
-}
-
-void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value)
-{
-    SettingsStore(app).Save(section, key, value);
-}
-
-QList<QPair<QString, QString>> GetAllSettings(const QString &app, const QString &section)
-{
-    return SettingsStore(app).GetAll(section);
-}
-
 } // namespace fry::platform

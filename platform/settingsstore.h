@@ -33,12 +33,6 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-// One-key forms of the above.
-[[nodiscard]] QString GetSetting(const QString &app, const QString &section, const QString &key,
-                                 const QString &defaultValue);
-void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value);
-[[nodiscard]] QList<QPair<QString, QString>> GetAllSettings(const QString &app, const QString &section);
-
 // The file behind an application's store.
 [[nodiscard]] QString SettingsFilePath(const QString &app);
 

@@ -1,13 +1,16 @@
 // Exports through the windows' menus: results, points both ways, figures, the clipboard and
 // printing without a printer.
 
+#include "csvrows.h"
 #include "fixture.h"
 #include "workedexample.h"
 
+#include "core/output/resultsreport.h"
 #include "core/strain/objectivefit.h"
 #include "platform/printing.h"
 
 #include <QClipboard>
+#include <QDate>
 #include <QMimeData>
 #include <QPrinterInfo>
 
@@ -81,10 +84,24 @@ void TestExports::resultsOfWorkedExample()
     QVERIFY(text.contains(QStringLiteral("quartzite-A.txt")));
     QVERIFY(text.contains(QStringLiteral("412.5")));
     if (file.endsWith(QLatin1String(".csv"))) {
-        const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 2);
-        QVERIFY(lines[0].startsWith(QStringLiteral("dataset,")));
-        QCOMPARE(lines[0].count(QLatin1Char(',')), lines[1].count(QLatin1Char(',')));
+        QCOMPARE(text.count(QStringLiteral("\r\n")), 2);
+        const auto rows = CsvRows(text.toUtf8());
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[1].size(), rows[0].size());
+        const auto field = [&](const char *name) {
+            const qsizetype column = rows[0].indexOf(QLatin1String(name));
+            return column < 0 ? QStringLiteral("(no column)") : rows[1][column];
+        };
+        QCOMPARE(field("dataset"), QStringLiteral("quartzite A"));
+        QCOMPARE(field("data_file"), Path(QStringLiteral("quartzite-A.txt")));
+        QCOMPARE(field("photograph"), QString());
+        QCOMPARE(field("points"), QStringLiteral("3"));
+        QCOMPARE(field("ref_deg"), QStringLiteral("12.5"));
+        QCOMPARE(field("hand_major"), QStringLiteral("412.5"));
+        QCOMPARE(field("hand_minor"), QStringLiteral("236.75"));
+        QCOMPARE(field("objective_R"), QString()); // no objective fit was run
+        QCOMPARE(field("version"), ProgramVersion());
+        QCOMPARE(field("date"), QDate::currentDate().toString(Qt::ISODate));
     }
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("Wrote results")));
 }
@@ -108,8 +125,8 @@ void TestExports::pointsRoundTrip()
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("p"));
     // Imported points are in no data file yet: the dataset counts as unsaved.
     QVERIFY(frmData->isWindowModified());
-    // The Fry plot shows the imported points: 6 vectors.
-    QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)) > 0);
+    // The Fry plot shows the imported points: 6 vectors, each a dot of 2 x 2 pixels.
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 6 * 4);
 }
 
 void TestExports::badImportKeepsDataset()

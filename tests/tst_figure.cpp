@@ -340,9 +340,12 @@ void TestFigure::pngResolution()
 
 void TestFigure::clipboardData()
 {
-    std::unique_ptr<QMimeData> mime(FigureMimeData(WorkedExampleFigure()));
+    // The bitmap is the picture given (the plot as the screen shows it); the SVG is the figure.
+    QImage screen(120, 90, QImage::Format_RGB32);
+    screen.fill(qRgb(10, 200, 30));
+    std::unique_ptr<QMimeData> mime(FigureMimeData(WorkedExampleFigure(), screen));
     QVERIFY(mime->hasImage());
-    QCOMPARE(qvariant_cast<QImage>(mime->imageData()).size(), FigureSize(WorkedExampleFigure()));
+    QCOMPARE(qvariant_cast<QImage>(mime->imageData()), screen);
     const QByteArray svg = mime->data(QStringLiteral("image/svg+xml"));
     QCOMPARE(ParseSvg(svg, kDots).dotMarks.size(), size_t(6));
 }

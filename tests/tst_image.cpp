@@ -1,6 +1,5 @@
 #include "fixture.h"
 
-#include "core/geometry/imageplacement.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -18,8 +17,6 @@ class TestImage : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
-    void placement_data();
-    void placement();
     void loadsEachFormat_data();
     void loadsEachFormat();
     void movesWithZoomAndScroll();
@@ -70,38 +67,6 @@ void TestImage::cleanup()
 {
     m_fixture.Stop();
     m_fixture.ClearSettings();
-}
-
-void TestImage::placement_data()
-{
-    QTest::addColumn<QSize>("picture");
-    QTest::addColumn<double>("sw");
-    QTest::addColumn<double>("sh");
-    QTest::addColumn<double>("width");
-    QTest::addColumn<int>("height");
-    QTest::newRow("wide into wide: fits the height")
-        << QSize(4000, 3000) << 5000.0 << -2500.0 << 2500 * 4.0 / 3 << 2500;
-    QTest::newRow("tall into wide: fills the width")
-        << QSize(3000, 4000) << 5000.0 << -2500.0 << 5000.0 << 6667;
-    QTest::newRow("tall into narrow: fills the height")
-        << QSize(3000, 4000) << 1000.0 << -2500.0 << 1875.0 << 2500;
-    QTest::newRow("square into wide") << QSize(500, 500) << 5000.0 << -2500.0 << 2500.0 << 2500;
-}
-
-void TestImage::placement()
-{
-    QFETCH(QSize, picture);
-    QFETCH(double, sw);
-    QFETCH(double, sh);
-    QFETCH(double, width);
-    QFETCH(int, height);
-    const ImagePlacement p = PlaceImageIn(double(picture.width()) / picture.height(), sw, sh);
-    QCOMPARE(p.left, 0.0f);
-    QCOMPARE(p.top, 2500.0f);
-    QCOMPARE(p.width, float(width));
-    QCOMPARE(p.height, height);
-    QCOMPARE(p.scrollStepX, sw / 50);
-    QCOMPARE(p.scrollStepY, -sh / 50);
 }
 
 void TestImage::loadsEachFormat_data()

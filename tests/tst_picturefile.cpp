@@ -2,11 +2,14 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <thread>
 
 using namespace fry;
 
@@ -85,12 +88,16 @@ QImage Pattern(int width, int height)
     return image;
 }
 
-QByteArray Encoded(const QImage &image, const char *format)
+QByteArray Encoded(const QImage &image, const char *format, bool progressive = false)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format, format == QByteArray("jpg") ? 90 : -1))
+    QImageWriter writer(&buffer, format);
+    if (format == QByteArray("jpg"))
+        writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
         return QByteArray();
     return bytes;
 }
@@ -107,6 +114,7 @@ private Q_SLOTS:
     void size_data();
     void size();
     void notAFile();
+    void workerThreads();
 
 private:
     QTemporaryDir mDir;
@@ -139,6 +147,7 @@ void TestPictureFile::wholeAndTruncated_data()
         {QStringLiteral("gif"), MakeGif(200, 150)},
         {QStringLiteral("png"), Encoded(image, "png")},
         {QStringLiteral("jpg"), Encoded(image, "jpg")},
+        {QStringLiteral("jpg progressive"), Encoded(image, "jpg", true)},
     };
     for (const auto &[format, bytes] : pictures) {
         QVERIFY2(bytes.size() > 1000, qPrintable(format));
@@ -157,6 +166,12 @@ void TestPictureFile::wholeAndTruncated_data()
     QTest::newRow("gif without its last data block")
         << "picture.gif" << MakeGif(200, 150).chopped(3) << false;
     QTest::newRow("png named .jpg") << "png.jpg" << Encoded(image, "png") << true;
+    // Qt's reader shows the scans it has without a word; the picture is not whole.
+    const QByteArray progressive = Encoded(image, "jpg", true);
+    QTest::newRow("jpg progressive cut before its last scan")
+        << "picture.jpg" << progressive.left(progressive.lastIndexOf("\xFF\xDA")) << false;
+    QTest::newRow("jpg with bytes after its end")
+        << "picture.jpg" << Encoded(image, "jpg") + "trailing" << true;
     QTest::newRow("text") << "notes.png" << QByteArray("Tarnwick data: \r\n1 2\r\n") << false;
     QTest::newRow("empty") << "empty.bmp" << QByteArray() << false;
 }
@@ -225,6 +240,26 @@ void TestPictureFile::notAFile()
     QVERIFY(
         ReadPictureFile(QStringLiteral("/dev/zero")).error.contains(QStringLiteral("is not a regular file")));
     QVERIFY(ReadPictureFile(mDir.path()).error.contains(QStringLiteral("is a folder")));
+}
+
+void TestPictureFile::workerThreads()
+{
+    // Whole and cut-off pictures read side by side on worker threads each get their own answer.
+    const QByteArray jpeg = Encoded(Pattern(200, 150), "jpg");
+    const QString whole = write(QStringLiteral("whole.jpg"), jpeg);
+    const QString cut = write(QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() / 2));
+    QVERIFY(!whole.isEmpty() && !cut.isEmpty());
+    std::vector<PictureRead> reads(8);
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < reads.size(); ++k)
+        threads.emplace_back(
+            [&reads, k, &whole, &cut]() { reads[k] = ReadPictureFile(k % 2 ? cut : whole); });
+    for (std::thread &t : threads)
+        t.join();
+    for (size_t k = 0; k < reads.size(); ++k) {
+        QCOMPARE(reads[k].error, k % 2 ? QStringLiteral("invalid picture file") : QString());
+        QCOMPARE(reads[k].image.size(), k % 2 ? QSize(0, 0) : QSize(200, 150));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPictureFile)

@@ -14,6 +14,8 @@
 using namespace fry;
 using fry::test::CsvRows;
 
+Q_DECLARE_METATYPE(fry::ResultsReport)
+
 // The results report: every field of the worked example (hand fit only) and of a sample of
 // known strain (both fits), in CSV and in the aligned text.
 class TestResultsReport : public QObject
@@ -24,6 +26,8 @@ private Q_SLOTS:
     void knownStrainCsv();
     void textMatchesCsv();
     void missingResultsLeaveFieldsEmpty();
+    void batchFitRows_data();
+    void batchFitRows();
 };
 
 namespace {
@@ -206,6 +210,72 @@ void TestResultsReport::missingResultsLeaveFieldsEmpty()
     QVERIFY(f.at("objective_to_ref_deg").isEmpty());
     QCOMPARE(f.at("resamples"), QStringLiteral("0"));
     QVERIFY(f.at("date").isEmpty());
+}
+
+void TestResultsReport::batchFitRows_data()
+{
+    // The batch fit's rows byte for byte: its 14 columns, LF line ends, the seconds to the
+    // millisecond, and only what each outcome knows.
+    QTest::addColumn<ResultsReport>("report");
+    QTest::addColumn<QByteArray>("row");
+
+    ResultsReport unreadable;
+    unreadable.dataFile = QStringLiteral("/data/missing, \"odd\".txt");
+    unreadable.points = std::nullopt;
+    unreadable.error = QStringLiteral("cannot read the file: No such file or directory");
+    QTest::newRow("unreadable file")
+        << unreadable
+        << QByteArray("\"/data/missing, \"\"odd\"\".txt\",,,,,,,,,,,,,cannot read the file: No such file or "
+                      "directory\n");
+
+    ResultsReport few;
+    few.dataFile = QStringLiteral("few.txt");
+    few.datasetName = QStringLiteral("five");
+    few.points = 5;
+    few.refAngle = 0.25 * kProgramPi;
+    few.error = QStringLiteral("too few points");
+    QTest::newRow("too few points") << few << QByteArray("few.txt,five,5,,,,,,,45,,,,too few points\n");
+
+    ResultsReport failed = few;
+    failed.refAngle = std::nullopt;
+    failed.objectiveFit = ObjectiveFit(); // estimate not ok
+    failed.fitSeconds = 0.0125;
+    failed.error = QStringLiteral("no ellipse fits");
+    QTest::newRow("no ellipse") << failed << QByteArray("few.txt,five,5,,,,,,,,,,0.013,no ellipse fits\n");
+
+    ObjectiveFit fit;
+    fit.estimate.ok = true;
+    fit.estimate.ratio = 2.5;
+    fit.estimate.angle = 0.5 * kProgramPi; // folds to 90
+    fit.ratioLow = 2.25;
+    fit.ratioHigh = 2.75;
+    fit.angleLow = 80 * kProgramPi / 180;
+    fit.angleHigh = -80 * kProgramPi / 180;
+    fit.resamplesUsed = 40;
+    ResultsReport fitted;
+    fitted.dataFile = QStringLiteral("a.txt");
+    fitted.datasetName = QStringLiteral("A");
+    fitted.points = 300;
+    fitted.refAngle = 0.25 * kProgramPi;
+    fitted.objectiveFit = fit;
+    fitted.fitSeconds = 1.5;
+    fitted.handFit = HandFit{5, 2, 0}; // not a column of the batch fit
+    QTest::newRow("fitted") << fitted << QByteArray("a.txt,A,300,2.5,2.25,2.75,90,80,-80,45,45,40,1.500,\n");
+    fitted.objectiveFit->resamplesUsed = 1;
+    fitted.refAngle = std::nullopt;
+    QTest::newRow("fitted without interval or reference line")
+        << fitted << QByteArray("a.txt,A,300,2.5,,,90,,,,,1,1.500,\n");
+}
+
+void TestResultsReport::batchFitRows()
+{
+    QFETCH(ResultsReport, report);
+    QFETCH(QByteArray, row);
+    QCOMPARE(ResultsCsvHeader(kBatchFitLayout),
+             QByteArray("file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,ref_deg,to_ref_"
+                        "deg,resamples,seconds,error\n"));
+    QCOMPARE(ResultsCsvRow(report, kBatchFitLayout), row);
+    QCOMPARE(ResultsCsv({report}, kBatchFitLayout), ResultsCsvHeader(kBatchFitLayout) + row);
 }
 
 QTEST_GUILESS_MAIN(TestResultsReport)

@@ -1,5 +1,6 @@
 #include "core/document/document.h"
 #include "core/geometry/ellipsemath.h"
+#include "core/geometry/firststart.h"
 #include "core/geometry/imageplacement.h"
 #include "core/geometry/referenceline.h"
 #include "core/geometry/zoom.h"
@@ -32,6 +33,10 @@ private Q_SLOTS:
     void zoomTextState();
     void pictureOutOfView_data();
     void pictureOutOfView();
+    void placement_data();
+    void placement();
+    void firstStartPlacement_data();
+    void firstStartPlacement();
 };
 
 void TestViewLogic::firstPointWithin_data()
@@ -325,6 +330,67 @@ void TestViewLogic::pictureOutOfView()
                                .arg(qint64(top - 300))
                                .arg(qint64(top))),
              qPrintable(text));
+}
+
+void TestViewLogic::placement_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<double>("sw");
+    QTest::addColumn<double>("sh");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("wide into wide: fits the height")
+        << QSize(4000, 3000) << 5000.0 << -2500.0 << 2500 * 4.0 / 3 << 2500;
+    QTest::newRow("tall into wide: fills the width")
+        << QSize(3000, 4000) << 5000.0 << -2500.0 << 5000.0 << 6667;
+    QTest::newRow("tall into narrow: fills the height")
+        << QSize(3000, 4000) << 1000.0 << -2500.0 << 1875.0 << 2500;
+    QTest::newRow("square into wide") << QSize(500, 500) << 5000.0 << -2500.0 << 2500.0 << 2500;
+}
+
+void TestViewLogic::placement()
+{
+    QFETCH(QSize, picture);
+    QFETCH(double, sw);
+    QFETCH(double, sh);
+    QFETCH(double, width);
+    QFETCH(int, height);
+    const ImagePlacement p = PlaceImageIn(double(picture.width()) / picture.height(), sw, sh);
+    QCOMPARE(p.left, 0.0f);
+    QCOMPARE(p.top, 2500.0f);
+    QCOMPARE(p.width, float(width));
+    QCOMPARE(p.height, height);
+    QCOMPARE(p.scrollStepX, sw / 50);
+    QCOMPARE(p.scrollStepY, -sh / 50);
+}
+
+void TestViewLogic::firstStartPlacement_data()
+{
+    // Worked by hand: the design scaled by the tighter of the screen's width over 1024 pixels
+    // and its height over 768, never below 1, from the available area's corner. Twips.
+    QTest::addColumn<QRectF>("available");
+    QTest::addColumn<QRectF>("data");
+    QTest::addColumn<QRectF>("fry");
+    const QRectF data(660, 2376, 5712, 5172), fry(7320, 2472, 4656, 5124);
+    QTest::newRow("no area: the design") << QRectF() << data << fry;
+    QTest::newRow("smaller than designed: the design") << QRectF(0, 0, 12000, 12000) << data << fry;
+    QTest::newRow("1600 x 1000: the height decides")
+        << QRectF(0, 0, 24000, 15000) << QRectF(859.375, 3093.75, 7437.5, 6734.375)
+        << QRectF(9531.25, 3218.75, 6062.5, 6671.875);
+    QTest::newRow("1280 x 1600: the width decides")
+        << QRectF(0, 0, 19200, 24000) << QRectF(825, 2970, 7140, 6465) << QRectF(9150, 3090, 5820, 6405);
+    QTest::newRow("area beside a panel: moved with its corner")
+        << QRectF(900, 450, 12000, 12000) << data.translated(900, 450) << fry.translated(900, 450);
+}
+
+void TestViewLogic::firstStartPlacement()
+{
+    QFETCH(QRectF, available);
+    QFETCH(QRectF, data);
+    QFETCH(QRectF, fry);
+    const FirstStartPlacement placement = FirstStartPlacementFor(available);
+    QCOMPARE(placement.data, data);
+    QCOMPARE(placement.fry, fry);
 }
 
 QTEST_GUILESS_MAIN(TestViewLogic)

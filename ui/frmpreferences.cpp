@@ -196,11 +196,6 @@ const OverlayLine *frmPreferences::PreviewRefLine(int plot) const
     return plot == 0 ? shpRefLineData : shpRefLineFry;
 }
 
-void frmPreferences::setFryPlotEllipseWidth(int32_t v)
-{
-    mWork.size[4] = int16_t(std::clamp<int32_t>(v, -32768, 32767));
-}
-
 void frmPreferences::ShowModal()
 {
     m_opening = true;

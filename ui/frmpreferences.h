@@ -40,7 +40,7 @@ private:
 };
 
 // The preferences dialog: edits the plot style table with a live preview. It talks to the
-// program only through its twelve properties.
+// program only through PreferencesView: the styles go in and the edited styles come out.
 class frmPreferences : public QDialog, public PreferencesView
 {
     Q_OBJECT
@@ -54,31 +54,6 @@ public:
     void Hide() override;
     // The reference-line sample of the data plot's (0) or the Fry plot's (1) preview.
     [[nodiscard]] const OverlayLine *PreviewRefLine(int plot) const;
-
-    [[nodiscard]] int32_t DataPlotPointColour() const { return mWork.colour[0]; }
-    void setDataPlotPointColour(int32_t v) { mWork.colour[0] = v; }
-    [[nodiscard]] int32_t FryPlotPointColour() const { return mWork.colour[1]; }
-    void setFryPlotPointColour(int32_t v) { mWork.colour[1] = v; }
-    [[nodiscard]] int16_t DataPlotPointSize() const { return mWork.size[0]; }
-    void setDataPlotPointSize(int16_t v) { mWork.size[0] = v; }
-    [[nodiscard]] int16_t FryPlotPointSize() const { return mWork.size[1]; }
-    void setFryPlotPointSize(int16_t v) { mWork.size[1] = v; }
-    [[nodiscard]] int32_t DataRefLineColour() const { return mWork.colour[2]; }
-    void setDataRefLineColour(int32_t v) { mWork.colour[2] = v; }
-    [[nodiscard]] int16_t DataRefLineWidth() const { return mWork.size[2]; }
-    void setDataRefLineWidth(int16_t v) { mWork.size[2] = v; }
-    [[nodiscard]] int16_t FryRefLineWidth() const { return mWork.size[3]; }
-    void setFryRefLineWidth(int16_t v) { mWork.size[3] = v; }
-    [[nodiscard]] int32_t FryRefLineColour() const { return mWork.colour[3]; }
-    void setFryRefLineColour(int32_t v) { mWork.colour[3] = v; }
-    [[nodiscard]] int32_t FryPlotEllipseColour() const { return mWork.colour[4]; }
-    void setFryPlotEllipseColour(int32_t v) { mWork.colour[4] = v; }
-    [[nodiscard]] int32_t FryPlotEllipseWidth() const { return mWork.size[4]; }
-    void setFryPlotEllipseWidth(int32_t v);
-    [[nodiscard]] int32_t DataPlotBgndColour() const { return mWork.colour[5]; }
-    void setDataPlotBgndColour(int32_t v) { mWork.colour[5] = v; }
-    [[nodiscard]] int32_t FryPlotBgndColour() const { return mWork.colour[6]; }
-    void setFryPlotBgndColour(int32_t v) { mWork.colour[6] = v; }
 
     [[nodiscard]] int SymbolType() const { return mSymbolType; }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <utility>
-
 namespace fry {
 
 // Every angle computation of the windows and the data file uses this 15-digit decimal,
@@ -17,13 +15,6 @@ inline constexpr double kTruePi = 3.14159265358979323846;
 [[nodiscard]] inline float RadToDeg(double v)
 {
     return static_cast<float>(180.0 * v / kProgramPi);
-}
-
-template <typename T> void SwapValues(T &a, T &b)
-{
-    T copy = a;
-    a = b;
-    b = copy;
 }
 
 } // namespace fry

@@ -20,7 +20,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QMimeData>
 
 namespace fry {
 
@@ -230,12 +229,8 @@ void ExportFigure(bool fryPlot)
 void CopyFryPlot()
 {
     // The bitmap as the screen shows the plot; the SVG beside it for programs that take vectors.
-    auto *mime = new QMimeData;
-    mime->setImageData(FryWindow()->PlotBitmap());
-    const QByteArray svg = FigureSvg(DescribeFigure(true));
-    if (!svg.isEmpty())
-        mime->setData(QStringLiteral("image/svg+xml"), svg);
-    platform::PutMimeDataOnClipboard(mime);
+    const QImage bitmap = FryWindow()->PlotBitmap();
+    platform::PutMimeDataOnClipboard(FigureMimeData(DescribeFigure(true), bitmap));
 }
 
 } // namespace fry

@@ -13,19 +13,6 @@ namespace {
 
 const QString kInvalidPicture = QStringLiteral("invalid picture file");
 
-// Set while a picture is read when its reader reports that the data ended early: the JPEG
-// reader returns the part it decoded of a truncated file as if it were whole.
-bool gPictureTruncated = false;
-QtMessageHandler gPreviousHandler = nullptr;
-
-void WatchPictureWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
-        gPictureTruncated = true;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, message);
-}
-
 quint32 Le16(const QByteArray &b, qsizetype at)
 {
     return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8;
@@ -123,6 +110,60 @@ bool GifIsComplete(const QByteArray &b)
     return image;
 }
 
+// A JPEG file's scans run on to the end-of-image marker. Qt's reader decodes a file cut off
+// inside a scan as if it were whole, the missing part grey, and only logs a warning. Without
+// the marker's last byte alone every scan is still whole. True for what it cannot judge.
+bool JpegIsComplete(const QByteArray &b)
+{
+    const qsizetype n = b.size();
+    if (n < 4 || uchar(b[0]) != 0xFF || uchar(b[1]) != 0xD8)
+        return true;
+    qsizetype p = 2;
+    bool inScan = false;
+    while (p < n) {
+        if (inScan) {
+            // Coded data up to the next marker: FF 00 stands for a data byte, FF D0..D7 are
+            // restart markers and FF FF fills.
+            p = b.indexOf(char(0xFF), p);
+            if (p < 0)
+                return false;
+            if (p + 1 == n)
+                return true;
+            const uchar next = uchar(b[p + 1]);
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                p += 2;
+                continue;
+            }
+            if (next == 0xFF) {
+                ++p;
+                continue;
+            }
+            inScan = false;
+        }
+        if (uchar(b[p]) != 0xFF) // stray bytes between segments: the image reader judges them
+            return true;
+        while (p < n && uchar(b[p]) == 0xFF)
+            ++p;
+        if (p == n)
+            return false;
+        const uchar marker = uchar(b[p++]);
+        if (marker == 0xD9) // end of image
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) // markers without a length
+            continue;
+        if (p + 2 > n)
+            return false;
+        const qsizetype length = qsizetype(uchar(b[p])) << 8 | uchar(b[p + 1]);
+        if (length < 2)
+            return true;
+        p += length;
+        if (p > n)
+            return false;
+        inScan = marker == 0xDA; // start of scan: its coded data follow the header
+    }
+    return false;
+}
+
 } // namespace
 
 QString PictureTooLargeMessage(QSize size)
@@ -141,13 +182,18 @@ PictureRead ReadPictureFile(const QString &path)
     if (!result.error.isEmpty())
         return result;
 
-    // The formats whose reader accepts a short file are checked against their own headers.
+    // The formats whose reader takes a short file for a whole one are checked against their own
+    // structure; the readers of the others fail on it.
     const QByteArray head = file.peek(64);
     if (head.startsWith("BM") && !BmpIsComplete(head, file.size())) {
         result.error = kInvalidPicture;
         return result;
     }
     if (head.startsWith("GIF8") && !GifIsComplete(file.readAll())) {
+        result.error = kInvalidPicture;
+        return result;
+    }
+    if (head.startsWith("\xFF\xD8") && !JpegIsComplete(file.readAll())) {
         result.error = kInvalidPicture;
         return result;
     }
@@ -162,15 +208,12 @@ PictureRead ReadPictureFile(const QString &path)
         return result;
     }
 
-    gPictureTruncated = false;
-    gPreviousHandler = qInstallMessageHandler(WatchPictureWarnings);
     QImage image = reader.read();
-    qInstallMessageHandler(gPreviousHandler);
     // A decoded size other than the header's (or its transpose, for a rotated photograph)
     // is a picture the reader gave up on part way.
     const bool sizeAsHeader =
         !header.isValid() || image.size() == header || image.size() == header.transposed();
-    if (gPictureTruncated || image.isNull() || image.width() <= 0 || image.height() <= 0 || !sizeAsHeader) {
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0 || !sizeAsHeader) {
         result.error = kInvalidPicture;
         return result;
     }

@@ -22,7 +22,8 @@ struct PictureRead {
 // Reads a background picture from a regular file through Qt's image readers. Refuses what is
 // not a regular file, a picture over kMaxPicturePixels ("picture too large (W x H pixels;
 // the limit is ...)"), and anything that is not a whole picture, truncated files of every
-// format included ("invalid picture file").
+// format included ("invalid picture file"). Sets nothing process-wide, so pictures may be read
+// on worker threads.
 [[nodiscard]] PictureRead ReadPictureFile(const QString &path);
 
 // The message for a picture over the limit.

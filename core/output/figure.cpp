@@ -376,12 +376,11 @@ QByteArray FigurePng(const FigureDescription &figure, double dpi)
     return bytes;
 }
 
-QMimeData *FigureMimeData(const FigureDescription &figure)
+QMimeData *FigureMimeData(const FigureDescription &figure, const QImage &picture)
 {
     auto *mime = new QMimeData;
-    const QImage image = FigureImage(figure);
-    if (!image.isNull())
-        mime->setImageData(image);
+    if (!picture.isNull())
+        mime->setImageData(picture);
     const QByteArray svg = FigureSvg(figure);
     if (!svg.isEmpty())
         mime->setData(QStringLiteral("image/svg+xml"), svg);

@@ -75,8 +75,9 @@ struct FigureDescription {
 [[nodiscard]] QImage FigureImage(const FigureDescription &figure, double dpi = 96);
 [[nodiscard]] QByteArray FigurePng(const FigureDescription &figure, double dpi = 96);
 
-// Clipboard content: the figure as a picture and as SVG ("image/svg+xml"). The caller owns it.
-[[nodiscard]] QMimeData *FigureMimeData(const FigureDescription &figure);
+// Clipboard content: `picture` (the plot as the screen shows it) as a bitmap, and the figure as
+// SVG ("image/svg+xml") for programs that take vectors. The caller owns it.
+[[nodiscard]] QMimeData *FigureMimeData(const FigureDescription &figure, const QImage &picture);
 
 // "Hand fit: R = 1.74, angle to ref. line -44" and a line for the objective fit with its
 // intervals, as the windows show them; without a reference line the long axis's direction.

@@ -6,41 +6,19 @@
 #include <QStringList>
 
 #include <array>
+#include <span>
 
 namespace fry {
 
 namespace {
 
+using Field = QString (*)(const ResultsReport &);
+
 struct Column {
     const char *name;  // CSV header
-    const char *label; // text report
+    const char *label; // text report; only the report's columns have one
+    Field value;
 };
-
-constexpr std::array<Column, 23> kColumns = {{
-    {"dataset", "Dataset"},
-    {"data_file", "Data file"},
-    {"photograph", "Photograph"},
-    {"points", "Points"},
-    {"ref_deg", "Reference line (deg)"},
-    {"hand_major", "Hand fit: major semi-axis"},
-    {"hand_minor", "Hand fit: minor semi-axis"},
-    {"hand_R", "Hand fit: R"},
-    {"hand_axis_deg", "Hand fit: long axis (deg)"},
-    {"hand_to_ref_deg", "Hand fit: angle to ref. line (deg)"},
-    {"objective_R", "Objective fit: R"},
-    {"objective_R_low", "Objective fit: R, 95 % low"},
-    {"objective_R_high", "Objective fit: R, 95 % high"},
-    {"objective_axis_deg", "Objective fit: long axis (deg)"},
-    {"objective_axis_low_deg", "Objective fit: long axis, 95 % low"},
-    {"objective_axis_high_deg", "Objective fit: long axis, 95 % high"},
-    {"objective_to_ref_deg", "Objective fit: angle to ref. line (deg)"},
-    {"objective_to_ref_low_deg", "Objective fit: angle to ref., 95 % low"},
-    {"objective_to_ref_high_deg", "Objective fit: angle to ref., 95 % high"},
-    {"resamples", "Objective fit: resamples"},
-    {"sector_deg", "Objective fit: sector width (deg)"},
-    {"version", "Program version"},
-    {"date", "Date"},
-}};
 
 std::optional<double> DegreesToRef(std::optional<double> ref, double angle)
 {
@@ -49,45 +27,160 @@ std::optional<double> DegreesToRef(std::optional<double> ref, double angle)
     return Degrees(AngleToReference(angle, *ref));
 }
 
-// The values in the order of kColumns.
-QStringList Values(const ResultsReport &r)
+const HandFit *Hand(const ResultsReport &r)
 {
-    QStringList v;
-    v << r.datasetName << r.dataFile << r.photographFile << QString::number(r.points);
-    v << FullPrecision(r.refAngle ? std::optional(Degrees(*r.refAngle)) : std::nullopt);
+    return r.handFit ? &*r.handFit : nullptr;
+}
 
-    if (r.handFit) {
-        const HandFit &h = *r.handFit;
-        v << FullPrecision(h.major) << FullPrecision(h.minor);
-        v << FullPrecision(h.minor != 0 ? std::optional(h.major / h.minor) : std::nullopt);
-        v << FullPrecision(Degrees(h.angle)) << FullPrecision(DegreesToRef(r.refAngle, h.angle));
-    } else {
-        for (int k = 0; k < 5; ++k)
-            v << QString();
-    }
+// The objective fit when it found an ellipse.
+const ObjectiveFit *Objective(const ResultsReport &r)
+{
+    return r.objectiveFit && r.objectiveFit->estimate.ok ? &*r.objectiveFit : nullptr;
+}
 
-    if (r.objectiveFit && r.objectiveFit->estimate.ok) {
-        const ObjectiveFit &f = *r.objectiveFit;
-        // Fewer than two usable resamples give no interval.
-        const bool intervals = f.resamplesUsed >= 2;
-        auto interval = [intervals](double value) { return intervals ? FullPrecision(value) : QString(); };
-        auto intervalToRef = [&](double angle) {
-            return intervals ? FullPrecision(DegreesToRef(r.refAngle, angle)) : QString();
-        };
-        v << FullPrecision(f.estimate.ratio) << interval(f.ratioLow) << interval(f.ratioHigh);
-        v << FullPrecision(AxisDegrees(f.estimate.angle)) << interval(AxisDegrees(f.angleLow))
-          << interval(AxisDegrees(f.angleHigh));
-        v << FullPrecision(DegreesToRef(r.refAngle, f.estimate.angle)) << intervalToRef(f.angleLow)
-          << intervalToRef(f.angleHigh);
-        v << QString::number(f.resamplesUsed) << FullPrecision(r.sectorDegrees);
-    } else {
-        for (int k = 0; k < 11; ++k)
-            v << QString();
-    }
+// The objective fit when it also has an interval: fewer than two usable resamples give none.
+const ObjectiveFit *Interval(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Objective(r);
+    return f && f->resamplesUsed >= 2 ? f : nullptr;
+}
 
-    v << r.programVersion << (r.date.isValid() ? r.date.toString(Qt::ISODate) : QString());
-    Q_ASSERT(v.size() == qsizetype(kColumns.size()));
-    return v;
+QString Points(const ResultsReport &r)
+{
+    return r.points ? QString::number(*r.points) : QString();
+}
+
+QString RefDegrees(const ResultsReport &r)
+{
+    return FullPrecision(r.refAngle ? std::optional(Degrees(*r.refAngle)) : std::nullopt);
+}
+
+QString ObjectiveRatio(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Objective(r);
+    return f ? FullPrecision(f->estimate.ratio) : QString();
+}
+
+QString ObjectiveRatioLow(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Interval(r);
+    return f ? FullPrecision(f->ratioLow) : QString();
+}
+
+QString ObjectiveRatioHigh(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Interval(r);
+    return f ? FullPrecision(f->ratioHigh) : QString();
+}
+
+QString ObjectiveAxis(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Objective(r);
+    return f ? FullPrecision(AxisDegrees(f->estimate.angle)) : QString();
+}
+
+QString ObjectiveAxisLow(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Interval(r);
+    return f ? FullPrecision(AxisDegrees(f->angleLow)) : QString();
+}
+
+QString ObjectiveAxisHigh(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Interval(r);
+    return f ? FullPrecision(AxisDegrees(f->angleHigh)) : QString();
+}
+
+QString ObjectiveToRef(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Objective(r);
+    return f ? FullPrecision(DegreesToRef(r.refAngle, f->estimate.angle)) : QString();
+}
+
+QString Resamples(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Objective(r);
+    return f ? QString::number(f->resamplesUsed) : QString();
+}
+
+constexpr std::array<Column, 23> kReportColumns = {{
+    {"dataset", "Dataset", [](const ResultsReport &r) { return r.datasetName; }},
+    {"data_file", "Data file", [](const ResultsReport &r) { return r.dataFile; }},
+    {"photograph", "Photograph", [](const ResultsReport &r) { return r.photographFile; }},
+    {"points", "Points", Points},
+    {"ref_deg", "Reference line (deg)", RefDegrees},
+    {"hand_major", "Hand fit: major semi-axis",
+     [](const ResultsReport &r) { return Hand(r) ? FullPrecision(Hand(r)->major) : QString(); }},
+    {"hand_minor", "Hand fit: minor semi-axis",
+     [](const ResultsReport &r) { return Hand(r) ? FullPrecision(Hand(r)->minor) : QString(); }},
+    {"hand_R", "Hand fit: R",
+     [](const ResultsReport &r) {
+         const HandFit *h = Hand(r);
+         return h && h->minor != 0 ? FullPrecision(h->major / h->minor) : QString();
+     }},
+    {"hand_axis_deg", "Hand fit: long axis (deg)",
+     [](const ResultsReport &r) { return Hand(r) ? FullPrecision(Degrees(Hand(r)->angle)) : QString(); }},
+    {"hand_to_ref_deg", "Hand fit: angle to ref. line (deg)",
+     [](const ResultsReport &r) {
+         return Hand(r) ? FullPrecision(DegreesToRef(r.refAngle, Hand(r)->angle)) : QString();
+     }},
+    {"objective_R", "Objective fit: R", ObjectiveRatio},
+    {"objective_R_low", "Objective fit: R, 95 % low", ObjectiveRatioLow},
+    {"objective_R_high", "Objective fit: R, 95 % high", ObjectiveRatioHigh},
+    {"objective_axis_deg", "Objective fit: long axis (deg)", ObjectiveAxis},
+    {"objective_axis_low_deg", "Objective fit: long axis, 95 % low", ObjectiveAxisLow},
+    {"objective_axis_high_deg", "Objective fit: long axis, 95 % high", ObjectiveAxisHigh},
+    {"objective_to_ref_deg", "Objective fit: angle to ref. line (deg)", ObjectiveToRef},
+    {"objective_to_ref_low_deg", "Objective fit: angle to ref., 95 % low",
+     [](const ResultsReport &r) {
+         return Interval(r) ? FullPrecision(DegreesToRef(r.refAngle, Interval(r)->angleLow)) : QString();
+     }},
+    {"objective_to_ref_high_deg", "Objective fit: angle to ref., 95 % high",
+     [](const ResultsReport &r) {
+         return Interval(r) ? FullPrecision(DegreesToRef(r.refAngle, Interval(r)->angleHigh)) : QString();
+     }},
+    {"resamples", "Objective fit: resamples", Resamples},
+    {"sector_deg", "Objective fit: sector width (deg)",
+     [](const ResultsReport &r) { return Objective(r) ? FullPrecision(r.sectorDegrees) : QString(); }},
+    {"version", "Program version", [](const ResultsReport &r) { return r.programVersion; }},
+    {"date", "Date",
+     [](const ResultsReport &r) { return r.date.isValid() ? r.date.toString(Qt::ISODate) : QString(); }},
+}};
+
+constexpr std::array<Column, 14> kBatchFitColumns = {{
+    {"file", nullptr, [](const ResultsReport &r) { return r.dataFile; }},
+    {"name", nullptr, [](const ResultsReport &r) { return r.datasetName; }},
+    {"points", nullptr, Points},
+    {"R", nullptr, ObjectiveRatio},
+    {"R_low", nullptr, ObjectiveRatioLow},
+    {"R_high", nullptr, ObjectiveRatioHigh},
+    {"axis_deg", nullptr, ObjectiveAxis},
+    {"axis_low_deg", nullptr, ObjectiveAxisLow},
+    {"axis_high_deg", nullptr, ObjectiveAxisHigh},
+    {"ref_deg", nullptr, RefDegrees},
+    {"to_ref_deg", nullptr, ObjectiveToRef},
+    {"resamples", nullptr, Resamples},
+    {"seconds", nullptr,
+     [](const ResultsReport &r) {
+         return r.fitSeconds ? QString::number(*r.fitSeconds, 'f', 3) : QString();
+     }},
+    {"error", nullptr, [](const ResultsReport &r) { return r.error; }},
+}};
+
+std::span<const Column> ColumnsOf(const ResultsLayout &layout)
+{
+    if (layout.columns == ResultsLayout::Columns::BatchFit)
+        return kBatchFitColumns;
+    return kReportColumns;
+}
+
+QStringList Values(const ResultsReport &r, std::span<const Column> columns)
+{
+    QStringList values;
+    values.reserve(qsizetype(columns.size()));
+    for (const Column &c : columns)
+        values << c.value(r);
+    return values;
 }
 
 } // namespace
@@ -97,29 +190,39 @@ QString ProgramVersion()
     return QStringLiteral(TARNWICK_VERSION);
 }
 
-QByteArray ResultsCsv(const std::vector<ResultsReport> &reports)
+QByteArray ResultsCsvHeader(const ResultsLayout &layout)
 {
     QStringList header;
-    for (const Column &c : kColumns)
+    for (const Column &c : ColumnsOf(layout))
         header << QLatin1String(c.name);
-    QByteArray out = CsvRow(header);
+    return CsvRow(header, layout.lineEnd);
+}
+
+QByteArray ResultsCsvRow(const ResultsReport &report, const ResultsLayout &layout)
+{
+    return CsvRow(Values(report, ColumnsOf(layout)), layout.lineEnd);
+}
+
+QByteArray ResultsCsv(const std::vector<ResultsReport> &reports, const ResultsLayout &layout)
+{
+    QByteArray out = ResultsCsvHeader(layout);
     for (const ResultsReport &r : reports)
-        out += CsvRow(Values(r));
+        out += ResultsCsvRow(r, layout);
     return out;
 }
 
 QByteArray ResultsText(const std::vector<ResultsReport> &reports)
 {
     qsizetype width = 0;
-    for (const Column &c : kColumns)
+    for (const Column &c : kReportColumns)
         width = std::max(width, qsizetype(qstrlen(c.label)));
     QString out;
     for (size_t k = 0; k < reports.size(); ++k) {
         if (k > 0)
             out += QLatin1String("\r\n");
-        const QStringList values = Values(reports[k]);
-        for (size_t c = 0; c < kColumns.size(); ++c) {
-            const QString label = QLatin1String(kColumns[c].label);
+        const QStringList values = Values(reports[k], kReportColumns);
+        for (size_t c = 0; c < kReportColumns.size(); ++c) {
+            const QString label = QLatin1String(kReportColumns[c].label);
             const QString &value = values[qsizetype(c)];
             out += value.isEmpty() ? label : label.leftJustified(width + 2) + value;
             out += QLatin1String("\r\n");

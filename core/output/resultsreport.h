@@ -20,22 +20,43 @@ namespace fry {
 // leave their fields empty in the report.
 struct ResultsReport {
     QString datasetName;
-    QString dataFile;       // empty when the dataset has no file yet
-    QString photographFile; // empty when no photograph is loaded
-    int points = 0;
+    QString dataFile;               // empty when the dataset has no file yet
+    QString photographFile;         // empty when no photograph is loaded
+    std::optional<int> points = 0;  // empty when the data file could not be read
     std::optional<double> refAngle; // radians; empty when there is no reference line
     std::optional<HandFit> handFit;
     std::optional<ObjectiveFit> objectiveFit;
     double sectorDegrees = ObjectiveFitOptions().sectorDegrees;
+    std::optional<double> fitSeconds; // how long the objective fit took, when it ran
+    QString error;                    // why a result is missing, in one line; empty when none is
     QString programVersion = ProgramVersion();
     QDate date;
 };
 
-// The report as CSV: UTF-8, one header row, one row per report, "." as the decimal point,
-// numbers in full precision, CR LF line ends. Degrees throughout; R is major / minor.
-[[nodiscard]] QByteArray ResultsCsv(const std::vector<ResultsReport> &reports);
+// The columns of a results table and its line ends, chosen by who reads it.
+struct ResultsLayout {
+    enum class Columns {
+        Report,   // dataset, files, both fits, program version and date
+        BatchFit, // data file, the objective fit with its time, and the error of a file it failed on
+    };
+    Columns columns;
+    const char *lineEnd;
+};
 
-// The same fields as aligned "label  value" lines in UTF-8, one block per report.
+// The results report that the windows save: 23 columns, CR LF line ends.
+inline constexpr ResultsLayout kReportLayout{ResultsLayout::Columns::Report, "\r\n"};
+// What the batch fit prints for scripts: 14 columns, LF line ends.
+inline constexpr ResultsLayout kBatchFitLayout{ResultsLayout::Columns::BatchFit, "\n"};
+
+// Results as CSV: UTF-8, one header row, one row per report, "." as the decimal point, numbers
+// in full precision (the batch fit's seconds to the millisecond). Degrees throughout; R is
+// major / minor. The header and the rows alone serve a writer that prints rows as they come.
+[[nodiscard]] QByteArray ResultsCsvHeader(const ResultsLayout &layout);
+[[nodiscard]] QByteArray ResultsCsvRow(const ResultsReport &report, const ResultsLayout &layout);
+[[nodiscard]] QByteArray ResultsCsv(const std::vector<ResultsReport> &reports,
+                                    const ResultsLayout &layout = kReportLayout);
+
+// The report's fields as aligned "label  value" lines in UTF-8, one block per report.
 [[nodiscard]] QByteArray ResultsText(const std::vector<ResultsReport> &reports);
 
 } // namespace fry

@@ -1,6 +1,7 @@
 #include "core/strain/objectivefit.h"
 
 #include "core/geometry/ellipsemath.h"
+#include "core/strain/neighbours.h"
 #include "util/angles.h"
 
 #include <algorithm>
@@ -48,10 +49,7 @@ constexpr double kSettled = 1e-7;
 // vectors, so they are drawn together.
 constexpr double kBlockSpacings = 2.0;
 
-struct Vec {
-    double x;
-    double y;
-};
+using Vec = PlanePoint;
 
 // A linear map that turns the ellipse (ratio, angle) into a circle of the same area: shrink along
 // the long axis by sqrt(R) and stretch across it by sqrt(R), without turning. Near R = 1 it stays
@@ -175,52 +173,6 @@ double AngleOf(Vec strain)
     return FoldAxisAngle(std::atan2(strain.y, strain.x) / 2);
 }
 
-// Square cells `cell` across over points already mapped into some frame: a counting sort.
-struct Grid {
-    double minX = 0, minY = 0, cell = 1;
-    int64_t cols = 1, rows = 1;
-    std::vector<uint32_t> start; // per cell, into order; one more entry at the end
-    std::vector<uint32_t> order; // point indices sorted by cell
-    std::vector<uint32_t> cellOf;
-
-    Grid(const std::vector<Vec> &u, double cellSize)
-    {
-        double maxX = -std::numeric_limits<double>::infinity(), maxY = maxX;
-        minX = minY = std::numeric_limits<double>::infinity();
-        for (const Vec &v : u) {
-            minX = std::min(minX, v.x);
-            minY = std::min(minY, v.y);
-            maxX = std::max(maxX, v.x);
-            maxY = std::max(maxY, v.y);
-        }
-        // Never more cells than a few per point, whatever a stray outlier does to the box.
-        const double limit = 4.0 * double(u.size()) + 1024;
-        cell = std::max(cellSize, std::sqrt((maxX - minX) * (maxY - minY) / limit));
-        cell = std::max(cell, 1e-9);
-        cols = int64_t((maxX - minX) / cell) + 1;
-        rows = int64_t((maxY - minY) / cell) + 1;
-        while (double(cols) * double(rows) > 2 * limit) { // a very thin strip of points
-            cell *= 2;
-            cols = int64_t((maxX - minX) / cell) + 1;
-            rows = int64_t((maxY - minY) / cell) + 1;
-        }
-        start.assign(size_t(cols * rows) + 1, 0);
-        cellOf.resize(u.size());
-        for (size_t i = 0; i < u.size(); ++i) {
-            const int64_t cx = std::min(cols - 1, int64_t((u[i].x - minX) / cell));
-            const int64_t cy = std::min(rows - 1, int64_t((u[i].y - minY) / cell));
-            cellOf[i] = uint32_t(cy * cols + cx);
-            ++start[cellOf[i] + 1];
-        }
-        for (size_t c = 1; c < start.size(); ++c)
-            start[c] += start[c - 1];
-        order.resize(u.size());
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < u.size(); ++i)
-            order[fill[cellOf[i]]++] = uint32_t(i);
-    }
-};
-
 // One Fry vector: centre i to centre j, its squared length in the current circle frame.
 struct PairVector {
     double length2;
@@ -239,33 +191,27 @@ std::vector<std::vector<PairVector>> SectorVectors(const std::vector<Vec> &point
     std::vector<Vec> u(n);
     for (size_t i = 0; i < n; ++i)
         u[i] = frame.Apply(points[i]);
-    const Grid grid(u, reach);
-    const int64_t ring = int64_t(std::ceil(reach / grid.cell));
+    const NeighbourGrid grid(u, reach);
+    const int64_t cells = grid.CellsWithin(reach);
     const double reach2 = reach * reach;
     const int half = sectorOf.count() / 2;
     std::vector<std::vector<PairVector>> sectors(static_cast<size_t>(half));
     for (size_t i = 0; i < n; ++i) {
         if (i % 2048 == 0 && cancel && cancel->load(std::memory_order_relaxed))
             break;
-        const int64_t cx = grid.cellOf[i] % grid.cols, cy = grid.cellOf[i] / grid.cols;
-        for (int64_t y = std::max<int64_t>(cy - ring, 0); y <= std::min(cy + ring, grid.rows - 1); ++y)
-            for (int64_t x = std::max<int64_t>(cx - ring, 0); x <= std::min(cx + ring, grid.cols - 1); ++x) {
-                const size_t c = size_t(y * grid.cols + x);
-                for (uint32_t k = grid.start[c]; k < grid.start[c + 1]; ++k) {
-                    const uint32_t j = grid.order[k];
-                    if (j <= i)
-                        continue; // each pair once
-                    const double dx = u[j].x - u[i].x, dy = u[j].y - u[i].y;
-                    const double r2 = dx * dx + dy * dy;
-                    if (r2 > reach2)
-                        continue;
-                    const int s = sectorOf.Of(dx, dy);
-                    if (s < half)
-                        sectors[size_t(s)].push_back({r2, uint32_t(i), j});
-                    else
-                        sectors[size_t(s - half)].push_back({r2, j, uint32_t(i)});
-                }
-            }
+        grid.ForEachNear(i, cells, [&](uint32_t j) {
+            if (j <= i)
+                return; // each pair once
+            const double dx = u[j].x - u[i].x, dy = u[j].y - u[i].y;
+            const double r2 = dx * dx + dy * dy;
+            if (r2 > reach2)
+                return;
+            const int s = sectorOf.Of(dx, dy);
+            if (s < half)
+                sectors[size_t(s)].push_back({r2, uint32_t(i), j});
+            else
+                sectors[size_t(s - half)].push_back({r2, j, uint32_t(i)});
+        });
     }
     return sectors;
 }
@@ -575,15 +521,15 @@ std::vector<uint32_t> BlockOf(const Centres &centres, const EllipseEstimate &est
     std::vector<Vec> u(centres.points.size());
     for (size_t i = 0; i < u.size(); ++i)
         u[i] = frame.Apply(centres.points[i]);
-    const Grid grid(u, kBlockSpacings * centres.spacing);
-    std::vector<uint32_t> number(grid.start.size(), 0);
+    const NeighbourGrid grid(u, kBlockSpacings * centres.spacing);
+    std::vector<uint32_t> number(grid.CellCount(), 0);
     blockCount = 0;
-    for (size_t c = 0; c + 1 < grid.start.size(); ++c)
-        if (grid.start[c] != grid.start[c + 1])
+    for (size_t c = 0; c < grid.CellCount(); ++c)
+        if (!grid.CellIsEmpty(c))
             number[c] = uint32_t(blockCount++);
     std::vector<uint32_t> block(u.size());
     for (size_t i = 0; i < u.size(); ++i)
-        block[i] = number[grid.cellOf[i]];
+        block[i] = number[grid.CellOf(i)];
     return block;
 }
 
