@@ -40,12 +40,11 @@ constexpr int kPlotPixels = 500;
 void FillRandomPoints(int n)
 {
     QRandomGenerator rng(20261214u);
-    gNumPoints = 0;
-    gPoints.assign(1, DataPoint{0, 0});
-    gDataMinX = gDataMinY = kBoxMinSentinel;
-    gDataMaxX = gDataMaxY = 0;
+    std::vector<DataPoint> points;
     for (int k = 0; k < n; ++k)
-        TheDocument().AppendPoint(rng.bounded(0, 10000), rng.bounded(0, 10000));
+        points.push_back({rng.bounded(0, 10000), rng.bounded(0, 10000)});
+    TheDocument().Reset();
+    TheDocument().AppendPoints(points);
 }
 
 // The Fry plot window with a plot of kPlotPixels square at zoom 1: the plot is as high as the

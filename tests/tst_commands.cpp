@@ -245,8 +245,7 @@ void TestCommands::objectiveFitNeedsEnoughPoints()
 
 void TestCommands::objectiveFitDrawnBesideHandFit()
 {
-    for (const DataPoint &p : StrainedCentres(200, 3000, 3))
-        TheDocument().AppendPoint(p.x, p.y);
+    TheDocument().AppendPoints(StrainedCentres(200, 3000, 3));
     FryCtl().spnZoom->setValue(90); // zoom 5: the vacancy fills a good part of the plot
     const QImage drawing = FryCtl().picFryPlot->Image().copy();
     FryCtl().mnuOptionsObjectiveFit->trigger();
@@ -287,8 +286,7 @@ namespace {
 // A large strained dataset whose fit takes long enough to be cancelled (a few tenths of a second).
 void AddLargeDataset(int points)
 {
-    for (const DataPoint &p : StrainedCentres(points, 60000, 11, 2.0, 0.3))
-        TheDocument().AppendPoint(p.x, p.y);
+    TheDocument().AppendPoints(StrainedCentres(points, 60000, 11, 2.0, 0.3));
 }
 
 } // namespace

@@ -295,8 +295,11 @@ void TestDigitize::shiftRightHidesDataLine()
 
 void TestDigitize::fullListRefusesMore()
 {
-    for (int k = 0; k < kMaxPoints; ++k)
-        QVERIFY(TheDocument().AppendPoint(k % 1000, k / 1000));
+    std::vector<DataPoint> points;
+    for (int k = 0; k <= kMaxPoints; ++k)
+        points.push_back({k % 1000, k / 1000});
+    // One more than the list holds: the last is left out.
+    TheDocument().AppendPoints(points);
     QCOMPARE(gNumPoints, int16_t(kMaxPoints));
     DataCtl().cmdAddData->setChecked(true);
     const int beeps = platform::script::Beeps();

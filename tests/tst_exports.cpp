@@ -169,8 +169,7 @@ void TestExports::figures()
 
 void TestExports::copyCarriesObjectiveEllipseAndSvg()
 {
-    for (const DataPoint &p : StrainedCentres(200, 3000, 3))
-        TheDocument().AppendPoint(p.x, p.y);
+    TheDocument().AppendPoints(StrainedCentres(200, 3000, 3));
     FryCtl().spnZoom->setValue(90);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);

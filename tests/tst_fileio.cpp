@@ -264,8 +264,10 @@ void TestFileIo::failedSaveKeepsOldFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(old);
     }
+    std::vector<DataPoint> points;
     for (int k = 0; k < 500; ++k)
-        TheDocument().AppendPoint(k, k);
+        points.push_back({k, k});
+    TheDocument().AppendPoints(points);
     // A file size limit makes the write fail part-way, as a full disk would.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};

@@ -297,8 +297,7 @@ void TestScreen::objectiveFitDroppedWhenPointsChange_data()
 void TestScreen::objectiveFitDroppedWhenPointsChange()
 {
     QFETCH(QString, change);
-    for (const DataPoint &p : StrainedCentres(60, 3000, 5))
-        TheDocument().AppendPoint(p.x, p.y);
+    TheDocument().AppendPoints(StrainedCentres(60, 3000, 5));
     frmPlot->ResizeFryPlotArea();
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);

@@ -73,16 +73,25 @@ void Document::DeletePoint(int k)
     Q_EMIT PointRemoved(k);
 }
 
-void Document::AppendPointsFromFile(const std::vector<DataPoint> &points)
+void Document::AppendPoints(const std::vector<DataPoint> &points)
 {
-    DocumentState &s = m_state;
-    s.points.reserve(s.points.size() + points.size());
+    m_state.points.reserve(m_state.points.size() + points.size());
     {
         const QSignalBlocker quiet(this);
         for (const DataPoint &p : points)
             AppendPoint(p.x, p.y);
     }
-    s.pointsFromFile = true;
+    Q_EMIT PointsReplaced();
+    Q_EMIT ResultsChanged();
+}
+
+void Document::AppendPointsFromFile(const std::vector<DataPoint> &points)
+{
+    {
+        const QSignalBlocker quiet(this);
+        AppendPoints(points);
+    }
+    m_state.pointsFromFile = true;
     Q_EMIT PointsReplaced();
     Q_EMIT ResultsChanged();
 }

@@ -97,6 +97,8 @@ public:
     void DeletePoint(int k);
     // A new, empty document under the given name: no points, no reference line, no fit.
     void Reset(const QString &name = kUnnamedDataset);
+    // Adds many points at once (as far as the list holds them), announced as one change.
+    void AppendPoints(const std::vector<DataPoint> &points);
     // Adds the points of a file at once and marks them as read.
     void AppendPointsFromFile(const std::vector<DataPoint> &points);
     // A new document holding what a data file holds (a table of points holds only points).

@@ -1,0 +1,284 @@
+#include "core/document/document.h"
+#include "core/document/session.h"
+#include "workflow/analysisrunner.h"
+#include "workflow/commands.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+#include <atomic>
+#include <thread>
+
+using namespace fry;
+
+// The document's operations, its edits as commands, and the runner of long analyses.
+class TestDocument : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void refLineTakesTwoClicks();
+    void resultKeptOnlyForItsPoints();
+    void editsUndoAndRedo_data();
+    void editsUndoAndRedo();
+    void twoClickEditsJoin();
+    void renameBackLeavesNothing();
+    void runnerDelivers();
+    void runnerCancels();
+    void runnerDropsStaleResult();
+};
+
+namespace {
+
+ObjectiveFit SomeFit(double ratio)
+{
+    ObjectiveFit fit;
+    fit.estimate.ok = true;
+    fit.estimate.ratio = ratio;
+    fit.estimate.major = ratio * 100;
+    fit.estimate.minor = 100;
+    return fit;
+}
+
+// A job that waits until it is cancelled or released, counting its steps, then hands over
+// `value` into `target`.
+AnalysisJob WaitingJob(std::shared_ptr<std::atomic<bool>> release, int *target, int value)
+{
+    AnalysisJob job;
+    job.work = [release, target, value](const AnalysisControl &control) -> AnalysisJob::HandOver {
+        while (!control.cancel->load() && !release->load()) {
+            control.done->fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return [target, value] { *target = value; };
+    };
+    job.progressText = [](int done) { return QString::number(done); };
+    return job;
+}
+
+void WaitForRunner()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!AnalysisRunner::The().IsRunning(), 5000);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void TestDocument::init()
+{
+    UndoStack().clear();
+    TheSession().ellipseShown = false;
+    TheDocument().Reset();
+}
+
+void TestDocument::cleanup()
+{
+    AnalysisRunner::The().Stop();
+    QCoreApplication::processEvents();
+}
+
+void TestDocument::refLineTakesTwoClicks()
+{
+    Document &d = TheDocument();
+    QSignalSpy changed(&d, &Document::RefLineChanged);
+    d.ClickRefLine(0, 0);
+    QVERIFY(d.State().refLinePending);
+    QVERIFY(!d.State().refLineComplete);
+    d.ClickRefLine(100, 100);
+    QVERIFY(!d.State().refLinePending);
+    QVERIFY(d.State().refLineComplete && d.State().refLineShown);
+    QCOMPARE(d.State().refSlope, 1.0);
+    QCOMPARE(changed.count(), 2);
+    // A fit shown follows the line: its angle is taken to the new line.
+    d.SetEllipse(200, 100, 0);
+    d.ShowFitResult(0);
+    d.ClickRefLine(0, 0);
+    d.ClickRefLine(100, 0);
+    QCOMPARE(d.State().shownFit.angleToReference, 0.0);
+    d.ClickRefLine(0, 0);
+    d.ClickRefLine(0, 100);
+    QVERIFY(std::abs(std::abs(d.State().shownFit.angleToReference) - M_PI / 2) < 1e-12);
+    d.HideRefLine();
+    QVERIFY(!d.State().refLineShown);
+}
+
+void TestDocument::resultKeptOnlyForItsPoints()
+{
+    Document &d = TheDocument();
+    d.AppendPoints({{0, 0}, {10, 5}, {20, 30}});
+    const quint64 made = d.State().revision;
+    QVERIFY(d.TakeObjectiveFit(SomeFit(1.5), made));
+    QVERIFY(d.HasObjectiveFit());
+    // Other points make it void, and a result made from the old ones is refused.
+    d.AppendPoint(40, 40);
+    QVERIFY(!d.HasObjectiveFit());
+    QVERIFY(!d.TakeObjectiveFit(SomeFit(2.0), made));
+    QVERIFY(!d.HasObjectiveFit());
+    // A name, a line or an ellipse are no inputs of the fit.
+    QVERIFY(d.TakeObjectiveFit(SomeFit(2.5), d.State().revision));
+    d.SetName(QStringLiteral("oolite"));
+    d.ClickRefLine(0, 0);
+    d.SetEllipse(3, 2, 1);
+    QCOMPARE(d.State().objectiveFit.estimate.ratio, 2.5);
+}
+
+void TestDocument::editsUndoAndRedo_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("add point") << int(EditKind::AddPoint);
+    QTest::newRow("delete point") << int(EditKind::DeletePoint);
+    QTest::newRow("hide reference line") << int(EditKind::HideRefLine);
+    QTest::newRow("hand fit") << int(EditKind::HandFit);
+    QTest::newRow("rename") << int(EditKind::Rename);
+    QTest::newRow("bulk") << int(EditKind::Bulk);
+}
+
+void TestDocument::editsUndoAndRedo()
+{
+    QFETCH(int, kind);
+    Document &d = TheDocument();
+    d.AppendPoints({{0, 0}, {10, 5}, {20, 30}});
+    d.ClickRefLine(0, 0);
+    d.ClickRefLine(50, 20);
+    QVERIFY(d.TakeObjectiveFit(SomeFit(1.5), d.State().revision));
+    const DocumentState before = d.State();
+    const auto edit = [kind](Document &doc) {
+        switch (EditKind(kind)) {
+        case EditKind::AddPoint:
+            doc.AppendPoint(-7, 9);
+            break;
+        case EditKind::DeletePoint:
+            doc.DeletePoint(2);
+            break;
+        case EditKind::HideRefLine:
+            doc.HideRefLine();
+            break;
+        case EditKind::HandFit:
+            TheSession().ellipseShown = true;
+            doc.SetEllipse(30, 10, 0.5);
+            doc.ShowFitResult(0.25);
+            break;
+        case EditKind::Rename:
+            doc.SetName(QStringLiteral("gneiss"));
+            break;
+        default:
+            doc.AppendPoints({{1, 1}, {2, 2}});
+            doc.SetName(QStringLiteral("many"));
+            break;
+        }
+    };
+    RunEdit(EditKind(kind), edit);
+    const DocumentState after = d.State();
+    const bool shownAfter = TheSession().ellipseShown;
+    QCOMPARE(UndoStack().count(), 1);
+    const auto same = [](const DocumentState &a, const DocumentState &b) {
+        return a.numPoints == b.numPoints &&
+               std::equal(a.points.begin(), a.points.begin() + a.numPoints + 1, b.points.begin(),
+                          [](DataPoint p, DataPoint q) { return p.x == q.x && p.y == q.y; }) &&
+               a.minX == b.minX && a.maxY == b.maxY && a.refLineShown == b.refLineShown &&
+               a.refSlope == b.refSlope && a.ellipse == b.ellipse && a.ellipseAngle == b.ellipseAngle &&
+               a.shownFit.shown == b.shownFit.shown && a.name == b.name &&
+               a.objectiveFit.estimate.ok == b.objectiveFit.estimate.ok && a.revision == b.revision;
+    };
+    QVERIFY(!same(before, after));
+    UndoStack().undo();
+    QVERIFY(same(d.State(), before));
+    QCOMPARE(TheSession().ellipseShown, false);
+    // The result made for the points before the edit is valid again for them.
+    QVERIFY(d.HasObjectiveFit());
+    UndoStack().redo();
+    QVERIFY(same(d.State(), after));
+    QCOMPARE(TheSession().ellipseShown, shownAfter);
+}
+
+void TestDocument::twoClickEditsJoin()
+{
+    Document &d = TheDocument();
+    RunEdit(EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(0, 0); }, true);
+    RunEdit(EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(10, 10); }, false);
+    QCOMPARE(UndoStack().count(), 1);
+    QCOMPARE(UndoStack().undoText(), QStringLiteral("Set Reference Line"));
+    UndoStack().undo();
+    QCOMPARE(d.State().refSlope, kNoRefLine);
+    QVERIFY(!d.State().refLinePending);
+    // A closed edit takes no more.
+    UndoStack().redo();
+    RunEdit(EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(5, 0); }, true);
+    QCOMPARE(UndoStack().count(), 2);
+}
+
+void TestDocument::renameBackLeavesNothing()
+{
+    RunEdit(EditKind::Rename, [](Document &doc) { doc.SetName(QStringLiteral("q")); });
+    RunEdit(EditKind::Rename, [](Document &doc) { doc.SetName(QStringLiteral("qz")); });
+    QCOMPARE(UndoStack().count(), 1);
+    RunEdit(EditKind::Rename, [](Document &doc) { doc.SetName(kUnnamedDataset); });
+    QCOMPARE(UndoStack().count(), 0);
+    QCOMPARE(TheDocument().State().name, kUnnamedDataset);
+}
+
+void TestDocument::runnerDelivers()
+{
+    AnalysisRunner &runner = AnalysisRunner::The();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    int target = 0;
+    QSignalSpy progress(&runner, &AnalysisRunner::Progress);
+    QVERIFY(runner.Start(WaitingJob(release, &target, 42)));
+    // One job at a time.
+    QVERIFY(!runner.Start(WaitingJob(release, &target, 7)));
+    // A job running for a while reports its progress.
+    QVERIFY(progress.wait(3000));
+    QVERIFY(progress.last().at(0).toString().toInt() > 0);
+    release->store(true);
+    WaitForRunner();
+    QCOMPARE(runner.LastOutcome(), AnalysisRunner::Outcome::Delivered);
+    QCOMPARE(target, 42);
+}
+
+void TestDocument::runnerCancels()
+{
+    AnalysisRunner &runner = AnalysisRunner::The();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    int target = 0;
+    QSignalSpy finished(&runner, &AnalysisRunner::Finished);
+    QVERIFY(runner.Start(WaitingJob(release, &target, 42)));
+    runner.Cancel();
+    WaitForRunner();
+    QCOMPARE(runner.LastOutcome(), AnalysisRunner::Outcome::Cancelled);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(target, 0);
+}
+
+void TestDocument::runnerDropsStaleResult()
+{
+    AnalysisRunner &runner = AnalysisRunner::The();
+    Document &d = TheDocument();
+    d.AppendPoints({{0, 0}, {10, 5}});
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    int target = 0;
+    QVERIFY(runner.Start(WaitingJob(release, &target, 42)));
+    // The points change while it runs: it is stopped and what it returns is dropped.
+    d.AppendPoint(3, 3);
+    WaitForRunner();
+    QCOMPARE(runner.LastOutcome(), AnalysisRunner::Outcome::Dropped);
+    QCOMPARE(target, 0);
+    // A result arriving after an undo to other points is dropped too, even when the job never
+    // looked at its cancel flag.
+    AnalysisJob deaf;
+    deaf.work = [release](const AnalysisControl &) -> AnalysisJob::HandOver {
+        while (!release->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return [] { TheDocument().SetName(QStringLiteral("should not happen")); };
+    };
+    QVERIFY(runner.Start(deaf));
+    d.DeletePoint(1);
+    release->store(true);
+    WaitForRunner();
+    QCOMPARE(runner.LastOutcome(), AnalysisRunner::Outcome::Dropped);
+    QCOMPARE(d.State().name, kUnnamedDataset);
+}
+
+QTEST_GUILESS_MAIN(TestDocument)
+#include "tst_document.moc"
