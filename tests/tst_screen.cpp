@@ -496,8 +496,10 @@ void TestScreen::rebuildsCoalesce()
 {
     QFETCH(QString, input);
     QRandomGenerator rng(1213u);
+    std::vector<DataPoint> points;
     for (int k = 0; k < kMaxPoints; ++k)
-        TheDocument().AppendPoint(rng.bounded(0, 10000), rng.bounded(0, 10000));
+        points.push_back({rng.bounded(0, 10000), rng.bounded(0, 10000)});
+    TheDocument().AppendPoints(points);
     frmPlot->ResizeFryPlotArea();
     const int rebuilds = frmPlot->RebuildCount();
     for (int k = 1; k <= 20; ++k) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "workflow/views.h"
-#include "ui/plotwindow.h"
+#include "ui/datawindowform.h"
 
 #include <QMainWindow>
 
@@ -24,7 +24,7 @@ class RibbonToggle;
 class ZoomBox;
 
 // The data window: the start-up window, where points are digitized over the picture.
-class frmFryData : public PlotWindow<DataView>
+class frmFryData : public DataWindowForm
 {
     Q_OBJECT
 public:
@@ -59,7 +59,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void BuildControls();
+    void ConnectControls();
     void BuildMenus();
     void ScrollChanged(QScrollBar *bar);
     void ScrollDataPlot(int stepsX, int stepsY);
@@ -69,6 +69,7 @@ private:
     void AddDataPoint(float x, float y);
     void DeleteDataPoint(float x, float y);
     // What the document says, shown.
+    void ShowPoints();
     void ShowPointCount();
     void ShowRefLine();
     void ShowName();
@@ -77,27 +78,7 @@ private:
     void mnuFileNew_Click();
     void mnuOptionsFryplot_Click();
     void mnuFileCopyPlot_Click();
-    void mnuFilePrint_Click();
     void CentreScrollBars();
-
-    // Controls.
-    QFrame *panTool;
-    RibbonToggle *cmdAddData;
-    QLabel *lblDataAdd;
-    Panel *panNumData;
-    QLabel *lblPts;
-    QLabel *lblXY;
-    QLabel *Label1;
-    std::array<QPushButton *, 2> cmdImage;
-    QLabel *Label2;
-    QPushButton *cmdPreferences;
-    PlotSurface *picDataPlots;
-    OverlayLine *RefLine;
-    QScrollBar *scrlVert;
-    QScrollBar *scrlHorz;
-    QLineEdit *txtRefLine;
-    QLabel *lblName;
-    QLineEdit *txtName;
 
     QAction *mnuFileNew;
     QAction *mnuFileOpen;

@@ -6,7 +6,6 @@
 #include "core/geometry/firststart.h"
 #include "core/fry/fryraster.h"
 #include "core/geometry/referenceline.h"
-#include "core/geometry/zoom.h"
 #include "workflow/commands.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/document_routines.h"
@@ -16,9 +15,7 @@
 #include "workflow/preferences_routines.h"
 #include "workflow/program.h"
 #include "platform/controls.h"
-#include "platform/dialogs.h"
 #include "platform/plotsurface.h"
-#include "platform/printing.h"
 #include "ui/helpmenu.h"
 #include "ui/zoombox.h"
 #include "util/ellipse.h"
@@ -26,12 +23,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
@@ -46,13 +41,6 @@ namespace {
 // machine a third as fast).
 constexpr int64_t kBusyDots = 300'000'000;
 
-// The plot starts right below the tool strip, so that it covers none of the strip's controls;
-// the status line starts right below the plot.
-constexpr double kToolStripHeight = 660;
-// The status line has two text lines, so that the objective fit's results wrap instead of being
-// cut off; the window's default height holds the second line, so the plot keeps its size.
-constexpr double kSecondInfoLine = 240;
-constexpr double kInfoLineHeight = 264 + kSecondInfoLine;
 
 // Below this many points a delete counts its dots at once in about a millisecond; from here on
 // they are counted on a worker thread once input has paused this long after a rebuild.
@@ -64,7 +52,7 @@ constexpr int kDashed = 2;
 
 } // namespace
 
-frmFryPlot::frmFryPlot(QWidget *parent) : PlotWindow(parent)
+frmFryPlot::frmFryPlot(QWidget *parent) : FryWindowForm(parent)
 {
     setWindowTitle(QStringLiteral("Tarnwick  FryPlot  Window[*]"));
     setFont(ClassicFont(7.5, true));
@@ -81,6 +69,7 @@ frmFryPlot::frmFryPlot(QWidget *parent) : PlotWindow(parent)
             m_raster.PrepareRemovalInBackground();
     });
     BuildControls();
+    ConnectControls();
     BuildMenus();
     const Document &document = TheDocument();
     connect(&document, &Document::PointAdded, this, &frmFryPlot::ShowPointAdded);
@@ -101,73 +90,10 @@ frmFryPlot::frmFryPlot(QWidget *parent) : PlotWindow(parent)
     SetOuterSize(this, kFryWindowDesign.width(), kFryWindowDesign.height());
 }
 
-void frmFryPlot::BuildControls()
+void frmFryPlot::ConnectControls()
 {
-    auto *client = new QWidget(this);
-    setCentralWidget(client);
-    panTool = new QFrame(client);
-    panTool->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    PlaceTwips(panTool, 0, 0, 6816, kToolStripHeight);
-    cmdEllipse = new RibbonToggle(panTool);
-    cmdEllipse->SetBackColour(0x008000);
-    PlaceTwips(cmdEllipse, 72, 108, 372, 348);
-    lblDataAdd = MakeLabel(panTool, QStringLiteral("Fit Ellipse"));
-    lblDataAdd->setWordWrap(true);
-    PlaceTwips(lblDataAdd, 468, 72, 624, 408);
-    for (int k = 0; k < 2; ++k) {
-        txtAxialRatio[size_t(k)] = new QLineEdit(panTool);
-        SetBackColour(txtAxialRatio[size_t(k)], 0x808080);
-        SetTextColour(txtAxialRatio[size_t(k)], 0x000040);
-    }
-    // The ratio box is 48 twips wider than designed, its label as much narrower, so that a
-    // ratio of 10 or more ("12.34") shows whole.
-    PlaceTwips(txtAxialRatio[0], 1116, 48, 516, 288);
-    PlaceTwips(txtAxialRatio[1], 2628, 36, 468, 288);
-    Label8 = MakeLabel(panTool, QStringLiteral("Axial Ratio"), Qt::AlignLeft | Qt::AlignTop, 0x800000);
-    PlaceTwips(Label8, 1668, 108, 936, 228);
-    Label9 = MakeLabel(panTool, QStringLiteral("Angle to Ref. Line"), Qt::AlignLeft | Qt::AlignTop, 0x800000);
-    PlaceTwips(Label9, 3132, 72, 1596, 228);
-    Label2 = MakeLabel(panTool, QStringLiteral("Zoom"));
-    PlaceTwips(Label2, 1116, 432, 480, 192);
-    m_zoom = new ZoomBox(panTool);
-    // Up to the spinner (designed 408 wide): the zoom "0.98" needs the extra pixels.
-    PlaceTwips(m_zoom->TextBox(), 1620, 396, 432, 252);
-    PlaceTwips(m_zoom->Spinner(), 2052, 396, 732, 240);
-
-    picFryPlot = new PlotSurface(client);
-    PlaceTwips(picFryPlot, 72, 672, 3516, 3288);
-    picFryPlot->SetBackColor(RgbToBgr(QApplication::palette().color(QPalette::Base).rgb()));
-    picFryPlot->SetForeColor(0x800000);
     // Copying, printing or reading the plot shows the latest zoom and size, never a stale one.
     picFryPlot->SetPendingDrawing([this] { FlushRebuild(); });
-    for (auto &line : AxisLine) {
-        line = picFryPlot->AddOverlayLine();
-        line->SetBorderColor(0xFFFF00);
-        line->SetDrawMode(PenMode::XorPen);
-    }
-    RefLine = picFryPlot->AddOverlayLine();
-    RefLine->SetBorderColor(0x0080FF);
-    RefLine->SetBorderStyle(5);
-    panInfoLine = new Panel(client);
-    panInfoLine->setWordWrap(true);
-    PlaceTwips(panInfoLine, 0, 3960, 4656, kInfoLineHeight);
-
-    // Tests and accessibility find the controls by these names.
-    const std::pair<QObject *, const char *> names[] = {
-        {panTool, "panTool"},
-        {cmdEllipse, "cmdEllipse"},
-        {lblDataAdd, "lblDataAdd"},
-        {txtAxialRatio[0], "txtAxialRatio0"},
-        {txtAxialRatio[1], "txtAxialRatio1"},
-        {Label8, "Label8"},
-        {Label9, "Label9"},
-        {Label2, "Label2"},
-        {picFryPlot, "picFryPlot"},
-        {panInfoLine, "panInfoLine"},
-    };
-    for (const auto &[object, name] : names)
-        object->setObjectName(QLatin1String(name));
-
     connect(cmdEllipse, &QPushButton::toggled, this, &frmFryPlot::cmdEllipse_Click);
     connect(m_zoom, &ZoomBox::ZoomChanged, this, [](double zoom) { gFryZoom = zoom; });
     connect(m_zoom, &ZoomBox::SpinnerMoved, this, [this] {
@@ -176,10 +102,6 @@ void frmFryPlot::BuildControls()
     });
     connect(picFryPlot, &PlotSurface::MouseDown, this, &frmFryPlot::picFryPlot_MouseDown);
 
-    cmdCancelFit = new QPushButton(QStringLiteral("Cancel"), panTool);
-    cmdCancelFit->setObjectName(QStringLiteral("cmdCancelFit"));
-    PlaceTwips(cmdCancelFit, 3132, 372, 876, 264);
-    cmdCancelFit->hide();
     AnalysisRunner &runner = AnalysisRunner::The();
     connect(cmdCancelFit, &QPushButton::clicked, &runner, &AnalysisRunner::Cancel);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -214,7 +136,10 @@ void frmFryPlot::BuildMenus()
     mnuFileCopyFryPlot =
         file->addAction(QStringLiteral("&Copy FryPlot"), this, [] { CopyFryPlot(); });
     mnuFileCopyFryPlot->setShortcut(QKeySequence::Copy);
-    mnuFilePrint = file->addAction(QStringLiteral("&Print Fry Plot"), this, &frmFryPlot::mnuFilePrint_Click);
+    mnuFilePrint = file->addAction(QStringLiteral("&Print Fry Plot"), this, [this] {
+        FlushRebuild();
+        PrintWindow();
+    });
     mnuFilePrint->setShortcut(QKeySequence::Print);
     file->addSeparator();
     mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { QuitProgram(); });
@@ -230,7 +155,10 @@ void frmFryPlot::BuildMenus()
                                              &frmFryPlot::ShowRefLine);
     mnuOptionsReference->setCheckable(true);
     mnuOptionsData =
-        options->addAction(QStringLiteral("Show &Data Plot"), this, &frmFryPlot::mnuOptionsData_Click);
+        options->addAction(QStringLiteral("Show &Data Plot"), this, [] {
+        if (DataView *data = DataWindow())
+            BringToFront(data->Widget());
+    });
     mnuOptionsZoom =
         options->addAction(QStringLiteral("&Zoom same as Data Plot"), this, [this] { ToggleZoomLink(this); });
     mnuOptionsZoom->setCheckable(true);
@@ -536,27 +464,6 @@ void frmFryPlot::mnuOptionsEllipse_Click()
         return;
     }
     ShowHideEllipse();
-}
-
-void frmFryPlot::mnuOptionsData_Click()
-{
-    DataView *data = DataWindow();
-    if (!data)
-        return;
-    QWidget *window = data->Widget();
-    if (window->isMinimized())
-        window->showNormal();
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-void frmFryPlot::mnuFilePrint_Click()
-{
-    FlushRebuild();
-    const QString failure = platform::PrintImage(this, grab().toImage(), windowTitle());
-    if (!failure.isEmpty())
-        ShowInfo(failure);
 }
 
 void frmFryPlot::mnuOptionsObjectiveFit_Click()

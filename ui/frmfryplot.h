@@ -3,7 +3,7 @@
 #include "core/fry/fryplotraster.h"
 #include "workflow/analysisrunner.h"
 #include "workflow/views.h"
-#include "ui/plotwindow.h"
+#include "ui/frywindowform.h"
 
 #include <QMainWindow>
 
@@ -25,7 +25,7 @@ class RibbonToggle;
 
 // The Fry plot window: the plot of all centre-to-centre vectors and the hand fit of the
 // strain ellipse. It shows what the document holds and turns presses into edits.
-class frmFryPlot : public PlotWindow<FryView>
+class frmFryPlot : public FryWindowForm
 {
     Q_OBJECT
 public:
@@ -68,7 +68,7 @@ private:
     void RebuildPlot();
     void DrawAllPairs();
     void SetFryPen();
-    void BuildControls();
+    void ConnectControls();
     void BuildMenus();
 
     // What the document says, shown.
@@ -82,23 +82,9 @@ private:
     void picFryPlot_MouseDown(int button, int shift, float x, float y);
     void ShowHideEllipse();
     void mnuOptionsEllipse_Click();
-    void mnuOptionsData_Click();
-    void mnuFilePrint_Click();
     void mnuOptionsObjectiveFit_Click();
     void mnuOptionsUseObjectiveFit_Click();
     void ObjectiveFitEnded(AnalysisRunner::Outcome outcome);
-
-    QFrame *panTool;
-    RibbonToggle *cmdEllipse;
-    QLabel *lblDataAdd;
-    std::array<QLineEdit *, 2> txtAxialRatio;
-    QLabel *Label8;
-    QLabel *Label9;
-    QLabel *Label2;
-    PlotSurface *picFryPlot;
-    std::array<OverlayLine *, 2> AxisLine;
-    OverlayLine *RefLine;
-    QPushButton *cmdCancelFit;
 
     QAction *mnuLoadData;
     QAction *mnuSaveData;

@@ -1,6 +1,7 @@
 #include "ui/plotwindow.h"
 
 #include "workflow/commands.h"
+#include "platform/printing.h"
 
 #include <QLabel>
 #include <QMenuBar>
@@ -31,6 +32,20 @@ void AddEditMenu(QMainWindow *window, QAction *&undo, QAction *&redo)
     redo->setObjectName(QStringLiteral("mnuEditRedo"));
     edit->addAction(undo);
     edit->addAction(redo);
+}
+
+void BringToFront(QWidget *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QString PrintWidget(QWidget *window)
+{
+    return platform::PrintImage(window, window->grab().toImage(), window->windowTitle());
 }
 
 bool WheelZooms(const QWheelEvent *wheel, ZoomBox *zoom)

@@ -21,6 +21,10 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align = Qt
                   int32_t colour = -1);
 // The Edit menu: Undo and Redo of the document's history, with the standard keys.
 void AddEditMenu(QMainWindow *window, QAction *&undo, QAction *&redo);
+// Shows `window` in front of the others, restored if it was minimised, with the focus.
+void BringToFront(QWidget *window);
+// Prints what `window` shows through the print dialog; an empty text, or why it failed.
+QString PrintWidget(QWidget *window);
 // Ctrl with the wheel moves the zoom spinner one step; true when the event was that.
 bool WheelZooms(const QWheelEvent *wheel, ZoomBox *zoom);
 
@@ -42,6 +46,13 @@ public:
     }
 
 protected:
+    // Prints the window as it looks, or says on the info line why it could not.
+    void PrintWindow()
+    {
+        const QString failure = PrintWidget(this);
+        if (!failure.isEmpty())
+            ShowInfo(failure);
+    }
     void resizeEvent(QResizeEvent *event) override
     {
         QMainWindow::resizeEvent(event);
