@@ -34,7 +34,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QUndoStack>
 #include <QWheelEvent>
 
 #include <cmath>
