@@ -5,6 +5,7 @@
 
 #include "benchutil.h"
 
+#include "core/document/session.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"
