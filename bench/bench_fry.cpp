@@ -425,11 +425,14 @@ void BM_ZoomTwentySteps(benchmark::State &state)
 }
 
 // Painting the rebuilt plot widget (its paint handler, rendered into a pixmap).
-void BM_FryRepaint(benchmark::State &state)
+void BM_FryRepaint(benchmark::State &state, bool withEllipse)
 {
     FillRandomPoints(int(state.range(0)));
     SizeFryWindow();
     frmPlot->ResizeFryPlotArea();
+    // The hand ellipse lies over the dots in XOR, composed at every paint.
+    TheSession().ellipseShown = withEllipse;
+    TheDocument().SetEllipse(200, 90, 0.5);
     for (auto _ : state) {
         QPixmap shot = FryCtl().picFryPlot->grab();
         benchmark::DoNotOptimize(shot.cacheKey());
@@ -511,7 +514,8 @@ int main(int argc, char **argv)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
-    Repeated(benchmark::RegisterBenchmark("FryRepaint", BM_FryRepaint), 5)->Arg(32767);
+    Repeated(benchmark::RegisterBenchmark("FryRepaint", BM_FryRepaint, false), 5)->Arg(32767);
+    Repeated(benchmark::RegisterBenchmark("FryRepaintEllipse", BM_FryRepaint, true), 5)->Arg(32767);
     Repeated(benchmark::RegisterBenchmark("PerDotQPainter", BM_PerDotQPainter), 3, 1)->Arg(1000)->Arg(4000);
     Repeated(benchmark::RegisterBenchmark("AddOnePoint", BM_AddOnePoint), 5)->Arg(32767);
     Repeated(benchmark::RegisterBenchmark("LoadDataFile", BM_LoadDataFile), 3, 1)->Arg(32767);
@@ -560,7 +564,9 @@ int main(int argc, char **argv)
                 reporter.counter("ZoomTwentySteps/", "twenty_steps_ms"),
                 reporter.counter("ZoomTwentySteps/", "rebuilds"),
                 reporter.counter("ZoomTwentySteps/", "one_rebuild_ms"));
-    std::printf("  repaint the Fry plot widget: %.2f ms\n", reporter.seconds("FryRepaint/32767") * 1e3);
+    std::printf("  repaint the Fry plot widget: %.2f ms; with the hand ellipse shown %.2f ms\n",
+                reporter.seconds("FryRepaint/32767") * 1e3,
+                reporter.seconds("FryRepaintEllipse/32767") * 1e3);
     std::printf("  add one point to 32767: %.2f ms; redraw 32767 data points: %.2f ms\n",
                 reporter.seconds("AddOnePoint/32767") * 1e3,
                 reporter.seconds("RedrawDataPoints/32767") * 1e3);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fry {
 
@@ -238,14 +239,19 @@ void PlotSurface::StampDot(int px, int py, QRgb pen)
 
 namespace {
 
-// Writes `pen` over the pixels of `image` (pixel p lands at p - origin) in the given mode, each
-// pixel once; returns the rectangle it changed, in the pixels' own coordinates.
-QRect ApplyPen(QImage &image, std::vector<QPoint> &pixels, QRgb pen, PenMode mode, QPoint origin)
+// Each pixel once, row by row, so that an XOR pen touches each pixel of a figure once.
+void SortUnique(std::vector<QPoint> &pixels)
 {
-    QRect dirty;
     std::sort(pixels.begin(), pixels.end(),
               [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
     pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+}
+
+// Writes `pen` over the pixels of `image` (pixel p lands at p - origin) in the given mode;
+// returns the rectangle it changed, in the pixels' own coordinates.
+QRect ApplyPen(QImage &image, const std::vector<QPoint> &pixels, QRgb pen, PenMode mode, QPoint origin)
+{
+    QRect dirty;
     const QRect bounds = image.rect().translated(origin);
     for (const QPoint &p : pixels) {
         if (!bounds.contains(p))
@@ -272,6 +278,7 @@ QRect ApplyPen(QImage &image, std::vector<QPoint> &pixels, QRgb pen, PenMode mod
 QRect PlotSurface::ApplyCoverage(std::vector<QPoint> &pixels, QRgb pen)
 {
     EnsureImageSize();
+    SortUnique(pixels);
     return ApplyPen(m_image, pixels, pen, m_drawMode, QPoint());
 }
 
@@ -383,15 +390,22 @@ void PlotSurface::SetXorFigure(std::vector<OutlinePoint> points, int32_t bgr, in
     m_figure = std::move(points);
     m_figureColour = bgr;
     m_figureWidth = width < 1 ? 1 : width;
+    m_figurePixels.clear();
     update();
 }
 
-void PlotSurface::ApplyXorFigure(QImage &image, QPoint origin) const
+void PlotSurface::ApplyXorFigure(QImage &image, QPoint origin)
 {
     if (m_figure.empty())
         return;
-    std::vector<QPoint> pixels = PolylinePixels(m_figure, m_figureWidth);
-    ApplyPen(image, pixels, BgrToRgb(m_figureColour), PenMode::XorPen, origin);
+    // Its pixels are worked out once for each coordinate system and size, not at every paint.
+    const UserPixelMap map = Mapping();
+    if (m_figurePixels.empty() || !(m_figureMap == map)) {
+        m_figurePixels = PolylinePixels(m_figure, m_figureWidth);
+        SortUnique(m_figurePixels);
+        m_figureMap = map;
+    }
+    ApplyPen(image, m_figurePixels, BgrToRgb(m_figureColour), PenMode::XorPen, origin);
 }
 
 void PlotSurface::DrawDotMask(const DotMask &centres)
@@ -575,21 +589,30 @@ void PlotSurface::paintEvent(QPaintEvent *event)
 {
     EnsureImageSize();
     QPainter painter(this);
-    const bool anyOverlay = !m_path.empty() || !m_figure.empty() || std::any_of(m_lines.begin(), m_lines.end(),
-                                                           [](const auto &l) { return l->Visible(); });
+    const bool anyOverlay =
+        !m_path.empty() || !m_figure.empty() ||
+        std::any_of(m_lines.begin(), m_lines.end(), [](const auto &l) { return l->Visible(); });
     const QRect area = event->rect() & m_image.rect();
     if (!anyOverlay) {
         painter.drawImage(area, m_image, area);
         return;
     }
-    // Only the exposed part is composed: the drawing's pixels there, the overlays above them.
-    QImage composed = m_image.copy(area);
-    ApplyXorFigure(composed, area.topLeft());
-    QPainter overlay(&composed);
+    // Only the exposed part is composed: the drawing's pixels there, the overlays above them. The
+    // buffer is kept from paint to paint: fresh memory of a plot's size costs more to touch
+    // than the copy itself.
+    if (m_composed.size() != area.size() || m_composed.format() != m_image.format())
+        m_composed = QImage(area.size(), m_image.format());
+    const qsizetype rowBytes = qsizetype(area.width()) * (m_image.depth() / 8);
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(m_composed.scanLine(y),
+                    m_image.constScanLine(area.top() + y) + area.left() * (m_image.depth() / 8),
+                    size_t(rowBytes));
+    ApplyXorFigure(m_composed, area.topLeft());
+    QPainter overlay(&m_composed);
     overlay.translate(-area.topLeft());
     PaintOverlays(overlay);
     overlay.end();
-    painter.drawImage(area.topLeft(), composed);
+    painter.drawImage(area.topLeft(), m_composed);
 }
 
 void PlotSurface::resizeEvent(QResizeEvent *event)

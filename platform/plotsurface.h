@@ -158,7 +158,6 @@ public:
     // and width, but kept apart from the drawing: no drawing needs to erase it first. Its
     // points are in user coordinates and follow the coordinate system; none removes it.
     void SetXorFigure(std::vector<OutlinePoint> points, int32_t bgr, int width);
-    [[nodiscard]] bool HasXorFigure() const { return !m_figure.empty(); }
 
     // Pixel size in twips (the inner size; the surface has no border).
     [[nodiscard]] double WidthTwips() const;
@@ -184,9 +183,10 @@ private:
     void UpdateAround(const QRect &pixels);
     void StampDot(int px, int py, QRgb pen);
     void AddSegment(std::vector<QPoint> &pixels, QPoint from, QPoint to, int width) const;
-    [[nodiscard]] std::vector<QPoint> PolylinePixels(const std::vector<OutlinePoint> &points, int width) const;
+    [[nodiscard]] std::vector<QPoint> PolylinePixels(const std::vector<OutlinePoint> &points,
+                                                     int width) const;
     // The XOR figure onto `image`, whose pixel (0, 0) is the surface's pixel `origin`.
-    void ApplyXorFigure(QImage &image, QPoint origin) const;
+    void ApplyXorFigure(QImage &image, QPoint origin);
     [[nodiscard]] QRgb PenRgb() const;
     void PaintOverlays(QPainter &painter) const;
     void PaintOverlayPath(QPainter &painter) const;
@@ -217,6 +217,9 @@ private:
     std::vector<OutlinePoint> m_figure;
     int32_t m_figureColour = 0;
     int m_figureWidth = 1;
+    QImage m_composed;                  // the exposed part with the overlays, reused from paint to paint
+    std::vector<QPoint> m_figurePixels; // the figure's pixels under m_figureMap, each once
+    UserPixelMap m_figureMap;
 
     // Halvings of the last painted picture, and its copy scaled to the last target size: a
     // scroll only blits, a zoom step scales from the nearest halving instead of the original.

@@ -5,13 +5,13 @@
 #include "platform/printing.h"
 
 #include <QAction>
-#include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextBrowser>
 
 #include <cmath>
@@ -306,6 +306,7 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
     // window, so the window must be the active one.
     frmPlot->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frmPlot));
+    QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
@@ -315,7 +316,8 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 5000);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     // It stopped because of the Esc, not because it came to its end.
-    QCOMPARE(AnalysisRunner::The().LastOutcome(), AnalysisRunner::Outcome::Cancelled);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<AnalysisRunner::Outcome>(), AnalysisRunner::Outcome::Cancelled);
     QVERIFY(!Find<QPushButton>(frmPlot, QStringLiteral("cmdCancelFit"))->isVisible());
     // The first fit's results are all still there.
     QCOMPARE(TheDocument().State().objectiveFit.estimate.ratio, first.estimate.ratio);
@@ -328,6 +330,7 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
 void TestCommands::closingDuringObjectiveFit()
 {
     AddLargeDataset(kMaxPoints);
+    QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
     QTest::qWait(50);
@@ -339,7 +342,8 @@ void TestCommands::closingDuringObjectiveFit()
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     // The close stopped the fit; it did not wait for it to end.
     QVERIFY(!AnalysisRunner::The().IsRunning());
-    QCOMPARE(AnalysisRunner::The().LastOutcome(), AnalysisRunner::Outcome::Cancelled);
+    QVERIFY(finished.wait(1000) || !finished.isEmpty());
+    QCOMPARE(finished.at(0).at(0).value<AnalysisRunner::Outcome>(), AnalysisRunner::Outcome::Cancelled);
 }
 
 QTEST_MAIN(TestCommands)

@@ -419,7 +419,7 @@ void TestDigitize::angleToReference()
         s.ellipseAngle = ellipseAngle;
         s.refAngle = refAngle;
     });
-    ShowEllipseResult();
+    TheDocument().ShowEllipseResult();
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), text);
     QVERIFY(gEllipse[2] >= -kHalfPi && gEllipse[2] <= kHalfPi);
 }

@@ -58,10 +58,12 @@ AnalysisJob WaitingJob(std::shared_ptr<std::atomic<bool>> release, int *target, 
     return job;
 }
 
-void WaitForRunner()
+// How the runner's job ended, once it has.
+AnalysisRunner::Outcome Ending(QSignalSpy &finished)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!AnalysisRunner::The().IsRunning(), 5000);
-    QCoreApplication::processEvents();
+    if (finished.isEmpty() && !finished.wait(5000))
+        return AnalysisRunner::Outcome::None;
+    return finished.takeFirst().at(0).value<AnalysisRunner::Outcome>();
 }
 
 } // namespace
@@ -93,7 +95,7 @@ void TestDocument::refLineTakesTwoClicks()
     QCOMPARE(changed.count(), 2);
     // A fit shown follows the line: its angle is taken to the new line.
     d.SetEllipse(200, 100, 0);
-    d.ShowFitResult(0);
+    d.ShowEllipseResult();
     d.ClickRefLine(0, 0);
     d.ClickRefLine(100, 0);
     QCOMPARE(d.State().shownFit.angleToReference, 0.0);
@@ -132,7 +134,7 @@ void TestDocument::editsUndoAndRedo_data()
     QTest::newRow("hide reference line") << int(EditKind::HideRefLine);
     QTest::newRow("hand fit") << int(EditKind::HandFit);
     QTest::newRow("rename") << int(EditKind::Rename);
-    QTest::newRow("bulk") << int(EditKind::Bulk);
+    QTest::newRow("import points") << int(EditKind::ImportPoints);
 }
 
 void TestDocument::editsUndoAndRedo()
@@ -158,14 +160,15 @@ void TestDocument::editsUndoAndRedo()
         case EditKind::HandFit:
             TheSession().ellipseShown = true;
             doc.SetEllipse(30, 10, 0.5);
-            doc.ShowFitResult(0.25);
+            doc.ShowEllipseResult();
             break;
         case EditKind::Rename:
             doc.SetName(QStringLiteral("gneiss"));
             break;
         default:
-            doc.AppendPoints({{1, 1}, {2, 2}});
+            // Several operations, one edit.
             doc.SetName(QStringLiteral("many"));
+            doc.AppendPoints({{1, 1}, {2, 2}}, true);
             break;
         }
     };
@@ -196,8 +199,10 @@ void TestDocument::editsUndoAndRedo()
 void TestDocument::twoClickEditsJoin()
 {
     Document &d = TheDocument();
-    RunEdit(EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(0, 0); }, true);
-    RunEdit(EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(10, 10); }, false);
+    RunEdit(
+        EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(0, 0); }, true);
+    RunEdit(
+        EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(10, 10); }, false);
     QCOMPARE(UndoStack().count(), 1);
     QCOMPARE(UndoStack().undoText(), QStringLiteral("Set Reference Line"));
     UndoStack().undo();
@@ -205,7 +210,8 @@ void TestDocument::twoClickEditsJoin()
     QVERIFY(!d.State().refLinePending);
     // A closed edit takes no more.
     UndoStack().redo();
-    RunEdit(EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(5, 0); }, true);
+    RunEdit(
+        EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(5, 0); }, true);
     QCOMPARE(UndoStack().count(), 2);
 }
 
@@ -225,6 +231,7 @@ void TestDocument::runnerDelivers()
     auto release = std::make_shared<std::atomic<bool>>(false);
     int target = 0;
     QSignalSpy progress(&runner, &AnalysisRunner::Progress);
+    QSignalSpy finished(&runner, &AnalysisRunner::Finished);
     QVERIFY(runner.Start(WaitingJob(release, &target, 42)));
     // One job at a time.
     QVERIFY(!runner.Start(WaitingJob(release, &target, 7)));
@@ -232,8 +239,7 @@ void TestDocument::runnerDelivers()
     QVERIFY(progress.wait(3000));
     QVERIFY(progress.last().at(0).toString().toInt() > 0);
     release->store(true);
-    WaitForRunner();
-    QCOMPARE(runner.LastOutcome(), AnalysisRunner::Outcome::Delivered);
+    QCOMPARE(Ending(finished), AnalysisRunner::Outcome::Delivered);
     QCOMPARE(target, 42);
 }
 
@@ -245,9 +251,7 @@ void TestDocument::runnerCancels()
     QSignalSpy finished(&runner, &AnalysisRunner::Finished);
     QVERIFY(runner.Start(WaitingJob(release, &target, 42)));
     runner.Cancel();
-    WaitForRunner();
-    QCOMPARE(runner.LastOutcome(), AnalysisRunner::Outcome::Cancelled);
-    QCOMPARE(finished.count(), 1);
+    QCOMPARE(Ending(finished), AnalysisRunner::Outcome::Cancelled);
     QCOMPARE(target, 0);
 }
 
@@ -258,14 +262,14 @@ void TestDocument::runnerDropsStaleResult()
     d.AppendPoints({{0, 0}, {10, 5}});
     auto release = std::make_shared<std::atomic<bool>>(false);
     int target = 0;
+    QSignalSpy finished(&runner, &AnalysisRunner::Finished);
     QVERIFY(runner.Start(WaitingJob(release, &target, 42)));
     // The points change while it runs: it is stopped and what it returns is dropped.
     d.AppendPoint(3, 3);
-    WaitForRunner();
-    QCOMPARE(runner.LastOutcome(), AnalysisRunner::Outcome::Dropped);
+    QCOMPARE(Ending(finished), AnalysisRunner::Outcome::Dropped);
     QCOMPARE(target, 0);
-    // A result arriving after an undo to other points is dropped too, even when the job never
-    // looked at its cancel flag.
+    // A result that arrives for points changed since is dropped too, even from a job that never
+    // looks at its cancel flag.
     AnalysisJob deaf;
     deaf.work = [release](const AnalysisControl &) -> AnalysisJob::HandOver {
         while (!release->load())
@@ -275,8 +279,7 @@ void TestDocument::runnerDropsStaleResult()
     QVERIFY(runner.Start(deaf));
     d.DeletePoint(1);
     release->store(true);
-    WaitForRunner();
-    QCOMPARE(runner.LastOutcome(), AnalysisRunner::Outcome::Dropped);
+    QCOMPARE(Ending(finished), AnalysisRunner::Outcome::Dropped);
     QCOMPARE(d.State().name, kUnnamedDataset);
 }
 

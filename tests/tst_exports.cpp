@@ -27,6 +27,7 @@ private Q_SLOTS:
     void resultsOfWorkedExample();
     void pointsRoundTrip();
     void badImportKeepsDataset();
+    void importIsOneUndoableEdit();
     void figures_data();
     void figures();
     void copyCarriesObjectiveEllipseAndSvg();
@@ -139,6 +140,30 @@ void TestExports::badImportKeepsDataset()
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
     QVERIFY2(platform::script::LastMessage().contains(QStringLiteral("Line 3")),
              qPrintable(platform::script::LastMessage()));
+}
+
+void TestExports::importIsOneUndoableEdit()
+{
+    QByteArray table("x,y\r\n");
+    for (int k = 0; k < kMaxPoints + 3; ++k)
+        table += QByteArray::number(k % 3000) + ',' + QByteArray::number(k / 3000) + "\r\n";
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("many.csv"), table));
+    DataCtl().mnuFileImportPoints->trigger();
+    QCOMPARE(int(gNumPoints), kMaxPoints);
+    QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("3 points were not read")));
+    QAction *undo = Find<QAction>(frmData, QStringLiteral("mnuEditUndo"));
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Import Points"));
+    QVERIFY(frmData->isWindowModified());
+    // Undone, the new dataset is empty, as it was before the points came: nothing to save.
+    undo->trigger();
+    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(DataCtl().txtName->text(), QStringLiteral("many"));
+    QVERIFY(!frmData->isWindowModified());
+    QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
+    Find<QAction>(frmData, QStringLiteral("mnuEditRedo"))->trigger();
+    QCOMPARE(int(gNumPoints), kMaxPoints);
+    QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 32767"));
+    QVERIFY(frmData->isWindowModified());
 }
 
 void TestExports::figures_data()

@@ -71,7 +71,10 @@ void TestFileIo::SetUpWorkedExample()
     TheDocument().AppendPoint(1875, 2012);
     TheDocument().AppendPoint(2210, 2466);
     TheDocument().SetEllipse(412.5, 236.75, DegToRad(-31.5));
-    TheDocument().SetRefLineFromFile(std::tan(DegToRad(12.5)), DegToRad(12.5));
+    EditState([](DocumentState &s) {
+        s.refAngle = DegToRad(12.5);
+        s.refSlope = std::tan(s.refAngle);
+    });
 }
 
 void TestFileIo::init()

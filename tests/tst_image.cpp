@@ -1,6 +1,5 @@
 #include "fixture.h"
 
-
 #include <QAction>
 #include <QBuffer>
 #include <QImageWriter>

@@ -167,8 +167,6 @@ void TestPointsCsv::countLimit()
     QCOMPARE(int(result.points.size()), kMaxPoints);
     QCOMPARE(result.points.back().x, kMaxPoints - 1);
     QCOMPARE(result.pointsNotRead, 3);
-    QCOMPARE(TooManyPointsMessage(result.pointsNotRead),
-             QStringLiteral("The file holds more points than a dataset can: 3 points were not read."));
 }
 
 void TestPointsCsv::roundTrip()

@@ -274,7 +274,10 @@ void TestWorkSafe::saveAnswerWritesThenEmpties()
     DataCtl().txtName->setText(QStringLiteral("quartzite A"));
     AddPoints({{1520, 2340}, {1875, 2012}, {2210, 2466}});
     TheDocument().SetEllipse(412.5, 236.75, DegToRad(-31.5));
-    TheDocument().SetRefLineFromFile(std::tan(DegToRad(12.5)), DegToRad(12.5));
+    EditState([](DocumentState &s) {
+        s.refAngle = DegToRad(12.5);
+        s.refSlope = std::tan(s.refAngle);
+    });
     const QString path = m_dir.filePath(QStringLiteral("saved.txt"));
     platform::script::AnswerQuestion(platform::SaveChoice::Save);
     platform::script::AnswerSave(path);

@@ -67,7 +67,6 @@ void DataWindowForm::BuildControls()
     picDataPlots->SetBackColor(0xFFFFFF);
     picDataPlots->SetForeColor(0);
     RefLine = picDataPlots->AddOverlayLine();
-    RefLine->SetEnds(0, 0, 396, 2052);
     RefLine->SetBorderColor(0x0080FF);
     RefLine->SetBorderStyle(5);
 
@@ -126,7 +125,6 @@ void DataWindowForm::BuildControls()
     };
     for (const auto &[object, name] : names)
         object->setObjectName(QLatin1String(name));
-
 }
 
 } // namespace fry

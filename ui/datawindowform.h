@@ -50,7 +50,6 @@ protected:
     QLineEdit *txtRefLine;
     QLabel *lblName;
     QLineEdit *txtName;
-
 };
 
 } // namespace fry

@@ -66,10 +66,7 @@ frmFryData::frmFryData(QWidget *parent) : DataWindowForm(parent)
     const Document &document = TheDocument();
     connect(&document, &Document::PointAdded, this, [this](int n) {
         // The new point on top of what the plot shows.
-        picDataPlots->SetDrawMode(PenMode::CopyPen);
-        picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
-        picDataPlots->SetDrawWidth(gPlotSize[kStyleDataPoints]);
-        picDataPlots->PSet(static_cast<float>(gPoints[size_t(n)].x), static_cast<float>(gPoints[size_t(n)].y));
+        DrawDataPoints(n);
         ShowPointCount();
     });
     connect(&document, &Document::PointRemoved, this, &frmFryData::ShowPoints);
@@ -120,8 +117,8 @@ void frmFryData::BuildMenus()
     mnuFileExportFigure =
         file->addAction(QStringLiteral("Export &Figure..."), this, [] { ExportFigure(false); });
     file->addSeparator();
-    mnuFileCopyPlot =
-        file->addAction(QStringLiteral("&Copy plot window"), this, &frmFryData::mnuFileCopyPlot_Click);
+    mnuFileCopyPlot = file->addAction(QStringLiteral("&Copy plot window"), this,
+                                      [this] { platform::PutBitmapOnClipboard(picDataPlots->Image()); });
     mnuFileCopyPlot->setShortcut(QKeySequence::Copy);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Data Plot"), this, [this] { PrintWindow(); });
     mnuFilePrint->setShortcut(QKeySequence::Print);
@@ -267,11 +264,17 @@ void frmFryData::ResizeDataArea()
 
 void frmFryData::RedrawDataPoints()
 {
-    if (gNumPoints <= 0)
+    DrawDataPoints(1);
+}
+
+void frmFryData::DrawDataPoints(int first)
+{
+    if (gNumPoints < first)
         return;
     picDataPlots->SetDrawMode(PenMode::CopyPen);
+    picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
     picDataPlots->SetDrawWidth(gPlotSize[kStyleDataPoints]);
-    for (int i = 1; i <= gNumPoints; ++i)
+    for (int i = first; i <= gNumPoints; ++i)
         picDataPlots->PSet(static_cast<float>(gPoints[size_t(i)].x),
                            static_cast<float>(gPoints[size_t(i)].y));
 }
@@ -455,11 +458,6 @@ void frmFryData::mnuOptionsFryplot_Click()
     gFryActive = mnuOptionsFryplot->isChecked() ? kTrue : kFalse;
 }
 
-void frmFryData::mnuFileCopyPlot_Click()
-{
-    platform::PutBitmapOnClipboard(picDataPlots->Image());
-}
-
 void frmFryData::ApplyStyles(const PlotStyles &styles)
 {
     ApplyPlotStyle(picDataPlots, RefLine, styles, kStyleDataPoints, kStyleDataBackground, kStyleDataRefLine);
@@ -490,8 +488,7 @@ void frmFryData::ResetControls()
 
 FigureView frmFryData::PlotView() const
 {
-    return {picDataPlots->ScaleLeft(),   picDataPlots->ScaleTop(), picDataPlots->ScaleWidth(),
-            picDataPlots->ScaleHeight(), picDataPlots->width(),    picDataPlots->height()};
+    return PlotViewOf(*picDataPlots);
 }
 
 void frmFryData::ClearPlot()
@@ -546,7 +543,6 @@ void frmFryData::RedrawPlot()
     picDataPlots->Cls();
     if (ThePicture().loaded && ThePicture().shown)
         PaintImage();
-    picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
     RedrawDataPoints();
 }
 

@@ -69,6 +69,8 @@ private:
     void AddDataPoint(float x, float y);
     void DeleteDataPoint(float x, float y);
     // What the document says, shown.
+    // Points first..gNumPoints with the data point pen, over what the plot shows.
+    void DrawDataPoints(int first);
     void ShowPoints();
     void ShowPointCount();
     void ShowRefLine();
@@ -77,7 +79,6 @@ private:
     void RunImageCommand(int index);
     void mnuFileNew_Click();
     void mnuOptionsFryplot_Click();
-    void mnuFileCopyPlot_Click();
     void CentreScrollBars();
 
     QAction *mnuFileNew;

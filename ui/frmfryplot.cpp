@@ -41,7 +41,6 @@ namespace {
 // machine a third as fast).
 constexpr int64_t kBusyDots = 300'000'000;
 
-
 // Below this many points a delete counts its dots at once in about a millisecond; from here on
 // they are counted on a worker thread once input has paused this long after a rebuild.
 constexpr int kBackgroundCountPoints = 2000;
@@ -133,8 +132,7 @@ void frmFryPlot::BuildMenus()
     mnuFileExportFigure =
         file->addAction(QStringLiteral("Export &Figure..."), this, [] { ExportFigure(true); });
     file->addSeparator();
-    mnuFileCopyFryPlot =
-        file->addAction(QStringLiteral("&Copy FryPlot"), this, [] { CopyFryPlot(); });
+    mnuFileCopyFryPlot = file->addAction(QStringLiteral("&Copy FryPlot"), this, [] { CopyFryPlot(); });
     mnuFileCopyFryPlot->setShortcut(QKeySequence::Copy);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Fry Plot"), this, [this] {
         FlushRebuild();
@@ -151,11 +149,10 @@ void frmFryPlot::BuildMenus()
     mnuOptionsEllipse =
         options->addAction(QStringLiteral("&Hide Ellipse"), this, &frmFryPlot::mnuOptionsEllipse_Click);
     mnuOptionsEllipse->setVisible(false);
-    mnuOptionsReference = options->addAction(QStringLiteral("Show &Reference Line"), this,
-                                             &frmFryPlot::ShowRefLine);
+    mnuOptionsReference =
+        options->addAction(QStringLiteral("Show &Reference Line"), this, &frmFryPlot::ShowRefLine);
     mnuOptionsReference->setCheckable(true);
-    mnuOptionsData =
-        options->addAction(QStringLiteral("Show &Data Plot"), this, [] {
+    mnuOptionsData = options->addAction(QStringLiteral("Show &Data Plot"), this, [] {
         if (DataView *data = DataWindow())
             BringToFront(data->Widget());
     });
@@ -270,8 +267,6 @@ void frmFryPlot::RebuildPlot()
         if (busy)
             QApplication::restoreOverrideCursor();
     }
-    // The ellipse follows the plot's coordinate system, in the ellipse style of now.
-    ShowEllipse();
     m_countTimer->start();
 }
 
@@ -441,7 +436,7 @@ void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
         RunEdit(EditKind::HandFit, [&](Document &document) {
             TheSession().ellipseShown = true;
             document.SetEllipse(fit.major, fit.minor, fit.angle);
-            document.ShowFitResult(AngleToReference(fit.angle, gRefAngle));
+            document.ShowEllipseResult();
         });
     }
 }
@@ -514,7 +509,7 @@ void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
     RunEdit(EditKind::UseObjectiveFit, [&](Document &edited) {
         TheSession().ellipseShown = true;
         edited.SetEllipse(e.major, e.minor, e.angle);
-        edited.ShowFitResult(AngleToReference(e.angle, gRefAngle));
+        edited.ShowEllipseResult();
     });
 }
 
@@ -553,6 +548,8 @@ void frmFryPlot::ShowDocument(const QString &, bool modified)
 void frmFryPlot::ApplyStyles(const PlotStyles &styles)
 {
     ApplyPlotStyle(picFryPlot, RefLine, styles, kStyleFryPoints, kStyleFryBackground, kStyleFryRefLine);
+    // The hand ellipse in the ellipse style of now.
+    ShowEllipse();
 }
 
 void frmFryPlot::ResetPens()
@@ -587,8 +584,7 @@ void frmFryPlot::RepaintNow()
 
 FigureView frmFryPlot::PlotView() const
 {
-    return {picFryPlot->ScaleLeft(),   picFryPlot->ScaleTop(), picFryPlot->ScaleWidth(),
-            picFryPlot->ScaleHeight(), picFryPlot->width(),    picFryPlot->height()};
+    return PlotViewOf(*picFryPlot);
 }
 
 QImage frmFryPlot::PlotBitmap()

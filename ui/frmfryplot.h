@@ -104,15 +104,15 @@ private:
 
     int m_rebuildCount = 0; // full rebuilds of the plot
     QString m_infoBeforeFit;
-    bool m_fitRunning = false;  // the objective fit of this window is on the runner
-    QString m_objectiveText;    // the objective fit's line on the info line, while shown there
+    bool m_fitRunning = false; // the objective fit of this window is on the runner
+    QString m_objectiveText;   // the objective fit's line on the info line, while shown there
 
     QTimer *m_rebuildTimer;
     bool m_rebuildPending = false;
-    QTimer *m_countTimer;       // starts counting the dots for deletes once input has paused
-    double m_plotSide = 0;      // the plot's side in twips, from the last layout
-    bool m_plotScaled = false;  // the last layout gave the plot a coordinate system
-    FryPlotRaster m_raster;     // the dots on the plot, by their centres
+    QTimer *m_countTimer;      // starts counting the dots for deletes once input has paused
+    double m_plotSide = 0;     // the plot's side in twips, from the last layout
+    bool m_plotScaled = false; // the last layout gave the plot a coordinate system
+    FryPlotRaster m_raster;    // the dots on the plot, by their centres
     bool mEllipseHiddenByUser = false;
 };
 

@@ -46,7 +46,6 @@ protected:
     std::array<OverlayLine *, 2> AxisLine;
     OverlayLine *RefLine;
     QPushButton *cmdCancelFit;
-
 };
 
 } // namespace fry

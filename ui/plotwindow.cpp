@@ -1,6 +1,7 @@
 #include "ui/plotwindow.h"
 
 #include "workflow/commands.h"
+#include "platform/plotsurface.h"
 #include "platform/printing.h"
 
 #include <QLabel>
@@ -32,6 +33,12 @@ void AddEditMenu(QMainWindow *window, QAction *&undo, QAction *&redo)
     redo->setObjectName(QStringLiteral("mnuEditRedo"));
     edit->addAction(undo);
     edit->addAction(redo);
+}
+
+FigureView PlotViewOf(const PlotSurface &plot)
+{
+    return {plot.ScaleLeft(),   plot.ScaleTop(), plot.ScaleWidth(),
+            plot.ScaleHeight(), plot.width(),    plot.height()};
 }
 
 void BringToFront(QWidget *window)

@@ -16,11 +16,15 @@ class QWheelEvent;
 
 namespace fry {
 
+class PlotSurface;
+
 // A caption on a window's panel; a colour below zero keeps the panel's text colour.
 QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop,
                   int32_t colour = -1);
 // The Edit menu: Undo and Redo of the document's history, with the standard keys.
 void AddEditMenu(QMainWindow *window, QAction *&undo, QAction *&redo);
+// The part of the user plane `plot` shows, and its size in pixels.
+FigureView PlotViewOf(const PlotSurface &plot);
 // Shows `window` in front of the others, restored if it was minimised, with the focus.
 void BringToFront(QWidget *window);
 // Prints what `window` shows through the print dialog; an empty text, or why it failed.

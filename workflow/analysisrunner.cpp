@@ -39,13 +39,11 @@ bool AnalysisRunner::Start(AnalysisJob job)
     m_cancel = std::make_shared<std::atomic<bool>>(false);
     m_done = std::make_shared<std::atomic<int>>(0);
     m_revision = TheDocument().State().revision;
-    m_stale = false;
     // The worker holds its own references to the flags and the work, so that they outlive it.
     m_watcher.setFuture(QtConcurrent::run([work = m_job.work, cancel = m_cancel, done = m_done] {
         return work(AnalysisControl{cancel.get(), done.get()});
     }));
     m_progressTimer.start(kProgressDelayMs);
-    Q_EMIT Started();
     return true;
 }
 
@@ -74,25 +72,22 @@ void AnalysisRunner::PointsChanged()
 {
     // A job running on points that are no longer there is of no use: it stops, and whatever
     // it returns is dropped.
-    if (IsRunning() && TheDocument().State().revision != m_revision) {
-        m_stale = true;
+    if (IsRunning() && TheDocument().State().revision != m_revision)
         Cancel();
-    }
 }
 
 void AnalysisRunner::JobFinished()
 {
     m_progressTimer.stop();
     const AnalysisJob::HandOver handOver = m_watcher.result();
-    if (m_stale || TheDocument().State().revision != m_revision)
-        m_outcome = Outcome::Dropped;
+    Outcome outcome = Outcome::Delivered;
+    if (TheDocument().State().revision != m_revision)
+        outcome = Outcome::Dropped;
     else if (m_cancel->load())
-        m_outcome = Outcome::Cancelled;
-    else
-        m_outcome = Outcome::Delivered;
-    if (m_outcome == Outcome::Delivered && handOver)
+        outcome = Outcome::Cancelled;
+    if (outcome == Outcome::Delivered && handOver)
         handOver();
-    Q_EMIT Finished(m_outcome);
+    Q_EMIT Finished(outcome);
 }
 
 } // namespace fry

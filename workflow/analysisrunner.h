@@ -35,6 +35,7 @@ class AnalysisRunner : public QObject
     Q_OBJECT
 public:
     enum class Outcome { None, Delivered, Cancelled, Dropped };
+    Q_ENUM(Outcome)
 
     static AnalysisRunner &The();
 
@@ -44,13 +45,11 @@ public:
     void Cancel();
     // Cancels a running job and waits for its worker (a closing window, the program's end).
     void Stop();
-    // How the last job ended.
-    [[nodiscard]] Outcome LastOutcome() const { return m_outcome; }
 
 Q_SIGNALS:
-    void Started();
     // The job has run for a while: its progress line, repeated as it goes on.
     void Progress(const QString &text);
+    // The job has ended: its result handed over (Delivered), or not.
     void Finished(fry::AnalysisRunner::Outcome outcome);
 
 private:
@@ -65,8 +64,6 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cancel;
     std::shared_ptr<std::atomic<int>> m_done;
     quint64 m_revision = 0;
-    bool m_stale = false;
-    Outcome m_outcome = Outcome::None;
 };
 
 } // namespace fry

@@ -40,8 +40,6 @@ QString EditText(EditKind kind)
         return QStringLiteral("Rename");
     case EditKind::ImportPoints:
         return QStringLiteral("Import Points");
-    case EditKind::Bulk:
-        return QStringLiteral("Edit");
     }
     return QString();
 }
@@ -75,6 +73,8 @@ void DocumentCommand::redo()
     }
     m_before = Take();
     m_edit(TheDocument());
+    // Run once: what it captured from the event that made it is gone by now.
+    m_edit = nullptr;
     m_after = Take();
     m_made = true;
 }
@@ -101,16 +101,6 @@ void RunEdit(EditKind kind, DocumentCommand::Edit edit, bool open)
     const QUndoCommand *last = stack.command(stack.index() - 1);
     if (last && last->isObsolete())
         stack.undo();
-}
-
-EditGroup::EditGroup(const QString &text)
-{
-    UndoStack().beginMacro(text);
-}
-
-EditGroup::~EditGroup()
-{
-    UndoStack().endMacro();
 }
 
 } // namespace fry

@@ -25,16 +25,16 @@ enum class EditKind {
     HandFit,
     UseObjectiveFit,
     Rename,
-    ImportPoints,
-    Bulk
+    ImportPoints
 };
 
 // The caption of an edit in the Undo and Redo items ("Add Point").
 [[nodiscard]] QString EditText(EditKind kind);
 
-// An edit of the document as an undoable command. Its first redo runs the edit through the
-// document's operations; later ones put back the state the edit left, and undo the state it
-// found. Whether the hand ellipse shows goes with it: an edit of the fit shows or hides it.
+// An edit of the document as an undoable command: any number of the document's operations,
+// taken back as one. Its first redo runs the edit; later ones put back the state the edit
+// left, and undo the state it found. Whether the hand ellipse shows goes with it: an edit of
+// the fit shows or hides it.
 class DocumentCommand : public QUndoCommand
 {
 public:
@@ -64,15 +64,5 @@ private:
 
 // Runs an edit of the document as a command on the history.
 void RunEdit(EditKind kind, DocumentCommand::Edit edit, bool open = false);
-
-// Several edits made as one: one undo takes back all of them.
-class EditGroup
-{
-public:
-    explicit EditGroup(const QString &text);
-    ~EditGroup();
-    EditGroup(const EditGroup &) = delete;
-    EditGroup &operator=(const EditGroup &) = delete;
-};
 
 } // namespace fry

@@ -8,6 +8,7 @@
 #include "core/document/picturestate.h"
 #include "core/document/recentfiles.h"
 #include "core/geometry/referenceline.h"
+#include "workflow/commands.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/document_routines.h"
 #include "workflow/plot_routines.h"
@@ -80,13 +81,17 @@ bool LoadDataFromPath(const QString &path)
     return true;
 }
 
-void ShowDataset(const DataFileContent &content, const QString &path)
+void ShowDataset(const DataFileContent &content, const QString &path, const std::vector<DataPoint> *imported)
 {
     DataView *data = DataWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     ResetData();
     TheDocument().LoadFromFile(content);
+    StartDocument(path);
+    if (imported)
+        RunEdit(EditKind::ImportPoints,
+                [imported](Document &document) { document.AppendPoints(*imported, true); });
 
     // The zoom cascade lays out the data plot only when the zoom changes; the loaded points
     // must be shown in every case, and a second layout at the same zoom draws the same.
@@ -102,7 +107,6 @@ void ShowDataset(const DataFileContent &content, const QString &path)
     const QString notRead = NotReadMessage(content);
     if (!notRead.isEmpty())
         ShowInfoLine(data, notRead);
-    StartDocument(path);
     if (!path.isEmpty())
         NoteRecentFile(path);
     QApplication::restoreOverrideCursor();

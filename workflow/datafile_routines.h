@@ -15,7 +15,10 @@ bool LoadDataFromPath(const QString &path);
 // True when the dataset was written; false when the dialog was cancelled or writing failed.
 bool SaveDataFile();
 // Replaces the dataset with what a file held (read from `path`, empty for none) and shows it
-// in both windows: reset, points, ellipse, reference line, zoom to the data, Fry plot.
-void ShowDataset(const DataFileContent &content, const QString &path);
+// in both windows: reset, points, ellipse, reference line, zoom to the data, Fry plot. Points
+// `imported` from a table come as an undoable edit of the new dataset instead: they are in no
+// data file, so the dataset counts as changed until it is saved.
+void ShowDataset(const DataFileContent &content, const QString &path,
+                 const std::vector<DataPoint> *imported = nullptr);
 
 } // namespace fry

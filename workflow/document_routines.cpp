@@ -72,7 +72,7 @@ void StartDocument(const QString &path)
 {
     gDocumentPath = path;
     History().clear();
-    // clear() keeps an empty stack's clean state as it was, even one reset by an import.
+    // The empty history is the state of the file (or of no file).
     History().setClean();
     ++gHistoryGeneration;
     ShowDocumentState();
@@ -82,12 +82,6 @@ void DocumentSaved(const QString &path)
 {
     gDocumentPath = path;
     History().setClean();
-    ShowDocumentState();
-}
-
-void MarkDocumentUnsaved()
-{
-    History().resetClean();
     ShowDocumentState();
 }
 

@@ -16,9 +16,6 @@ namespace fry {
 [[nodiscard]] bool DocumentModified();
 // A new history for a dataset just read from `path`, or emptied (no path).
 void StartDocument(const QString &path);
-// The dataset holds changes that no file has (points imported from a table): it counts as
-// modified until it is saved.
-void MarkDocumentUnsaved();
 // The dataset was written to `path`.
 void DocumentSaved(const QString &path);
 

@@ -184,13 +184,9 @@ void ImportPoints()
     }
     DataFileContent content;
     content.name = QFileInfo(path).completeBaseName();
-    content.points = table.points;
     content.pointsNotRead = table.pointsNotRead;
     content.recognised = true;
-    ShowDataset(content, QString());
-    MarkDocumentUnsaved();
-    if (table.pointsNotRead > 0)
-        ShowInfoLine(data, TooManyPointsMessage(table.pointsNotRead));
+    ShowDataset(content, QString(), &table.points);
 }
 
 void ExportFigure(bool fryPlot)

@@ -9,7 +9,8 @@ AnalysisJob ObjectiveFitJob(const Document &document)
 {
     AnalysisJob job;
     const quint64 revision = document.State().revision;
-    job.work = [points = document.Points(), revision](const AnalysisControl &control) -> AnalysisJob::HandOver {
+    job.work = [points = document.Points(),
+                revision](const AnalysisControl &control) -> AnalysisJob::HandOver {
         ObjectiveFitOptions options;
         options.cancel = control.cancel;
         options.progress = [done = control.done](int resamples, int) { done->store(resamples); };

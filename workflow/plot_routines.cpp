@@ -2,13 +2,11 @@
 
 #include "core/document/document.h"
 #include "core/document/session.h"
-#include "core/geometry/ellipsemath.h"
 #include "workflow/program.h"
 #include "workflow/views.h"
 #include "core/geometry/zoom.h"
 #include "platform/plotsurface.h"
 #include "util/ellipse.h"
-#include "util/numbers.h"
 
 namespace fry {
 
@@ -27,11 +25,6 @@ void PlotAllFryPairs()
 void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b, double angle)
 {
     surface->Polyline(EllipseOutline(cx, cy, a, b, angle));
-}
-
-void ShowEllipseResult()
-{
-    TheDocument().ShowFitResult(AngleToReference(gEllipseAngle, gRefAngle));
 }
 
 void PlaceRefLines()
@@ -67,11 +60,12 @@ WindowView *OtherWindow(WindowView *from)
     return from == data ? static_cast<WindowView *>(FryWindow()) : data;
 }
 
-// `to` shows the zoom that `from` shows.
+// `to` takes the zoom of `from`: the value itself, and the box and spinner that show it.
 void CopyZoom(WindowView *to, WindowView *from)
 {
     to->Zoom().SetText(from->Zoom().Text());
     to->Zoom().SetSpinner(from->Zoom().SpinnerValue());
+    ZoomOf(to) = ZoomOf(from);
 }
 
 } // namespace
@@ -80,7 +74,6 @@ void PropagateLinkedZoom(WindowView *from)
 {
     WindowView *other = OtherWindow(from);
     if (gZoomLinked && other) {
-        // The other window's change rules set its own zoom variable.
         CopyZoom(other, from);
         other->Relayout();
     }
@@ -98,7 +91,6 @@ void ToggleZoomLink(WindowView *from)
         return;
     // This window takes the other window's zoom as its own.
     CopyZoom(from, other);
-    ZoomOf(from) = LeadingNumber(from->Zoom().Text());
     from->Relayout();
 }
 

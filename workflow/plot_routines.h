@@ -10,8 +10,6 @@ void PlotFryPairs(int n);
 // PlotFryPairs(1..gNumPoints) in one pass.
 void PlotAllFryPairs();
 
-// Computes the ellipse's angle to the reference line and shows the ratio and that angle.
-void ShowEllipseResult();
 void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b, double angle);
 
 // Both reference lines along the stored slope: through the data plot's centre and through

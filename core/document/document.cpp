@@ -73,7 +73,7 @@ void Document::DeletePoint(int k)
     Q_EMIT PointRemoved(k);
 }
 
-void Document::AppendPoints(const std::vector<DataPoint> &points)
+void Document::AppendPoints(const std::vector<DataPoint> &points, bool fromFile)
 {
     m_state.points.reserve(m_state.points.size() + points.size());
     {
@@ -81,17 +81,7 @@ void Document::AppendPoints(const std::vector<DataPoint> &points)
         for (const DataPoint &p : points)
             AppendPoint(p.x, p.y);
     }
-    Q_EMIT PointsReplaced();
-    Q_EMIT ResultsChanged();
-}
-
-void Document::AppendPointsFromFile(const std::vector<DataPoint> &points)
-{
-    {
-        const QSignalBlocker quiet(this);
-        AppendPoints(points);
-    }
-    m_state.pointsFromFile = true;
+    m_state.pointsFromFile = fromFile;
     Q_EMIT PointsReplaced();
     Q_EMIT ResultsChanged();
 }
@@ -110,14 +100,12 @@ void Document::LoadFromFile(const DataFileContent &content)
         s.refAngle = content.refAngle;
         s.refLineComplete = true;
     }
-    if (s.ellipse[0] != 0) {
-        s.ellipse[2] = AngleToReference(s.ellipseAngle, s.refAngle);
-        s.shownFit = {true, s.ellipse[0], s.ellipse[1], s.ellipse[2]};
-    }
     {
         const QSignalBlocker quiet(this);
         Restore(s);
-        AppendPointsFromFile(content.points);
+        if (s.ellipse[0] != 0)
+            SetShownFit();
+        AppendPoints(content.points, true);
     }
     Q_EMIT PointsReplaced();
     Q_EMIT RefLineChanged();
@@ -162,17 +150,7 @@ void Document::FollowRefLine()
 {
     // The fit's angle is taken to the reference line: a new line changes it.
     if (m_state.shownFit.shown && m_state.ellipse[0] > 0)
-        ShowFitResult(AngleToReference(m_state.ellipseAngle, m_state.refAngle));
-}
-
-void Document::SetRefLineFromFile(double slope, double angle)
-{
-    m_state.refSlope = slope;
-    m_state.refAngle = angle;
-    m_state.refFromFile = true;
-    m_state.refLineComplete = true;
-    FollowRefLine();
-    Q_EMIT RefLineChanged();
+        ShowEllipseResult();
 }
 
 void Document::SetRefLineEnds(const LineEnds &ends)
@@ -208,11 +186,16 @@ void Document::SetEllipse(double major, double minor, double direction)
     Q_EMIT EllipseChanged();
 }
 
-void Document::ShowFitResult(double angleToReference)
+void Document::SetShownFit()
 {
     DocumentState &s = m_state;
-    s.ellipse[2] = angleToReference;
-    s.shownFit = {true, s.ellipse[0], s.ellipse[1], angleToReference};
+    s.ellipse[2] = AngleToReference(s.ellipseAngle, s.refAngle);
+    s.shownFit = {true, s.ellipse[0], s.ellipse[1], s.ellipse[2]};
+}
+
+void Document::ShowEllipseResult()
+{
+    SetShownFit();
     Q_EMIT EllipseChanged();
 }
 
@@ -231,14 +214,6 @@ bool Document::TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevisio
     m_state.objectiveFit = fit;
     Q_EMIT ResultsChanged();
     return true;
-}
-
-void Document::ClearObjectiveFit()
-{
-    if (!HasObjectiveFit())
-        return;
-    m_state.objectiveFit = ObjectiveFit();
-    Q_EMIT ResultsChanged();
 }
 
 void Document::Restore(const DocumentState &state)

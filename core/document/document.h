@@ -97,18 +97,15 @@ public:
     void DeletePoint(int k);
     // A new, empty document under the given name: no points, no reference line, no fit.
     void Reset(const QString &name = kUnnamedDataset);
-    // Adds many points at once (as far as the list holds them), announced as one change.
-    void AppendPoints(const std::vector<DataPoint> &points);
-    // Adds the points of a file at once and marks them as read.
-    void AppendPointsFromFile(const std::vector<DataPoint> &points);
+    // Adds many points at once (as far as the list holds them), announced as one change;
+    // points read from a file are marked so.
+    void AppendPoints(const std::vector<DataPoint> &points, bool fromFile = false);
     // A new document holding what a data file holds (a table of points holds only points).
     void LoadFromFile(const DataFileContent &content);
 
     // One click on the reference line: the first click fixes one end and leaves the line
     // pending, the second the other end and completes it.
     void ClickRefLine(double x, double y);
-    // The reference line of a file (its slope and angle); its ends follow the plot.
-    void SetRefLineFromFile(double slope, double angle);
     void SetRefLineEnds(const LineEnds &ends);
     void HideRefLine();
 
@@ -117,12 +114,11 @@ public:
     // The axes and direction of the ellipse; completes an open hand fit.
     void SetEllipse(double major, double minor, double direction);
     // The result boxes show the ellipse, its angle taken to the reference line.
-    void ShowFitResult(double angleToReference);
+    void ShowEllipseResult();
 
     void SetName(const QString &name);
     // A result of the objective fit, kept only when it was made from the points as they are.
     bool TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevision);
-    void ClearObjectiveFit();
 
     // Replaces the whole value (undo and redo); announces every kind of change.
     void Restore(const DocumentState &state);
@@ -142,6 +138,7 @@ Q_SIGNALS:
 private:
     void PointsEdited();
     void FollowRefLine();
+    void SetShownFit();
     DocumentState m_state;
     // Revisions are never given twice, so that one names one set of points even across undo.
     quint64 m_lastRevision = 0;

@@ -2,6 +2,7 @@
 
 #include "core/formats/inputfile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
@@ -183,23 +184,29 @@ PictureRead ReadPictureFile(const QString &path)
         return result;
 
     // The formats whose reader takes a short file for a whole one are checked against their own
-    // structure; the readers of the others fail on it.
+    // structure; the readers of the others fail on it. A file read whole for its check is
+    // decoded from memory, not read a second time.
     const QByteArray head = file.peek(64);
     if (head.startsWith("BM") && !BmpIsComplete(head, file.size())) {
         result.error = kInvalidPicture;
         return result;
     }
-    if (head.startsWith("GIF8") && !GifIsComplete(file.readAll())) {
-        result.error = kInvalidPicture;
-        return result;
+    const bool gif = head.startsWith("GIF8");
+    const bool jpeg = head.startsWith("\xFF\xD8");
+    QByteArray whole;
+    QBuffer buffer(&whole);
+    QIODevice *source = &file;
+    if (gif || jpeg) {
+        whole = file.readAll();
+        if (gif ? !GifIsComplete(whole) : !JpegIsComplete(whole)) {
+            result.error = kInvalidPicture;
+            return result;
+        }
+        buffer.open(QIODevice::ReadOnly);
+        source = &buffer;
     }
-    if (head.startsWith("\xFF\xD8") && !JpegIsComplete(file.readAll())) {
-        result.error = kInvalidPicture;
-        return result;
-    }
-    file.seek(0);
 
-    QImageReader reader(&file);
+    QImageReader reader(source);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kPictureAllocationLimitMB);
     const QSize header = reader.size();

@@ -210,12 +210,6 @@ QByteArray PointsCsv(const std::vector<DataPoint> &points)
     return out;
 }
 
-QString TooManyPointsMessage(int pointsNotRead)
-{
-    return QStringLiteral("The file holds more points than a dataset can: %1 points were not read.")
-        .arg(pointsNotRead);
-}
-
 PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &options)
 {
     PointsImport result;

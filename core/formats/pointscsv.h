@@ -42,7 +42,4 @@ struct PointsImport {
 // whole import.
 [[nodiscard]] PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &options = {});
 
-// The message the program shows when a file holds more points than a dataset can.
-[[nodiscard]] QString TooManyPointsMessage(int pointsNotRead);
-
 } // namespace fry
