@@ -127,6 +127,17 @@ inline QPoint PixelOf(PlotSurface *surface, double x, double y)
 }
 
 // Number of pixels of the retained drawing with a given colour (0x00BBGGRR).
+// A mark in a plot's top-left corner that only drawing the plot again takes away.
+inline void MarkCorner(PlotSurface *plot)
+{
+    plot->PSet(float(plot->ScaleLeft()), float(plot->ScaleTop()), 0x00FF00);
+}
+
+inline bool CornerMarked(PlotSurface *plot)
+{
+    return plot->Image().pixel(0, 0) == qRgb(0, 0xFF, 0);
+}
+
 inline int CountColour(const QImage &image, QRgb rgb)
 {
     int n = 0;

@@ -181,7 +181,9 @@ void TestPreferences::cancelRestoresOpeningValues()
     gPlotSize[3] = 7;
     const auto colours = gPlotColour;
     const auto sizes = gPlotSize;
-    const int layouts = frmData->LayoutCount();
+    TheDocument().AppendPoint(500, 500);
+    MarkCorner(DataCtl().picDataPlots);
+    QVERIFY(CornerMarked(DataCtl().picDataPlots));
     const int rebuilds = frmPlot->RebuildCount();
     RunDialog([](frmPreferences *d) {
         PrefCtl(d).optSymbolType[1]->click();
@@ -192,8 +194,9 @@ void TestPreferences::cancelRestoresOpeningValues()
     });
     QCOMPARE(gPlotColour, colours);
     QCOMPARE(gPlotSize, sizes);
-    // Both plots are laid out and redrawn all the same.
-    QVERIFY(frmData->LayoutCount() > layouts);
+    // Both plots are laid out and redrawn all the same: the mark is gone, the point drawn again.
+    QVERIFY(!CornerMarked(DataCtl().picDataPlots));
+    QVERIFY(CountColour(DataCtl().picDataPlots->Image(), qRgb(0, 0, 0)) > 0);
     QVERIFY(frmPlot->RebuildCount() > rebuilds);
 }
 
@@ -265,7 +268,9 @@ void TestPreferences::escapeCancels()
     gPlotSize[0] = 4;
     const auto colours = gPlotColour;
     const auto sizes = gPlotSize;
-    const int layouts = frmData->LayoutCount();
+    TheDocument().AppendPoint(500, 500);
+    MarkCorner(DataCtl().picDataPlots);
+    QVERIFY(CornerMarked(DataCtl().picDataPlots));
     RunDialog([](frmPreferences *d) {
         PrefCtl(d).optSymbolType[5]->click();
         QTest::mouseClick(PrefCtl(d).picColour[3], Qt::LeftButton);
@@ -277,7 +282,8 @@ void TestPreferences::escapeCancels()
     QVERIFY(!frmPrefs->isVisible());
     QCOMPARE(gPlotColour, colours);
     QCOMPARE(gPlotSize, sizes);
-    QVERIFY(frmData->LayoutCount() > layouts);
+    QVERIFY(!CornerMarked(DataCtl().picDataPlots));
+    QVERIFY(CountColour(DataCtl().picDataPlots->Image(), qRgb(0, 0, 0)) > 0);
     // The next opening shows the table's values again.
     int shownSize = 0;
     RunDialog([&shownSize](frmPreferences *d) {

@@ -267,16 +267,20 @@ void TestViews::typedZoom()
     if (QTest::currentTestFailed())
         return;
     const int beeps = platform::script::Beeps();
-    const int layouts = fry ? frmPlot->RebuildCount() : frmData->LayoutCount();
+    const int rebuilds = frmPlot->RebuildCount();
+    const double dataScale = DataCtl().picDataPlots->ScaleWidth();
     box->setText(typed);
     QCOMPARE(box->text(), shown);
     QCOMPARE(Spinner(fry)->value(), spinner);
     QCOMPARE(Zoom(fry), zoom);
     // The Fry plot is rebuilt once the typing has been handled, the data plot at once.
     if (fry && redrawn)
-        QTRY_VERIFY(frmPlot->RebuildCount() != layouts);
+        QTRY_VERIFY(frmPlot->RebuildCount() != rebuilds);
     QCoreApplication::processEvents();
-    QCOMPARE((fry ? frmPlot->RebuildCount() : frmData->LayoutCount()) != layouts, redrawn);
+    if (fry)
+        QCOMPARE(frmPlot->RebuildCount() != rebuilds, redrawn);
+    else // laid out again at the new zoom, or left as it was
+        QCOMPARE(DataCtl().picDataPlots->ScaleWidth() != dataScale, redrawn);
     QCOMPARE(platform::script::Beeps() > beeps, beep);
 }
 

@@ -227,7 +227,6 @@ void frmFryData::ResizeDataArea()
     PlaceTwips(scrlHorz, 36, scrollTop, plotWidth, kScrollBarThickness);
     PlaceTwips(scrlVert, nonNegative(W - kScrollBarThickness - 170), 792, kScrollBarThickness, plotHeight);
 
-    ++m_layoutCount;
     const double Wd = picDataPlots->ScaleWidth() / gDataZoom;
     const double Hd = picDataPlots->ScaleHeight() / gDataZoom;
     // Judged by whether points were added since the reset, not by the box's values: points

@@ -33,7 +33,6 @@ public:
 
     void Load(); // the window's load handler
     void RedrawDataPoints() override;
-    [[nodiscard]] int LayoutCount() const { return m_layoutCount; }
 
     // DataView
     QWidget *Widget() override { return this; }
@@ -106,7 +105,6 @@ private:
     int16_t mLastVertValue = 0;
     bool mNoScroll = false;
     bool mNameFromCode = false; // the name box is being written by the program, not typed
-    int m_layoutCount = 0;      // how many times the data plot was laid out and redrawn
 };
 
 } // namespace fry
