@@ -3,6 +3,7 @@
 
 #include "core/formats/datafile.h"
 #include "workflow/document_routines.h"
+#include "workflow/session_routines.h"
 #include "core/geometry/zoom.h"
 #include "util/textfields.h"
 

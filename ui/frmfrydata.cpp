@@ -10,6 +10,7 @@
 #include "workflow/dataset_routines.h"
 #include "workflow/export_routines.h"
 #include "workflow/document_routines.h"
+#include "workflow/session_routines.h"
 #include "workflow/commands.h"
 #include "workflow/picture_routines.h"
 #include "workflow/plot_routines.h"

@@ -9,6 +9,7 @@
 #include "workflow/commands.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/document_routines.h"
+#include "workflow/session_routines.h"
 #include "workflow/export_routines.h"
 #include "workflow/objectivefit_routines.h"
 #include "workflow/plot_routines.h"

@@ -3,6 +3,7 @@
 #include "core/document/document.h"
 #include "core/document/picturestate.h"
 #include "workflow/document_routines.h"
+#include "workflow/session_routines.h"
 #include "workflow/program.h"
 #include "ui/frmfrydata.h"
 #include "ui/frmfryplot.h"

@@ -54,6 +54,39 @@ void LoadDataFile()
     LoadDataFromPath(path);
 }
 
+bool ConfirmDiscardChanges()
+{
+    if (!DocumentModified() || ChangesAnswered())
+        return true;
+    const QString text =
+        QStringLiteral("The dataset \"%1\" has changes that are not saved.").arg(DocumentTitle());
+    switch (platform::AskSaveChanges(DataWindow()->Widget(), QStringLiteral("Tarnwick"), text)) {
+    case platform::SaveChoice::Save:
+        return SaveDataFile();
+    case platform::SaveChoice::Discard:
+        return true;
+    case platform::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void OpenRecentFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        ForgetRecentFile(path);
+        platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                              QStringLiteral("The data file \"%1\" is no longer there. It has been taken off "
+                                             "the list of recent files.")
+                                  .arg(QDir::toNativeSeparators(path)),
+                              platform::MessageIcon::Warning);
+        return;
+    }
+    if (!ConfirmDiscardChanges())
+        return;
+    LoadDataFromPath(path);
+}
+
 bool LoadDataFromPath(const QString &path)
 {
     // Nothing of the dataset in memory changes until the file has been read and found to be

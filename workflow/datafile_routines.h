@@ -8,8 +8,13 @@ namespace fry {
 
 // The Open dialog of data files and pictures; an empty path when cancelled.
 [[nodiscard]] QString ShowOpenDialog();
+// Before unsaved changes would be lost, asks whether to save them. True to go on (nothing to
+// lose, saved, or discarded); false when the user cancels or the save fails or is cancelled.
+[[nodiscard]] bool ConfirmDiscardChanges();
 // Asks about unsaved changes first; a cancelled question or dialog keeps the dataset.
 void LoadDataFile();
+// A recent file chosen from the menu: read it, or, when it is gone, say so and drop it.
+void OpenRecentFile(const QString &path);
 // The part of LoadDataFile after the dialog; false when the file was not read.
 bool LoadDataFromPath(const QString &path);
 // True when the dataset was written; false when the dialog was cancelled or writing failed.

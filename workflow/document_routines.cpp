@@ -4,13 +4,9 @@
 #include "core/document/session.h"
 #include "core/document/recentfiles.h"
 #include "workflow/commands.h"
-#include "workflow/datafile_routines.h"
 #include "workflow/program.h"
-#include "workflow/settings_routines.h"
 #include "workflow/views.h"
-#include "platform/dialogs.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QUndoStack>
 
@@ -33,10 +29,6 @@ void ShowDocumentState()
     if (FryView *fry = FryWindow())
         fry->ShowDocument(title, modified);
 }
-
-} // namespace
-
-namespace {
 
 // The history, with the document's title and modified mark following its clean state.
 QUndoStack &History()
@@ -85,37 +77,14 @@ void DocumentSaved(const QString &path)
     ShowDocumentState();
 }
 
-bool ConfirmDiscardChanges()
+bool ChangesAnswered()
 {
-    if (!DocumentModified() || gAnsweredGeneration == gHistoryGeneration)
-        return true;
-    const QString text =
-        QStringLiteral("The dataset \"%1\" has changes that are not saved.").arg(DocumentTitle());
-    switch (platform::AskSaveChanges(DataWindow()->Widget(), QStringLiteral("Tarnwick"), text)) {
-    case platform::SaveChoice::Save:
-        return SaveDataFile();
-    case platform::SaveChoice::Discard:
-        return true;
-    case platform::SaveChoice::Cancel:
-        break;
-    }
-    return false;
+    return gAnsweredGeneration == gHistoryGeneration;
 }
 
-void QuitProgram()
+void NoteChangesAnswered()
 {
-    if (ConfirmDiscardChanges())
-        EndProgram();
-}
-
-bool CommitSessionData(bool interactionAllowed)
-{
-    if (interactionAllowed && !ConfirmDiscardChanges())
-        return false;
-    // The windows may be closed after this without another question about the same changes.
     gAnsweredGeneration = gHistoryGeneration;
-    SaveSettings();
-    return true;
 }
 
 QStringList RecentDataFiles()
@@ -130,23 +99,13 @@ void NoteRecentFile(const QString &path)
         data->ShowRecentFiles(RecentDataFiles());
 }
 
-void OpenRecentFile(const QString &path)
+void ForgetRecentFile(const QString &path)
 {
-    if (!QFileInfo(path).isFile()) {
-        QStringList files = RecentDataFiles();
-        files.removeAll(path);
-        SetRecentFiles(gFileMenuArray, files);
-        DataWindow()->ShowRecentFiles(files);
-        platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
-                              QStringLiteral("The data file \"%1\" is no longer there. It has been taken off "
-                                             "the list of recent files.")
-                                  .arg(QDir::toNativeSeparators(path)),
-                              platform::MessageIcon::Warning);
-        return;
-    }
-    if (!ConfirmDiscardChanges())
-        return;
-    LoadDataFromPath(path);
+    QStringList files = RecentDataFiles();
+    files.removeAll(path);
+    SetRecentFiles(gFileMenuArray, files);
+    if (DataView *data = DataWindow())
+        data->ShowRecentFiles(files);
 }
 
 } // namespace fry
