@@ -25,13 +25,18 @@ const char *const kDescription =
     "95 % confidence region) and prints one CSV header line and one row per file:\n"
     "\n"
     "  file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,\n"
-    "  ref_deg,to_ref_deg,resamples,seconds,error\n"
+    "  ref_deg,to_ref_deg,resamples,seconds,error,note\n"
     "\n"
     "R is the axial ratio; axis_deg the long axis's direction counter-clockwise from +x, in (-90, 90];\n"
     "_low and _high the 95 % interval (axis_low_deg may exceed axis_high_deg when the interval\n"
     "crosses +-90); ref_deg the file's reference-line angle and to_ref_deg the long axis relative to\n"
     "it (both empty without a reference line); resamples the resamples that gave a fit; seconds the\n"
-    "fit's time; error empty or a one-line reason (unreadable file, too few points, no ellipse fits).\n"
+    "fit's time; error empty or a one-line reason (unreadable file, not a Tarnwick data file, too few\n"
+    "points, no ellipse fits); note empty or warnings joined by \"; \": \"no strain detected\" (the\n"
+    "95 % region holds R = 1, so the long axis has no direction: axis_deg, axis_low_deg,\n"
+    "axis_high_deg and to_ref_deg are empty) and \"few points: wide interval\" (fewer than %1\n"
+    "distinct points).\n"
+    "Scripts may read the columns by position: later versions add columns only after note.\n"
     "\n"
     "Exit status: 0 when every file was fitted, 1 when any row has an error, 2 for bad usage.";
 
@@ -55,6 +60,12 @@ ResultsReport FitFile(const QString &path, const ObjectiveFitOptions &options, b
     const DataFileContent content = ReadDataFile(file.readAll());
     if (file.error() != QFileDevice::NoError) {
         row.error = QStringLiteral("cannot read the file: %1").arg(file.errorString());
+        return row;
+    }
+    // A picture or prose reads as no points at all: say what it is rather than "too few points:
+    // 0". Name and points stay empty, as nothing of the format was read.
+    if (!content.recognised) {
+        row.error = QStringLiteral("not a Tarnwick data file");
         return row;
     }
     row.datasetName = content.name;
@@ -97,7 +108,7 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
 {
     const ObjectiveFitOptions defaults;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.setApplicationDescription(QString::fromLatin1(kDescription).arg(kObjectiveFitFewPoints));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption resamples(
         QStringLiteral("resamples"),

@@ -1,9 +1,12 @@
+#include "core/formats/datafile.h"
+#include "core/strain/objectivefit.h"
 #include "csvrows.h"
+#include "poissondisc.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include "core/strain/objectivefit.h"
-
 #include <QTest>
 
 #include <cmath>
@@ -18,6 +21,8 @@ private Q_SLOTS:
     void samplesWithinTheirIntervals();
     void errorRows_data();
     void errorRows();
+    void notes_data();
+    void notes();
     void badUsage_data();
     void badUsage();
     void help();
@@ -27,7 +32,7 @@ private Q_SLOTS:
 namespace {
 
 const QString kHeader = QStringLiteral("file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,"
-                                       "ref_deg,to_ref_deg,resamples,seconds,error");
+                                       "ref_deg,to_ref_deg,resamples,seconds,error,note");
 
 struct Run {
     int exitCode = -1;
@@ -80,7 +85,7 @@ void TestFitCli::samplesWithinTheirIntervals()
     for (size_t k = 0; k < 3; ++k) {
         const QStringList &row = rows[k + 1];
         const Expected &e = expected[k];
-        QCOMPARE(row.size(), 14);
+        QCOMPARE(row.size(), 15);
         QCOMPARE(row[0], files[qsizetype(k)]);
         QVERIFY(row[1].startsWith(QStringLiteral("synthetic ")));
         QCOMPARE(row[2], QStringLiteral("300"));
@@ -94,6 +99,7 @@ void TestFitCli::samplesWithinTheirIntervals()
         QCOMPARE(row[11], QStringLiteral("500"));
         QVERIFY(row[12].toDouble() > 0);
         QCOMPARE(row[13], QString());
+        QCOMPARE(row[14], QString()); // 300 points, strain found: nothing to warn of
     }
 }
 
@@ -114,6 +120,18 @@ void TestFitCli::errorRows_data()
         line += QByteArray::number(k * 10) + ' ' + QByteArray::number(k * 5) + "\r\n";
     QTest::newRow("points on one line") << line << "no ellipse fits these points (do they lie on one line?)"
                                         << "40";
+
+    // Neither reads as a single point; the error must not send the user looking for lost points.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 120, 40));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+    const QString notData = QStringLiteral("not a Tarnwick data file");
+    QTest::newRow("picture") << png << notData << QString();
+    QTest::newRow("prose") << QByteArray("Field notes, outcrop 4\r\nFoliation steep; quartz flattened.\r\n")
+                           << notData << QString();
 }
 
 void TestFitCli::errorRows()
@@ -134,13 +152,65 @@ void TestFitCli::errorRows()
     QCOMPARE(run.exitCode, 1);
     const auto rows = CsvRows(run.out);
     QCOMPARE(rows.size(), size_t(3));
-    QCOMPARE(rows[1].size(), 14);
+    QCOMPARE(rows[1].size(), 15);
     QCOMPARE(rows[1][0], path);
     QCOMPARE(rows[1][2], points);
     QCOMPARE(rows[1][3], QString());
     QCOMPARE(rows[1][13], error);
+    QCOMPARE(rows[1][14], QString());
     QCOMPARE(rows[2][13], QString());
     QCOMPARE(rows[2][11], QStringLiteral("20"));
+}
+
+void TestFitCli::notes_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<uint64_t>("seed");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("axisShown");
+
+    QTest::newRow("40 strained points: wide interval")
+        << 40 << 5.0 << -35.0 << uint64_t(5) << "few points: wide interval" << true;
+    QTest::newRow("300 undeformed points: no strain, no axis")
+        << 300 << 1.0 << 0.0 << uint64_t(2) << "no strain detected" << false;
+}
+
+void TestFitCli::notes()
+{
+    QFETCH(int, points);
+    QFETCH(double, ratio);
+    QFETCH(double, degrees);
+    QFETCH(uint64_t, seed);
+    QFETCH(QString, note);
+    QFETCH(bool, axisShown);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("generated.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // A reference line at 45 degrees, so that to_ref_deg would have a value if the axis had one.
+    const auto sample =
+        fry::validation::StrainedPoissonDisc(points, ratio, degrees * fry::kTruePi / 180, 100, seed);
+    file.write(fry::WriteDataFile(QStringLiteral("generated"), 0, 0, 0, 1.0, sample.points));
+    file.close();
+
+    const Run run = RunFit({path});
+    QCOMPARE(run.exitCode, 0); // a note is no error
+    const auto rows = CsvRows(run.out);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0].size(), 15);
+    QCOMPARE(rows[0].last(), QStringLiteral("note"));
+    const QStringList &row = rows[1];
+    QCOMPARE(row.size(), 15);
+    QCOMPARE(row[2], QString::number(points));
+    QVERIFY(row[3].toDouble() >= 1);
+    QCOMPARE(row[9], QStringLiteral("45"));
+    QCOMPARE(row[13], QString());
+    QCOMPARE(row[14], note);
+    for (const int axisColumn : {6, 7, 8, 10})
+        QVERIFY2(row[axisColumn].isEmpty() != axisShown,
+                 qPrintable(rows[0][axisColumn] + ": " + row[axisColumn]));
 }
 
 void TestFitCli::badUsage_data()
@@ -178,6 +248,8 @@ void TestFitCli::help()
     const QString out = QString::fromUtf8(run.out);
     for (const char *text :
          {"--resamples <N>", "--seed <S>", "--sector <DEG>", "axis_low_deg,axis_high_deg,",
+          "seconds,error,note\n", "not a Tarnwick data file", "no strain detected",
+          "few points: wide interval",
           "Exit status: 0 when every file was fitted, 1 when any row has an error, 2 for bad usage."})
         QVERIFY2(out.contains(QLatin1String(text)), text);
 }

@@ -15,6 +15,8 @@ using namespace fry;
 using fry::test::CsvRows;
 
 Q_DECLARE_METATYPE(fry::ResultsReport)
+Q_DECLARE_METATYPE(fry::ObjectiveFit)
+Q_DECLARE_METATYPE(fry::LengthScale)
 
 // The results report: every field of the worked example (hand fit only) and of a sample of
 // known strain (both fits), in CSV and in the aligned text.
@@ -28,6 +30,10 @@ private Q_SLOTS:
     void missingResultsLeaveFieldsEmpty();
     void batchFitRows_data();
     void batchFitRows();
+    void notesAndAxisCells_data();
+    void notesAndAxisCells();
+    void lengthsInUnit_data();
+    void lengthsInUnit();
 };
 
 namespace {
@@ -66,6 +72,15 @@ ResultsReport WorkedExampleReport()
     return r;
 }
 
+// The value on the text report's line that starts with `label`; "(no line)" when none does.
+QString TextValue(const QString &text, const QString &label)
+{
+    for (const QString &line : text.split(QStringLiteral("\r\n")))
+        if (line.startsWith(label))
+            return line.mid(label.size()).trimmed();
+    return QStringLiteral("(no line)");
+}
+
 double Number(const Fields &f, const char *name)
 {
     bool ok = false;
@@ -77,13 +92,19 @@ double Number(const Fields &f, const char *name)
 
 void TestResultsReport::workedExampleCsv()
 {
+    // Scripts read the columns by position: new ones are only appended.
+    QCOMPARE(ResultsCsvHeader(kReportLayout),
+             QByteArray(
+                 "dataset,data_file,photograph,points,ref_deg,hand_major,hand_minor,hand_R,hand_axis_deg,"
+                 "hand_to_ref_deg,objective_R,objective_R_low,objective_R_high,objective_axis_deg,"
+                 "objective_axis_low_deg,objective_axis_high_deg,objective_to_ref_deg,objective_to_ref_"
+                 "low_deg,objective_to_ref_high_deg,resamples,sector_deg,version,date,note,length_unit\r\n"));
     const QByteArray csv = ResultsCsv({WorkedExampleReport()});
-    QVERIFY(csv.startsWith("dataset,data_file,photograph,points,ref_deg,"));
     QVERIFY(csv.endsWith("\r\n"));
     const auto rows = ParseCsv(csv);
     QCOMPARE(rows.size(), size_t(1));
     const Fields &f = rows[0];
-    QCOMPARE(f.size(), size_t(23));
+    QCOMPARE(f.size(), size_t(25));
     QCOMPARE(f.at("dataset"), QStringLiteral("quartzite A"));
     QCOMPARE(f.at("data_file"), QStringLiteral("/home/geo/quartzite A.txt"));
     QCOMPARE(f.at("photograph"), QString());
@@ -102,6 +123,8 @@ void TestResultsReport::workedExampleCsv()
         QVERIFY2(f.at(QLatin1String(empty)).isEmpty(), empty);
     QCOMPARE(f.at("version"), QStringLiteral("3.1"));
     QCOMPARE(f.at("date"), QStringLiteral("2025-03-14"));
+    QCOMPARE(f.at("note"), QString());
+    QCOMPARE(f.at("length_unit"), QStringLiteral("data units"));
 }
 
 void TestResultsReport::knownStrainCsv()
@@ -167,7 +190,7 @@ void TestResultsReport::textMatchesCsv()
     QCOMPARE(blocks.size(), 2);
     for (int b = 0; b < 2; ++b) {
         const QStringList lines = blocks[b].split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 23);
+        QCOMPARE(size_t(lines.size()), csv[size_t(b)].size());
         // Values start in one column: where the first line's value, the dataset name, starts.
         const qsizetype column = lines[0].indexOf(csv[size_t(b)].at("dataset"));
         QVERIFY(column > qsizetype(QStringLiteral("Dataset").size()));
@@ -178,7 +201,8 @@ void TestResultsReport::textMatchesCsv()
         }
         QCOMPARE(values[0], csv[size_t(b)].at("dataset"));
         QCOMPARE(values[7], csv[size_t(b)].at("hand_R"));
-        QCOMPARE(values.last(), csv[size_t(b)].at("date"));
+        QCOMPARE(values[22], csv[size_t(b)].at("date"));
+        QCOMPARE(values.last(), csv[size_t(b)].at("length_unit")); // no scale: the same words
         QVERIFY(lines[10].startsWith(QStringLiteral("Objective fit: R")));
         QCOMPARE(lines[10].trimmed(), lines[10]); // no value, no trailing blanks
     }
@@ -214,7 +238,7 @@ void TestResultsReport::missingResultsLeaveFieldsEmpty()
 
 void TestResultsReport::batchFitRows_data()
 {
-    // The batch fit's rows byte for byte: its 14 columns, LF line ends, the seconds to the
+    // The batch fit's rows byte for byte: its 15 columns, LF line ends, the seconds to the
     // millisecond, and only what each outcome knows.
     QTest::addColumn<ResultsReport>("report");
     QTest::addColumn<QByteArray>("row");
@@ -226,7 +250,7 @@ void TestResultsReport::batchFitRows_data()
     QTest::newRow("unreadable file")
         << unreadable
         << QByteArray("\"/data/missing, \"\"odd\"\".txt\",,,,,,,,,,,,,cannot read the file: No such file or "
-                      "directory\n");
+                      "directory,\n");
 
     ResultsReport few;
     few.dataFile = QStringLiteral("few.txt");
@@ -234,14 +258,14 @@ void TestResultsReport::batchFitRows_data()
     few.points = 5;
     few.refAngle = 0.25 * kProgramPi;
     few.error = QStringLiteral("too few points");
-    QTest::newRow("too few points") << few << QByteArray("few.txt,five,5,,,,,,,45,,,,too few points\n");
+    QTest::newRow("too few points") << few << QByteArray("few.txt,five,5,,,,,,,45,,,,too few points,\n");
 
     ResultsReport failed = few;
     failed.refAngle = std::nullopt;
     failed.objectiveFit = ObjectiveFit(); // estimate not ok
     failed.fitSeconds = 0.0125;
     failed.error = QStringLiteral("no ellipse fits");
-    QTest::newRow("no ellipse") << failed << QByteArray("few.txt,five,5,,,,,,,,,,0.013,no ellipse fits\n");
+    QTest::newRow("no ellipse") << failed << QByteArray("few.txt,five,5,,,,,,,,,,0.013,no ellipse fits,\n");
 
     ObjectiveFit fit;
     fit.estimate.ok = true;
@@ -252,6 +276,7 @@ void TestResultsReport::batchFitRows_data()
     fit.angleLow = 80 * kProgramPi / 180;
     fit.angleHigh = -80 * kProgramPi / 180;
     fit.resamplesUsed = 40;
+    fit.pointsUsed = 300;
     ResultsReport fitted;
     fitted.dataFile = QStringLiteral("a.txt");
     fitted.datasetName = QStringLiteral("A");
@@ -260,11 +285,23 @@ void TestResultsReport::batchFitRows_data()
     fitted.objectiveFit = fit;
     fitted.fitSeconds = 1.5;
     fitted.handFit = HandFit{5, 2, 0}; // not a column of the batch fit
-    QTest::newRow("fitted") << fitted << QByteArray("a.txt,A,300,2.5,2.25,2.75,90,80,-80,45,45,40,1.500,\n");
+    QTest::newRow("fitted") << fitted << QByteArray("a.txt,A,300,2.5,2.25,2.75,90,80,-80,45,45,40,1.500,,\n");
+
+    // The fit keeps an estimate's angle when no strain is detected; it must not be printed as a
+    // zero-width interval.
+    ResultsReport unstrained = fitted;
+    unstrained.objectiveFit->estimate.ratio = 1.25;
+    unstrained.objectiveFit->ratioLow = 1;
+    unstrained.objectiveFit->ratioHigh = 1.5;
+    unstrained.objectiveFit->angleLow = unstrained.objectiveFit->angleHigh = 0.5 * kProgramPi;
+    unstrained.objectiveFit->noStrain = true;
+    QTest::newRow("no strain") << unstrained
+                               << QByteArray("a.txt,A,300,1.25,1,1.5,,,,45,,40,1.500,,no strain detected\n");
+
     fitted.objectiveFit->resamplesUsed = 1;
     fitted.refAngle = std::nullopt;
     QTest::newRow("fitted without interval or reference line")
-        << fitted << QByteArray("a.txt,A,300,2.5,,,90,,,,,1,1.500,\n");
+        << fitted << QByteArray("a.txt,A,300,2.5,,,90,,,,,1,1.500,,\n");
 }
 
 void TestResultsReport::batchFitRows()
@@ -273,9 +310,130 @@ void TestResultsReport::batchFitRows()
     QFETCH(QByteArray, row);
     QCOMPARE(ResultsCsvHeader(kBatchFitLayout),
              QByteArray("file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,ref_deg,to_ref_"
-                        "deg,resamples,seconds,error\n"));
+                        "deg,resamples,seconds,error,note\n"));
     QCOMPARE(ResultsCsvRow(report, kBatchFitLayout), row);
     QCOMPARE(ResultsCsv({report}, kBatchFitLayout), ResultsCsvHeader(kBatchFitLayout) + row);
+}
+
+void TestResultsReport::notesAndAxisCells_data()
+{
+    // What the fit found, the note both layouts give, and whether the long axis and the angles
+    // derived from it have values.
+    QTest::addColumn<ObjectiveFit>("fit");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("axisShown");
+
+    ObjectiveFit strained;
+    strained.estimate.ok = true;
+    strained.estimate.ratio = 2;
+    strained.estimate.angle = 0.5;
+    strained.ratioLow = 1.75;
+    strained.ratioHigh = 2.25;
+    strained.angleLow = 0.25;
+    strained.angleHigh = 0.75;
+    strained.resamplesUsed = 500;
+    strained.pointsUsed = kObjectiveFitFewPoints;
+    QTest::newRow("strain, 100 points") << strained << "" << true;
+    strained.pointsUsed = kObjectiveFitFewPoints - 1;
+    QTest::newRow("strain, 99 points") << strained << "few points: wide interval" << true;
+
+    // The fit gives a no-strain region a zero-width interval at the estimate's angle.
+    ObjectiveFit unstrained = strained;
+    unstrained.estimate.ratio = 1.1;
+    unstrained.ratioLow = 1;
+    unstrained.ratioHigh = 1.3;
+    unstrained.angleLow = unstrained.angleHigh = unstrained.estimate.angle;
+    unstrained.noStrain = true;
+    unstrained.pointsUsed = 300;
+    QTest::newRow("no strain, 300 points") << unstrained << "no strain detected" << false;
+    unstrained.pointsUsed = kMinPointsForObjectiveFit;
+    QTest::newRow("no strain, 30 points")
+        << unstrained << "no strain detected; few points: wide interval" << false;
+
+    // A failed fit has nothing to warn about: its error says why there is no result.
+    ObjectiveFit failed;
+    failed.pointsUsed = 40;
+    QTest::newRow("no ellipse, 40 points") << failed << "" << false;
+}
+
+void TestResultsReport::notesAndAxisCells()
+{
+    QFETCH(ObjectiveFit, fit);
+    QFETCH(QString, note);
+    QFETCH(bool, axisShown);
+    ResultsReport r;
+    r.points = fit.pointsUsed;
+    r.refAngle = 0.25; // angles to the reference line would have values
+    r.objectiveFit = fit;
+
+    const auto report = ParseCsv(ResultsCsv({r}));
+    QCOMPARE(report.size(), size_t(1));
+    QCOMPARE(report[0].at("note"), note);
+    QCOMPARE(report[0].at("objective_R").isEmpty(), !fit.estimate.ok);
+    for (const char *axis : {"objective_axis_deg", "objective_axis_low_deg", "objective_axis_high_deg",
+                             "objective_to_ref_deg", "objective_to_ref_low_deg", "objective_to_ref_high_deg"})
+        QVERIFY2(report[0].at(QLatin1String(axis)).isEmpty() != axisShown, axis);
+
+    const auto batch = ParseCsv(ResultsCsv({r}, kBatchFitLayout));
+    QCOMPARE(batch.size(), size_t(1));
+    QCOMPARE(batch[0].at("note"), note);
+    QCOMPARE(batch[0].at("R_low"), report[0].at("objective_R_low"));
+    for (const char *axis : {"axis_deg", "axis_low_deg", "axis_high_deg", "to_ref_deg"})
+        QVERIFY2(batch[0].at(QLatin1String(axis)).isEmpty() != axisShown, axis);
+
+    const QString text = QString::fromUtf8(ResultsText({r}));
+    QCOMPARE(TextValue(text, QStringLiteral("Note")), note);
+    QCOMPARE(TextValue(text, QStringLiteral("Objective fit: long axis (deg)")),
+             report[0].at("objective_axis_deg"));
+}
+
+void TestResultsReport::lengthsInUnit_data()
+{
+    // The worked example's hand fit is 412.5 by 236.75 data units.
+    QTest::addColumn<LengthScale>("scale");
+    QTest::addColumn<QStringList>("csv");  // hand_major, hand_minor, length_unit
+    QTest::addColumn<QStringList>("text"); // the text report's major semi-axis and length unit
+
+    QTest::newRow("no scale") << LengthScale() << QStringList{"412.5", "236.75", "data units"}
+                              << QStringList{"412.5", "data units"};
+    QTest::newRow("scale of zero, unit set: still data units")
+        << LengthScale{0, LengthUnit::Centimetre} << QStringList{"412.5", "236.75", "data units"}
+        << QStringList{"412.5", "data units"};
+    QTest::newRow("10 data units a mm")
+        << ScaleFromLength(10, 1, LengthUnit::Millimetre) << QStringList{"41.25", "23.675", "mm"}
+        << QStringList{"41.25 mm", "mm"};
+    QTest::newRow("2 um a data unit, ASCII in the CSV")
+        << ScaleFromLength(1, 2, LengthUnit::Micrometre) << QStringList{"825", "473.5", "um"}
+        << QStringList{QStringLiteral("825 \u00B5m"), QStringLiteral("\u00B5m")};
+    QTest::newRow("250 data units a cm")
+        << ScaleFromLength(250, 1, LengthUnit::Centimetre) << QStringList{"1.65", "0.947", "cm"}
+        << QStringList{"1.65 cm", "cm"};
+    QTest::newRow("1000 data units a m")
+        << ScaleFromLength(1000, 1, LengthUnit::Metre) << QStringList{"0.4125", "0.23675", "m"}
+        << QStringList{"0.4125 m", "m"};
+}
+
+void TestResultsReport::lengthsInUnit()
+{
+    QFETCH(LengthScale, scale);
+    QFETCH(QStringList, csv);
+    QFETCH(QStringList, text);
+    ResultsReport r = WorkedExampleReport();
+    r.scale = scale;
+    const QByteArray bytes = ResultsCsv({r});
+    const auto rows = ParseCsv(bytes);
+    QCOMPARE(rows.size(), size_t(1));
+    const Fields &f = rows[0];
+    QCOMPARE(f.at("hand_major"), csv[0]);
+    QCOMPARE(f.at("hand_minor"), csv[1]);
+    QCOMPARE(f.at("length_unit"), csv[2]);
+    // A ratio and angles have no unit: they read the same with any scale.
+    QCOMPARE(Number(f, "hand_R"), 412.5 / 236.75);
+    QVERIFY(std::fabs(Number(f, "hand_axis_deg") + 31.5) < 1e-9);
+
+    const QString report = QString::fromUtf8(ResultsText({r}));
+    QCOMPARE(TextValue(report, QStringLiteral("Hand fit: major semi-axis")), text[0]);
+    QCOMPARE(TextValue(report, QStringLiteral("Length unit")), text[1]);
 }
 
 QTEST_GUILESS_MAIN(TestResultsReport)

@@ -18,6 +18,7 @@ struct Column {
     const char *name;  // CSV header
     const char *label; // text report; only the report's columns have one
     Field value;
+    Field text = nullptr; // the text report's form of the value, when it differs from the CSV's
 };
 
 std::optional<double> DegreesToRef(std::optional<double> ref, double angle)
@@ -43,6 +44,20 @@ const ObjectiveFit *Interval(const ResultsReport &r)
 {
     const ObjectiveFit *f = Objective(r);
     return f && f->resamplesUsed >= 2 ? f : nullptr;
+}
+
+// The objective fit when its long axis means something: with no strain detected the region
+// holds every direction, and the estimate's angle is noise.
+const ObjectiveFit *Axis(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Objective(r);
+    return f && !f->noStrain ? f : nullptr;
+}
+
+const ObjectiveFit *AxisInterval(const ResultsReport &r)
+{
+    const ObjectiveFit *f = Interval(r);
+    return f && !f->noStrain ? f : nullptr;
 }
 
 QString Points(const ResultsReport &r)
@@ -75,26 +90,38 @@ QString ObjectiveRatioHigh(const ResultsReport &r)
 
 QString ObjectiveAxis(const ResultsReport &r)
 {
-    const ObjectiveFit *f = Objective(r);
+    const ObjectiveFit *f = Axis(r);
     return f ? FullPrecision(AxisDegrees(f->estimate.angle)) : QString();
 }
 
 QString ObjectiveAxisLow(const ResultsReport &r)
 {
-    const ObjectiveFit *f = Interval(r);
+    const ObjectiveFit *f = AxisInterval(r);
     return f ? FullPrecision(AxisDegrees(f->angleLow)) : QString();
 }
 
 QString ObjectiveAxisHigh(const ResultsReport &r)
 {
-    const ObjectiveFit *f = Interval(r);
+    const ObjectiveFit *f = AxisInterval(r);
     return f ? FullPrecision(AxisDegrees(f->angleHigh)) : QString();
 }
 
 QString ObjectiveToRef(const ResultsReport &r)
 {
-    const ObjectiveFit *f = Objective(r);
+    const ObjectiveFit *f = Axis(r);
     return f ? FullPrecision(DegreesToRef(r.refAngle, f->estimate.angle)) : QString();
+}
+
+QString ObjectiveToRefLow(const ResultsReport &r)
+{
+    const ObjectiveFit *f = AxisInterval(r);
+    return f ? FullPrecision(DegreesToRef(r.refAngle, f->angleLow)) : QString();
+}
+
+QString ObjectiveToRefHigh(const ResultsReport &r)
+{
+    const ObjectiveFit *f = AxisInterval(r);
+    return f ? FullPrecision(DegreesToRef(r.refAngle, f->angleHigh)) : QString();
 }
 
 QString Resamples(const ResultsReport &r)
@@ -103,16 +130,57 @@ QString Resamples(const ResultsReport &r)
     return f ? QString::number(f->resamplesUsed) : QString();
 }
 
-constexpr std::array<Column, 23> kReportColumns = {{
+// The warnings the windows show beside a fit, most telling first.
+QString Notes(const ResultsReport &r)
+{
+    QStringList notes;
+    if (const ObjectiveFit *f = Objective(r)) {
+        if (f->noStrain)
+            notes << QStringLiteral("no strain detected");
+        if (f->pointsUsed < kObjectiveFitFewPoints)
+            notes << QStringLiteral("few points: wide interval");
+    }
+    return notes.join(QLatin1String("; "));
+}
+
+// A length in the report's unit: the scale's when it has one, else data units.
+QString Length(const ResultsReport &r, std::optional<double> dataLength)
+{
+    return dataLength ? FullPrecision(r.scale.FromDataUnits(*dataLength)) : QString();
+}
+
+// The text report names a real unit after each length; data units read as they always have.
+QString WithUnit(const ResultsReport &r, const QString &length)
+{
+    return r.scale.valid() && !length.isEmpty() ? length + QLatin1Char(' ') + r.scale.UnitLabel() : length;
+}
+
+// The unit in ASCII for files: "um" rather than the symbol.
+QString LengthUnitWord(const ResultsReport &r)
+{
+    return r.scale.valid() ? UnitWord(r.scale.unit) : r.scale.UnitLabel();
+}
+
+QString HandMajor(const ResultsReport &r)
+{
+    return Length(r, Hand(r) ? std::optional(Hand(r)->major) : std::nullopt);
+}
+
+QString HandMinor(const ResultsReport &r)
+{
+    return Length(r, Hand(r) ? std::optional(Hand(r)->minor) : std::nullopt);
+}
+
+constexpr std::array<Column, 25> kReportColumns = {{
     {"dataset", "Dataset", [](const ResultsReport &r) { return r.datasetName; }},
     {"data_file", "Data file", [](const ResultsReport &r) { return r.dataFile; }},
     {"photograph", "Photograph", [](const ResultsReport &r) { return r.photographFile; }},
     {"points", "Points", Points},
     {"ref_deg", "Reference line (deg)", RefDegrees},
-    {"hand_major", "Hand fit: major semi-axis",
-     [](const ResultsReport &r) { return Hand(r) ? FullPrecision(Hand(r)->major) : QString(); }},
-    {"hand_minor", "Hand fit: minor semi-axis",
-     [](const ResultsReport &r) { return Hand(r) ? FullPrecision(Hand(r)->minor) : QString(); }},
+    {"hand_major", "Hand fit: major semi-axis", HandMajor,
+     [](const ResultsReport &r) { return WithUnit(r, HandMajor(r)); }},
+    {"hand_minor", "Hand fit: minor semi-axis", HandMinor,
+     [](const ResultsReport &r) { return WithUnit(r, HandMinor(r)); }},
     {"hand_R", "Hand fit: R",
      [](const ResultsReport &r) {
          const HandFit *h = Hand(r);
@@ -131,23 +199,21 @@ constexpr std::array<Column, 23> kReportColumns = {{
     {"objective_axis_low_deg", "Objective fit: long axis, 95 % low", ObjectiveAxisLow},
     {"objective_axis_high_deg", "Objective fit: long axis, 95 % high", ObjectiveAxisHigh},
     {"objective_to_ref_deg", "Objective fit: angle to ref. line (deg)", ObjectiveToRef},
-    {"objective_to_ref_low_deg", "Objective fit: angle to ref., 95 % low",
-     [](const ResultsReport &r) {
-         return Interval(r) ? FullPrecision(DegreesToRef(r.refAngle, Interval(r)->angleLow)) : QString();
-     }},
-    {"objective_to_ref_high_deg", "Objective fit: angle to ref., 95 % high",
-     [](const ResultsReport &r) {
-         return Interval(r) ? FullPrecision(DegreesToRef(r.refAngle, Interval(r)->angleHigh)) : QString();
-     }},
+    {"objective_to_ref_low_deg", "Objective fit: angle to ref., 95 % low", ObjectiveToRefLow},
+    {"objective_to_ref_high_deg", "Objective fit: angle to ref., 95 % high", ObjectiveToRefHigh},
     {"resamples", "Objective fit: resamples", Resamples},
     {"sector_deg", "Objective fit: sector width (deg)",
      [](const ResultsReport &r) { return Objective(r) ? FullPrecision(r.sectorDegrees) : QString(); }},
     {"version", "Program version", [](const ResultsReport &r) { return r.programVersion; }},
     {"date", "Date",
      [](const ResultsReport &r) { return r.date.isValid() ? r.date.toString(Qt::ISODate) : QString(); }},
+    {"note", "Note", Notes},
+    {"length_unit", "Length unit", LengthUnitWord,
+     [](const ResultsReport &r) { return r.scale.UnitLabel(); }},
 }};
 
-constexpr std::array<Column, 14> kBatchFitColumns = {{
+// Scripts read these by position: the first fourteen stay as they are, new ones go at the end.
+constexpr std::array<Column, 15> kBatchFitColumns = {{
     {"file", nullptr, [](const ResultsReport &r) { return r.dataFile; }},
     {"name", nullptr, [](const ResultsReport &r) { return r.datasetName; }},
     {"points", nullptr, Points},
@@ -165,6 +231,7 @@ constexpr std::array<Column, 14> kBatchFitColumns = {{
          return r.fitSeconds ? QString::number(*r.fitSeconds, 'f', 3) : QString();
      }},
     {"error", nullptr, [](const ResultsReport &r) { return r.error; }},
+    {"note", nullptr, Notes},
 }};
 
 std::span<const Column> ColumnsOf(const ResultsLayout &layout)
@@ -174,12 +241,13 @@ std::span<const Column> ColumnsOf(const ResultsLayout &layout)
     return kReportColumns;
 }
 
-QStringList Values(const ResultsReport &r, std::span<const Column> columns)
+// The row's values, as the CSV holds them or as the text report shows them.
+QStringList Values(const ResultsReport &r, std::span<const Column> columns, bool forText = false)
 {
     QStringList values;
     values.reserve(qsizetype(columns.size()));
     for (const Column &c : columns)
-        values << c.value(r);
+        values << (forText && c.text ? c.text(r) : c.value(r));
     return values;
 }
 
@@ -220,7 +288,7 @@ QByteArray ResultsText(const std::vector<ResultsReport> &reports)
     for (size_t k = 0; k < reports.size(); ++k) {
         if (k > 0)
             out += QLatin1String("\r\n");
-        const QStringList values = Values(reports[k], kReportColumns);
+        const QStringList values = Values(reports[k], kReportColumns, true);
         for (size_t c = 0; c < kReportColumns.size(); ++c) {
             const QString label = QLatin1String(kReportColumns[c].label);
             const QString &value = values[qsizetype(c)];

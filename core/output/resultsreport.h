@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/geometry/ellipsemath.h"
-
+#include "core/geometry/lengthscale.h"
 #include "core/strain/objectivefit.h"
 
 #include <QByteArray>
@@ -29,6 +29,7 @@ struct ResultsReport {
     double sectorDegrees = ObjectiveFitOptions().sectorDegrees;
     std::optional<double> fitSeconds; // how long the objective fit took, when it ran
     QString error;                    // why a result is missing, in one line; empty when none is
+    LengthScale scale;                // not valid: the report gives lengths in data units
     QString programVersion = ProgramVersion();
     QDate date;
 };
@@ -36,27 +37,33 @@ struct ResultsReport {
 // The columns of a results table and its line ends, chosen by who reads it.
 struct ResultsLayout {
     enum class Columns {
-        Report,   // dataset, files, both fits, program version and date
-        BatchFit, // data file, the objective fit with its time, and the error of a file it failed on
+        Report,   // dataset, files, both fits, program version and date, notes, length unit
+        BatchFit, // data file, the objective fit with its time, the error of a file it failed on,
+                  // notes; lengths stay in data units
     };
     Columns columns;
     const char *lineEnd;
 };
 
-// The results report that the windows save: 23 columns, CR LF line ends.
+// Scripts read both layouts by position: new columns are only ever appended.
+// The results report that the windows save: 25 columns, CR LF line ends.
 inline constexpr ResultsLayout kReportLayout{ResultsLayout::Columns::Report, "\r\n"};
-// What the batch fit prints for scripts: 14 columns, LF line ends.
+// What the batch fit prints for scripts: 15 columns, LF line ends.
 inline constexpr ResultsLayout kBatchFitLayout{ResultsLayout::Columns::BatchFit, "\n"};
 
 // Results as CSV: UTF-8, one header row, one row per report, "." as the decimal point, numbers
 // in full precision (the batch fit's seconds to the millisecond). Degrees throughout; R is
-// major / minor. The header and the rows alone serve a writer that prints rows as they come.
+// major / minor. When no strain is detected the long axis and the angles derived from it are
+// empty (the fit cannot tell a direction) and the note says so; notes are joined by "; ".
+// The report gives semi-axes in the scale's unit when it has one and names the unit in its
+// last column. The header and the rows alone serve a writer that prints rows as they come.
 [[nodiscard]] QByteArray ResultsCsvHeader(const ResultsLayout &layout);
 [[nodiscard]] QByteArray ResultsCsvRow(const ResultsReport &report, const ResultsLayout &layout);
 [[nodiscard]] QByteArray ResultsCsv(const std::vector<ResultsReport> &reports,
                                     const ResultsLayout &layout = kReportLayout);
 
-// The report's fields as aligned "label  value" lines in UTF-8, one block per report.
+// The report's fields as aligned "label  value" lines in UTF-8, one block per report; lengths
+// carry their unit's symbol when the report has a scale.
 [[nodiscard]] QByteArray ResultsText(const std::vector<ResultsReport> &reports);
 
 } // namespace fry
