@@ -1,5 +1,5 @@
-// Exports through the windows' menus: results, points both ways, figures, the clipboard and
-// printing without a printer.
+// Exports through the windows' menus: results, points both ways, figures through the figure
+// dialog, the clipboard, and printing (windows and figures) without a printer.
 
 #include "csvrows.h"
 #include "fixture.h"
@@ -7,12 +7,18 @@
 
 #include "core/output/resultsreport.h"
 #include "core/strain/objectivefit.h"
+#include "platform/modaldialog.h"
 #include "platform/printing.h"
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDate>
+#include <QDoubleSpinBox>
 #include <QMimeData>
 #include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QSpinBox>
 
 using namespace fry;
 using namespace fry::test;
@@ -30,8 +36,12 @@ private Q_SLOTS:
     void importIsOneUndoableEdit();
     void figures_data();
     void figures();
+    void figureDialogSetsSizeAndResolution();
+    void figureDialogRemembersAndCancels();
+    void figureShowsScaleAndNoStrain();
     void copyCarriesObjectiveEllipseAndSvg();
     void printWithoutPrinterOffersPdf();
+    void printFigureWithoutPrinter();
 
 private:
     QString Path(const QString &name) const { return m_dir.filePath(name); }
@@ -43,14 +53,97 @@ private:
 
 void TestExports::init()
 {
+    platform::script::ClearModalDialogHandlers();
     m_fixture.Start();
 }
 
 void TestExports::cleanup()
 {
+    QCOMPARE(platform::script::ModalDialogsUnhandled(), 0);
     m_fixture.Stop();
     m_fixture.ClearSettings();
 }
+
+namespace {
+
+// What a person sets in the figure dialog; unset fields are left as the dialog shows them.
+struct FigureChoice {
+    std::optional<FigureFormat> format;
+    std::optional<QSizeF> paperMm; // width and height; an empty size for the plot's size
+    std::optional<int> dpi;
+    std::optional<bool> legend;
+};
+
+void Type(QAbstractSpinBox *box, const QString &text)
+{
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+void SetChecked(QAbstractButton *box, bool on)
+{
+    if (box->isChecked() != on)
+        QTest::keyClick(box, Qt::Key_Space);
+    QCOMPARE(box->isChecked(), on);
+}
+
+// Queues a person for the next figure dialog: sets `choice` with the keyboard and presses the
+// OK button.
+void AnswerFigureDialog(FigureChoice choice)
+{
+    platform::script::HandleModalDialog([choice](QDialog &dialog) {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (choice.format) {
+            auto *format = Find<QComboBox>(&dialog, QStringLiteral("cboFigureFormat"));
+            while (format->currentIndex() != int(*choice.format))
+                QTest::keyClick(format,
+                                format->currentIndex() < int(*choice.format) ? Qt::Key_Down : Qt::Key_Up);
+        }
+        if (choice.paperMm) {
+            const bool paper = !choice.paperMm->isEmpty();
+            QTest::keyClick(Find<QRadioButton>(&dialog, paper ? QStringLiteral("optFigurePaperSize")
+                                                              : QStringLiteral("optFigurePlotSize")),
+                            Qt::Key_Space);
+            auto *width = Find<QDoubleSpinBox>(&dialog, QStringLiteral("spnFigureWidth"));
+            QCOMPARE(width->isEnabled(), paper);
+            if (paper) {
+                Type(width, QString::number(choice.paperMm->width()));
+                Type(Find<QDoubleSpinBox>(&dialog, QStringLiteral("spnFigureHeight")),
+                     QString::number(choice.paperMm->height()));
+            }
+        }
+        if (choice.dpi)
+            Type(Find<QSpinBox>(&dialog, QStringLiteral("spnFigureDpi")), QString::number(*choice.dpi));
+        if (choice.legend)
+            SetChecked(Find<QCheckBox>(&dialog, QStringLiteral("chkFigureLegend")), *choice.legend);
+        QTest::mouseClick(Find<QPushButton>(&dialog, QStringLiteral("cmdFigureOK")), Qt::LeftButton);
+    });
+}
+
+// The text of an SVG's text elements, in order, joined by spaces.
+QString SvgText(const QByteArray &svg)
+{
+    static const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    QStringList parts;
+    for (auto it = text.globalMatch(QString::fromUtf8(svg)); it.hasNext();)
+        parts << it.next().captured(1);
+    return parts.join(QLatin1Char(' ')).simplified();
+}
+
+// The pixel sizes of the pictures a PDF holds ("/Width 688 ... /Height 688").
+QList<QSize> PdfImageSizes(const QByteArray &pdf)
+{
+    static const QRegularExpression image(QStringLiteral("/Subtype /Image.*?/Width (\\d+).*?/Height (\\d+)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QList<QSize> sizes;
+    for (auto it = image.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const auto m = it.next();
+        sizes << QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return sizes;
+}
+
+} // namespace
 
 QByteArray TestExports::Read(const QString &path)
 {
@@ -168,28 +261,124 @@ void TestExports::importIsOneUndoableEdit()
 
 void TestExports::figures_data()
 {
+    QTest::addColumn<int>("format");
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("fryWindow");
     QTest::addColumn<QByteArray>("start");
-    QTest::newRow("Fry plot as SVG") << "f.svg" << true << QByteArray("<?xml");
-    QTest::newRow("Fry plot as PDF") << "f.pdf" << true << QByteArray("%PDF");
-    QTest::newRow("data plot as PNG") << "d.png" << false << QByteArray("\x89PNG");
+    QTest::newRow("Fry plot as SVG") << int(FigureFormat::Svg) << "f.svg" << true << QByteArray("<?xml");
+    QTest::newRow("Fry plot as PDF") << int(FigureFormat::Pdf) << "f.pdf" << true << QByteArray("%PDF");
+    QTest::newRow("data plot as PNG") << int(FigureFormat::Png) << "d.png" << false << QByteArray("\x89PNG");
+    // The name's ending wins over the dialog's format.
+    QTest::newRow("SVG chosen, named .pdf")
+        << int(FigureFormat::Svg) << "g.pdf" << true << QByteArray("%PDF");
 }
 
 void TestExports::figures()
 {
+    QFETCH(int, format);
     QFETCH(QString, file);
     QFETCH(bool, fryWindow);
     QFETCH(QByteArray, start);
     LoadWorkedExample();
+    AnswerFigureDialog({FigureFormat(format), QSizeF(), 300, true});
     platform::script::AnswerSave(Path(file));
     (fryWindow ? FryCtl().mnuFileExportFigure : DataCtl().mnuFileExportFigure)->trigger();
     const QByteArray bytes = Read(Path(file));
     QVERIFY2(bytes.startsWith(start), bytes.left(16).constData());
     if (file.endsWith(QLatin1String(".svg"))) {
-        QVERIFY(bytes.contains("<svg"));
-        QVERIFY(bytes.contains("Hand fit"));
+        // The legend names the hand fit with its angle to one decimal; the axes are in data units.
+        const QString text = SvgText(bytes);
+        QVERIFY2(text.contains(QStringLiteral("Hand fit: R = 1.74, angle to reference line -44.0°")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Reference line at 12.5° to the x axis")));
+        QVERIFY(text.contains(QStringLiteral("x (data units)")));
+        QVERIFY(
+            text.contains(QStringLiteral("Fry plot of quartzite A: 3 points, 6 centre-to-centre vectors.")));
     }
+    QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("Wrote figure")));
+}
+
+void TestExports::figureDialogSetsSizeAndResolution()
+{
+    // The data window's dialog offers the photograph; 80 x 60 mm at 300 dpi is 945 x 709 pixels.
+    LoadWorkedExample();
+    platform::script::HandleModalDialog([](QDialog &dialog) {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Export Figure"));
+        QVERIFY(Find<QCheckBox>(&dialog, QStringLiteral("chkFigurePhotograph"))->isVisible());
+        QVERIFY(Find<QComboBox>(&dialog, QStringLiteral("cboFigureFormat"))->isVisible());
+        dialog.reject();
+    });
+    DataCtl().mnuFileExportFigure->trigger();
+    AnswerFigureDialog({FigureFormat::Png, QSizeF(80, 60), 300, {}});
+    platform::script::AnswerSave(Path(QStringLiteral("sized.png")));
+    DataCtl().mnuFileExportFigure->trigger();
+    const QImage image = QImage::fromData(Read(Path(QStringLiteral("sized.png"))), "PNG");
+    QCOMPARE(image.size(), QSize(945, 709));
+    QCOMPARE(image.dotsPerMeterX(), 11811);
+
+    // The same size as SVG states it in millimetres.
+    AnswerFigureDialog({FigureFormat::Svg, {}, {}, {}});
+    platform::script::AnswerSave(Path(QStringLiteral("sized.svg")));
+    FryCtl().mnuFileExportFigure->trigger();
+    const QByteArray svg = Read(Path(QStringLiteral("sized.svg")));
+    static const QRegularExpression size(QStringLiteral("<svg width=\"([\\d.]+)mm\" height=\"([\\d.]+)mm\""));
+    const auto m = size.match(QString::fromUtf8(svg));
+    QVERIFY2(m.hasMatch(), svg.left(300).constData());
+    QVERIFY(std::fabs(m.captured(1).toDouble() - 80) < 0.03);
+    QVERIFY(std::fabs(m.captured(2).toDouble() - 60) < 0.03);
+}
+
+void TestExports::figureDialogRemembersAndCancels()
+{
+    LoadWorkedExample();
+    AnswerFigureDialog({FigureFormat::Pdf, QSizeF(), 150, false});
+    platform::script::AnswerSave(Path(QStringLiteral("first.pdf")));
+    FryCtl().mnuFileExportFigure->trigger();
+    QVERIFY(Read(Path(QStringLiteral("first.pdf"))).startsWith("%PDF"));
+    // Opened again, from the other window, the dialog shows the last choices; cancelled, it
+    // asks for no file name and writes nothing.
+    platform::script::HandleModalDialog([](QDialog &dialog) {
+        QCOMPARE(Find<QComboBox>(&dialog, QStringLiteral("cboFigureFormat"))->currentIndex(),
+                 int(FigureFormat::Pdf));
+        QCOMPARE(Find<QSpinBox>(&dialog, QStringLiteral("spnFigureDpi"))->value(), 150);
+        QVERIFY(!Find<QCheckBox>(&dialog, QStringLiteral("chkFigureLegend"))->isChecked());
+        QVERIFY(Find<QRadioButton>(&dialog, QStringLiteral("optFigurePlotSize"))->isChecked());
+        QTest::mouseClick(Find<QPushButton>(&dialog, QStringLiteral("cmdFigureCancel")), Qt::LeftButton);
+    });
+    platform::script::AnswerSave(Path(QStringLiteral("second.pdf")));
+    DataCtl().mnuFileExportFigure->trigger();
+    QVERIFY(!QFile::exists(Path(QStringLiteral("second.pdf"))));
+    // The queued name is still waiting: the Save dialog was never asked.
+    AnswerFigureDialog({FigureFormat::Svg, {}, 300, true});
+    DataCtl().mnuFileExportFigure->trigger();
+    QVERIFY(QFile::exists(Path(QStringLiteral("second.pdf"))));
+}
+
+void TestExports::figureShowsScaleAndNoStrain()
+{
+    // A dataset with a scale, and an objective fit that found no strain: the axes in the scale's
+    // unit, the legend saying so with no interval of angles.
+    LoadWorkedExample();
+    EditState([](DocumentState &s) {
+        s.scale = LengthScale{100, LengthUnit::Millimetre};
+        s.objectiveFit.estimate = {true, 1.034, 0.5, 300, 290, 3};
+        s.objectiveFit.noStrain = true;
+        s.objectiveFit.ratioHigh = 1.12;
+        s.objectiveFit.resamplesUsed = 500;
+        s.objectiveFit.pointsUsed = 3;
+    });
+    AnswerFigureDialog({FigureFormat::Svg, QSizeF(), 300, true});
+    platform::script::AnswerSave(Path(QStringLiteral("scaled.svg")));
+    FryCtl().mnuFileExportFigure->trigger();
+    const QString text = SvgText(Read(Path(QStringLiteral("scaled.svg"))));
+    QVERIFY2(text.contains(QStringLiteral("x (mm)")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("data units")));
+    const QString noStrain =
+        QStringLiteral("Objective fit: no strain detected (R = 1.03, 95 %: up to 1.12, from 500 resamples)");
+    QVERIFY2(text.contains(noStrain), qPrintable(text));
+    const QString after = text.mid(text.indexOf(noStrain) + noStrain.size());
+    QVERIFY2(after.startsWith(QStringLiteral(" Reference line")), qPrintable(after));
 }
 
 void TestExports::copyCarriesObjectiveEllipseAndSvg()
@@ -224,6 +413,40 @@ void TestExports::printWithoutPrinterOffersPdf()
     platform::script::AnswerSave(std::nullopt);
     DataCtl().mnuFilePrint->trigger();
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("nothing was printed")));
+}
+
+void TestExports::printFigureWithoutPrinter()
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        QSKIP("this machine has a printer: the test would really print");
+    // Beyond 20 000 dots the print carries them as a picture at the dialog's resolution: the
+    // plot's pixels times 300 / 96, not the screen's.
+    TheDocument().AppendPoints(StrainedCentres(150, 3000, 3));
+    QVERIFY(int64_t(gNumPoints) * (gNumPoints - 1) > kMaxVectorDots);
+    platform::script::HandleModalDialog([](QDialog &dialog) {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Print Figure"));
+        QVERIFY(!Find<QComboBox>(&dialog, QStringLiteral("cboFigureFormat"))->isVisible());
+        QVERIFY(!Find<QCheckBox>(&dialog, QStringLiteral("chkFigurePhotograph"))->isVisible());
+        QTest::keyClick(Find<QRadioButton>(&dialog, QStringLiteral("optFigurePlotSize")), Qt::Key_Space);
+        Type(Find<QSpinBox>(&dialog, QStringLiteral("spnFigureDpi")), QStringLiteral("300"));
+        QTest::mouseClick(Find<QPushButton>(&dialog, QStringLiteral("cmdFigureOK")), Qt::LeftButton);
+    });
+    platform::script::AnswerSave(Path(QStringLiteral("figure.pdf")));
+    Find<QAction>(frmPlot, QStringLiteral("mnuFilePrintFigure"))->trigger();
+    const QByteArray pdf = Read(Path(QStringLiteral("figure.pdf")));
+    QVERIFY(pdf.startsWith("%PDF"));
+    QVERIFY(FryCtl().panInfoLine->text().contains(QStringLiteral("saved as")));
+    const QSize plot = FryCtl().picFryPlot->size();
+    const QSize expected(int(std::lround(plot.width() * 300 / 96.0)),
+                         int(std::lround(plot.height() * 300 / 96.0)));
+    QVERIFY2(PdfImageSizes(pdf).contains(expected), qPrintable(QStringLiteral("%1 x %2 not among %3 pictures")
+                                                                   .arg(expected.width())
+                                                                   .arg(expected.height())
+                                                                   .arg(PdfImageSizes(pdf).size())));
+    // The data window's item prints the data plot; cancelled, nothing is printed.
+    platform::script::HandleModalDialog([](QDialog &dialog) { dialog.reject(); });
+    Find<QAction>(frmData, QStringLiteral("mnuFilePrintFigure"))->trigger();
+    QVERIFY(!DataCtl().panInfoLine->text().contains(QStringLiteral("saved as")));
 }
 
 QTEST_MAIN(TestExports)

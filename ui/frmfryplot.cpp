@@ -17,6 +17,7 @@
 #include "workflow/program.h"
 #include "platform/controls.h"
 #include "platform/plotsurface.h"
+#include "ui/figuredialog.h"
 #include "ui/helpmenu.h"
 #include "ui/zoombox.h"
 #include "util/ellipse.h"
@@ -131,7 +132,7 @@ void frmFryPlot::BuildMenus()
     mnuFileExportResults =
         file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
     mnuFileExportFigure =
-        file->addAction(QStringLiteral("Export &Figure..."), this, [] { ExportFigure(true); });
+        file->addAction(QStringLiteral("Export &Figure..."), this, [this] { AskExportFigure(this, true); });
     file->addSeparator();
     mnuFileCopyFryPlot = file->addAction(QStringLiteral("&Copy FryPlot"), this, [] { CopyFryPlot(); });
     mnuFileCopyFryPlot->setShortcut(QKeySequence::Copy);
@@ -140,6 +141,7 @@ void frmFryPlot::BuildMenus()
         PrintWindow();
     });
     mnuFilePrint->setShortcut(QKeySequence::Print);
+    AddPrintFigureItem(file, this, true);
     file->addSeparator();
     mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { QuitProgram(); });
     mnuFileQuit->setShortcut(QKeySequence::Quit);

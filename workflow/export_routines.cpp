@@ -16,6 +16,7 @@
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/printdrawing.h"
 
 #include <QDate>
 #include <QDir>
@@ -84,13 +85,29 @@ QColor StyleColour(PlotStyleIndex index)
     return BgrColour(gPlotColour[size_t(index)]);
 }
 
-FigureDescription DescribeFigure(bool fryPlot)
+WindowView *PlotWindowOf(bool fryPlot)
 {
+    return fryPlot ? static_cast<WindowView *>(FryWindow()) : DataWindow();
+}
+
+// The plot at its current view as a figure: the document's points, fits, reference line and
+// scale, the plot's styles, and what `options` include.
+FigureDescription DescribeFigure(bool fryPlot, const FigureOptions &options = {})
+{
+    const DocumentState &state = TheDocument().State();
     FigureDescription figure;
     figure.fryPlot = fryPlot;
     figure.points = TheDocument().Points();
-    figure.refAngle = CurrentRefAngle();
-    figure.caption = FigureCaption(CurrentHandFit(), CurrentObjectiveFit(), figure.refAngle);
+    figure.scale = state.scale;
+    figure.axes = options.axes;
+    figure.widthMm = options.widthMm;
+    figure.heightMm = options.heightMm;
+    figure.rasterDpi = options.dpi;
+    const std::optional<double> refAngle = CurrentRefAngle();
+    if (options.refLine)
+        figure.refAngle = refAngle;
+    if (options.caption)
+        figure.caption = FigureCaption(fryPlot, state.name, qint64(figure.points.size()));
     // The plot's own colours and sizes, from the style table.
     const auto style = [&figure](PlotStyleIndex dots, PlotStyleIndex background, PlotStyleIndex line) {
         figure.background = StyleColour(background);
@@ -98,27 +115,43 @@ FigureDescription DescribeFigure(bool fryPlot)
         figure.dotSize = gPlotSize[dots];
         figure.refColour = StyleColour(line);
     };
+    const auto hand = CurrentHandFit();
+    const auto objective = CurrentObjectiveFit();
     if (fryPlot) {
         figure.view = FryWindow()->PlotView();
         style(kStyleFryPoints, kStyleFryBackground, kStyleFryRefLine);
-        if (const auto hand = CurrentHandFit(); hand && TheSession().ellipseShown)
+        if (hand && TheSession().ellipseShown)
             figure.handEllipse = FigureEllipse{hand->major, hand->minor, hand->angle,
                                                StyleColour(kStyleEllipse), gPlotSize[kStyleEllipse]};
-        if (const auto objective = CurrentObjectiveFit())
+        if (objective)
             figure.objectiveEllipse =
                 FigureEllipse{objective->estimate.major, objective->estimate.minor, objective->estimate.angle,
                               BgrColour(kObjectiveEllipseColour), 2};
+    } else {
+        figure.view = DataWindow()->PlotView();
+        style(kStyleDataPoints, kStyleDataBackground, kStyleDataRefLine);
+        figure.refThrough = QPointF(figure.view.scaleLeft + figure.view.scaleWidth / 2,
+                                    figure.view.scaleTop + figure.view.scaleHeight / 2);
+        const PictureState &picture = ThePicture();
+        if (options.photograph && picture.loaded && picture.shown) {
+            figure.photograph = picture.image;
+            figure.photographRect = QRectF(picture.left, picture.top, picture.width, -double(picture.height));
+        }
+    }
+    if (!options.legend)
         return figure;
-    }
-    figure.view = DataWindow()->PlotView();
-    style(kStyleDataPoints, kStyleDataBackground, kStyleDataRefLine);
-    figure.refThrough = QPointF(figure.view.scaleLeft + figure.view.scaleWidth / 2,
-                                figure.view.scaleTop + figure.view.scaleHeight / 2);
-    const PictureState &picture = ThePicture();
-    if (picture.loaded && picture.shown) {
-        figure.photograph = picture.image;
-        figure.photographRect = QRectF(picture.left, picture.top, picture.width, -double(picture.height));
-    }
+    // Each fit, with a sample of its line when this plot draws its ellipse.
+    const auto sampled = [](const std::optional<FigureEllipse> &e) {
+        return e && e->major > 0 ? e->colour : QColor();
+    };
+    if (hand)
+        figure.legend.push_back({HandFitLegend(*hand, refAngle), sampled(figure.handEllipse),
+                                 figure.handEllipse ? figure.handEllipse->width : 1, Qt::SolidLine});
+    if (objective)
+        figure.legend.push_back({ObjectiveFitLegend(*objective, refAngle), sampled(figure.objectiveEllipse),
+                                 figure.objectiveEllipse ? figure.objectiveEllipse->width : 1, Qt::DashLine});
+    if (figure.refAngle)
+        figure.legend.push_back({RefLineLegend(*figure.refAngle), figure.refColour, 1, Qt::DashDotDotLine});
     return figure;
 }
 
@@ -189,37 +222,51 @@ void ImportPoints()
     ShowDataset(content, QString(), &table.points);
 }
 
-void ExportFigure(bool fryPlot)
+void ExportFigure(bool fryPlot, const FigureOptions &options)
 {
-    const QStringList filters = {
-        QStringLiteral("SVG drawing (*.svg)"),
-        QStringLiteral("PDF document (*.pdf)"),
-        QStringLiteral("PNG picture, screen size (*.png)"),
-        QStringLiteral("PNG picture, 150 dpi (*.png)"),
-        QStringLiteral("PNG picture, 300 dpi (*.png)"),
-        QStringLiteral("PNG picture, 600 dpi (*.png)"),
-    };
-    gExportFileName = SuggestedName(fryPlot ? QStringLiteral("-fry.svg") : QStringLiteral("-data.svg"));
-    const auto choice = platform::RunSaveDialogWithFilters(DataWindow()->Widget(), gExportFileName,
-                                                           platform::kOverwritePrompt, filters);
+    static const QStringList kFilters = {QStringLiteral("SVG drawing (*.svg)"),
+                                         QStringLiteral("PDF document (*.pdf)"),
+                                         QStringLiteral("PNG picture (*.png)")};
+    const QString suffix = FigureSuffix(options.format);
+    gExportFileName = SuggestedName((fryPlot ? QStringLiteral("-fry.") : QStringLiteral("-data.")) + suffix);
+    const auto choice =
+        platform::RunSaveDialogWithFilters(PlotWindowOf(fryPlot)->Widget(), gExportFileName,
+                                           platform::kOverwritePrompt, {kFilters.value(int(options.format))});
     if (!choice)
         return;
-    const FigureDescription figure = DescribeFigure(fryPlot);
-    const QString suffix = QFileInfo(choice->path).suffix().toLower();
-    QByteArray bytes;
-    if (suffix == QLatin1String("pdf")) {
-        bytes = FigurePdf(figure);
-    } else if (suffix == QLatin1String("png")) {
-        constexpr double kDpi[] = {96, 96, 96, 150, 300, 600};
-        bytes = FigurePng(figure, kDpi[std::clamp(choice->filter, 0, 5)]);
-    } else {
-        bytes = FigureSvg(figure);
-    }
+    // A name ending in another figure format's suffix is written in that format.
+    FigureFormat format = options.format;
+    const QString ending = QFileInfo(choice->path).suffix().toLower();
+    for (const FigureFormat other : {FigureFormat::Svg, FigureFormat::Pdf, FigureFormat::Png})
+        if (ending == FigureSuffix(other))
+            format = other;
+    const FigureDescription figure = DescribeFigure(fryPlot, options);
+    const QByteArray bytes = format == FigureFormat::Pdf   ? FigurePdf(figure)
+                             : format == FigureFormat::Png ? FigurePng(figure, options.dpi)
+                                                           : FigureSvg(figure);
     if (bytes.isEmpty()) {
-        ShowInfoLine(DataWindow(), QStringLiteral("The plot has no size: nothing was exported."));
+        ShowInfoLine(
+            PlotWindowOf(fryPlot),
+            QStringLiteral("The figure could not be drawn (the plot has no size, or the picture would "
+                           "be too large): nothing was exported."));
         return;
     }
     WriteExport(choice->path, bytes, QStringLiteral("figure"));
+}
+
+void PrintFigure(bool fryPlot, const FigureOptions &options)
+{
+    WindowView *window = PlotWindowOf(fryPlot);
+    const FigureDescription figure = DescribeFigure(fryPlot, options);
+    const QSizeF size = FigureLayout(figure).size;
+    if (size.isEmpty()) {
+        ShowInfoLine(window, QStringLiteral("The plot has no size: nothing was printed."));
+        return;
+    }
+    const QString title = SuggestedName(fryPlot ? QStringLiteral("-fry") : QStringLiteral("-data"));
+    const QString failure = platform::PrintDrawing(
+        window->Widget(), title, size, [&figure](QPainter &painter) { (void)PaintFigure(painter, figure); });
+    ShowInfoLine(window, failure.isEmpty() ? QStringLiteral("Printed the figure.") : failure);
 }
 
 void CopyFryPlot()

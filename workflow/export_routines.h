@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/output/figure.h"
+
 namespace fry {
 
 // File > "Export Results...": the report of the dataset's strain as CSV, or aligned text
@@ -8,8 +10,12 @@ void ExportResults();
 // "Export Points..." and "Import Points...": x,y tables in data units.
 void ExportPoints();
 void ImportPoints();
-// "Export Figure...": the Fry plot (or the data plot) at its current view as SVG, PDF or PNG.
-void ExportFigure(bool fryPlot);
+// "Export Figure...", once the figure dialog has given `options`: the Fry plot (or the data
+// plot) at its current view as a figure in their format, or in the one the name chosen in the
+// Save dialog ends with.
+void ExportFigure(bool fryPlot, const FigureOptions &options);
+// "Print Figure...": the same figure through the print dialog, at its own size on the page.
+void PrintFigure(bool fryPlot, const FigureOptions &options);
 // "Copy FryPlot": the plot as shown, objective ellipse included, as a bitmap and as SVG.
 void CopyFryPlot();
 

@@ -25,8 +25,17 @@ namespace fry {
 
 namespace {
 
-constexpr int kScaleBarRow = 26; // the scale bar and its label, below the plot
-constexpr int kMargin = 8;
+constexpr double kUnitsPerMm = 96 / 25.4;
+constexpr double kMargin = 8;
+constexpr double kTick = 4;               // tick length, outside the plot
+constexpr double kScaleBarRow = 26;       // the scale bar and its label, below a plot without axes
+constexpr double kSampleWidth = 22;       // the legend's line sample
+constexpr double kSampleGap = 6;          // between the sample and the legend's text
+constexpr double kMinTickGapX = 10;       // between neighbouring tick labels along the bottom
+constexpr double kMaxRasterPixels = 64e6; // the dots' picture: 8000 x 8000 pixels at most
+// The SVG states its size in millimetres from whole device units; at ten device units per figure
+// unit a width asked in millimetres comes out within 0.03 mm.
+constexpr int kSvgUnitsPerFigureUnit = 10;
 const QColor kAxisColour(0xA0, 0xA0, 0xA0);
 
 QFont StripFont()
@@ -36,42 +45,168 @@ QFont StripFont()
     return font;
 }
 
-// The caption's box below the scale bar, wrapped to the figure's width.
-QRectF CaptionRect(const FigureDescription &figure)
+bool Drawable(const FigureView &v)
 {
-    const QRectF room(kMargin, figure.view.pixelHeight + kScaleBarRow,
-                      std::max(1, figure.view.pixelWidth - 2 * kMargin), 1e6);
-    if (figure.caption.isEmpty())
-        return {room.topLeft(), QSizeF(room.width(), 0)};
-    const QRectF used =
-        QFontMetricsF(StripFont()).boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, figure.caption);
-    return {room.topLeft(), QSizeF(room.width(), std::ceil(used.height()) + 2)};
+    return v.pixelWidth > 0 && v.pixelHeight > 0 && v.scaleWidth != 0 && v.scaleHeight != 0 &&
+           std::isfinite(v.scaleWidth) && std::isfinite(v.scaleHeight) && std::isfinite(v.scaleLeft) &&
+           std::isfinite(v.scaleTop);
 }
 
-// User coordinates to figure coordinates (screen pixels of the plot, unrounded).
+double WrappedHeight(const QFontMetricsF &metrics, double width, const QString &text)
+{
+    return metrics
+        .boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::AlignLeft | Qt::TextWordWrap, text)
+        .height();
+}
+
+double WidestLabel(const QFontMetricsF &metrics, const QStringList &labels)
+{
+    double widest = 0;
+    for (const QString &label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    return widest;
+}
+
+struct Range {
+    double low, high; // data units, low < high
+};
+
+// The least step, in the scale's unit, of ticks along an axis `length` figure units long that
+// shows `range`: at least `minGap` apart and, for labels side by side, far enough apart that
+// the labels do not touch.
+double LeastTickStep(Range range, double length, double minGap, const LengthScale &scale,
+                     const QFontMetricsF *labelsSideBySide)
+{
+    const double low = scale.FromDataUnits(range.low), high = scale.FromDataUnits(range.high);
+    const double perUnit = length / (high - low);
+    double minStep = minGap / perUnit;
+    // Wider labels need a longer step: a few rounds settle it, each at least doubling the step.
+    for (int round = 0; labelsSideBySide && round < 6; ++round) {
+        const AxisTicks ticks = RoundTicks(low, high, minStep);
+        if (ticks.values.size() < 2)
+            break;
+        const double step = ticks.values[1] - ticks.values[0];
+        const double needed = (WidestLabel(*labelsSideBySide, ticks.labels) + kMinTickGapX) / perUnit;
+        if (step >= needed)
+            return step;
+        minStep = std::max(needed, step * 1.5);
+    }
+    return minStep;
+}
+
+// Where everything goes, in figure units.
+struct Layout {
+    QSizeF size;
+    QRectF plot;
+    AxisTicks xTicks, yTicks;
+    double yLabelsWidth = 0;
+    double lineHeight = 0;
+    std::vector<QRectF> legendRows; // the text of each entry; its sample sits left of it
+    QRectF caption;
+};
+
+Layout MakeLayout(const FigureDescription &figure)
+{
+    const FigureView &v = figure.view;
+    const QFontMetricsF metrics(StripFont());
+    Layout layout;
+    layout.lineHeight = metrics.height();
+    const double line = layout.lineHeight;
+    const Range xRange{std::min(v.scaleLeft, v.scaleLeft + v.scaleWidth),
+                       std::max(v.scaleLeft, v.scaleLeft + v.scaleWidth)};
+    const Range yRange{std::min(v.scaleTop, v.scaleTop + v.scaleHeight),
+                       std::max(v.scaleTop, v.scaleTop + v.scaleHeight)};
+    const double shape = double(v.pixelHeight) / v.pixelWidth;
+    const bool fixedWidth = figure.widthMm > 0;
+    const bool fixedHeight = fixedWidth && figure.heightMm > 0;
+
+    // The ticks depend on the plot's size and the plot's room on the tick labels' widths: a few
+    // passes from the screen size settle both.
+    QSizeF plot(v.pixelWidth, v.pixelHeight);
+    double left = 0, right = 0, top = 0, below = 0, width = 0, height = 0, legendHeight = 0,
+           captionHeight = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (figure.axes) {
+            // One step for both axes: the plot's units are as long across as up.
+            const double step =
+                std::max(LeastTickStep(xRange, plot.width(), 3 * line, figure.scale, &metrics),
+                         LeastTickStep(yRange, plot.height(), 2.5 * line, figure.scale, nullptr));
+            const auto ticks = [&figure, step](Range range) {
+                return RoundTicks(figure.scale.FromDataUnits(range.low),
+                                  figure.scale.FromDataUnits(range.high), step);
+            };
+            layout.xTicks = ticks(xRange);
+            layout.yTicks = ticks(yRange);
+            layout.yLabelsWidth = std::ceil(WidestLabel(metrics, layout.yTicks.labels));
+        }
+        left = kMargin + (figure.axes ? line + 4 + layout.yLabelsWidth + 3 + kTick : 0);
+        right = kMargin + (figure.axes ? std::ceil(WidestLabel(metrics, layout.xTicks.labels) / 2) : 0);
+        top = kMargin + (figure.axes ? std::ceil(line / 2) : 0);
+        below = figure.axes ? std::ceil(kTick + 2 + 2 * line + 6) : kScaleBarRow;
+        width = fixedWidth ? figure.widthMm * kUnitsPerMm : left + v.pixelWidth + right;
+        const double textWidth = std::max(1.0, width - 2 * kMargin);
+        legendHeight = captionHeight = 0;
+        for (const FigureLegendEntry &entry : figure.legend)
+            legendHeight +=
+                std::max(line, WrappedHeight(metrics, textWidth - kSampleWidth - kSampleGap, entry.text)) + 2;
+        if (!figure.caption.isEmpty())
+            captionHeight = std::ceil(WrappedHeight(metrics, textWidth, figure.caption)) + 4;
+        const double around = top + below + legendHeight + captionHeight + kMargin / 2;
+        if (!fixedWidth) {
+            plot = QSizeF(v.pixelWidth, v.pixelHeight);
+        } else {
+            const double roomWidth = std::max(1.0, width - left - right);
+            if (!fixedHeight) {
+                plot = QSizeF(roomWidth, roomWidth * shape);
+            } else {
+                const double roomHeight = std::max(1.0, figure.heightMm * kUnitsPerMm - around);
+                const double k = std::min(roomWidth / v.pixelWidth, roomHeight / v.pixelHeight);
+                plot = QSizeF(v.pixelWidth * k, v.pixelHeight * k);
+            }
+        }
+        height = fixedHeight ? figure.heightMm * kUnitsPerMm : around + plot.height();
+    }
+    // Whole units for the plot's corner, so that a picture at a whole multiple of 96 dpi puts
+    // the dots on whole pixels.
+    const double roomWidth = std::max(plot.width(), width - left - right);
+    layout.plot = QRectF(std::round(left + (roomWidth - plot.width()) / 2), std::round(top), plot.width(),
+                         plot.height());
+    layout.size = QSizeF(width, height);
+    double y = layout.plot.bottom() + below;
+    const double textWidth = std::max(1.0, width - 2 * kMargin);
+    for (const FigureLegendEntry &entry : figure.legend) {
+        const double textLeft = kMargin + kSampleWidth + kSampleGap;
+        const double h =
+            std::max(line, WrappedHeight(metrics, textWidth - kSampleWidth - kSampleGap, entry.text));
+        layout.legendRows.emplace_back(textLeft, y, textWidth - kSampleWidth - kSampleGap, h);
+        y += h + 2;
+    }
+    layout.caption = QRectF(kMargin, y + 4, textWidth, std::max(0.0, captionHeight - 4));
+    return layout;
+}
+
+// User coordinates to figure coordinates in the plot's rectangle.
 class FigureMap
 {
 public:
-    explicit FigureMap(const FigureView &v)
-        : m_left(v.scaleLeft), m_top(v.scaleTop), m_kx(v.pixelWidth / v.scaleWidth),
-          m_ky(v.pixelHeight / v.scaleHeight)
+    FigureMap(const FigureView &v, const QRectF &plot)
+        : m_left(v.scaleLeft), m_top(v.scaleTop), m_originX(plot.left()), m_originY(plot.top()),
+          m_kx(plot.width() / v.scaleWidth), m_ky(plot.height() / v.scaleHeight),
+          m_halfPixel(0.5 * plot.width() / v.pixelWidth)
     {}
-    [[nodiscard]] double X(double u) const { return (u - m_left) * m_kx; }
-    [[nodiscard]] double Y(double u) const { return (u - m_top) * m_ky; }
-    // Lines run through pixel centres, as on screen.
-    [[nodiscard]] QPointF Line(double ux, double uy) const { return {X(ux) + 0.5, Y(uy) + 0.5}; }
+    [[nodiscard]] double X(double u) const { return m_originX + (u - m_left) * m_kx; }
+    [[nodiscard]] double Y(double u) const { return m_originY + (u - m_top) * m_ky; }
+    // Lines run through the centres of the screen's pixels, as on screen.
+    [[nodiscard]] QPointF Line(double ux, double uy) const
+    {
+        return {X(ux) + m_halfPixel, Y(uy) + m_halfPixel};
+    }
     [[nodiscard]] double kx() const { return m_kx; }
     [[nodiscard]] double ky() const { return m_ky; }
 
 private:
-    double m_left, m_top, m_kx, m_ky;
+    double m_left, m_top, m_originX, m_originY, m_kx, m_ky, m_halfPixel;
 };
-
-bool Drawable(const FigureView &v)
-{
-    return v.pixelWidth > 0 && v.pixelHeight > 0 && v.scaleWidth != 0 && v.scaleHeight != 0 &&
-           std::isfinite(v.scaleWidth) && std::isfinite(v.scaleHeight);
-}
 
 // A line through user point (ux, uy) at `angle`, across the whole plot.
 std::optional<QLineF> LineAcross(const FigureMap &map, double ux, double uy, double angle, const QRectF &plot)
@@ -111,13 +246,16 @@ QPainterPath EllipsePath(const FigureMap &map, const FigureEllipse &e, const QRe
     return path;
 }
 
-// The dots as one transparent image of the plot at `scale` times its screen pixels, drawn with
-// the Fry raster so that it matches the screen.
-QImage DotImage(const FigureDescription &figure, double scale)
+// The dots as one transparent picture of the plot at `scale` pixels per figure unit, drawn with
+// the Fry raster so that it matches the screen. A picture beyond kMaxRasterPixels is made
+// coarser: it would not fit in memory.
+QImage DotImage(const FigureDescription &figure, const QSizeF &plot, double scale)
 {
+    const double most = std::sqrt(kMaxRasterPixels / (plot.width() * plot.height()));
+    scale = std::min(scale, most);
     const FigureView &v = figure.view;
-    const int w = std::max(1, int(std::lround(v.pixelWidth * scale)));
-    const int h = std::max(1, int(std::lround(v.pixelHeight * scale)));
+    const int w = std::max(1, int(std::lround(plot.width() * scale)));
+    const int h = std::max(1, int(std::lround(plot.height() * scale)));
     const int stamp = std::max(1, int(std::lround(figure.dotSize * scale)));
     const UserPixelMap map(v.scaleLeft, v.scaleTop, v.scaleWidth, v.scaleHeight, w, h);
     QImage image(w, h, QImage::Format_ARGB32);
@@ -178,23 +316,96 @@ QString NumberText(double v)
     return QString::number(v, 'g', 6);
 }
 
-void DrawScaleBar(QPainter &painter, const FigureDescription &figure, const FigureMap &map, double top)
+// Degrees with one decimal, never "-0.0".
+QString Degrees1(double radians)
 {
-    const double span = std::fabs(figure.view.scaleWidth);
+    const double d = std::round(radians * 1800 / kTruePi) / 10;
+    return QString::number(d == 0 ? 0.0 : d, 'f', 1) + QStringLiteral("°");
+}
+
+QString AngleWords(double radians, std::optional<double> refAngle)
+{
+    return refAngle ? QStringLiteral("angle to reference line %1")
+                          .arg(Degrees1(AngleToReference(radians, *refAngle)))
+                    : QStringLiteral("long axis at %1").arg(Degrees1(radians));
+}
+
+QString Counted(qint64 n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+void DrawScaleBar(QPainter &painter, const FigureDescription &figure, const FigureMap &map,
+                  const QRectF &plot)
+{
+    const double span = std::fabs(figure.scale.FromDataUnits(figure.view.scaleWidth));
     const double length = ScaleBarLength(span);
     if (!(length > 0))
         return;
-    const double pixels = length * std::fabs(map.kx());
-    const double x0 = kMargin, y = top + 8;
+    const double pixels = figure.scale.ToDataUnits(length) * std::fabs(map.kx());
+    const double x0 = plot.left(), y = plot.bottom() + 12;
     painter.setPen(QPen(Qt::black, 1.5, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(QPointF(x0, y), QPointF(x0 + pixels, y));
     painter.drawLine(QPointF(x0, y - 4), QPointF(x0, y + 4));
     painter.drawLine(QPointF(x0 + pixels, y - 4), QPointF(x0 + pixels, y + 4));
     painter.drawText(QPointF(x0 + pixels + 6, y + 4),
-                     QStringLiteral("%1 data units").arg(NumberText(length)));
+                     QStringLiteral("%1 %2").arg(NumberText(length), figure.scale.UnitLabel()));
 }
 
-// The part of the photograph inside the plot, at most `scale` photograph pixels to a figure pixel:
+// Ticks outside the left and bottom edges with their values, and what the axes measure.
+void DrawAxes(QPainter &painter, const FigureDescription &figure, const Layout &layout, const FigureMap &map)
+{
+    const QRectF &plot = layout.plot;
+    const double line = layout.lineHeight;
+    const double slack = 0.01; // a tick on the plot's edge is still a tick
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap));
+    for (qsizetype k = 0; k < layout.xTicks.labels.size(); ++k) {
+        const double x = map.X(figure.scale.ToDataUnits(layout.xTicks.values[size_t(k)]));
+        if (x < plot.left() - slack || x > plot.right() + slack)
+            continue;
+        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTick));
+        painter.drawText(QRectF(x - 200, plot.bottom() + kTick + 2, 400, line),
+                         Qt::AlignHCenter | Qt::AlignTop, layout.xTicks.labels[k]);
+    }
+    for (qsizetype k = 0; k < layout.yTicks.labels.size(); ++k) {
+        const double y = map.Y(figure.scale.ToDataUnits(layout.yTicks.values[size_t(k)]));
+        if (y < plot.top() - slack || y > plot.bottom() + slack)
+            continue;
+        painter.drawLine(QPointF(plot.left() - kTick, y), QPointF(plot.left(), y));
+        const double labelRight = plot.left() - kTick - 3;
+        painter.drawText(
+            QRectF(labelRight - layout.yLabelsWidth - 50, y - line / 2, layout.yLabelsWidth + 50, line),
+            Qt::AlignRight | Qt::AlignVCenter, layout.yTicks.labels[k]);
+    }
+    const QString unit = figure.scale.UnitLabel();
+    const QString xName = figure.fryPlot ? QStringLiteral("Δx") : QStringLiteral("x");
+    const QString yName = figure.fryPlot ? QStringLiteral("Δy") : QStringLiteral("y");
+    painter.drawText(QRectF(plot.left(), plot.bottom() + kTick + 2 + line + 2, plot.width(), line),
+                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("%1 (%2)").arg(xName, unit));
+    painter.save();
+    painter.translate(plot.left() - kTick - 3 - layout.yLabelsWidth - 4 - line, plot.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-plot.height() / 2, 0, plot.height(), line), Qt::AlignHCenter | Qt::AlignTop,
+                     QStringLiteral("%1 (%2)").arg(yName, unit));
+    painter.restore();
+}
+
+void DrawLegend(QPainter &painter, const FigureDescription &figure, const Layout &layout)
+{
+    for (size_t k = 0; k < figure.legend.size(); ++k) {
+        const FigureLegendEntry &entry = figure.legend[k];
+        const QRectF &text = layout.legendRows[k];
+        if (entry.colour.isValid()) {
+            const double y = text.top() + layout.lineHeight / 2;
+            painter.setPen(QPen(entry.colour, std::max(1, entry.width), entry.style, Qt::FlatCap));
+            painter.drawLine(QPointF(kMargin, y), QPointF(kMargin + kSampleWidth, y));
+        }
+        painter.setPen(Qt::black);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, entry.text);
+    }
+}
+
+// The part of the photograph inside the plot, at most `scale` photograph pixels to a figure unit:
 // a photograph of many megapixels would otherwise go whole into every file.
 void DrawPhotograph(QPainter &painter, const FigureDescription &figure, const FigureMap &map,
                     const QRectF &plot, double scale)
@@ -228,31 +439,49 @@ void DrawPhotograph(QPainter &painter, const FigureDescription &figure, const Fi
     painter.restore();
 }
 
-// Everything, in figure coordinates; `dotScale` is the resolution of the dot image relative to
-// the screen's, or 0 to draw each dot as a vector mark.
-void PaintFigure(QPainter &painter, const FigureDescription &figure, double dotScale)
+// How the dots and the photograph go into one output: as vector marks or a picture, at how many
+// pixels per figure unit, and whether the picture is placed on the output's own pixels.
+struct RasterChoice {
+    bool dotsAsPicture = false;
+    double scale = 1;
+    bool onDevicePixels = false;
+};
+
+RasterChoice VectorOutput(const FigureDescription &figure)
 {
-    const FigureView &v = figure.view;
-    const QSize size = FigureSize(figure);
-    const QRectF plot(0, 0, v.pixelWidth, v.pixelHeight);
-    const FigureMap map(v);
+    return {FigureDotCount(figure) > figure.maxVectorDots, std::max(figure.rasterDpi, 1.0) / 96, false};
+}
+
+// Everything, in figure units.
+void Paint(QPainter &painter, const FigureDescription &figure, const Layout &layout, RasterChoice raster)
+{
+    const QRectF &plot = layout.plot;
+    const FigureMap map(figure.view, plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillRect(QRectF(0, 0, size.width(), size.height()), Qt::white);
+    painter.fillRect(QRectF(QPointF(0, 0), layout.size), Qt::white);
     painter.fillRect(plot, figure.background);
 
     if (!figure.photograph.isNull())
-        DrawPhotograph(painter, figure, map, plot, std::max(2.0, dotScale));
+        DrawPhotograph(painter, figure, map, plot, raster.scale);
 
-    const QPen axisPen(kAxisColour, 1);
-    painter.setPen(axisPen);
+    painter.setPen(QPen(kAxisColour, 1));
     for (const double angle : {0.0, kTruePi / 2})
         if (const auto line = LineAcross(map, 0, 0, angle, plot))
             painter.drawLine(*line);
 
-    if (dotScale > 0)
-        painter.drawImage(plot, DotImage(figure, dotScale));
-    else
+    if (!raster.dotsAsPicture) {
         DrawDotMarks(painter, figure, map, plot);
+    } else if (raster.onDevicePixels) {
+        // One picture pixel on each output pixel, from the output's pixel nearest the corner.
+        const QImage dots = DotImage(figure, plot.size(), raster.scale);
+        const QPointF corner = painter.transform().map(plot.topLeft());
+        painter.save();
+        painter.resetTransform();
+        painter.drawImage(QPointF(std::round(corner.x()), std::round(corner.y())), dots);
+        painter.restore();
+    } else {
+        painter.drawImage(plot, DotImage(figure, plot.size(), raster.scale));
+    }
 
     if (figure.refAngle) {
         painter.setPen(QPen(figure.refColour, 1, Qt::DashDotDotLine));
@@ -275,23 +504,34 @@ void PaintFigure(QPainter &painter, const FigureDescription &figure, double dotS
     painter.drawRect(plot.adjusted(0.5, 0.5, -0.5, -0.5));
 
     painter.setFont(StripFont());
-    DrawScaleBar(painter, figure, map, plot.bottom() + 4);
-    painter.drawText(CaptionRect(figure), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, figure.caption);
+    if (figure.axes)
+        DrawAxes(painter, figure, layout, map);
+    else
+        DrawScaleBar(painter, figure, map, plot);
+    DrawLegend(painter, figure, layout);
+    painter.setPen(Qt::black);
+    painter.drawText(layout.caption, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, figure.caption);
 }
 
-double DotScaleForVectors(const FigureDescription &figure)
+QString FigureTitle(const FigureDescription &figure)
 {
-    return FigureDotCount(figure) > figure.maxVectorDots ? 1.0 : 0.0;
-}
-
-QString AngleWords(double radians, std::optional<double> refAngle)
-{
-    return refAngle
-               ? QStringLiteral("angle to ref. line %1°").arg(AngleText(AngleToReference(radians, *refAngle)))
-               : QStringLiteral("long axis at %1°").arg(AngleText(radians));
+    return figure.fryPlot ? QStringLiteral("Fry plot") : QStringLiteral("Data plot");
 }
 
 } // namespace
+
+QString FigureSuffix(FigureFormat format)
+{
+    switch (format) {
+    case FigureFormat::Pdf:
+        return QStringLiteral("pdf");
+    case FigureFormat::Png:
+        return QStringLiteral("png");
+    case FigureFormat::Svg:
+        break;
+    }
+    return QStringLiteral("svg");
+}
 
 qint64 FigureDotCount(const FigureDescription &figure)
 {
@@ -299,27 +539,37 @@ qint64 FigureDotCount(const FigureDescription &figure)
     return figure.fryPlot ? n * std::max<qint64>(n - 1, 0) : n;
 }
 
+FigureGeometry FigureLayout(const FigureDescription &figure)
+{
+    if (!Drawable(figure.view))
+        return {};
+    const Layout layout = MakeLayout(figure);
+    return {layout.size, layout.plot};
+}
+
 QSize FigureSize(const FigureDescription &figure)
 {
-    return {figure.view.pixelWidth, int(CaptionRect(figure).bottom()) + kMargin / 2};
+    const QSizeF size = FigureLayout(figure).size;
+    return {int(std::ceil(size.width() - 1e-6)), int(std::ceil(size.height() - 1e-6))};
 }
 
 QByteArray FigureSvg(const FigureDescription &figure)
 {
     if (!Drawable(figure.view))
         return {};
+    const Layout layout = MakeLayout(figure);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
-    generator.setSize(FigureSize(figure));
-    generator.setViewBox(QRect(QPoint(0, 0), FigureSize(figure)));
-    generator.setResolution(96);
-    generator.setTitle(figure.fryPlot ? QStringLiteral("Fry plot") : QStringLiteral("Data plot"));
+    generator.setSize((layout.size * kSvgUnitsPerFigureUnit).toSize());
+    generator.setViewBox(QRectF(QPointF(0, 0), layout.size));
+    generator.setResolution(96 * kSvgUnitsPerFigureUnit);
+    generator.setTitle(FigureTitle(figure));
     generator.setDescription(figure.caption);
     QPainter painter(&generator);
-    PaintFigure(painter, figure, DotScaleForVectors(figure));
+    Paint(painter, figure, layout, VectorOutput(figure));
     painter.end();
     return bytes;
 }
@@ -328,38 +578,46 @@ QByteArray FigurePdf(const FigureDescription &figure)
 {
     if (!Drawable(figure.view))
         return {};
+    const Layout layout = MakeLayout(figure);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    const QSize size = FigureSize(figure);
     QPdfWriter writer(&buffer);
     writer.setResolution(96);
-    // One page of the figure's own size: 96 pixels to the inch, 72 points to the inch.
-    writer.setPageSize(QPageSize(QSizeF(size) * 0.75, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    // One page of the figure's own size: 96 figure units to the inch, 72 points to the inch.
+    writer.setPageSize(QPageSize(layout.size * 0.75, QPageSize::Point, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setCreator(QStringLiteral("Tarnwick %1").arg(ProgramVersion()));
-    writer.setTitle(figure.fryPlot ? QStringLiteral("Fry plot") : QStringLiteral("Data plot"));
+    writer.setTitle(FigureTitle(figure));
     QPainter painter(&writer);
-    PaintFigure(painter, figure, DotScaleForVectors(figure));
+    Paint(painter, figure, layout, VectorOutput(figure));
     painter.end();
     return bytes;
+}
+
+bool PaintFigure(QPainter &painter, const FigureDescription &figure)
+{
+    if (!Drawable(figure.view))
+        return false;
+    Paint(painter, figure, MakeLayout(figure), VectorOutput(figure));
+    return true;
 }
 
 QImage FigureImage(const FigureDescription &figure, double dpi)
 {
     if (!Drawable(figure.view) || !(dpi > 0))
         return {};
+    const Layout layout = MakeLayout(figure);
     const double scale = dpi / 96;
-    const QSize size = FigureSize(figure);
-    QImage image(std::max(1, int(std::lround(size.width() * scale))),
-                 std::max(1, int(std::lround(size.height() * scale))), QImage::Format_RGB32);
+    QImage image(std::max(1, int(std::lround(layout.size.width() * scale))),
+                 std::max(1, int(std::lround(layout.size.height() * scale))), QImage::Format_RGB32);
     if (image.isNull())
         return {};
     image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
     image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
     QPainter painter(&image);
     painter.scale(scale, scale);
-    PaintFigure(painter, figure, scale);
+    Paint(painter, figure, layout, {true, scale, true});
     painter.end();
     return image;
 }
@@ -387,29 +645,81 @@ QMimeData *FigureMimeData(const FigureDescription &figure, const QImage &picture
     return mime;
 }
 
-QString FigureCaption(const std::optional<HandFit> &hand, const std::optional<ObjectiveFit> &objective,
-                      std::optional<double> refAngle)
+QString HandFitLegend(const HandFit &fit, std::optional<double> refAngle)
 {
-    QStringList lines;
-    if (hand && hand->major > 0)
-        lines << QStringLiteral("Hand fit: R = %1, %2")
-                     .arg(AxialRatioText(hand->major, hand->minor), AngleWords(hand->angle, refAngle));
-    if (objective && objective->estimate.ok) {
-        const ObjectiveFit &f = *objective;
-        QString line = QStringLiteral("Objective fit: R = %1").arg(f.estimate.ratio, 0, 'f', 2);
-        if (f.resamplesUsed >= 2)
-            line += QStringLiteral(" (%1 to %2)").arg(f.ratioLow, 0, 'f', 2).arg(f.ratioHigh, 0, 'f', 2);
-        line += QStringLiteral(", ") + AngleWords(f.estimate.angle, refAngle);
-        if (f.resamplesUsed >= 2) {
-            const double low = refAngle ? AngleToReference(f.angleLow, *refAngle) : f.angleLow;
-            const double high = refAngle ? AngleToReference(f.angleHigh, *refAngle) : f.angleHigh;
-            line += QStringLiteral(" (%1° to %2°), 95 % intervals from %3 resamples")
-                        .arg(AngleText(low), AngleText(high))
-                        .arg(f.resamplesUsed);
-        }
-        lines << line;
+    return QStringLiteral("Hand fit: R = %1, %2")
+        .arg(AxialRatioText(fit.major, fit.minor), AngleWords(fit.angle, refAngle));
+}
+
+QString ObjectiveFitLegend(const ObjectiveFit &fit, std::optional<double> refAngle)
+{
+    const QString ratio = QString::number(fit.estimate.ratio, 'f', 2);
+    const bool interval = fit.resamplesUsed >= 2;
+    // The region holds R = 1: no direction is known, so no axis and no interval of angles.
+    if (fit.noStrain)
+        return interval ? QStringLiteral("Objective fit: no strain detected (R = %1, 95 %: up to %2, from %3 "
+                                         "resamples)")
+                              .arg(ratio, QString::number(fit.ratioHigh, 'f', 2))
+                              .arg(fit.resamplesUsed)
+                        : QStringLiteral("Objective fit: no strain detected (R = %1)").arg(ratio);
+    QString line = QStringLiteral("Objective fit: R = %1").arg(ratio);
+    if (interval)
+        line += QStringLiteral(" (%1 to %2)").arg(fit.ratioLow, 0, 'f', 2).arg(fit.ratioHigh, 0, 'f', 2);
+    line += QStringLiteral(", ") + AngleWords(fit.estimate.angle, refAngle);
+    if (interval) {
+        const double low = refAngle ? AngleToReference(fit.angleLow, *refAngle) : fit.angleLow;
+        const double high = refAngle ? AngleToReference(fit.angleHigh, *refAngle) : fit.angleHigh;
+        // An interval across +-90 degrees runs from its low end up through 90 to its high end.
+        line +=
+            QStringLiteral(" (%1 to %2%3), 95 % intervals from %4 resamples")
+                .arg(Degrees1(low), Degrees1(high), low <= high ? QString() : QStringLiteral(" through 90°"))
+                .arg(fit.resamplesUsed);
     }
-    return lines.join(QLatin1Char('\n'));
+    return line;
+}
+
+QString RefLineLegend(double refAngle)
+{
+    return QStringLiteral("Reference line at %1 to the x axis").arg(Degrees1(refAngle));
+}
+
+QString FigureCaption(bool fryPlot, const QString &datasetName, qint64 points)
+{
+    const QString what = fryPlot ? QStringLiteral("Fry plot") : QStringLiteral("Data plot");
+    const QString of =
+        datasetName.trimmed().isEmpty() ? what : QStringLiteral("%1 of %2").arg(what, datasetName);
+    QString counts = Counted(points, "point", "points");
+    if (fryPlot)
+        counts += QStringLiteral(", ") + Counted(points * std::max<qint64>(points - 1, 0),
+                                                 "centre-to-centre vector", "centre-to-centre vectors");
+    return QStringLiteral("%1: %2.").arg(of, counts);
+}
+
+AxisTicks RoundTicks(double low, double high, double minStep)
+{
+    if (low > high)
+        std::swap(low, high);
+    if (!(minStep > 0) || !std::isfinite(minStep) || !std::isfinite(low) || !std::isfinite(high))
+        return {};
+    const double power = std::pow(10.0, std::floor(std::log10(minStep)));
+    double step = 10 * power;
+    for (const double multiple : {1.0, 2.0, 5.0})
+        if (multiple * power >= minStep * (1 - 1e-12)) {
+            step = multiple * power;
+            break;
+        }
+    // Few enough to draw: a step of 1e-300 over a range of 1e300 gives none.
+    const double first = std::ceil(low / step - 1e-9), last = std::floor(high / step + 1e-9);
+    if (!(last - first < 1000))
+        return {};
+    const int decimals = std::max(0, -int(std::floor(std::log10(step) + 1e-9)));
+    AxisTicks ticks;
+    for (double k = first; k <= last; ++k) {
+        const double value = k == 0 ? 0.0 : k * step; // never "-0"
+        ticks.values.push_back(value);
+        ticks.labels << QString::number(value, 'f', decimals);
+    }
+    return ticks;
 }
 
 double ScaleBarLength(double span)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/formats/datafile.h"
+#include "core/geometry/lengthscale.h"
 #include "core/strain/objectivefit.h"
 #include "core/output/resultsreport.h"
 
@@ -9,12 +10,15 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
 
 class QMimeData;
+class QPainter;
 
 namespace fry {
 
@@ -34,21 +38,31 @@ struct FigureEllipse {
     double minor = 0;
     double angle = 0; // radians, direction of the major axis
     QColor colour = Qt::red;
-    int width = 1; // pixels
+    int width = 1; // figure units
 };
 
-// Beyond this many dots a figure carries them as one image at the plot's resolution instead
+// Beyond this many dots a figure carries them as one image at the figure's resolution instead
 // of one vector mark each: more marks make files of several megabytes that viewers draw slowly.
 inline constexpr qint64 kMaxVectorDots = 20000;
 
-// A plot as it should appear on paper: plain values, no windows.
+// One line of the legend: what a fit found, after a short sample of the line its ellipse is
+// drawn with (no sample when the colour is invalid: the fit is not drawn on this plot).
+struct FigureLegendEntry {
+    QString text;
+    QColor colour;
+    int width = 1;
+    Qt::PenStyle style = Qt::SolidLine;
+};
+
+// A plot as it should appear on paper: plain values, no windows. Figure units are 1/96 inch,
+// the size of a screen pixel, so that a plot at its screen size keeps its pixels.
 struct FigureDescription {
     bool fryPlot = true; // dots are the Fry vectors of the points; otherwise the points themselves
     FigureView view;
     std::vector<DataPoint> points;
     QColor background = Qt::white;
     QColor dotColour = Qt::black;
-    int dotSize = 2; // pixels
+    int dotSize = 2; // figure units
     std::optional<FigureEllipse> handEllipse;
     std::optional<FigureEllipse> objectiveEllipse; // drawn dashed
     std::optional<double> refAngle;                // radians; the line runs across the plot
@@ -56,34 +70,85 @@ struct FigureDescription {
     QColor refColour = QColor(0xFF, 0x80, 0x00);
     QImage photograph;                     // drawn under the dots when not null
     QRectF photographRect;                 // where, in user units (top-left corner and signed size)
-    QString caption;                       // below the plot; "\n" starts a new line
+    std::vector<FigureLegendEntry> legend; // below the plot; none when empty
+    QString caption;                       // below the legend; "\n" starts a new line
+    bool axes = true;                      // ticks and labels on the left and bottom edges
+    LengthScale scale;                     // ticks and scale bar in its unit when valid
+    // The size on paper: a width of 0 keeps the plot at its size on screen; a height of 0
+    // follows from the width and the plot's shape. Otherwise the plot, its shape kept, fills
+    // what the axes, legend and caption leave.
+    double widthMm = 0;
+    double heightMm = 0;
+    // Pixels per inch of what SVG, PDF and print carry as pictures: the dots beyond
+    // maxVectorDots and the photograph.
+    double rasterDpi = 300;
     qint64 maxVectorDots = kMaxVectorDots; // SVG and PDF: beyond this the dots go as one image
 };
+
+// The figure dialog's choices.
+enum class FigureFormat { Svg, Pdf, Png };
+struct FigureOptions {
+    FigureFormat format = FigureFormat::Svg;
+    double widthMm = 0;  // 0: the plot's size on screen
+    double heightMm = 0; // 0: from the width and the plot's shape
+    double dpi = 300;    // of a PNG, and of the pictures inside SVG, PDF and print
+    bool legend = true;
+    bool axes = true;
+    bool refLine = true;
+    bool photograph = true; // the data plot's photograph under the points
+    bool caption = true;
+    bool operator==(const FigureOptions &) const = default;
+};
+
+// The file name ending of a format: "svg", "pdf", "png".
+[[nodiscard]] QString FigureSuffix(FigureFormat format);
 
 // How many dots the plot holds: N (N - 1) for a Fry plot of N points, N for the data plot.
 [[nodiscard]] qint64 FigureDotCount(const FigureDescription &figure);
 
 // The figure functions measure and draw text, so they need a QGuiApplication.
 
-// The figure's size in pixels at screen resolution (96 dpi): the plot and a strip below it.
+// Where the figure's parts lie, in figure units: the whole figure and the plot inside it.
+struct FigureGeometry {
+    QSizeF size;
+    QRectF plot;
+};
+[[nodiscard]] FigureGeometry FigureLayout(const FigureDescription &figure);
+// The figure's size in figure units, rounded up to whole units.
 [[nodiscard]] QSize FigureSize(const FigureDescription &figure);
 
 // The figure as SVG, as PDF (one page of the figure's size) and as a picture at `dpi` (96 gives
-// the plot's size on screen). Empty or null when the view has no size.
+// one pixel per figure unit). Empty or null when the view has no size.
 [[nodiscard]] QByteArray FigureSvg(const FigureDescription &figure);
 [[nodiscard]] QByteArray FigurePdf(const FigureDescription &figure);
 [[nodiscard]] QImage FigureImage(const FigureDescription &figure, double dpi = 96);
 [[nodiscard]] QByteArray FigurePng(const FigureDescription &figure, double dpi = 96);
+// Draws the figure with `painter` in figure units, for a printer; false when the view has no
+// size.
+bool PaintFigure(QPainter &painter, const FigureDescription &figure);
 
 // Clipboard content: `picture` (the plot as the screen shows it) as a bitmap, and the figure as
 // SVG ("image/svg+xml") for programs that take vectors. The caller owns it.
 [[nodiscard]] QMimeData *FigureMimeData(const FigureDescription &figure, const QImage &picture);
 
-// "Hand fit: R = 1.74, angle to ref. line -44" and a line for the objective fit with its
-// intervals, as the windows show them; without a reference line the long axis's direction.
-[[nodiscard]] QString FigureCaption(const std::optional<HandFit> &hand,
-                                    const std::optional<ObjectiveFit> &objective,
-                                    std::optional<double> refAngle);
+// The legend's lines: "Hand fit: R = 1.74, angle to reference line -44.3°", and the objective
+// fit with its 95 % intervals ("no strain detected" and no axis when the interval holds R = 1).
+// Angles to one decimal, to the reference line when there is one, else the long axis's direction.
+[[nodiscard]] QString HandFitLegend(const HandFit &fit, std::optional<double> refAngle);
+[[nodiscard]] QString ObjectiveFitLegend(const ObjectiveFit &fit, std::optional<double> refAngle);
+// "Reference line at 12.5° to the x axis".
+[[nodiscard]] QString RefLineLegend(double refAngle);
+
+// What the figure shows: "Fry plot of quartzite A: 3 points, 6 centre-to-centre vectors."
+[[nodiscard]] QString FigureCaption(bool fryPlot, const QString &datasetName, qint64 points);
+
+// Ticks along an axis from `low` to `high` (either order) at a round step (1, 2 or 5 times a power
+// of ten) of at least `minStep`: their values, and labels with as many decimals as the step needs.
+struct AxisTicks {
+    std::vector<double> values;
+    QStringList labels;
+};
+[[nodiscard]] AxisTicks RoundTicks(double low, double high, double minStep);
 
 // A round length (1, 2 or 5 times a power of ten) near a fifth of `span`, for the scale bar.
 [[nodiscard]] double ScaleBarLength(double span);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/output/figure.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QMenu;
+class QRadioButton;
+class QSpinBox;
+
+namespace fry {
+
+// The figure dialog: the format (not when printing), the size on paper or the plot's size on
+// screen, the resolution, and what goes into the figure (the photograph only for the data plot).
+class FigureDialog : public QDialog
+{
+public:
+    // `plotPixels` is the plot's size on screen, shown beside the choice that keeps it.
+    FigureDialog(QWidget *parent, const FigureOptions &initial, bool fryPlot, bool printing,
+                 QSize plotPixels);
+    [[nodiscard]] FigureOptions Options() const;
+
+private:
+    void ShowSizeChoice();
+
+    bool m_printing;
+    QComboBox *cboFigureFormat;
+    QRadioButton *optFigurePlotSize;
+    QRadioButton *optFigurePaperSize;
+    QDoubleSpinBox *spnFigureWidth;
+    QDoubleSpinBox *spnFigureHeight;
+    QSpinBox *spnFigureDpi;
+    QCheckBox *chkFigureLegend;
+    QCheckBox *chkFigureAxes;
+    QCheckBox *chkFigureRefLine;
+    QCheckBox *chkFigurePhotograph;
+    QCheckBox *chkFigureCaption;
+};
+
+// The dialog preset to this session's last accepted choices (the defaults at first); the
+// choices, which it keeps for next time, or nothing when cancelled.
+[[nodiscard]] std::optional<FigureOptions> AskFigureOptions(QWidget *parent, bool fryPlot, bool printing);
+
+// File > "Export Figure..." and "Print Figure...": the dialog, then the export or the print.
+void AskExportFigure(QWidget *parent, bool fryPlot);
+void AskPrintFigure(QWidget *parent, bool fryPlot);
+// The "Print Figure..." item (mnuFilePrintFigure) of `window`'s File menu.
+void AddPrintFigureItem(QMenu *file, QWidget *window, bool fryPlot);
+
+} // namespace fry
