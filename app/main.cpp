@@ -1,13 +1,31 @@
 #include "core/formats/filewriter.h"
+#include "core/output/resultsreport.h"
 #include "ui/program.h"
+#include "workflow/session_routines.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     fry::IgnoreFileSizeSignal(); // a save past the file-size limit is reported, not fatal
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationVersion(fry::ProgramVersion());
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Measures finite strain in rocks by the Fry method: digitize grain centres over a "
+                       "photograph, fit the strain ellipse on the Fry plot."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A Tarnwick data file to open, or a photograph to load."),
+                                 QStringLiteral("[FILE]"));
+    parser.process(app);
     fry::StartProgram();
+    // Opened once the windows have their size, as a file chosen from the menu would be.
+    if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
+        QTimer::singleShot(0, &app, [file = files.constFirst()] { fry::OpenFromOutside(file); });
     return QApplication::exec();
 }

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace fry::platform {
 
@@ -216,6 +217,24 @@ SaveChoice AskSaveChanges(QWidget *parent, const QString &title, const QString &
     }
 }
 
+bool AskYesNo(QWidget *parent, const QString &title, const QString &text, const QString &yes, const QString &no)
+{
+    ScriptState &s = State();
+    ++s.questions;
+    s.lastQuestion = text;
+    if (s.enabled) {
+        const script::Answer a = TakeAnswer(script::Answer::YesNo);
+        return !a.cancelled && a.choice == SaveChoice::Save;
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton *yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton *noButton = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(yesButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}
+
 void Beep()
 {
     ++State().beeps;
@@ -253,6 +272,10 @@ void AnswerColour(std::optional<int32_t> colour)
 void AnswerQuestion(SaveChoice choice)
 {
     State().answers.push_back({Answer::Question, false, QString(), 0, choice});
+}
+void AnswerYesNo(bool yes)
+{
+    State().answers.push_back({Answer::YesNo, false, QString(), 0, yes ? SaveChoice::Save : SaveChoice::Discard});
 }
 int Questions()
 {

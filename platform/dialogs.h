@@ -43,13 +43,17 @@ void ShowMessage(QWidget *parent, const QString &title, const QString &text, Mes
 enum class SaveChoice { Save, Discard, Cancel };
 [[nodiscard]] SaveChoice AskSaveChanges(QWidget *parent, const QString &title, const QString &text);
 
+// A question with two answers; true for the first (`yes`). Escape and the close box answer no.
+[[nodiscard]] bool AskYesNo(QWidget *parent, const QString &title, const QString &text, const QString &yes,
+                            const QString &no);
+
 void Beep();
 
 // Tests answer the dialogs that would wait for a person through this script instead. While
 // scripting is on, a dialog with no answer queued is recorded and cancelled, never shown.
 namespace script {
 struct Answer {
-    enum Kind { Open, Save, Colour, Question } kind = Open;
+    enum Kind { Open, Save, Colour, Question, YesNo } kind = Open;
     bool cancelled = true;
     QString path;
     int32_t colour = 0;
@@ -63,7 +67,9 @@ void AnswerSave(std::optional<QString> path);
 void AnswerColour(std::optional<int32_t> colour);
 // Unanswered, the save question is cancelled.
 void AnswerQuestion(SaveChoice choice);
-[[nodiscard]] int Questions(); // save questions asked
+// Unanswered, a yes-or-no question is answered no.
+void AnswerYesNo(bool yes);
+[[nodiscard]] int Questions(); // save and yes-or-no questions asked
 [[nodiscard]] QString LastQuestion();
 [[nodiscard]] QStringList LastSaveFilters();
 [[nodiscard]] QString LastSaveProposal(); // the file name the Save dialog offered

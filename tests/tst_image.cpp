@@ -221,7 +221,10 @@ void TestImage::cancelChangesNothing()
 void TestImage::newDataKeepsPictureForMenu()
 {
     LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
+    // Loading the photograph is a change of the dataset: New asks about it first.
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
     DataCtl().mnuFileNew->trigger();
+    QCOMPARE(platform::script::Unanswered(), 0);
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
     QVERIFY(!DataCtl().cmdImage[1]->isVisible());
     QVERIFY(DataCtl().mnuOptionsHideImage->isVisible());

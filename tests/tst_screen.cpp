@@ -437,6 +437,7 @@ void TestScreen::pictureOutOfViewIsReported()
     frmData->ShowInfo(QString());
     DataCtl().cmdImage[1]->click();
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("outside the view")));
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
     DataCtl().mnuFileNew->trigger();
     platform::script::AnswerOpen(Picture(QSize(400, 300), kPictureColour));
     DataCtl().mnuFileImage->trigger();

@@ -569,6 +569,7 @@ void TestWorkSafe::saveProposesOwnName()
     QCOMPARE(platform::script::LastSaveProposal(), m_dir.filePath(QStringLiteral("IMG_0042.txt")));
 
     const QString data = WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample);
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard); // the photograph's link
     platform::script::AnswerOpen(data);
     DataCtl().mnuFileOpen->trigger();
     platform::script::AnswerSave(std::nullopt);

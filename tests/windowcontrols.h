@@ -7,6 +7,7 @@
 #include "core/document/picturestate.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/dataset_routines.h"
+#include "workflow/document_routines.h"
 #include "core/output/abouttext.h"
 #include "workflow/help_routines.h"
 #include "workflow/picture_routines.h"

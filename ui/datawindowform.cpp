@@ -67,6 +67,9 @@ void DataWindowForm::BuildControls()
     picDataPlots->SetBackColor(0xFFFFFF);
     picDataPlots->SetForeColor(0);
     RefLine = picDataPlots->AddOverlayLine();
+    ScaleLine = picDataPlots->AddOverlayLine();
+    ScaleLine->SetBorderColor(0x00FFFF);
+    ScaleLine->SetBorderWidth(2);
     RefLine->SetBorderColor(0x0080FF);
     RefLine->SetBorderStyle(5);
 

@@ -45,6 +45,7 @@ protected:
     QPushButton *cmdPreferences;
     PlotSurface *picDataPlots;
     OverlayLine *RefLine;
+    OverlayLine *ScaleLine; // the line dragged to set the scale
     QScrollBar *scrlVert;
     QScrollBar *scrlHorz;
     QLineEdit *txtRefLine;

@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QUndoStack>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -74,6 +75,9 @@ frmFryData::frmFryData(QWidget *parent) : DataWindowForm(parent)
     connect(&document, &Document::PointsReplaced, this, &frmFryData::ShowPoints);
     connect(&document, &Document::RefLineChanged, this, &frmFryData::ShowRefLine);
     connect(&document, &Document::NameChanged, this, &frmFryData::ShowName);
+    connect(&document, &Document::PhotographChanged, this, [] { FollowPhotograph(); });
+    // A new edit, an undo or a redo is a new action: the message of the one before goes.
+    connect(&UndoStack(), &QUndoStack::indexChanged, this, &frmFryData::ShowStandingInfo);
     move(TwipsToPixels(kDataWindowDesign.left()), TwipsToPixels(kDataWindowDesign.top()));
     SetOuterSize(this, kDataWindowDesign.width(), kDataWindowDesign.height());
 }
@@ -98,80 +102,6 @@ void frmFryData::ConnectControls()
     connect(picDataPlots, &PlotSurface::MouseDown, this, &frmFryData::picDataPlots_MouseDown);
     connect(picDataPlots, &PlotSurface::MouseMove, this, &frmFryData::picDataPlots_MouseMove);
     picDataPlots->installEventFilter(this);
-}
-
-void frmFryData::BuildMenus()
-{
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuFileNew = file->addAction(QStringLiteral("&New Data"), this, &frmFryData::mnuFileNew_Click);
-    mnuFileNew->setShortcut(QKeySequence::New);
-    mnuFileOpen = file->addAction(QStringLiteral("&Load data"), this, [] { LoadDataFile(); });
-    mnuFileOpen->setShortcut(QKeySequence::Open);
-    mnuFileImage = file->addAction(QStringLiteral("Load &Image"), this, [this] { RunImageCommand(0); });
-    mnuFileSave = file->addAction(QStringLiteral("&Save data"), this, [] { (void)SaveDataFile(); });
-    mnuFileSave->setShortcut(QKeySequence::Save);
-    file->addSeparator();
-    mnuFileExportResults =
-        file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
-    mnuFileExportPoints = file->addAction(QStringLiteral("E&xport Points..."), this, [] { ExportPoints(); });
-    mnuFileImportPoints = file->addAction(QStringLiteral("Import Poin&ts..."), this, [] { ImportPoints(); });
-    mnuFileExportFigure =
-        file->addAction(QStringLiteral("Export &Figure..."), this, [] { ExportFigure(false); });
-    file->addSeparator();
-    mnuFileCopyPlot = file->addAction(QStringLiteral("&Copy plot window"), this,
-                                      [this] { platform::PutBitmapOnClipboard(picDataPlots->Image()); });
-    mnuFileCopyPlot->setShortcut(QKeySequence::Copy);
-    mnuFilePrint = file->addAction(QStringLiteral("&Print Data Plot"), this, [this] { PrintWindow(); });
-    mnuFilePrint->setShortcut(QKeySequence::Print);
-    file->addSeparator();
-    mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { QuitProgram(); });
-    mnuFileQuit->setShortcut(QKeySequence::Quit);
-    // The recent data files close the menu, newest first; ShowRecentFiles fills them in.
-    mnuFileRecentBar = file->addSeparator();
-    for (size_t k = 0; k < mnuFileRecent.size(); ++k) {
-        mnuFileRecent[k] = file->addAction(
-            QString(), this, [this, k] { OpenRecentFile(mnuFileRecent[k]->data().toString()); });
-        mnuFileRecent[k]->setObjectName(QStringLiteral("mnuFileRecent%1").arg(k));
-    }
-    ShowRecentFiles({});
-
-    AddEditMenu(this, mnuEditUndo, mnuEditRedo);
-
-    QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
-    mnuOptionsFryplot =
-        options->addAction(QStringLiteral("&Fryplot active"), this, &frmFryData::mnuOptionsFryplot_Click);
-    mnuOptionsFryplot->setCheckable(true);
-    mnuOptionsFryplot->setChecked(true);
-    mnuOptionsHideImage =
-        options->addAction(QStringLiteral("&Hide image"), this, [this] { RunImageCommand(1); });
-    mnuOptionsHideImage->setVisible(false);
-    mnuOptionsZoom =
-        options->addAction(QStringLiteral("&Zoom same as Tarnwick"), this, [this] { ToggleZoomLink(this); });
-    mnuOptionsZoom->setCheckable(true);
-    mnuOptionsPreferences =
-        options->addAction(QStringLiteral("&Preferences..."), this, [this] { cmdPreferences->click(); });
-
-    AddHelpMenu(this, mnuHelpContents, mnuHelpAbout);
-
-    const std::pair<QAction *, const char *> names[] = {
-        {mnuFileNew, "mnuFileNew"},
-        {mnuFileOpen, "mnuFileOpen"},
-        {mnuFileImage, "mnuFileImage"},
-        {mnuFileSave, "mnuFileSave"},
-        {mnuFileExportResults, "mnuFileExportResults"},
-        {mnuFileExportPoints, "mnuFileExportPoints"},
-        {mnuFileImportPoints, "mnuFileImportPoints"},
-        {mnuFileExportFigure, "mnuFileExportFigure"},
-        {mnuFileCopyPlot, "mnuFileCopyPlot"},
-        {mnuFilePrint, "mnuFilePrint"},
-        {mnuFileQuit, "mnuFileQuit"},
-        {mnuOptionsFryplot, "mnuOptionsFryplot"},
-        {mnuOptionsHideImage, "mnuOptionsHideImage"},
-        {mnuOptionsZoom, "mnuOptionsZoom"},
-        {mnuOptionsPreferences, "mnuOptionsPreferences"},
-    };
-    for (const auto &[action, name] : names)
-        action->setObjectName(QLatin1String(name));
 }
 
 void frmFryData::Load()
@@ -245,7 +175,8 @@ void frmFryData::ResizeDataArea()
             PaintImage();
     } else {
         picDataPlots->Scale(0, Hd, Wd, 0);
-        if (picture.loaded) {
+        // A photograph placed by a saved dataset stays where its points were measured.
+        if (picture.loaded && !TheDocument().State().photographFixed) {
             PlaceImage();
             // The picture moves with the layout: its copy at the old place goes first.
             if (picture.shown) {
@@ -305,20 +236,20 @@ void frmFryData::ScrollDataPlot(int stepsX, int stepsY)
 
 void frmFryData::cmdAddData_Click(bool down)
 {
-    if (down) {
-        cmdAddData->SetBackColour(0x00C000);
-        lblDataAdd->setText(QStringLiteral("Stop Data"));
-        ShowInfo(kDigitizingHelp);
-    } else {
-        cmdAddData->SetBackColour(0x0000C0);
-        lblDataAdd->setText(QStringLiteral("Add Data"));
-        ShowInfo(QString());
-    }
+    cmdAddData->SetBackColour(down ? 0x00C000 : 0x0000C0);
+    lblDataAdd->setText(down ? QStringLiteral("Stop Data") : QStringLiteral("Add Data"));
+    ShowStandingInfo();
+}
+
+void frmFryData::ShowStandingInfo()
+{
+    // While digitizing, the mouse's commands; otherwise nothing.
+    ShowInfo(cmdAddData->isChecked() ? kDigitizingHelp : QString());
 }
 
 void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
 {
-    if (!cmdAddData->isChecked())
+    if (MeasureScale(button, x, y, true) || !cmdAddData->isChecked())
         return;
     const bool shifted = shift == kShiftKey;
     const DocumentState &d = TheDocument().State();
@@ -338,8 +269,9 @@ void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
     lblXY->setText(PositionReadout(x, y));
 }
 
-void frmFryData::picDataPlots_MouseMove(int, int, float x, float y)
+void frmFryData::picDataPlots_MouseMove(int button, int, float x, float y)
 {
+    (void)MeasureScale(button, x, y, false);
     lblXY->setText(PositionReadout(x, y));
 }
 
@@ -423,29 +355,6 @@ void frmFryData::NameEdited(const QString &name)
     RunEdit(EditKind::Rename, [name](Document &document) { document.SetName(name); });
 }
 
-void frmFryData::RunImageCommand(int index)
-{
-    if (index != 1) {
-        LoadImageFile();
-        activateWindow();
-        return;
-    }
-    PictureState &picture = ThePicture();
-    const bool showing = !picture.shown;
-    if (showing) {
-        PaintImage();
-        picture.shown = true;
-    } else {
-        picDataPlots->Cls();
-        picture.shown = false;
-    }
-    cmdImage[1]->setText(picture.shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
-    mnuOptionsHideImage->setText(picture.shown ? QStringLiteral("Hide Image") : QStringLiteral("Show Image"));
-    RedrawDataPoints();
-    if (showing)
-        ReportPictureOutOfView();
-}
-
 void frmFryData::mnuFileNew_Click()
 {
     if (ConfirmDiscardChanges())
@@ -515,21 +424,6 @@ double frmFryData::PlotWidthTwips() const
 double frmFryData::PlotHeightTwips() const
 {
     return picDataPlots->HeightTwips();
-}
-
-void frmFryData::ShowPictureState()
-{
-    const PictureState &picture = ThePicture();
-    cmdImage[0]->setText(picture.loaded ? QStringLiteral("New") : QStringLiteral("Load"));
-    cmdImage[1]->setVisible(picture.loaded);
-    if (picture.loaded)
-        mnuOptionsHideImage->setVisible(true);
-}
-
-void frmFryData::PaintPicture()
-{
-    const PictureState &p = ThePicture();
-    picDataPlots->PaintPicture(p.image, p.left, p.top, p.width, -double(p.height));
 }
 
 void frmFryData::ShowDocument(const QString &fileTitle, bool modified)

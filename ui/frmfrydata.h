@@ -21,6 +21,7 @@ class OverlayLine;
 class Panel;
 class PlotSurface;
 class RibbonToggle;
+class ScaleDialog;
 class ZoomBox;
 
 // The data window: the start-up window, where points are digitized over the picture.
@@ -52,6 +53,7 @@ public:
     void ShowDocument(const QString &fileTitle, bool modified) override;
     void RedrawPlot() override;
     void ShowRecentFiles(const QStringList &files) override;
+    [[nodiscard]] std::optional<ImportChoice> AskImportChoice(const ImportChoice &proposal) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -76,6 +78,12 @@ private:
     void ShowName();
     void NameEdited(const QString &name);
     void RunImageCommand(int index);
+    void ShowScaleDialog();
+    // The info line as it stands between actions.
+    void ShowStandingInfo();
+    // A press or drag on the plot while the scale dialog is open measures the line it drags;
+    // false when the event is not that.
+    bool MeasureScale(int button, float x, float y, bool press);
     void mnuFileNew_Click();
     void mnuOptionsFryplot_Click();
     void CentreScrollBars();
@@ -95,6 +103,7 @@ private:
     std::array<QAction *, 4> mnuFileRecent;
     QAction *mnuOptionsFryplot;
     QAction *mnuOptionsHideImage;
+    QAction *mnuOptionsScale;
     QAction *mnuOptionsPreferences;
     std::array<QAction *, 2> mnuHelpContents;
     QAction *mnuHelpAbout;
@@ -105,6 +114,7 @@ private:
     int16_t mLastVertValue = 0;
     bool mNoScroll = false;
     bool mNameFromCode = false; // the name box is being written by the program, not typed
+    ScaleDialog *mScaleDialog = nullptr;
 };
 
 } // namespace fry

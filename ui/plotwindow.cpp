@@ -1,6 +1,7 @@
 #include "ui/plotwindow.h"
 
 #include "workflow/commands.h"
+#include "workflow/session_routines.h"
 #include "platform/plotsurface.h"
 #include "platform/printing.h"
 
@@ -29,7 +30,11 @@ void AddEditMenu(QMainWindow *window, QAction *&undo, QAction *&redo)
     undo->setShortcut(QKeySequence::Undo);
     undo->setObjectName(QStringLiteral("mnuEditUndo"));
     redo = UndoStack().createRedoAction(window, QStringLiteral("&Redo"));
-    redo->setShortcut(QKeySequence::Redo);
+    // Ctrl+Y as well as the platform's own redo key (Ctrl+Shift+Z here).
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo->setShortcuts(redoKeys);
     redo->setObjectName(QStringLiteral("mnuEditRedo"));
     edit->addAction(undo);
     edit->addAction(redo);
@@ -52,7 +57,27 @@ void BringToFront(QWidget *window)
 
 QString PrintWidget(QWidget *window)
 {
-    return platform::PrintImage(window, window->grab().toImage(), window->windowTitle());
+    return platform::PrintImage(window, window->grab().toImage(), PrintableTitle(window->windowTitle()));
+}
+
+QString PrintableTitle(const QString &windowTitle)
+{
+    QString title = windowTitle;
+    title.remove(QLatin1String("[*]"));
+    return title.simplified();
+}
+
+QString DroppedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
+        return QString();
+    const QUrl url = mime->urls().constFirst();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+void OpenDroppedFile(const QString &path)
+{
+    OpenFromOutside(path);
 }
 
 bool WheelZooms(const QWheelEvent *wheel, ZoomBox *zoom)

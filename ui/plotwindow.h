@@ -5,8 +5,11 @@
 #include "ui/zoombox.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMimeData>
 
 #include <cstdint>
 
@@ -29,6 +32,12 @@ FigureView PlotViewOf(const PlotSurface &plot);
 void BringToFront(QWidget *window);
 // Prints what `window` shows through the print dialog; an empty text, or why it failed.
 QString PrintWidget(QWidget *window);
+// A window's title as a document name: the modified mark's placeholder gone, blanks single.
+[[nodiscard]] QString PrintableTitle(const QString &windowTitle);
+// The one local file a drag carries, or "" when it carries anything else.
+[[nodiscard]] QString DroppedFile(const QMimeData *mime);
+// Opens a file dropped on a window as the command line opens it.
+void OpenDroppedFile(const QString &path);
 // Ctrl with the wheel moves the zoom spinner one step; true when the event was that.
 bool WheelZooms(const QWheelEvent *wheel, ZoomBox *zoom);
 
@@ -38,7 +47,7 @@ bool WheelZooms(const QWheelEvent *wheel, ZoomBox *zoom);
 template <typename View> class PlotWindow : public QMainWindow, public View
 {
 public:
-    explicit PlotWindow(QWidget *parent = nullptr) : QMainWindow(parent) {}
+    explicit PlotWindow(QWidget *parent = nullptr) : QMainWindow(parent) { setAcceptDrops(true); }
 
     void ShowInfo(const QString &text) override { panInfoLine->setText(text); }
     [[nodiscard]] ZoomControl &Zoom() override { return *m_zoom; }
@@ -61,6 +70,20 @@ protected:
     {
         QMainWindow::resizeEvent(event);
         this->Relayout();
+    }
+    // A data file or a photograph dropped on the window opens as from the command line.
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (!DroppedFile(event->mimeData()).isEmpty())
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent *event) override
+    {
+        const QString path = DroppedFile(event->mimeData());
+        if (path.isEmpty())
+            return;
+        event->acceptProposedAction();
+        OpenDroppedFile(path);
     }
     void changeEvent(QEvent *event) override
     {

@@ -40,6 +40,14 @@ QString EditText(EditKind kind)
         return QStringLiteral("Rename");
     case EditKind::ImportPoints:
         return QStringLiteral("Import Points");
+    case EditKind::LoadPhotograph:
+        return QStringLiteral("Load Photograph");
+    case EditKind::HidePhotograph:
+        return QStringLiteral("Hide Photograph");
+    case EditKind::ShowPhotograph:
+        return QStringLiteral("Show Photograph");
+    case EditKind::SetScale:
+        return QStringLiteral("Set Scale");
     }
     return QString();
 }

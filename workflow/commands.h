@@ -25,7 +25,11 @@ enum class EditKind {
     HandFit,
     UseObjectiveFit,
     Rename,
-    ImportPoints
+    ImportPoints,
+    LoadPhotograph,
+    HidePhotograph,
+    ShowPhotograph,
+    SetScale
 };
 
 // The caption of an edit in the Undo and Redo items ("Add Point").

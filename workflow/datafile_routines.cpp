@@ -11,6 +11,7 @@
 #include "workflow/commands.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/document_routines.h"
+#include "workflow/picture_routines.h"
 #include "workflow/plot_routines.h"
 #include "workflow/program.h"
 #include "workflow/views.h"
@@ -24,9 +25,6 @@ namespace fry {
 
 namespace {
 
-// The name last chosen in any Open or Save dialog; offered again next time.
-QString gDialogFileName;
-
 void ReportFileProblem(const QString &what, const QString &path, const QString &reason)
 {
     platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
@@ -35,13 +33,6 @@ void ReportFileProblem(const QString &what, const QString &path, const QString &
 }
 
 } // namespace
-
-QString ShowOpenDialog()
-{
-    const auto path = platform::RunOpenDialog(DataWindow()->Widget(), gDialogFileName,
-                                              platform::kHideReadOnly | platform::kFileMustExist);
-    return path.value_or(QString());
-}
 
 void LoadDataFile()
 {
@@ -114,17 +105,26 @@ bool LoadDataFromPath(const QString &path)
     return true;
 }
 
-void ShowDataset(const DataFileContent &content, const QString &path, const std::vector<DataPoint> *imported)
+void ShowDataset(const DataFileContent &read, const QString &path, const std::vector<DataPoint> *imported,
+                 const PhotographLink &importedOn)
 {
     DataView *data = DataWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
+    // The photograph's path as the program uses it: absolute, found from the data file's folder.
+    DataFileContent content = read;
+    if (content.photograph.linked())
+        content.photograph.path = ResolvePhotographPath(content.photograph.path, path);
     ResetData();
+    ThePicture().keptForNewDataset = false;
     TheDocument().LoadFromFile(content);
     StartDocument(path);
     if (imported)
-        RunEdit(EditKind::ImportPoints,
-                [imported](Document &document) { document.AppendPoints(*imported, true); });
+        RunEdit(EditKind::ImportPoints, [imported, importedOn](Document &document) {
+            if (importedOn.linked())
+                document.LinkPhotograph(importedOn, true);
+            document.AppendPoints(*imported, true);
+        });
 
     // The zoom cascade lays out the data plot only when the zoom changes; the loaded points
     // must be shown in every case, and a second layout at the same zoom draws the same.
@@ -143,6 +143,7 @@ void ShowDataset(const DataFileContent &content, const QString &path, const std:
     if (!path.isEmpty())
         NoteRecentFile(path);
     QApplication::restoreOverrideCursor();
+    CheckLinkedPhotograph();
 }
 
 bool SaveDataFile()
@@ -150,14 +151,14 @@ bool SaveDataFile()
     // The dataset's own file is proposed, never the photograph it was digitized on.
     const PictureState &picture = ThePicture();
     QString proposal =
-        ProposedSaveName(DocumentPath(), picture.loaded ? picture.path : QString(), gDialogFileName);
+        ProposedSaveName(DocumentPath(), picture.loaded ? picture.path : QString(), DialogFileName());
     const QStringList filters = {QStringLiteral("Tarnwick data (*.txt)"), QStringLiteral("All files (*)")};
     const auto path = platform::RunSaveDialog(
         DataWindow()->Widget(), proposal,
         platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist, filters);
     if (!path)
         return false;
-    gDialogFileName = *path;
+    DialogFileName() = *path;
     DataView *data = DataWindow();
     const NameCheck name = CheckName(TheDocument().State().name, data->NameLimit());
     if (name.tooLong) {
@@ -166,8 +167,15 @@ bool SaveDataFile()
     }
     // The name as written, cut to its limit, is the name from now on.
     TheDocument().SetName(name.name);
-    const QByteArray bytes =
-        WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope, TheDocument().Points());
+    LinkKeptPicture();
+    const DocumentState &s = TheDocument().State();
+    DataFileExtras extras;
+    extras.photograph = s.photograph;
+    if (extras.photograph.linked())
+        extras.photograph.path = PhotographPathForFile(s.photograph.path, *path);
+    extras.scale = s.scale;
+    const QByteArray bytes = WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope,
+                                           TheDocument().Points(), extras);
     const SaveResult result = SaveFileBytes(*path, bytes);
     if (!result.saved()) {
         ReportFileProblem(QStringLiteral("Could not save the data file"), *path, result.message());

@@ -6,8 +6,6 @@
 
 namespace fry {
 
-// The Open dialog of data files and pictures; an empty path when cancelled.
-[[nodiscard]] QString ShowOpenDialog();
 // Before unsaved changes would be lost, asks whether to save them. True to go on (nothing to
 // lose, saved, or discarded); false when the user cancels or the save fails or is cancelled.
 [[nodiscard]] bool ConfirmDiscardChanges();
@@ -22,8 +20,9 @@ bool SaveDataFile();
 // Replaces the dataset with what a file held (read from `path`, empty for none) and shows it
 // in both windows: reset, points, ellipse, reference line, zoom to the data, Fry plot. Points
 // `imported` from a table come as an undoable edit of the new dataset instead: they are in no
-// data file, so the dataset counts as changed until it is saved.
+// data file, so the dataset counts as changed until it is saved; with them the new dataset
+// links the photograph `importedOn` when the points were placed on it.
 void ShowDataset(const DataFileContent &content, const QString &path,
-                 const std::vector<DataPoint> *imported = nullptr);
+                 const std::vector<DataPoint> *imported = nullptr, const PhotographLink &importedOn = {});
 
 } // namespace fry

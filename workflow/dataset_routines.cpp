@@ -51,6 +51,7 @@ void NewData(bool zoomTyped)
     data->ClearPlot();
     data->ResizeDataArea();
     StartDocument(QString());
+    ThePicture().keptForNewDataset = !ThePicture().image.isNull();
 }
 
 void ApplyPlotStyles()

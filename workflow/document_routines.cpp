@@ -6,6 +6,7 @@
 #include "workflow/commands.h"
 #include "workflow/program.h"
 #include "workflow/views.h"
+#include "platform/dialogs.h"
 
 #include <QFileInfo>
 #include <QUndoStack>
@@ -106,6 +107,19 @@ void ForgetRecentFile(const QString &path)
     SetRecentFiles(gFileMenuArray, files);
     if (DataView *data = DataWindow())
         data->ShowRecentFiles(files);
+}
+
+QString &DialogFileName()
+{
+    static QString name;
+    return name;
+}
+
+QString ShowOpenDialog()
+{
+    const auto path = platform::RunOpenDialog(DataWindow()->Widget(), DialogFileName(),
+                                              platform::kHideReadOnly | platform::kFileMustExist);
+    return path.value_or(QString());
 }
 
 } // namespace fry

@@ -24,6 +24,11 @@ void DocumentSaved(const QString &path);
 [[nodiscard]] bool ChangesAnswered();
 void NoteChangesAnswered();
 
+// The Open dialog of data files and pictures; an empty path when cancelled.
+[[nodiscard]] QString ShowOpenDialog();
+// The name last chosen in any Open or Save dialog; offered again next time.
+[[nodiscard]] QString &DialogFileName();
+
 // The four most recently read or saved data files, newest first.
 [[nodiscard]] QStringList RecentDataFiles();
 void NoteRecentFile(const QString &path);

@@ -173,6 +173,7 @@ void ExportResults()
     if (ThePicture().loaded)
         report.photographFile = ThePicture().path;
     report.points = gNumPoints;
+    report.scale = s.scale;
     report.refAngle = CurrentRefAngle();
     report.handFit = CurrentHandFit();
     report.objectiveFit = CurrentObjectiveFit();
@@ -184,42 +185,17 @@ void ExportResults()
 void ExportPoints()
 {
     gExportFileName = SuggestedName(QStringLiteral("-points.csv"));
+    const LengthScale scale = TheDocument().State().scale;
+    QStringList filters = {QStringLiteral("Points table, data units (*.csv)")};
+    if (scale.valid())
+        filters << QStringLiteral("Points table, %1 (*.csv)").arg(scale.UnitLabel());
     const auto choice = platform::RunSaveDialogWithFilters(DataWindow()->Widget(), gExportFileName,
-                                                           platform::kOverwritePrompt,
-                                                           {QStringLiteral("Points table (*.csv)")});
-    if (choice)
-        WriteExport(choice->path, PointsCsv(TheDocument().Points()), QStringLiteral("points"));
-}
-
-void ImportPoints()
-{
-    if (!ConfirmDiscardChanges())
+                                                           platform::kOverwritePrompt, filters);
+    if (!choice)
         return;
-    const QString path = ShowOpenDialog();
-    if (path.isEmpty())
-        return;
-    DataView *data = DataWindow();
-    const InputBytes input = ReadDataFileBytes(path);
-    if (!input.error.isEmpty()) {
-        platform::ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
-                              QStringLiteral("Could not import the points: %1").arg(input.error),
-                              platform::MessageIcon::Warning);
-        return;
-    }
-    // Nothing of the dataset changes unless the whole table reads.
-    const PointsImport table = ImportPoints(input.bytes);
-    if (!table.ok) {
-        platform::ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
-                              QStringLiteral("Could not import the points of \"%1\": %2")
-                                  .arg(QDir::toNativeSeparators(path), table.error),
-                              platform::MessageIcon::Warning);
-        return;
-    }
-    DataFileContent content;
-    content.name = QFileInfo(path).completeBaseName();
-    content.pointsNotRead = table.pointsNotRead;
-    content.recognised = true;
-    ShowDataset(content, QString(), &table.points);
+    const std::vector<DataPoint> points = TheDocument().Points();
+    WriteExport(choice->path, choice->filter == 1 ? PointsCsv(points, scale) : PointsCsv(points),
+                QStringLiteral("points"));
 }
 
 void ExportFigure(bool fryPlot, const FigureOptions &options)

@@ -7,9 +7,9 @@ namespace fry {
 // File > "Export Results...": the report of the dataset's strain as CSV, or aligned text
 // when the chosen name ends in .txt.
 void ExportResults();
-// "Export Points..." and "Import Points...": x,y tables in data units.
+// "Export Points...": an x,y table in data units, or in the scale's unit when the dataset has
+// one and the user chooses it.
 void ExportPoints();
-void ImportPoints();
 // "Export Figure...", once the figure dialog has given `options`: the Fry plot (or the data
 // plot) at its current view as a figure in their format, or in the one the name chosen in the
 // Save dialog ends with.

@@ -5,29 +5,79 @@
 #include "core/geometry/imageplacement.h"
 #include "core/formats/picturefile.h"
 #include "core/document/picturestate.h"
-#include "workflow/datafile_routines.h"
+#include "workflow/commands.h"
+#include "workflow/document_routines.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/program.h"
 #include "workflow/views.h"
+#include "platform/dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
 
 namespace fry {
+
+namespace {
+
+// The picture's place as the dataset stores it.
+PhotographLink LinkOf(const PictureState &picture)
+{
+    PhotographLink link;
+    link.path = QFileInfo(picture.path).absoluteFilePath();
+    link.left = picture.left;
+    link.top = picture.top;
+    link.width = picture.width;
+    link.height = picture.height;
+    link.hidden = !picture.shown;
+    return link;
+}
+
+bool SamePlace(const PictureState &picture, const PhotographLink &link)
+{
+    return double(picture.left) == link.left && double(picture.top) == link.top &&
+           double(picture.width) == link.width && double(picture.height) == link.height;
+}
+
+bool ReadInto(PictureState &picture, const QString &path, QString *error = nullptr)
+{
+    PictureRead read = ReadPictureFile(path);
+    if (!read.error.isEmpty()) {
+        if (error)
+            *error = read.error;
+        return false;
+    }
+    picture.image = std::move(read.image);
+    picture.path = path;
+    picture.aspect = double(picture.image.width()) / double(picture.image.height());
+    return true;
+}
+
+} // namespace
 
 void LoadImageFile()
 {
     const QString path = ShowOpenDialog();
     // A cancelled dialog changes nothing: no empty picture, no division by its zero height.
-    if (path.isEmpty())
-        return;
-    PictureRead picture = ReadPictureFile(path);
+    if (!path.isEmpty())
+        (void)LoadPhotograph(path);
+}
+
+bool LoadPhotograph(const QString &path)
+{
     DataView *data = DataWindow();
-    if (!picture.error.isEmpty()) {
-        ShowInfoLine(data, picture.error);
-        return;
-    }
     PictureState &state = ThePicture();
-    state.image = std::move(picture.image);
-    state.path = path;
-    state.aspect = double(state.image.width()) / double(state.image.height());
+    PictureState read;
+    QString error;
+    if (!ReadInto(read, path, &error)) {
+        ShowInfoLine(data, error);
+        return false;
+    }
+    state.image = std::move(read.image);
+    state.path = read.path;
+    state.aspect = read.aspect;
+    state.keptForNewDataset = false;
     PlaceImage();
     PaintImage();
     // The points stay visible on the new picture.
@@ -35,7 +85,12 @@ void LoadImageFile()
     ShowInfoLine(data, QString());
     state.loaded = true;
     data->ShowPictureState();
+    // Points already digitized fix the placement at once: they were measured where it lies now.
+    const PhotographLink link = LinkOf(state);
+    RunEdit(EditKind::LoadPhotograph,
+            [link](Document &document) { document.LinkPhotograph(link, document.State().numPoints > 0); });
     ReportPictureOutOfView();
+    return true;
 }
 
 void PlaceImage()
@@ -51,6 +106,12 @@ void PlaceImage()
     state.height = p.height;
     gScrollStepX = p.scrollStepX;
     gScrollStepY = p.scrollStepY;
+    // The dataset's photograph follows while nothing fixes it; a picture being loaded in its
+    // place is linked by its own edit.
+    Document &document = TheDocument();
+    const PhotographLink &link = document.State().photograph;
+    if (link.linked() && !document.State().photographFixed && link.path == QFileInfo(state.path).absoluteFilePath())
+        document.PlacePhotograph(state.left, state.top, state.width, state.height);
 }
 
 void ReportPictureOutOfView()
@@ -70,6 +131,114 @@ void PaintImage()
 {
     if (!ThePicture().image.isNull())
         DataWindow()->PaintPicture();
+}
+
+void FollowPhotograph()
+{
+    static bool following = false;
+    DataView *data = DataWindow();
+    if (following || !data)
+        return;
+    following = true;
+    const DocumentState &s = TheDocument().State();
+    PictureState &picture = ThePicture();
+    bool changed = false;
+    if (!s.photograph.linked()) {
+        // A dataset without a photograph (an undone load, another dataset): no picture shows.
+        changed = picture.loaded;
+        picture.loaded = false;
+    } else {
+        if (picture.image.isNull() || QFileInfo(picture.path).absoluteFilePath() != s.photograph.path) {
+            PictureState read;
+            if (ReadInto(read, s.photograph.path)) {
+                picture.image = std::move(read.image);
+                picture.aspect = read.aspect;
+            } else {
+                picture.image = QImage();
+                picture.aspect = 0;
+            }
+            picture.path = s.photograph.path;
+            changed = true;
+        }
+        const bool loaded = !picture.image.isNull();
+        changed = changed || picture.loaded != loaded || picture.shown == s.photograph.hidden;
+        picture.loaded = loaded;
+        picture.shown = !s.photograph.hidden;
+        picture.keptForNewDataset = false;
+        if (s.photographFixed && !SamePlace(picture, s.photograph)) {
+            picture.left = float(s.photograph.left);
+            picture.top = float(s.photograph.top);
+            picture.width = float(s.photograph.width);
+            picture.height = int32_t(std::lround(s.photograph.height));
+            changed = true;
+        }
+    }
+    if (changed) {
+        data->ShowPictureState();
+        data->RedrawPlot();
+    }
+    following = false;
+}
+
+void CheckLinkedPhotograph()
+{
+    const PhotographLink &link = TheDocument().State().photograph;
+    if (!link.linked() || ThePicture().loaded)
+        return;
+    DataView *data = DataWindow();
+    const QString reason = QFileInfo::exists(link.path) ? QStringLiteral("it cannot be read as a picture")
+                                                       : QStringLiteral("the file is not there");
+    const QString text = QStringLiteral("The photograph of this dataset, \"%1\", could not be opened: %2. "
+                                        "The points, the reference line and the fit are kept.\n\n"
+                                        "Locate the photograph?")
+                             .arg(QDir::toNativeSeparators(link.path), reason);
+    if (platform::AskYesNo(data->Widget(), QStringLiteral("Tarnwick"), text, QStringLiteral("&Locate..."),
+                           QStringLiteral("&Continue without it"))) {
+        const QString path = ShowOpenDialog();
+        if (!path.isEmpty()) {
+            PictureState read;
+            QString error;
+            if (ReadInto(read, path, &error)) {
+                // The placement stays: only the file has moved.
+                PhotographLink moved = link;
+                moved.path = QFileInfo(path).absoluteFilePath();
+                RunEdit(EditKind::LoadPhotograph,
+                        [moved](Document &document) { document.LinkPhotograph(moved, true); });
+                ShowInfoLine(data, QStringLiteral("Photograph found: %1").arg(QDir::toNativeSeparators(path)));
+                return;
+            }
+            ShowInfoLine(data, QStringLiteral("The photograph is missing; %1 is not a picture (%2).")
+                                   .arg(QFileInfo(path).fileName(), error));
+            return;
+        }
+    }
+    ShowInfoLine(data, QStringLiteral("The photograph is missing: %1").arg(QFileInfo(link.path).fileName()));
+}
+
+void LinkKeptPicture()
+{
+    Document &document = TheDocument();
+    const PictureState &picture = ThePicture();
+    if (document.State().photograph.linked() || !picture.keptForNewDataset || picture.image.isNull())
+        return;
+    document.LinkPhotograph(LinkOf(picture), true);
+}
+
+void ApplyScale(const LengthScale &scale)
+{
+    RunEdit(EditKind::SetScale, [scale](Document &document) { document.SetScale(scale); });
+    ShowInfoLine(DataWindow(), scale.valid()
+                                   ? QStringLiteral("Scale: 1 %1 = %2 data units.")
+                                         .arg(UnitSymbol(scale.unit), QString::number(scale.dataUnitsPerUnit, 'g', 6))
+                                   : QStringLiteral("No scale: lengths are in data units."));
+}
+
+double DataUnitsPerPhotographPixel()
+{
+    const PictureState &picture = ThePicture();
+    if (picture.image.isNull() || picture.image.width() <= 0)
+        return 0;
+    return std::fabs(double(picture.width)) / double(picture.image.width());
 }
 
 } // namespace fry

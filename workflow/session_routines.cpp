@@ -2,8 +2,12 @@
 
 #include "workflow/datafile_routines.h"
 #include "workflow/document_routines.h"
+#include "workflow/picture_routines.h"
 #include "workflow/program.h"
 #include "workflow/settings_routines.h"
+
+#include <QFileInfo>
+#include <QImageReader>
 
 namespace fry {
 
@@ -21,6 +25,20 @@ bool CommitSessionData(bool interactionAllowed)
     NoteChangesAnswered();
     SaveSettings();
     return true;
+}
+
+void OpenFromOutside(const QString &path)
+{
+    // Only a regular file is probed for a picture: reading from a pipe or device could block.
+    const QFileInfo info(path);
+    const bool picture = info.isFile() && info.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) != 0 &&
+                         !QImageReader::imageFormat(path).isEmpty();
+    if (picture) {
+        (void)LoadPhotograph(path);
+        return;
+    }
+    if (ConfirmDiscardChanges())
+        (void)LoadDataFromPath(path);
 }
 
 } // namespace fry

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace fry {
 
 // "&Quit": asks about unsaved changes, then ends at once without writing the settings.
@@ -8,5 +10,9 @@ void QuitProgram();
 // close; false means the user cancelled and the session should not end. Going on, the
 // settings are written as a close writes them.
 [[nodiscard]] bool CommitSessionData(bool interactionAllowed);
+
+// A file named on the command line or dropped on a window: a picture loads as the photograph,
+// anything else is read as a data file (after the question about unsaved changes).
+void OpenFromOutside(const QString &path);
 
 } // namespace fry

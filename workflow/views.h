@@ -4,11 +4,13 @@
 #include "core/strain/objectivefit.h"
 #include "core/document/plotstyles.h"
 #include "core/geometry/referenceline.h"
+#include "workflow/import_routines.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 class QWidget;
 
@@ -75,6 +77,8 @@ public:
     virtual void RedrawPlot() = 0;
     // The recent data files, newest first, at the end of the File menu.
     virtual void ShowRecentFiles(const QStringList &files) = 0;
+    // Where a table's points come from, proposed and confirmed; nothing when cancelled.
+    [[nodiscard]] virtual std::optional<ImportChoice> AskImportChoice(const ImportChoice &proposal) = 0;
 };
 
 class FryView : public WindowView

@@ -56,6 +56,11 @@ bool Document::AppendPoint(int32_t x, int32_t y)
     s.maxX = std::max(s.maxX, x);
     s.maxY = std::max(s.maxY, y);
     s.pointsFromFile = false;
+    // From the first point on, the photograph stays where the points were digitized on it.
+    if (s.photograph.linked() && !s.photographFixed) {
+        s.photographFixed = true;
+        Q_EMIT PhotographChanged();
+    }
     PointsEdited();
     Q_EMIT PointAdded(s.numPoints);
     return true;
@@ -95,6 +100,9 @@ void Document::LoadFromFile(const DataFileContent &content)
     s.ellipse = {content.ellipseMajor, content.ellipseMinor, 0};
     s.ellipseAngle = content.ellipseAngle;
     s.refFromFile = true;
+    s.photograph = content.photograph;
+    s.photographFixed = content.photograph.linked();
+    s.scale = content.scale;
     if (content.hasRefLine) {
         s.refSlope = content.refSlope;
         s.refAngle = content.refAngle;
@@ -112,6 +120,8 @@ void Document::LoadFromFile(const DataFileContent &content)
     Q_EMIT EllipseChanged();
     Q_EMIT ResultsChanged();
     Q_EMIT NameChanged();
+    Q_EMIT PhotographChanged();
+    Q_EMIT ScaleChanged();
 }
 
 void Document::Reset(const QString &name)
@@ -216,9 +226,47 @@ bool Document::TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevisio
     return true;
 }
 
+void Document::LinkPhotograph(const PhotographLink &photograph, bool fixed)
+{
+    m_state.photograph = photograph;
+    m_state.photographFixed = photograph.linked() && fixed;
+    Q_EMIT PhotographChanged();
+}
+
+void Document::PlacePhotograph(double left, double top, double width, double height)
+{
+    PhotographLink &p = m_state.photograph;
+    if (p.left == left && p.top == top && p.width == width && p.height == height)
+        return;
+    p.left = left;
+    p.top = top;
+    p.width = width;
+    p.height = height;
+    Q_EMIT PhotographChanged();
+}
+
+void Document::SetPhotographHidden(bool hidden)
+{
+    if (m_state.photograph.hidden == hidden)
+        return;
+    m_state.photograph.hidden = hidden;
+    Q_EMIT PhotographChanged();
+}
+
+void Document::SetScale(const LengthScale &scale)
+{
+    if (m_state.scale == scale)
+        return;
+    m_state.scale = scale;
+    Q_EMIT ScaleChanged();
+}
+
 void Document::Restore(const DocumentState &state)
 {
     const bool renamed = m_state.name != state.name;
+    const bool photographSame =
+        m_state.photograph == state.photograph && m_state.photographFixed == state.photographFixed;
+    const bool scaleSame = m_state.scale == state.scale;
     const bool pointsSame = m_state.revision == state.revision;
     m_state = state;
     if (m_state.points.empty())
@@ -230,6 +278,10 @@ void Document::Restore(const DocumentState &state)
     Q_EMIT ResultsChanged();
     if (renamed)
         Q_EMIT NameChanged();
+    if (!photographSame)
+        Q_EMIT PhotographChanged();
+    if (!scaleSame)
+        Q_EMIT ScaleChanged();
 }
 
 Document &TheDocument()

@@ -64,6 +64,12 @@ struct DocumentState {
 
     QString name = kUnnamedDataset;
 
+    // The photograph the points were digitized on and where it lies. While it is linked and
+    // `photographFixed` is false (no point yet) the picture follows the window's layout.
+    PhotographLink photograph;
+    bool photographFixed = false;
+    LengthScale scale;
+
     // Analysis results, each valid for the points it was made from.
     ObjectiveFit objectiveFit;
     // Names the points as they are: a result computed for another revision is stale.
@@ -120,6 +126,13 @@ public:
     // A result of the objective fit, kept only when it was made from the points as they are.
     bool TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevision);
 
+    // Links the photograph and places it; a fixed placement no longer follows the layout.
+    void LinkPhotograph(const PhotographLink &photograph, bool fixed);
+    // The photograph moves with the layout while its placement is not fixed.
+    void PlacePhotograph(double left, double top, double width, double height);
+    void SetPhotographHidden(bool hidden);
+    void SetScale(const LengthScale &scale);
+
     // Replaces the whole value (undo and redo); announces every kind of change.
     void Restore(const DocumentState &state);
 
@@ -134,6 +147,8 @@ Q_SIGNALS:
     void EllipseChanged();
     void NameChanged();
     void ResultsChanged();
+    void PhotographChanged();
+    void ScaleChanged();
 
 private:
     void PointsEdited();

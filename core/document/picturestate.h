@@ -19,6 +19,8 @@ struct PictureState {
     int32_t height = 0;
     bool loaded = false;
     bool shown = true; // shown as soon as one is loaded, until hidden
+    // New Data kept the picture: the new dataset links it when it is first saved.
+    bool keptForNewDataset = false;
 };
 
 [[nodiscard]] PictureState &ThePicture();

@@ -4,8 +4,12 @@
 #include "util/numbers.h"
 #include "util/textfields.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 
+#include <charconv>
 #include <cmath>
 
 namespace fry {
@@ -48,6 +52,71 @@ struct EllipseLines {
     bool angle = false;
     [[nodiscard]] int count() const { return int(major) + int(minor) + int(angle); }
 };
+
+// The photograph and scale lines are ours alone: numbers in their shortest exact form (with an
+// exponent where it is shorter), the path as UTF-8 percent-encoded to ASCII, units as words.
+const QLatin1String kPhotographKey("Photograph: ");
+const QLatin1String kPlacementKey("PhotographPlace: ");
+const QLatin1String kScaleKey("Scale: ");
+const QLatin1String kHiddenWord("hidden");
+
+QByteArray ExactNumber(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QByteArray(buffer, result.ptr - buffer);
+}
+
+std::optional<double> ExactValue(const QString &word)
+{
+    bool ok = false;
+    const double value = word.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// "Photograph: ", "PhotographPlace: " or "Scale: " lines; false when the line is none of them.
+bool ReadExtraLine(const QString &line, DataFileContent &content)
+{
+    if (line.startsWith(kPlacementKey, Qt::CaseInsensitive)) {
+        const QStringList words = line.mid(kPlacementKey.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        std::optional<double> v[4];
+        for (int i = 0; i < 4 && i < words.size(); ++i)
+            v[i] = ExactValue(words[i]);
+        const bool hiddenWordOk = words.size() == 4 || (words.size() == 5 && words[4] == kHiddenWord);
+        if (!v[0] || !v[1] || !v[2] || !v[3] || !(*v[2] > 0) || !(*v[3] > 0) || !hiddenWordOk) {
+            ++content.linesNotRead;
+            return true;
+        }
+        PhotographLink &p = content.photograph;
+        p.left = *v[0];
+        p.top = *v[1];
+        p.width = *v[2];
+        p.height = *v[3];
+        p.hidden = words.size() == 5;
+        return true;
+    }
+    if (line.startsWith(kPhotographKey, Qt::CaseInsensitive)) {
+        const QByteArray encoded = line.mid(kPhotographKey.size()).trimmed().toLatin1();
+        content.photograph.path = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+        if (content.photograph.path.isEmpty())
+            ++content.linesNotRead;
+        return true;
+    }
+    if (line.startsWith(kScaleKey, Qt::CaseInsensitive)) {
+        const QStringList words = line.mid(kScaleKey.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const std::optional<double> perUnit = words.size() == 2 ? ExactValue(words[0]) : std::nullopt;
+        const std::optional<LengthUnit> unit = words.size() == 2 ? UnitFromWord(words[1]) : std::nullopt;
+        if (!perUnit || !(*perUnit > 0) || !unit) {
+            ++content.linesNotRead;
+            return true;
+        }
+        content.scale = LengthScale{*perUnit, *unit};
+        return true;
+    }
+    return false;
+}
 
 void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellipse)
 {
@@ -94,6 +163,8 @@ void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellips
             content.refAngle = DegToRad(value);
             content.refSlope = std::tan(content.refAngle);
         } else if (line.startsWith(QLatin1String("Tarnwick data:"), Qt::CaseInsensitive)) {
+            content.recognised = true;
+        } else if (ReadExtraLine(line, content)) {
             content.recognised = true;
         }
         return;
@@ -150,7 +221,7 @@ QByteArray WrittenNumber(double value, int significant)
 }
 
 QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellipseMinor, double ellipseAngle,
-                         double refSlope, const std::vector<DataPoint> &points)
+                         double refSlope, const std::vector<DataPoint> &points, const DataFileExtras &extras)
 {
     QByteArray out;
     out.reserve(64 + qsizetype(points.size()) * 16);
@@ -163,6 +234,14 @@ QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellips
     }
     if (refSlope != kNoRefLine)
         out += "RefLineAngle= " + WrittenNumber(RadToDeg(std::atan(refSlope)), 7) + kCrLf;
+    if (const PhotographLink &p = extras.photograph; p.linked()) {
+        out += QByteArray(kPhotographKey.data()) + QUrl::toPercentEncoding(p.path, "/") + kCrLf;
+        out += QByteArray(kPlacementKey.data()) + ExactNumber(p.left) + ' ' + ExactNumber(p.top) + ' ' +
+               ExactNumber(p.width) + ' ' + ExactNumber(p.height) + (p.hidden ? " hidden" : "") + kCrLf;
+    }
+    if (extras.scale.valid())
+        out += QByteArray(kScaleKey.data()) + ExactNumber(extras.scale.dataUnitsPerUnit) + ' ' +
+               UnitWord(extras.scale.unit).toLatin1() + kCrLf;
     for (const DataPoint &p : points)
         out += WrittenInteger(p.x) + WrittenInteger(p.y) + kCrLf;
     return out;
@@ -192,6 +271,27 @@ DataFileContent ReadDataFile(const QByteArray &bytes)
         content.ellipseAngle = 0;
     }
     return content;
+}
+
+QString PhotographPathForFile(const QString &photograph, const QString &dataFile)
+{
+    const QString absolute = QFileInfo(photograph).absoluteFilePath();
+    if (dataFile.isEmpty())
+        return absolute;
+    const QDir folder = QFileInfo(dataFile).absoluteDir();
+    const QString relative = folder.relativeFilePath(absolute);
+    // Beside or below the data file: the pair can move together.
+    if (!relative.startsWith(QLatin1String("../")) && relative != QLatin1String("..") &&
+        !QDir::isAbsolutePath(relative))
+        return relative;
+    return absolute;
+}
+
+QString ResolvePhotographPath(const QString &stored, const QString &dataFile)
+{
+    if (QDir::isAbsolutePath(stored) || dataFile.isEmpty())
+        return QDir::cleanPath(stored);
+    return QDir::cleanPath(QFileInfo(dataFile).absoluteDir().filePath(stored));
 }
 
 QString NoDataMessage(const QString &fileName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/geometry/lengthscale.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,6 +30,20 @@ inline constexpr double kMaxSemiAxis = 1e10;
 // one turn; beyond this bound the single-precision written form could not read back.
 inline constexpr double kMaxFileAngle = 1e9;
 
+// The photograph a dataset was digitized on: its file (as written: relative to the data file
+// when it lies beside or below it) and where it lies on the data plot, in data units (top-left
+// corner, width and height; y grows upward, so the picture runs from top down to top - height).
+struct PhotographLink {
+    QString path;
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    bool hidden = false;
+    [[nodiscard]] bool linked() const { return !path.isEmpty(); }
+    bool operator==(const PhotographLink &) const = default;
+};
+
 // What a data file holds. The writer stores the reference line only when `hasRefLine`, and
 // the ellipse only when ellipseMajor != 0.
 struct DataFileContent {
@@ -38,6 +54,8 @@ struct DataFileContent {
     bool hasRefLine = false;
     double refAngle = 0;          // radians
     double refSlope = kNoRefLine; // as read: the tangent of refAngle
+    PhotographLink photograph; // no path: the file names no photograph
+    LengthScale scale;         // not valid: the file gives no scale
     std::vector<DataPoint> points;
     int pointsNotRead = 0; // point lines beyond the 32767 the list can hold
     // Point, ellipse and reference lines whose values could not be taken: a field that is
@@ -53,11 +71,26 @@ struct DataFileContent {
 [[nodiscard]] QByteArray WrittenNumber(double value, int significant);
 [[nodiscard]] QByteArray WrittenInteger(int64_t value);
 
+// What a data file may hold beyond the keys and points: lines that start with words no reader
+// of the format takes as a key, so that older readers skip them. A file without them is
+// written byte for byte as before.
+struct DataFileExtras {
+    PhotographLink photograph; // written when linked; its path as the file should hold it
+    LengthScale scale;         // written when valid
+};
+
 // The file's lines, each ending in CR LF. `refSlope` is what arctan turns into the stored
-// reference angle.
+// reference angle. The extras follow the keys and come before the points.
 [[nodiscard]] QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellipseMinor,
                                        double ellipseAngle, double refSlope,
-                                       const std::vector<DataPoint> &points);
+                                       const std::vector<DataPoint> &points,
+                                       const DataFileExtras &extras = {});
+
+// A photograph's path as a data file at `dataFile` stores it: relative to the data file's folder
+// when the photograph lies in it or below it, absolute otherwise.
+[[nodiscard]] QString PhotographPathForFile(const QString &photograph, const QString &dataFile);
+// The photograph a stored path names, for a data file read from `dataFile`.
+[[nodiscard]] QString ResolvePhotographPath(const QString &stored, const QString &dataFile);
 
 // Reads a file's bytes (8-bit text; lines end in CR LF, LF or CR). Never fails: what it does
 // not recognise it skips, and it counts the lines of a known kind that it could not read.

@@ -210,6 +210,18 @@ QByteArray PointsCsv(const std::vector<DataPoint> &points)
     return out;
 }
 
+QByteArray PointsCsv(const std::vector<DataPoint> &points, const LengthScale &scale)
+{
+    if (!scale.valid())
+        return PointsCsv(points);
+    const QByteArray unit = scale.UnitLabel().toUtf8();
+    QByteArray out("x [" + unit + "],y [" + unit + "]\r\n");
+    for (const DataPoint &p : points)
+        out += QByteArray::number(scale.FromDataUnits(p.x), 'g', 10) + ',' +
+               QByteArray::number(scale.FromDataUnits(p.y), 'g', 10) + "\r\n";
+    return out;
+}
+
 PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &options)
 {
     PointsImport result;
@@ -263,7 +275,9 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
             const auto value = ParseNumber(field, decimalComma);
             if (!value)
                 return Failure(result, r.line, QStringLiteral("%1 is not a number.").arg(Quoted(field)));
-            const auto rounded = ToInt32HalfEven(*value);
+            const double placed = axis == 0 ? options.xOffset + options.xFactor * *value
+                                            : options.yOffset + options.yFactor * *value;
+            const auto rounded = ToInt32HalfEven(placed);
             if (!rounded)
                 return Failure(result, r.line,
                                QStringLiteral("%1 is outside the range of a coordinate.").arg(Quoted(field)));
@@ -278,6 +292,17 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
         return Failure(result, 0, QStringLiteral("The file holds no points."));
     result.ok = true;
     return result;
+}
+
+bool LooksLikePixelTable(const QStringList &header)
+{
+    const auto has = [&header](auto test) { return std::any_of(header.cbegin(), header.cend(), test); };
+    const bool axes = has([](const QString &h) { return IsAxisName(h, QLatin1Char('x')); }) &&
+                      has([](const QString &h) { return IsAxisName(h, QLatin1Char('y')); });
+    const bool measured =
+        has([](const QString &h) { return h.trimmed().compare(QLatin1String("Area"), Qt::CaseInsensitive) == 0; }) ||
+        (!header.isEmpty() && header.front().trimmed().isEmpty());
+    return axes && measured;
 }
 
 } // namespace fry

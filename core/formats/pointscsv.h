@@ -12,12 +12,19 @@ namespace fry {
 
 // The points as CSV: a header "x,y", then one row per point in data units, CR LF line ends.
 [[nodiscard]] QByteArray PointsCsv(const std::vector<DataPoint> &points);
+// The points in the scale's unit: a header "x [mm],y [mm]", numbers to ten significant digits.
+[[nodiscard]] QByteArray PointsCsv(const std::vector<DataPoint> &points, const LengthScale &scale);
 
 // Which columns hold x and y (0-based); -1 lets the reader choose: the columns headed "x" and
 // "y" when the file has such a header, else the first two.
+// Each coordinate is taken as offset + factor * value before it is rounded to whole data
+// units: a table of picture pixels with y pointing down reads with yFactor -1, or through a
+// photograph's placement.
 struct PointsImportOptions {
     int xColumn = -1;
     int yColumn = -1;
+    double xFactor = 1, yFactor = 1;
+    double xOffset = 0, yOffset = 0;
 };
 
 // What an import found. When `ok` is false nothing should be replaced: `error` says why, with
@@ -41,5 +48,9 @@ struct PointsImport {
 // units, halves to even, as the data file reader rounds. Never throws; a bad row fails the
 // whole import.
 [[nodiscard]] PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &options = {});
+
+// The header names picture-measurement columns (x and y beside "Area", or beside an unnamed
+// first column of row numbers): the table most likely holds picture pixels, y pointing down.
+[[nodiscard]] bool LooksLikePixelTable(const QStringList &header);
 
 } // namespace fry

@@ -1,0 +1,356 @@
+// The photograph and scale lines of a data file, the scale's calibrations, and tables of
+// picture pixels read into data units.
+
+#include "core/formats/datafile.h"
+#include "core/formats/pointscsv.h"
+#include "core/geometry/lengthscale.h"
+#include "core/strain/objectivefit.h"
+#include "core/strain/synthetic.h"
+#include "util/textfields.h"
+#include "workedexample.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace fry;
+
+class TestPhotoLines : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip_data();
+    void roundTrip();
+    void olderReaderRulesSkipThem();
+    void withoutExtrasUnchanged();
+    void badLines_data();
+    void badLines();
+    void photographPaths_data();
+    void photographPaths();
+    void calibrations_data();
+    void calibrations();
+    void lengthTexts_data();
+    void lengthTexts();
+    void pixelTableKeepsTheAxisSign();
+    void pixelsThroughPlacement();
+    void pointsInTheScalesUnit();
+};
+
+namespace {
+
+const std::vector<DataPoint> kPoints = {{1520, 2340}, {1875, 2012}, {2210, 2466}};
+
+DataFileExtras Extras(const QString &path, double left, double top, double width, double height, bool hidden,
+                      LengthScale scale = {})
+{
+    DataFileExtras extras;
+    extras.photograph = {path, left, top, width, height, hidden};
+    extras.scale = scale;
+    return extras;
+}
+
+} // namespace
+
+void TestPhotoLines::roundTrip_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<double>("perUnit");
+    QTest::addColumn<int>("unit");
+    QTest::newRow("relative, plain") << "oolite.jpg" << 0.0 << 2500.0 << 3333.3333333333335 << 2500.0 << false
+                                     << 41.666666666666664 << int(LengthUnit::Millimetre);
+    QTest::newRow("blanks and percent") << "photos/thin section 100%.png" << -12.5 << 7.25 << 0.1 << 3.0
+                                        << true << 1e-9 << int(LengthUnit::Micrometre);
+    QTest::newRow("non-Latin name") << QStringLiteral("/data/\u00D6lgr\u00FCn/\u0444\u043E\u0442\u043E \u5CA9.tif")
+                                    << 0.0 << 1.0 / 3 << 1e12 << 7e-5 << false << 123456.789
+                                    << int(LengthUnit::Metre);
+    QTest::newRow("float placement") << "a.bmp" << double(0.0f) << double(2052.0f) << double(2736.0f / 3.0f)
+                                     << 2052.0 << false << 0.0 << int(LengthUnit::Centimetre);
+}
+
+void TestPhotoLines::roundTrip()
+{
+    QFETCH(QString, path);
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(bool, hidden);
+    QFETCH(double, perUnit);
+    QFETCH(int, unit);
+    const DataFileExtras extras =
+        Extras(path, left, top, width, height, hidden, LengthScale{perUnit, LengthUnit(unit)});
+    const QByteArray bytes = WriteDataFile(QStringLiteral("quartzite A"), 412.5, 236.75, -0.5, 0.2, kPoints, extras);
+    // Our lines are ASCII whatever the file's name: the file stays 8-bit text.
+    for (const char c : bytes)
+        QVERIFY(uchar(c) < 0x80);
+    const DataFileContent c = ReadDataFile(bytes);
+    QCOMPARE(c.photograph, extras.photograph);
+    QCOMPARE(c.scale.valid(), perUnit > 0);
+    if (perUnit > 0)
+        QCOMPARE(c.scale, extras.scale);
+    QCOMPARE(c.linesNotRead, 0);
+    QCOMPARE(c.points.size(), kPoints.size());
+    // Written again, the same bytes.
+    QCOMPARE(WriteDataFile(c.name, c.ellipseMajor, c.ellipseMinor, c.ellipseAngle, std::tan(c.refAngle), c.points,
+                           {c.photograph, c.scale}),
+             WriteDataFile(QStringLiteral("quartzite A"), 412.5, 236.75, c.ellipseAngle, std::tan(c.refAngle),
+                           kPoints, extras));
+}
+
+void TestPhotoLines::olderReaderRulesSkipThem()
+{
+    // A reader of the format takes a line by its first three letters (upper-cased, after blanks
+    // and a "/"): ours must be no key's, and must not look like a point line.
+    const QByteArray bytes = WriteDataFile(QStringLiteral("n"), 412.5, 236.75, 0.3, 0.2, kPoints,
+                                           Extras(QStringLiteral("x.png"), 0, 10, 20, 30, true, {2, LengthUnit::Millimetre}));
+    const QStringList keys = {QStringLiteral("NAM"), QStringLiteral("ELL"), QStringLiteral("REF"),
+                              QStringLiteral("TAR")};
+    int ours = 0;
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QString text = QString::fromLatin1(line).trimmed();
+        if (!text.startsWith(QLatin1String("Photograph")) && !text.startsWith(QLatin1String("Scale")))
+            continue;
+        ++ours;
+        QVERIFY2(text.at(0).isLetter(), qPrintable(text));
+        QVERIFY2(!keys.contains(text.left(3).toUpper()), qPrintable(text));
+    }
+    QCOMPARE(ours, 3);
+    // Everything else reads exactly as from the file without them.
+    const DataFileContent with = ReadDataFile(bytes);
+    const DataFileContent without = ReadDataFile(WriteDataFile(QStringLiteral("n"), 412.5, 236.75, 0.3, 0.2, kPoints));
+    QCOMPARE(with.name, without.name);
+    QCOMPARE(with.ellipseMajor, without.ellipseMajor);
+    QCOMPARE(with.ellipseAngle, without.ellipseAngle);
+    QCOMPARE(with.refAngle, without.refAngle);
+    QCOMPARE(with.points.size(), without.points.size());
+    QCOMPARE(with.linesNotRead, 0);
+    QVERIFY(!without.photograph.linked());
+    QVERIFY(!without.scale.valid());
+}
+
+void TestPhotoLines::withoutExtrasUnchanged()
+{
+    // The worked example, written as before: not one byte differs.
+    QCOMPARE(WriteDataFile(QStringLiteral("quartzite A"), 412.5, 236.75, DegToRad(-31.5), std::tan(DegToRad(12.5)),
+                           kPoints, DataFileExtras()),
+             test::kWorkedExample);
+    // A read file without photograph or scale gives no extras to write back.
+    const DataFileContent c = ReadDataFile(test::kWorkedExample);
+    QVERIFY(!c.photograph.linked());
+    QVERIFY(!c.scale.valid());
+}
+
+void TestPhotoLines::badLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("scaled");
+    QTest::addColumn<int>("notRead");
+    QTest::newRow("empty path") << QByteArray("Photograph: ") << false << false << 1;
+    QTest::newRow("placement, three numbers") << QByteArray("PhotographPlace: 1 2 3") << false << false << 1;
+    QTest::newRow("placement, zero width") << QByteArray("PhotographPlace: 1 2 0 3") << false << false << 1;
+    QTest::newRow("placement, not a number") << QByteArray("PhotographPlace: 1 2 x 3") << false << false << 1;
+    QTest::newRow("placement, infinite") << QByteArray("PhotographPlace: 1 2 1e999 3") << false << false << 1;
+    QTest::newRow("placement, unknown word") << QByteArray("PhotographPlace: 1 2 3 4 shown") << false << false << 1;
+    QTest::newRow("scale, unknown unit") << QByteArray("Scale: 4 inch") << false << false << 1;
+    QTest::newRow("scale, negative") << QByteArray("Scale: -4 mm") << false << false << 1;
+    QTest::newRow("scale, no unit") << QByteArray("Scale: 4") << false << false << 1;
+    QTest::newRow("scale, upper case unit") << QByteArray("scale: 2.5e3 UM") << false << true << 0;
+    QTest::newRow("path alone") << QByteArray("Photograph: a%20b.png") << true << false << 0;
+}
+
+void TestPhotoLines::badLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, linked);
+    QFETCH(bool, scaled);
+    QFETCH(int, notRead);
+    const DataFileContent c = ReadDataFile("Tarnwick data: \r\nName: x\r\n" + line + "\r\n 1 2 \r\n");
+    QCOMPARE(c.photograph.linked(), linked);
+    QCOMPARE(c.scale.valid(), scaled);
+    QCOMPARE(c.linesNotRead, notRead);
+    QCOMPARE(c.points.size(), size_t(1));
+    if (linked)
+        QCOMPARE(c.photograph.path, QStringLiteral("a b.png"));
+}
+
+void TestPhotoLines::photographPaths_data()
+{
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("beside") << "/rock/site/oolite.jpg" << "/rock/site/oolite.txt" << "oolite.jpg";
+    QTest::newRow("below") << "/rock/site/photos/a b.jpg" << "/rock/site/data.txt" << "photos/a b.jpg";
+    QTest::newRow("above") << "/rock/oolite.jpg" << "/rock/site/data.txt" << "/rock/oolite.jpg";
+    QTest::newRow("elsewhere") << "/photos/oolite.jpg" << "/rock/site/data.txt" << "/photos/oolite.jpg";
+    QTest::newRow("no data file yet") << "/rock/oolite.jpg" << "" << "/rock/oolite.jpg";
+    QTest::newRow("name starting with dots") << "/rock/..hidden.jpg" << "/rock/d.txt" << "..hidden.jpg";
+}
+
+void TestPhotoLines::photographPaths()
+{
+    QFETCH(QString, photo);
+    QFETCH(QString, dataFile);
+    QFETCH(QString, stored);
+    QCOMPARE(PhotographPathForFile(photo, dataFile), stored);
+    if (!dataFile.isEmpty())
+        QCOMPARE(ResolvePhotographPath(stored, dataFile), photo);
+    // The pair moved together to another folder: the relative link follows.
+    if (!QDir::isAbsolutePath(stored))
+        QCOMPARE(ResolvePhotographPath(stored, QStringLiteral("/moved/d.txt")), QStringLiteral("/moved/") + stored);
+}
+
+void TestPhotoLines::calibrations_data()
+{
+    QTest::addColumn<double>("dataLength");    // of the line dragged, data units
+    QTest::addColumn<double>("length");        // typed
+    QTest::addColumn<double>("pixelsPerUnit"); // typed instead, with the photograph's resolution
+    QTest::addColumn<double>("dataPerPixel");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<double>("perUnit"); // expected data units per unit; 0: no scale
+    QTest::newRow("500 data units are 2 mm") << 500.0 << 2.0 << 0.0 << 0.0 << int(LengthUnit::Millimetre) << 250.0;
+    QTest::newRow("scale bar of 200 um") << 1234.5 << 200.0 << 0.0 << 0.0 << int(LengthUnit::Micrometre)
+                                         << 6.1725;
+    QTest::newRow("outcrop, 1.5 m") << 3000.0 << 1.5 << 0.0 << 0.0 << int(LengthUnit::Metre) << 2000.0;
+    QTest::newRow("no length typed") << 500.0 << 0.0 << 0.0 << 0.0 << int(LengthUnit::Millimetre) << 0.0;
+    QTest::newRow("no line dragged") << 0.0 << 2.0 << 0.0 << 0.0 << int(LengthUnit::Millimetre) << 0.0;
+    QTest::newRow("negative length") << 500.0 << -2.0 << 0.0 << 0.0 << int(LengthUnit::Millimetre) << 0.0;
+    QTest::newRow("overflowing ratio") << 1e300 << 1e-300 << 0.0 << 0.0 << int(LengthUnit::Millimetre) << 0.0;
+    QTest::newRow("300 pixels per mm, 3.33 du a pixel")
+        << 0.0 << 0.0 << 300.0 << 10.0 / 3 << int(LengthUnit::Millimetre) << 1000.0;
+    QTest::newRow("pixels per cm") << 0.0 << 0.0 << 1181.1 << 2.0 << int(LengthUnit::Centimetre) << 2362.2;
+    QTest::newRow("pixels without photograph") << 0.0 << 0.0 << 300.0 << 0.0 << int(LengthUnit::Millimetre) << 0.0;
+}
+
+void TestPhotoLines::calibrations()
+{
+    QFETCH(double, dataLength);
+    QFETCH(double, length);
+    QFETCH(double, pixelsPerUnit);
+    QFETCH(double, dataPerPixel);
+    QFETCH(int, unit);
+    QFETCH(double, perUnit);
+    const LengthScale scale = pixelsPerUnit > 0 ? ScaleFromPixels(pixelsPerUnit, dataPerPixel, LengthUnit(unit))
+                                                : ScaleFromLength(dataLength, length, LengthUnit(unit));
+    QCOMPARE(scale.valid(), perUnit > 0);
+    if (perUnit > 0) {
+        QVERIFY(std::fabs(scale.dataUnitsPerUnit - perUnit) < 1e-9 * perUnit);
+        QCOMPARE(scale.unit, LengthUnit(unit));
+        // The measured line reads back as the length typed.
+        if (dataLength > 0)
+            QVERIFY(std::fabs(scale.FromDataUnits(dataLength) - length) < 1e-9 * length);
+    } else {
+        QCOMPARE(scale.FromDataUnits(123.0), 123.0);
+    }
+}
+
+void TestPhotoLines::lengthTexts_data()
+{
+    QTest::addColumn<double>("dataLength");
+    QTest::addColumn<double>("perUnit");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no scale") << 412.0 << 0.0 << int(LengthUnit::Millimetre) << "412 data units";
+    QTest::newRow("mm") << 500.0 << 250.0 << int(LengthUnit::Millimetre) << "2 mm";
+    QTest::newRow("um") << 1234.5 << 6.1725 << int(LengthUnit::Micrometre) << QStringLiteral("200 \u00B5m");
+    QTest::newRow("fraction of a cm") << 100.0 << 800.0 << int(LengthUnit::Centimetre) << "0.125 cm";
+}
+
+void TestPhotoLines::lengthTexts()
+{
+    QFETCH(double, dataLength);
+    QFETCH(double, perUnit);
+    QFETCH(int, unit);
+    QFETCH(QString, text);
+    QCOMPARE(LengthText(dataLength, LengthScale{perUnit, LengthUnit(unit)}), text);
+    for (const QString &word : {QStringLiteral("um"), QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("m")})
+        QCOMPARE(UnitWord(*UnitFromWord(word)), word);
+}
+
+namespace {
+
+// Centres strained at +35 degrees (y up), written as a picture-measurement table in pixels of a
+// picture `height` pixels high: y counted down from its top edge.
+QByteArray PixelTable(const std::vector<DataPoint> &points, int height)
+{
+    QByteArray csv(" ,Area,Mean,X,Y\n");
+    int row = 1;
+    for (const DataPoint &p : points)
+        csv += QByteArray::number(row++) + ",3.14,128," + QByteArray::number(p.x / 10.0) + ',' +
+               QByteArray::number(height - p.y / 10.0) + '\n';
+    return csv;
+}
+
+} // namespace
+
+void TestPhotoLines::pixelTableKeepsTheAxisSign()
+{
+    SyntheticOptions options;
+    options.points = 600;
+    options.width = options.height = 9000;
+    options.seed = 35;
+    std::vector<DataPoint> centres = PureShear(HardCorePoints(options), 2.0, 35 * M_PI / 180);
+    for (DataPoint &p : centres) {
+        p.x += 6000;
+        p.y += 6000;
+    }
+    const QByteArray table = PixelTable(centres, 1200);
+    const PointsImport first = ImportPoints(table);
+    QVERIFY(first.ok);
+    QVERIFY(LooksLikePixelTable(first.header));
+    QVERIFY(!LooksLikePixelTable({QStringLiteral("x"), QStringLiteral("y")}));
+    QCOMPARE(first.xColumn, 3);
+    QCOMPARE(first.yColumn, 4);
+
+    PointsImportOptions down;
+    down.yFactor = -1;
+    const PointsImport pixels = ImportPoints(table, down);
+    QVERIFY(pixels.ok);
+    const auto axisDegrees = [](const std::vector<DataPoint> &points) {
+        const EllipseEstimate e = FitObjectiveEllipse(points);
+        return e.ok ? e.angle * 180 / M_PI : 999.0;
+    };
+    // Read as y up the table is the mirror image; read as pixels it has the strain's own sign.
+    QVERIFY2(std::fabs(axisDegrees(pixels.points) - 35) < 3, qPrintable(QString::number(axisDegrees(pixels.points))));
+    QVERIFY(std::fabs(axisDegrees(first.points) + 35) < 3);
+}
+
+void TestPhotoLines::pixelsThroughPlacement()
+{
+    // A 400 x 300 pixel photograph placed at (100, 2000), 2000 data units wide (5 per pixel).
+    PointsImportOptions options;
+    options.xFactor = 2000.0 / 400;
+    options.xOffset = 100;
+    options.yFactor = -1500.0 / 300;
+    options.yOffset = 2000;
+    const PointsImport read = ImportPoints(",Area,X,Y\n1,2,0,0\n2,2,400,300\n3,2,200.5,150.25\n", options);
+    QVERIFY(read.ok);
+    QCOMPARE(read.points.size(), size_t(3));
+    QCOMPARE(read.points[0].x, 100);
+    QCOMPARE(read.points[0].y, 2000);
+    QCOMPARE(read.points[1].x, 2100);
+    QCOMPARE(read.points[1].y, 500);
+    // Sub-pixel positions are kept before the rounding to whole data units.
+    QCOMPARE(read.points[2].x, 1102);
+    QCOMPARE(read.points[2].y, 1249);
+}
+
+void TestPhotoLines::pointsInTheScalesUnit()
+{
+    const std::vector<DataPoint> points = {{250, -500}, {1, 0}};
+    QCOMPARE(PointsCsv(points, LengthScale{250, LengthUnit::Millimetre}),
+             QByteArray("x [mm],y [mm]\r\n1,-2\r\n0.004,0\r\n"));
+    QCOMPARE(PointsCsv(points, LengthScale{3, LengthUnit::Micrometre}),
+             QByteArray("x [\xC2\xB5m],y [\xC2\xB5m]\r\n83.33333333,-166.6666667\r\n0.3333333333,0\r\n"));
+    // Without a scale, data units as before.
+    QCOMPARE(PointsCsv(points, LengthScale{}), PointsCsv(points));
+}
+
+QTEST_GUILESS_MAIN(TestPhotoLines)
+#include "tst_photolines.moc"

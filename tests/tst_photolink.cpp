@@ -1,0 +1,470 @@
+// The photograph as part of the dataset: saved with it, back in place when it is read again in
+// a window of any size, a missing file offered to be located, undone as an edit; the scale;
+// tables of picture pixels imported; files opened from outside; Ctrl+Y; the info line.
+
+#include "fixture.h"
+#include "core/strain/objectivefit.h"
+#include "ui/scaledialog.h"
+#include "workflow/session_routines.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QUndoStack>
+#include <QUrl>
+
+#include <cmath>
+
+using namespace fry;
+using namespace fry::test;
+
+class TestPhotoLink : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void reopenedInAnotherWindowSize();
+    void missingPhotographKeepsTheData_data();
+    void missingPhotographKeepsTheData();
+    void loadAndHideAreUndone();
+    void newDataLinksKeptPictureOnSave();
+    void scaleDraggedAndTyped();
+    void pixelTableOnPhotograph();
+    void openedFromOutside();
+    void ctrlYRedoesAndOldMessagesGo();
+
+private:
+    QString Photograph(const QString &name);
+    ProgramFixture m_fixture;
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+// The photograph: grey, with a red square whose centre is this pixel.
+constexpr QSize kPhotoSize(600, 400);
+constexpr QPoint kFeature(450, 100);
+constexpr QRgb kRed = 0xFFFF0000u;
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Where the red feature shows on the data plot now: the centre of its pixels.
+std::optional<QPointF> FeatureOnScreen()
+{
+    const QImage image = DataCtl().picDataPlots->Image();
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    if (n == 0)
+        return std::nullopt;
+    return QPointF(sx / n, sy / n);
+}
+
+// Data units between two neighbouring pixels of the plot and of the photograph, the larger.
+double PixelWorth()
+{
+    PlotSurface *plot = DataCtl().picDataPlots;
+    const double screen = std::fabs(plot->ScaleWidth()) / plot->width();
+    const double photo = std::fabs(double(ThePicture().width)) / ThePicture().image.width();
+    return std::max(screen, photo);
+}
+
+void Digitize(QPoint pixel)
+{
+    if (!DataCtl().cmdAddData->isChecked())
+        DataCtl().cmdAddData->click();
+    QTest::mouseClick(DataCtl().picDataPlots, Qt::LeftButton, {}, pixel);
+}
+
+void LoadPicture(const QString &path)
+{
+    platform::script::AnswerOpen(path);
+    DataCtl().cmdImage[0]->click();
+}
+
+void SaveAs(const QString &path)
+{
+    platform::script::AnswerSave(path);
+    DataCtl().mnuFileSave->trigger();
+}
+
+void Open(const QString &path)
+{
+    platform::script::AnswerOpen(path);
+    DataCtl().mnuFileOpen->trigger();
+}
+
+// Answers the next modal dialog of our own (not a platform one) through `answer`.
+template <typename Answer> void AnswerOwnDialog(Answer answer)
+{
+    QTimer::singleShot(0, qApp, [answer] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        answer(dialog);
+    });
+}
+
+} // namespace
+
+QString TestPhotoLink::Photograph(const QString &name)
+{
+    QImage image(kPhotoSize, QImage::Format_RGB32);
+    image.fill(qRgb(150, 150, 150));
+    for (int y = kFeature.y() - 6; y <= kFeature.y() + 6; ++y)
+        for (int x = kFeature.x() - 6; x <= kFeature.x() + 6; ++x)
+            image.setPixel(x, y, kRed);
+    const QString path = m_dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QImageWriter writer(path, "png");
+    if (!writer.write(image))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void TestPhotoLink::init()
+{
+    m_fixture.Start();
+}
+
+void TestPhotoLink::cleanup()
+{
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+void TestPhotoLink::reopenedInAnotherWindowSize()
+{
+    const QString photo = Photograph(QStringLiteral("site/photos/oolite A.png"));
+    LoadPicture(photo);
+    QVERIFY(ThePicture().loaded);
+    // Digitize the feature and two more grains.
+    const auto seen = FeatureOnScreen();
+    QVERIFY(seen);
+    Digitize(seen->toPoint());
+    Digitize(seen->toPoint() + QPoint(-60, 40));
+    Digitize(seen->toPoint() + QPoint(-120, 90));
+    QCOMPARE(gNumPoints, int16_t(3));
+    const DataPoint first = gPoints[1];
+    const PictureState placed = ThePicture();
+    QVERIFY(TheDocument().State().photographFixed);
+
+    const QString data = m_dir.filePath(QStringLiteral("site/oolite.txt"));
+    SaveAs(data);
+    const QByteArray bytes = ReadAll(data);
+    QVERIFY2(bytes.contains("\r\nPhotograph: photos/oolite%20A.png\r\n"), bytes.constData());
+    QVERIFY(bytes.contains("\r\nPhotographPlace: "));
+    // The photograph's lines come before the points.
+    QVERIFY(bytes.indexOf("Photograph") < bytes.indexOf(QByteArray::number(first.x)));
+
+    // The next day, in a window of another size, the photograph comes back where it was.
+    m_fixture.Stop();
+    m_fixture.Start();
+    frmData->resize(frmData->width() + 230, frmData->height() - 120);
+    QCoreApplication::processEvents();
+    QVERIFY(!ThePicture().loaded);
+    Open(data);
+    QCOMPARE(gNumPoints, int16_t(3));
+    QVERIFY(ThePicture().loaded);
+    QCOMPARE(ThePicture().left, placed.left);
+    QCOMPARE(ThePicture().top, placed.top);
+    QCOMPARE(ThePicture().width, placed.width);
+    QCOMPARE(ThePicture().height, placed.height);
+    QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("New"));
+    QVERIFY(!DocumentModified());
+    // The feature as the plot now shows it, clicked again: the same data point within a pixel.
+    const auto again = FeatureOnScreen();
+    QVERIFY(again);
+    Digitize(again->toPoint());
+    QCOMPARE(gNumPoints, int16_t(4));
+    const double worth = PixelWorth();
+    QVERIFY2(std::abs(gPoints[4].x - first.x) <= worth + 1 && std::abs(gPoints[4].y - first.y) <= worth + 1,
+             qPrintable(QStringLiteral("(%1, %2) against (%3, %4), a pixel is %5")
+                            .arg(gPoints[4].x)
+                            .arg(gPoints[4].y)
+                            .arg(first.x)
+                            .arg(first.y)
+                            .arg(worth)));
+}
+
+void TestPhotoLink::missingPhotographKeepsTheData_data()
+{
+    QTest::addColumn<bool>("locate");
+    QTest::newRow("continue without it") << false;
+    QTest::newRow("locate it") << true;
+}
+
+void TestPhotoLink::missingPhotographKeepsTheData()
+{
+    QFETCH(bool, locate);
+    const QString photo = Photograph(QStringLiteral("rock.png"));
+    const QString moved = m_dir.filePath(locate ? QStringLiteral("moved.png") : QStringLiteral("gone.png"));
+    QFile::remove(moved);
+    LoadPicture(photo);
+    TheDocument().AppendPoint(1000, 1000);
+    TheDocument().AppendPoint(1400, 1200);
+    EditState([](DocumentState &s) {
+        s.refSlope = 0.5;
+        s.refAngle = std::atan(0.5);
+        s.refLineComplete = true;
+        s.ellipse = {300, 150, 0};
+        s.ellipseAngle = 0.25;
+    });
+    const QString data = m_dir.filePath(QStringLiteral("rock.txt"));
+    SaveAs(data);
+    const PictureState placed = ThePicture();
+    QVERIFY(QFile::rename(photo, moved));
+
+    // Read again in a new run, when the photograph has moved.
+    m_fixture.Stop();
+    m_fixture.Start();
+    const int questions = platform::script::Questions();
+    platform::script::AnswerOpen(data);
+    platform::script::AnswerYesNo(locate);
+    if (locate)
+        platform::script::AnswerOpen(moved);
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(platform::script::Questions(), questions + 1);
+    QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("could not be opened")));
+    QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("rock.png")));
+    // Whatever the answer, the points, the reference line and the fit are there.
+    QCOMPARE(gNumPoints, int16_t(2));
+    QVERIFY(std::fabs(gRefSlope - 0.5) < 1e-6);
+    QCOMPARE(gEllipse[0], 300.0);
+    QCOMPARE(ThePicture().loaded, locate);
+    if (locate) {
+        // Found in its new place, where it lay before; the new place is a change to save.
+        QCOMPARE(ThePicture().left, placed.left);
+        QCOMPARE(ThePicture().top, placed.top);
+        QCOMPARE(ThePicture().width, placed.width);
+        QVERIFY(DocumentModified());
+        QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("Photograph found")));
+        SaveAs(data);
+        QVERIFY(ReadAll(data).contains("Photograph: moved.png\r\n"));
+        QFile::rename(moved, photo);
+    } else {
+        QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("missing")));
+        QVERIFY(!DocumentModified());
+        // Saved again, the link is kept for when the photograph is back.
+        SaveAs(data);
+        QVERIFY(ReadAll(data).contains("Photograph: rock.png\r\n"));
+    }
+}
+
+void TestPhotoLink::loadAndHideAreUndone()
+{
+    const QString photo = Photograph(QStringLiteral("rock.png"));
+    LoadPicture(photo);
+    QVERIFY(FeatureOnScreen());
+    QCOMPARE(UndoStack().undoText(), QStringLiteral("Load Photograph"));
+    DataCtl().cmdImage[1]->click();
+    QVERIFY(!FeatureOnScreen());
+    QVERIFY(TheDocument().State().photograph.hidden);
+    UndoStack().undo(); // shown again
+    QVERIFY(FeatureOnScreen());
+    QCOMPARE(DataCtl().cmdImage[1]->text(), QStringLiteral("Hide"));
+    UndoStack().undo(); // no photograph
+    QVERIFY(!ThePicture().loaded);
+    QVERIFY(!FeatureOnScreen());
+    QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
+    UndoStack().redo();
+    QVERIFY(ThePicture().loaded);
+    QVERIFY(FeatureOnScreen());
+    UndoStack().redo();
+    QVERIFY(!FeatureOnScreen());
+    QCOMPARE(DataCtl().cmdImage[1]->text(), QStringLiteral("Show"));
+
+    // Hidden is saved, and read back hidden.
+    const QString data = m_dir.filePath(QStringLiteral("hidden.txt"));
+    TheDocument().AppendPoint(10, 10);
+    SaveAs(data);
+    QVERIFY(ReadAll(data).contains(" hidden\r\n"));
+    TheDocument().Reset();
+    Open(data);
+    QVERIFY(ThePicture().loaded);
+    QVERIFY(!ThePicture().shown);
+    QVERIFY(!FeatureOnScreen());
+}
+
+void TestPhotoLink::newDataLinksKeptPictureOnSave()
+{
+    LoadPicture(Photograph(QStringLiteral("rock.png")));
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    DataCtl().mnuFileNew->trigger();
+    QVERIFY(!TheDocument().State().photograph.linked());
+    TheDocument().AppendPoint(500, 500);
+    const QString data = m_dir.filePath(QStringLiteral("new.txt"));
+    SaveAs(data);
+    QVERIFY(ReadAll(data).contains("Photograph: rock.png\r\n"));
+
+    // A dataset read from a file that names no photograph does not take the old one.
+    const QString plain = WriteTestFile(m_dir, QStringLiteral("plain.txt"), "Tarnwick data: \r\n 1 2 \r\n");
+    Open(plain);
+    SaveAs(plain);
+    QVERIFY(!ReadAll(plain).contains("Photograph"));
+}
+
+void TestPhotoLink::scaleDraggedAndTyped()
+{
+    LoadPicture(Photograph(QStringLiteral("rock.png")));
+    Find<QAction>(frmData, QStringLiteral("mnuOptionsScale"))->trigger();
+    auto *dialog = frmData->findChild<ScaleDialog *>();
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(!dialog->cmdOK->isEnabled());
+    // Drag 200 screen pixels along the plot.
+    PlotSurface *plot = DataCtl().picDataPlots;
+    const QPoint from(40, plot->height() / 2);
+    QTest::mousePress(plot, Qt::LeftButton, {}, from);
+    QTest::mouseMove(plot, from + QPoint(100, 0));
+    QTest::mouseMove(plot, from + QPoint(200, 0));
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, from + QPoint(200, 0));
+    QCOMPARE(gNumPoints, int16_t(0)); // measuring adds no point
+    const double dataLength = std::fabs(plot->ScaleWidth()) / plot->width() * 200;
+    dialog->txtLength->setText(QStringLiteral("2.5"));
+    dialog->cboUnit->setCurrentIndex(1); // mm
+    QVERIFY(dialog->cmdOK->isEnabled());
+    dialog->cmdOK->click();
+    const LengthScale scale = TheDocument().State().scale;
+    QVERIFY(scale.valid());
+    QCOMPARE(scale.unit, LengthUnit::Millimetre);
+    QVERIFY2(std::fabs(scale.dataUnitsPerUnit - dataLength / 2.5) < 0.02 * dataLength / 2.5,
+             qPrintable(QString::number(scale.dataUnitsPerUnit)));
+    QVERIFY(DataCtl().panInfoLine->text().startsWith(QStringLiteral("Scale: 1 mm = ")));
+    QCOMPARE(UndoStack().undoText(), QStringLiteral("Set Scale"));
+
+    // Saved and read back; undone, it is gone.
+    const QString data = m_dir.filePath(QStringLiteral("scaled.txt"));
+    SaveAs(data);
+    QVERIFY(ReadAll(data).contains("\r\nScale: "));
+    TheDocument().Reset();
+    Open(data);
+    QCOMPARE(TheDocument().State().scale, scale);
+    UndoStack().push(new DocumentCommand(EditKind::SetScale, [](Document &d) { d.SetScale({}); }));
+    QVERIFY(!TheDocument().State().scale.valid());
+    UndoStack().undo();
+    QCOMPARE(TheDocument().State().scale, scale);
+
+    // Pixels per unit of the photograph instead: 600 pixels across its placed width.
+    Find<QAction>(frmData, QStringLiteral("mnuOptionsScale"))->trigger();
+    dialog->txtPixels->setText(QStringLiteral("120"));
+    dialog->cboUnit->setCurrentIndex(2); // cm
+    dialog->cmdOK->click();
+    const double perPixel = std::fabs(double(ThePicture().width)) / kPhotoSize.width();
+    QCOMPARE(TheDocument().State().scale.unit, LengthUnit::Centimetre);
+    QVERIFY(std::fabs(TheDocument().State().scale.dataUnitsPerUnit - 120 * perPixel) < 1e-6 * 120 * perPixel);
+}
+
+void TestPhotoLink::pixelTableOnPhotograph()
+{
+    LoadPicture(Photograph(QStringLiteral("rock.png")));
+    // Centres strained at +35 degrees, measured in pixels of the photograph (y down).
+    SyntheticOptions options;
+    options.points = 400;
+    options.width = options.height = 340;
+    options.seed = 7;
+    const std::vector<DataPoint> centres = PureShear(HardCorePoints(options), 2.0, 35 * M_PI / 180);
+    QByteArray table(" ,Area,Mean,X,Y\n");
+    int row = 1;
+    for (const DataPoint &p : centres)
+        table += QByteArray::number(row++) + ",12,90," + QByteArray::number(300 + p.x * 0.5) + ',' +
+                 QByteArray::number(200 - p.y * 0.5) + '\n';
+    const QString path = WriteTestFile(m_dir, QStringLiteral("results.csv"), table);
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    platform::script::AnswerOpen(path);
+    bool proposedDown = false, proposedOn = false;
+    AnswerOwnDialog([&](QDialog *dialog) {
+        proposedDown = dialog->findChild<QCheckBox *>(QStringLiteral("chkYDown"))->isChecked();
+        proposedOn = dialog->findChild<QCheckBox *>(QStringLiteral("chkOnPhotograph"))->isChecked();
+        dialog->accept();
+    });
+    DataCtl().mnuFileImportPoints->trigger();
+    QVERIFY(proposedDown);
+    QVERIFY(proposedOn);
+    QCOMPARE(gNumPoints, int16_t(centres.size()));
+    const EllipseEstimate e = FitObjectiveEllipse(TheDocument().Points());
+    QVERIFY(e.ok);
+    QVERIFY2(std::fabs(e.angle * 180 / M_PI - 35) < 4, qPrintable(QString::number(e.angle * 180 / M_PI)));
+    // The photograph stays linked under the points, and the view frames them.
+    QVERIFY(ThePicture().loaded);
+    QVERIFY(TheDocument().State().photograph.linked());
+    const PlotSurface *plot = DataCtl().picDataPlots;
+    const double x0 = std::min(plot->ScaleLeft(), plot->ScaleLeft() + plot->ScaleWidth());
+    const double x1 = std::max(plot->ScaleLeft(), plot->ScaleLeft() + plot->ScaleWidth());
+    const double y0 = std::min(plot->ScaleTop(), plot->ScaleTop() + plot->ScaleHeight());
+    const double y1 = std::max(plot->ScaleTop(), plot->ScaleTop() + plot->ScaleHeight());
+    QVERIFY(gDataMinX >= x0 && gDataMaxX <= x1 && gDataMinY >= y0 && gDataMaxY <= y1);
+    QCOMPARE(DataCtl().panInfoLine->text(),
+             QStringLiteral("Imported %1 points from results.csv (y axis pointing down, placed on the photograph).")
+                 .arg(centres.size()));
+}
+
+void TestPhotoLink::openedFromOutside()
+{
+    const QString photo = Photograph(QStringLiteral("outcrop.png"));
+    const QString data = WriteTestFile(m_dir, QStringLiteral("set.txt"), "Tarnwick data: \r\nName: set\r\n 5 6 \r\n 9 9 \r\n");
+    OpenFromOutside(data);
+    QCOMPARE(gNumPoints, int16_t(2));
+    QCOMPARE(DocumentPath(), data);
+    OpenFromOutside(photo);
+    QVERIFY(ThePicture().loaded);
+    QCOMPARE(gNumPoints, int16_t(2)); // a photograph keeps the dataset
+
+    // Dropped on the Fry plot window with unsaved changes: the question first, then the file.
+    TheDocument().AppendPoint(1, 1);
+    RunEdit(EditKind::AddPoint, [](Document &d) { d.AppendPoint(2, 2); });
+    const int questions = platform::script::Questions();
+    platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(data)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(frmPlot, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent cancelled(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(frmPlot, &cancelled);
+    QCOMPARE(platform::script::Questions(), questions + 1);
+    QCOMPARE(gNumPoints, int16_t(4));
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    QCoreApplication::sendEvent(frmPlot, &enter);
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(frmPlot, &dropped);
+    QCOMPARE(gNumPoints, int16_t(2));
+}
+
+void TestPhotoLink::ctrlYRedoesAndOldMessagesGo()
+{
+    DataCtl().cmdAddData->click();
+    const QString help = DataCtl().panInfoLine->text();
+    QVERIFY(!help.isEmpty());
+    const QPoint p(60, DataCtl().picDataPlots->height() / 2);
+    QTest::mouseClick(DataCtl().picDataPlots, Qt::LeftButton, {}, p);
+    QCOMPARE(gNumPoints, int16_t(1));
+    // An older message goes with the next edit; the digitizing help stays.
+    frmData->ShowInfo(QStringLiteral("Wrote figure to somewhere"));
+    QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(DataCtl().panInfoLine->text(), help);
+    QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(gNumPoints, int16_t(1));
+    QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(gNumPoints, int16_t(1));
+    // The print's document name has no placeholder of the modified mark.
+    QCOMPARE(PrintableTitle(frmPlot->windowTitle()), QStringLiteral("Tarnwick FryPlot Window"));
+}
+
+QTEST_MAIN(TestPhotoLink)
+#include "tst_photolink.moc"

@@ -1,0 +1,109 @@
+#include "workflow/import_routines.h"
+
+#include "core/document/picturestate.h"
+#include "core/formats/inputfile.h"
+#include "workflow/datafile_routines.h"
+#include "workflow/dataset_routines.h"
+#include "workflow/document_routines.h"
+#include "workflow/program.h"
+#include "workflow/views.h"
+#include "platform/dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace fry {
+
+PointsImportOptions ImportPlacement(const ImportChoice &choice, double left, double top, double width,
+                                    double height, int pixelWidth, int pixelHeight)
+{
+    PointsImportOptions options;
+    if (choice.onPhotograph && pixelWidth > 0 && pixelHeight > 0) {
+        // Pixel coordinates run from 0 at the picture's left (top, or bottom for y up) edge.
+        options.xFactor = width / pixelWidth;
+        options.xOffset = left;
+        const double perPixelY = height / pixelHeight;
+        options.yFactor = choice.yDown ? -perPixelY : perPixelY;
+        options.yOffset = choice.yDown ? top : top - height;
+    } else if (choice.yDown) {
+        options.yFactor = -1;
+    }
+    return options;
+}
+
+void ImportPointsTable()
+{
+    if (!ConfirmDiscardChanges())
+        return;
+    const QString path = ShowOpenDialog();
+    if (path.isEmpty())
+        return;
+    DataView *data = DataWindow();
+    const InputBytes input = ReadDataFileBytes(path);
+    if (!input.error.isEmpty()) {
+        platform::ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
+                              QStringLiteral("Could not import the points: %1").arg(input.error),
+                              platform::MessageIcon::Warning);
+        return;
+    }
+    const auto refuse = [&](const QString &error) {
+        platform::ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
+                              QStringLiteral("Could not import the points of \"%1\": %2")
+                                  .arg(QDir::toNativeSeparators(path), error),
+                              platform::MessageIcon::Warning);
+    };
+    // A first read finds the header, which tells whether the table likely holds picture pixels.
+    const PointsImport first = ImportPoints(input.bytes);
+    if (!first.ok) {
+        refuse(first.error);
+        return;
+    }
+    const PictureState &picture = ThePicture();
+    ImportChoice proposal;
+    proposal.photographAvailable = picture.loaded && !picture.image.isNull();
+    proposal.yDown = LooksLikePixelTable(first.header);
+    proposal.onPhotograph = proposal.yDown && proposal.photographAvailable;
+    // A plain table with no photograph to place it on leaves nothing to ask.
+    const bool ask = proposal.yDown || proposal.photographAvailable;
+    const std::optional<ImportChoice> choice = ask ? data->AskImportChoice(proposal) : proposal;
+    if (!choice)
+        return;
+    const bool onPhotograph = choice->onPhotograph && proposal.photographAvailable;
+    ImportChoice used = *choice;
+    used.onPhotograph = onPhotograph;
+    PointsImportOptions options = ImportPlacement(used, picture.left, picture.top, picture.width,
+                                                  picture.height, picture.image.width(), picture.image.height());
+    options.xColumn = first.xColumn;
+    options.yColumn = first.yColumn;
+    // Nothing of the dataset changes unless the whole table reads.
+    const PointsImport table = ImportPoints(input.bytes, options);
+    if (!table.ok) {
+        refuse(table.error);
+        return;
+    }
+    PhotographLink on;
+    if (onPhotograph)
+        on = {QFileInfo(picture.path).absoluteFilePath(), picture.left, picture.top, picture.width,
+              double(picture.height), !picture.shown};
+    DataFileContent content;
+    content.name = QFileInfo(path).completeBaseName();
+    content.pointsNotRead = table.pointsNotRead;
+    content.recognised = true;
+    ShowDataset(content, QString(), &table.points, on);
+
+    QStringList how;
+    if (used.yDown)
+        how << QStringLiteral("y axis pointing down");
+    if (onPhotograph)
+        how << QStringLiteral("placed on the photograph");
+    QString text = QStringLiteral("Imported %1 points from %2").arg(table.points.size()).arg(QFileInfo(path).fileName());
+    if (!how.isEmpty())
+        text += QStringLiteral(" (%1)").arg(how.join(QStringLiteral(", ")));
+    text += QLatin1Char('.');
+    if (const QString notRead = NotReadMessage(content); !notRead.isEmpty())
+        text += QLatin1Char(' ') + notRead;
+    ShowInfoLine(data, text);
+}
+
+} // namespace fry
