@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <functional>
 #include <grp.h>
@@ -155,6 +157,15 @@ void TestFileWriter::failureLeavesNothing()
     result = SaveFileBytes(mLocked, "x");
     QCOMPARE(result.outcome, SaveResult::Outcome::Failed);
     QCOMPARE(Entries(mLocked), QStringList{QStringLiteral("data.txt")});
+    // A named pipe stays a pipe: a save never replaces it with a regular file.
+    const QString fifo = mDir->filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    result = SaveFileBytes(fifo, "x");
+    QCOMPARE(result.outcome, SaveResult::Outcome::Failed);
+    QVERIFY(result.message().contains(QStringLiteral("not a regular file")));
+    QVERIFY(!QFileInfo(fifo).isFile() && QFileInfo(fifo).exists());
+    QCOMPARE(result.message(QStringLiteral("the data file")).count(QStringLiteral("Could not save")), 1);
+    QVERIFY(result.message(QStringLiteral("the data file")).startsWith(QStringLiteral("Could not save the data file \"")));
 }
 
 void TestFileWriter::lockedFolder_data()

@@ -87,6 +87,12 @@ void TestRecentFiles::caption_data()
                                      << "&4 R&&D.txt";
     QTest::newRow("no folder") << 2 << "notes"
                                << "&2 notes";
+    QTest::newRow("long name cut in the middle")
+        << 3 << QStringLiteral("/d/") + QString(100000, QLatin1Char('a')) + QStringLiteral("-end.txt")
+        << QStringLiteral("&3 ") + QString(30, QLatin1Char('a')) + QChar(0x2026) + QString(22, QLatin1Char('a')) +
+               QStringLiteral("-end.txt");
+    QTest::newRow("61 characters kept whole") << 1 << QStringLiteral("/d/") + QString(61, QLatin1Char('b'))
+                                              << QStringLiteral("&1 ") + QString(61, QLatin1Char('b'));
 }
 
 void TestRecentFiles::caption()

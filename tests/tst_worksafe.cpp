@@ -266,8 +266,10 @@ void TestWorkSafe::askBeforeDiscarding()
         QVERIFY(ProgramEnded());
         QVERIFY(!QFile::exists(m_fixture.settingsFile()));
     }
-    if (saveTo.contains(QLatin1Char('/')))
+    if (saveTo.contains(QLatin1Char('/'))) {
         QVERIFY(platform::script::LastMessage().startsWith(QStringLiteral("Could not save the data file")));
+        QCOMPARE(platform::script::LastMessage().count(QStringLiteral("Could not save")), 1);
+    }
 }
 
 void TestWorkSafe::saveAnswerWritesThenEmpties()

@@ -23,17 +23,6 @@
 
 namespace fry {
 
-namespace {
-
-void ReportFileProblem(const QString &what, const QString &path, const QString &reason)
-{
-    platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
-                          QStringLiteral("%1 \"%2\": %3").arg(what, QDir::toNativeSeparators(path), reason),
-                          platform::MessageIcon::Warning);
-}
-
-} // namespace
-
 void LoadDataFile()
 {
     if (!ConfirmDiscardChanges())
@@ -178,7 +167,8 @@ bool SaveDataFile()
                                            TheDocument().Points(), extras);
     const SaveResult result = SaveFileBytes(*path, bytes);
     if (!result.saved()) {
-        ReportFileProblem(QStringLiteral("Could not save the data file"), *path, result.message());
+        platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                              result.message(QStringLiteral("the data file")), platform::MessageIcon::Warning);
         return false;
     }
     DocumentSaved(*path);

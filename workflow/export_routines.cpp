@@ -69,9 +69,7 @@ void WriteExport(const QString &path, const QByteArray &bytes, const QString &wh
     DataView *data = DataWindow();
     if (!result.saved()) {
         platform::ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
-                              QStringLiteral("Could not write the %1 \"%2\": %3")
-                                  .arg(what, QDir::toNativeSeparators(path), result.message()),
-                              platform::MessageIcon::Warning);
+                              result.message(QStringLiteral("the ") + what), platform::MessageIcon::Warning);
         return;
     }
     const QString note = result.message();

@@ -40,7 +40,11 @@ QStringList WithRecentFile(QStringList files, const QString &path)
 
 QString RecentFileCaption(int position, const QString &path)
 {
+    // A very long name is cut in the middle, so that the menu keeps a sensible width.
+    constexpr qsizetype kKeep = 30;
     QString name = QFileInfo(path).fileName();
+    if (name.size() > 2 * kKeep + 1)
+        name = name.left(kKeep) + QChar(0x2026) + name.right(kKeep);
     name.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return QStringLiteral("&%1 %2").arg(position).arg(name);
 }

@@ -74,24 +74,25 @@ SaveResult WriteInPlace(const QString &path, const QByteArray &bytes, const QStr
 
 } // namespace
 
-QString SaveResult::message() const
+QString SaveResult::message(const QString &what) const
 {
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString quoted = QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+    const QString shown = what.isEmpty() ? quoted : what + QLatin1Char(' ') + quoted;
     switch (outcome) {
     case Outcome::Saved:
         return QString();
     case Outcome::SavedInPlace:
-        return QStringLiteral("\"%1\" was saved by writing over the old file, because no new file can be "
+        return QStringLiteral("%1 was saved by writing over the old file, because no new file can be "
                               "created in its folder (%2).")
             .arg(shown, reason);
     case Outcome::Failed:
-        return QStringLiteral("Could not save \"%1\": %2. The file on disk was not changed.")
+        return QStringLiteral("Could not save %1: %2. The file on disk was not changed.")
             .arg(shown, reason);
     case Outcome::FailedRestored:
-        return QStringLiteral("Could not save \"%1\" by writing over it: %2. Its old contents were put back.")
+        return QStringLiteral("Could not save %1 by writing over it: %2. Its old contents were put back.")
             .arg(shown, reason);
     case Outcome::FailedNotRestored:
-        return QStringLiteral("Could not save \"%1\" by writing over it: %2. The file on disk is damaged; "
+        return QStringLiteral("Could not save %1 by writing over it: %2. The file on disk is damaged; "
                               "the data is still in the program.")
             .arg(shown, reason);
     }
@@ -102,6 +103,11 @@ SaveResult SaveFileBytes(const QString &path, const QByteArray &bytes)
 {
     SaveResult result;
     result.path = path;
+    // A pipe, a device or a folder is never replaced by a regular file.
+    if (const QFileInfo target(path); target.exists() && !target.isFile()) {
+        result.reason = QStringLiteral("it is not a regular file");
+        return result;
+    }
     // Unbuffered, so that a short write (disk full, file size limit) shows in write()'s count:
     // buffered, QSaveFile would commit a truncated file as complete.
     QSaveFile file(path);

@@ -20,8 +20,9 @@ struct SaveResult {
     QString path;
 
     [[nodiscard]] bool saved() const { return outcome == Outcome::Saved || outcome == Outcome::SavedInPlace; }
-    // The text for the user; "" for an ordinary save.
-    [[nodiscard]] QString message() const;
+    // The text for the user, naming the file as `what` ("the data file") when given; "" for an
+    // ordinary save.
+    [[nodiscard]] QString message(const QString &what = QString()) const;
 };
 
 // Writes `bytes` to `path` as a whole or not at all: into a temporary file beside the target
