@@ -1,0 +1,96 @@
+// An objective fit still running when the dataset changes in any way is dropped when it ends:
+// it is neither drawn nor offered as the fitted ellipse, whatever changed the points.
+
+#include "fixture.h"
+#include "workflow/import_routines.h"
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+using namespace fry;
+using namespace fry::test;
+
+class TestStaleFit : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void runningFitDropped_data();
+    void runningFitDropped();
+
+private:
+    ProgramFixture m_fixture;
+    QTemporaryDir m_dir;
+};
+
+void TestStaleFit::init()
+{
+    m_fixture.Start();
+}
+
+void TestStaleFit::cleanup()
+{
+    AnalysisRunner::The().Stop();
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+void TestStaleFit::runningFitDropped_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"add", "delete", "undo", "redo", "import", "load", "new"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void TestStaleFit::runningFitDropped()
+{
+    QFETCH(QString, change);
+    const std::vector<DataPoint> centres = StrainedCentres(2000, 20000, 11);
+    RunEdit(EditKind::ImportPoints, [&centres](Document &d) { d.AppendPoints(centres); });
+    RunEdit(EditKind::AddPoint, [](Document &d) { d.AppendPoint(-5, -5); });
+    if (change == QLatin1String("redo"))
+        UndoStack().undo();
+    const int before = gNumPoints;
+    const QString table = WriteTestFile(m_dir, QStringLiteral("t.csv"), "x,y\n1,2\n30,40\n500,60\n");
+    const QString data = WriteTestFile(m_dir, QStringLiteral("d.txt"), "Tarnwick data: \r\n 1 2 \r\n 7 9 \r\n");
+
+    QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
+    FryCtl().mnuOptionsObjectiveFit->trigger();
+    QVERIFY(AnalysisRunner::The().IsRunning());
+    // The change comes while the fit runs: its result can only arrive through the event loop.
+    if (change == QLatin1String("add")) {
+        DataCtl().cmdAddData->setChecked(true);
+        QTest::mouseClick(DataCtl().picDataPlots, Qt::LeftButton, {}, QPoint(30, 30));
+    } else if (change == QLatin1String("delete")) {
+        RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(1); });
+    } else if (change == QLatin1String("undo")) {
+        QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
+    } else if (change == QLatin1String("redo")) {
+        QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Y, Qt::ControlModifier);
+    } else if (change == QLatin1String("import")) {
+        platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+        platform::script::AnswerOpen(table);
+        DataCtl().mnuFileImportPoints->trigger();
+    } else if (change == QLatin1String("load")) {
+        platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+        platform::script::AnswerOpen(data);
+        DataCtl().mnuFileOpen->trigger();
+    } else {
+        platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+        DataCtl().mnuFileNew->trigger();
+    }
+    QCOMPARE(platform::script::Unanswered(), 0);
+    QVERIFY(gNumPoints != before);
+    QTRY_VERIFY_WITH_TIMEOUT(!AnalysisRunner::The().IsRunning() && !finished.isEmpty(), 60000);
+    QCoreApplication::processEvents();
+    QVERIFY(finished.constLast().at(0).value<AnalysisRunner::Outcome>() != AnalysisRunner::Outcome::Delivered);
+    QVERIFY(!TheDocument().HasObjectiveFit());
+    QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
+    QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+    QVERIFY2(!FryCtl().panInfoLine->text().startsWith(QStringLiteral("Objective fit")),
+             qPrintable(FryCtl().panInfoLine->text()));
+}
+
+QTEST_MAIN(TestStaleFit)
+#include "tst_stalefit.moc"
