@@ -1,5 +1,6 @@
 #include "core/formats/filewriter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -93,11 +94,24 @@ private Q_SLOTS:
     void lockedFolder();
     void fileSizeLimit_data();
     void fileSizeLimit();
+    void inPlaceKilled_data();
+    void inPlaceKilled();
+    void finishedSaveSettlesItself();
 
 private:
     std::unique_ptr<QTemporaryDir> mDir;
     QString mLocked; // a folder in which no file can be created, holding a writable file
+    QString mCopies; // the program's own folder for copies of files written in place
 };
+
+namespace {
+
+InPlaceSave Agreeing(const QString &copies, bool agree = true)
+{
+    return InPlaceSave{[agree](const QString &) { return agree; }, copies};
+}
+
+} // namespace
 
 void TestFileWriter::init()
 {
@@ -115,6 +129,10 @@ void TestFileWriter::init()
                                       QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
     QVERIFY(QFile::setPermissions(mLocked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    mCopies = mDir->filePath(QStringLiteral("copies"));
+    QVERIFY(QDir().mkdir(mCopies));
+    QVERIFY(QFile::setPermissions(mCopies, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
 }
 
 void TestFileWriter::cleanup()
@@ -144,7 +162,8 @@ void TestFileWriter::savesWholeFile()
     QVERIFY2(result.outcome == SaveResult::Outcome::Saved, qPrintable(result.message()));
     QCOMPARE(result.message(), QString());
     QCOMPARE(ReadAll(path), bytes);
-    QCOMPARE(Entries(mDir->path()), (QStringList{QStringLiteral("locked"), QStringLiteral("out.txt")}));
+    QCOMPARE(Entries(mDir->path()),
+             (QStringList{QStringLiteral("copies"), QStringLiteral("locked"), QStringLiteral("out.txt")}));
 }
 
 void TestFileWriter::failureLeavesNothing()
@@ -171,18 +190,21 @@ void TestFileWriter::failureLeavesNothing()
 void TestFileWriter::lockedFolder_data()
 {
     QTest::addColumn<bool>("writableTarget");
+    QTest::addColumn<bool>("agreed");
     QTest::addColumn<int>("fileSizeLimit"); // 0: none
     QTest::addColumn<int>("outcome");
     QTest::addColumn<bool>("newBytes");
-    QTest::newRow("written in place") << true << 0 << int(SaveResult::Outcome::SavedInPlace) << true;
+    QTest::newRow("written in place") << true << true << 0 << int(SaveResult::Outcome::SavedInPlace) << true;
+    QTest::newRow("not agreed: nothing written") << true << false << 0 << int(SaveResult::Outcome::Failed) << false;
     QTest::newRow("failure puts the old bytes back")
-        << true << 4096 << int(SaveResult::Outcome::FailedRestored) << false;
-    QTest::newRow("target not writable") << false << 0 << int(SaveResult::Outcome::Failed) << false;
+        << true << true << 4096 << int(SaveResult::Outcome::FailedRestored) << false;
+    QTest::newRow("target not writable") << false << true << 0 << int(SaveResult::Outcome::Failed) << false;
 }
 
 void TestFileWriter::lockedFolder()
 {
     QFETCH(bool, writableTarget);
+    QFETCH(bool, agreed);
     QFETCH(int, fileSizeLimit);
     QFETCH(int, outcome);
     QFETCH(bool, newBytes);
@@ -198,7 +220,7 @@ void TestFileWriter::lockedFolder()
                 if (!LimitFileSize(rlim_t(fileSizeLimit)))
                     return kCannotLimit;
             }
-            return int(SaveFileBytes(path, bytes).outcome);
+            return int(SaveFileBytes(path, bytes, Agreeing(mCopies, agreed)).outcome);
         },
         true);
     if (end.exited && end.code == kCannotDropPrivileges)
@@ -207,6 +229,8 @@ void TestFileWriter::lockedFolder()
     QCOMPARE(end.code, outcome);
     QCOMPARE(ReadAll(path), newBytes ? bytes : kOld);
     QCOMPARE(Entries(mLocked), QStringList{QStringLiteral("data.txt")});
+    // A settled save leaves no copy behind.
+    QCOMPARE(Entries(mCopies), QStringList());
 }
 
 void TestFileWriter::fileSizeLimit_data()
@@ -241,12 +265,83 @@ void TestFileWriter::fileSizeLimit()
     if (ignoreSignal) {
         QVERIFY(end.exited);
         QCOMPARE(end.code, int(SaveResult::Outcome::Failed));
-        QCOMPARE(Entries(mDir->path()), (QStringList{QStringLiteral("locked"), QStringLiteral("out.txt")}));
+        QCOMPARE(Entries(mDir->path()),
+                 (QStringList{QStringLiteral("copies"), QStringLiteral("locked"), QStringLiteral("out.txt")}));
     } else {
         QVERIFY(!end.exited);
         QCOMPARE(end.signal, SIGXFSZ);
     }
     QCOMPARE(ReadAll(path), kOld);
+}
+
+void TestFileWriter::inPlaceKilled_data()
+{
+    // The child dies (SIGXFSZ, not ignored) the moment a write crosses the limit: while keeping
+    // the old file's copy, while writing over the target, or not at all.
+    QTest::addColumn<int>("killedAt");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<bool>("newBytes");
+    QTest::newRow("while the copy is kept") << 512 << false << false;
+    QTest::newRow("while writing over the file") << 2048 << true << false;
+    QTest::newRow("not killed") << 0 << false << true;
+}
+
+void TestFileWriter::inPlaceKilled()
+{
+    QFETCH(int, killedAt);
+    QFETCH(bool, offered);
+    QFETCH(bool, newBytes);
+    const QString path = mLocked + QStringLiteral("/data.txt");
+    const QByteArray bytes = QByteArray("Tarnwick data: \r\nName: new\r\n") + QByteArray(100000, '2');
+    const ChildEnd end = RunInChild(
+        [&] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            if (killedAt > 0 && !LimitFileSize(rlim_t(killedAt)))
+                return kCannotLimit;
+            return int(SaveFileBytes(path, bytes, Agreeing(mCopies)).outcome);
+        },
+        true);
+    if (end.exited && end.code == kCannotDropPrivileges)
+        QSKIP("running as root without the right to become another user: root ignores folder permissions");
+    QCOMPARE(end.exited, killedAt == 0);
+    const QByteArray onDisk = ReadAll(path);
+    // Never a silent mixture: old, new, or the old copy offered back.
+    const std::vector<UnfinishedSave> found = FindUnfinishedSaves(mCopies);
+    QCOMPARE(found.size(), size_t(offered ? 1 : 0));
+    if (!offered) {
+        QCOMPARE(onDisk, newBytes ? bytes : kOld);
+        return;
+    }
+    QVERIFY(onDisk != kOld && onDisk != bytes);
+    QCOMPARE(found[0].target, QFileInfo(path).absoluteFilePath());
+    QCOMPARE(RestoreUnfinishedSave(found[0]), QString());
+    QCOMPARE(ReadAll(path), kOld);
+    QVERIFY(FindUnfinishedSaves(mCopies).empty());
+}
+
+void TestFileWriter::finishedSaveSettlesItself()
+{
+    // Killed after the last byte but before its note was removed: the file is whole, nothing is
+    // offered; a note whose copy is gone is dropped too.
+    const QString target = mDir->filePath(QStringLiteral("done.txt"));
+    WriteFile(target, "new bytes");
+    const auto digest = [](const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex(); };
+    WriteFile(mCopies + QStringLiteral("/a-1.old"), "old bytes");
+    WriteFile(mCopies + QStringLiteral("/a-1.note"),
+              target.toUtf8() + '\n' + digest("old bytes") + '\n' + digest("new bytes") + '\n');
+    WriteFile(mCopies + QStringLiteral("/b-2.note"), target.toUtf8() + "\nx\ny\n");
+    QVERIFY(FindUnfinishedSaves(mCopies).empty());
+    QCOMPARE(Entries(mCopies), QStringList());
+    // The same note with the file cut short is offered; kept, the copy stays for the user.
+    WriteFile(target, "new by");
+    WriteFile(mCopies + QStringLiteral("/a-1.old"), "old bytes");
+    WriteFile(mCopies + QStringLiteral("/a-1.note"),
+              target.toUtf8() + '\n' + digest("old bytes") + '\n' + digest("new bytes") + '\n');
+    const std::vector<UnfinishedSave> found = FindUnfinishedSaves(mCopies);
+    QCOMPARE(found.size(), size_t(1));
+    KeepUnfinishedSave(found[0]);
+    QCOMPARE(Entries(mCopies), QStringList{QStringLiteral("a-1.old")});
+    QCOMPARE(ReadAll(target), QByteArray("new by"));
 }
 
 QTEST_GUILESS_MAIN(TestFileWriter)

@@ -7,6 +7,7 @@
 #include "core/geometry/zoom.h"
 #include "util/textfields.h"
 
+#include <QCryptographicHash>
 #include <QUndoStack>
 #include <QWheelEvent>
 
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void settingsOfThePartsLoadUnchanged();
     void missingRecentFileTakenOff();
     void saveProposesOwnName();
+    void interruptedSaveOfferedBack_data();
+    void interruptedSaveOfferedBack();
 
 private:
     ProgramFixture m_fixture;
@@ -577,6 +580,52 @@ void TestWorkSafe::saveProposesOwnName()
     platform::script::AnswerSave(std::nullopt);
     FryCtl().mnuSaveData->trigger();
     QCOMPARE(platform::script::LastSaveProposal(), data);
+}
+
+void TestWorkSafe::interruptedSaveOfferedBack_data()
+{
+    QTest::addColumn<bool>("putBack");
+    QTest::newRow("put back") << true;
+    QTest::newRow("kept as it is") << false;
+}
+
+void TestWorkSafe::interruptedSaveOfferedBack()
+{
+    QFETCH(bool, putBack);
+    m_fixture.Stop();
+    // What a save in place leaves when it is killed halfway: the file cut, the old bytes kept
+    // in the program's own folder with a note naming them.
+    const QString target = WriteTestFile(m_dir, QStringLiteral("cut.txt"), " 1  2 \r\n 3 ");
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("unfinished-saves"));
+    QVERIFY(QDir().mkpath(folder));
+    const auto digest = [](const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex(); };
+    QFile copy(QDir(folder).filePath(QStringLiteral("x-1.old")));
+    QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(kWorkedExample) == kWorkedExample.size());
+    copy.close();
+    QFile note(QDir(folder).filePath(QStringLiteral("x-1.note")));
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write(target.toUtf8() + '\n' + digest(kWorkedExample) + '\n' + digest("anything else") + '\n');
+    note.close();
+
+    platform::script::Clear();
+    platform::script::AnswerYesNo(putBack);
+    StartProgram();
+    QCOMPARE(platform::script::Questions(), 1);
+    QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("interrupted")));
+    QCOMPARE(platform::script::Unanswered(), 0);
+    QFile result(target);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), putBack ? kWorkedExample : QByteArray(" 1  2 \r\n 3 "));
+    QVERIFY(!note.exists());
+    QCOMPARE(copy.exists(), !putBack);
+    if (!putBack)
+        QVERIFY(platform::script::LastMessage().contains(QDir::toNativeSeparators(copy.fileName())));
+    QFile::remove(copy.fileName());
+    // Settled: the next start asks nothing.
+    m_fixture.Stop();
+    m_fixture.Start();
+    QCOMPARE(platform::script::Questions(), 0);
 }
 
 QTEST_MAIN(TestWorkSafe)

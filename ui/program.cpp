@@ -49,6 +49,7 @@ frmFryData *StartProgram()
     frmData->Load();
     StartDocument(QString()); // a new run starts a new history: nothing to ask about
     frmData->show();
+    OfferUnfinishedSaves();
     return frmData;
 }
 

@@ -165,7 +165,7 @@ bool SaveDataFile()
     extras.scale = s.scale;
     const QByteArray bytes = WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope,
                                            TheDocument().Points(), extras);
-    const SaveResult result = SaveFileBytes(*path, bytes);
+    const SaveResult result = SaveFileBytes(*path, bytes, InPlaceSaveAsked(QStringLiteral("the data file")));
     if (!result.saved()) {
         platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
                               result.message(QStringLiteral("the data file")), platform::MessageIcon::Warning);

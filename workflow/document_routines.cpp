@@ -8,7 +8,9 @@
 #include "workflow/views.h"
 #include "platform/dialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUndoStack>
 
 namespace fry {
@@ -120,6 +122,59 @@ QString ShowOpenDialog()
     const auto path = platform::RunOpenDialog(DataWindow()->Widget(), DialogFileName(),
                                               platform::kHideReadOnly | platform::kFileMustExist);
     return path.value_or(QString());
+}
+
+namespace {
+
+QString CopyFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("unfinished-saves"));
+}
+
+} // namespace
+
+InPlaceSave InPlaceSaveAsked(const QString &what)
+{
+    const auto agree = [what](const QString &why) {
+        return platform::AskYesNo(
+            DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+            QStringLiteral("Tarnwick cannot create a new file in the folder of %1 (%2), so it cannot save it "
+                           "safely by writing a new file and putting it in place.\n\nIt can write over the "
+                           "old file instead. If that is interrupted, the file could be damaged: a copy of the "
+                           "old file is kept until the save is complete, and offered back at the next start.\n\n"
+                           "Write over the old file?")
+                .arg(what, why),
+            QStringLiteral("&Write over it"), QStringLiteral("Cancel"));
+    };
+    return InPlaceSave{agree, CopyFolder()};
+}
+
+void OfferUnfinishedSaves()
+{
+    for (const UnfinishedSave &save : FindUnfinishedSaves(CopyFolder())) {
+        const QString target = QDir::toNativeSeparators(save.target);
+        const QString copy = QDir::toNativeSeparators(save.copy);
+        const bool restore = platform::AskYesNo(
+            DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+            QStringLiteral("Tarnwick was interrupted while it wrote over \"%1\": the file may be damaged. A "
+                           "copy of the file as it was before is kept.\n\nPut the old file back?")
+                .arg(target),
+            QStringLiteral("&Put it back"), QStringLiteral("&Keep the file as it is"));
+        if (!restore) {
+            KeepUnfinishedSave(save);
+            platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                                  QStringLiteral("The copy of the old file stays in \"%1\".").arg(copy),
+                                  platform::MessageIcon::Information);
+            continue;
+        }
+        if (const QString failure = RestoreUnfinishedSave(save); !failure.isEmpty())
+            platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                                  QStringLiteral("Could not put the old file back over \"%1\": %2. Its copy "
+                                                 "stays in \"%3\".")
+                                      .arg(target, failure, copy),
+                                  platform::MessageIcon::Warning);
+    }
 }
 
 } // namespace fry

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/formats/filewriter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,14 @@ void NoteChangesAnswered();
 [[nodiscard]] QString ShowOpenDialog();
 // The name last chosen in any Open or Save dialog; offered again next time.
 [[nodiscard]] QString &DialogFileName();
+
+// How a save may write over a file in place when its folder refuses a new file: only when the
+// user agrees (asked about `what`, "the data file"), with a copy of the old file kept in the
+// program's data folder until the save completes.
+[[nodiscard]] InPlaceSave InPlaceSaveAsked(const QString &what);
+// At the start: a save in place that was cut short (a crash, a kill) is offered back: the copy
+// of the old file is put back, or kept where it lies for the user.
+void OfferUnfinishedSaves();
 
 // The four most recently read or saved data files, newest first.
 [[nodiscard]] QStringList RecentDataFiles();

@@ -65,7 +65,7 @@ QString SuggestedName(const QString &suffix)
 
 void WriteExport(const QString &path, const QByteArray &bytes, const QString &what)
 {
-    const SaveResult result = SaveFileBytes(path, bytes);
+    const SaveResult result = SaveFileBytes(path, bytes, InPlaceSaveAsked(QStringLiteral("the ") + what));
     DataView *data = DataWindow();
     if (!result.saved()) {
         platform::ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),

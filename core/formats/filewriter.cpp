@@ -1,5 +1,7 @@
 #include "core/formats/filewriter.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
+#include <unistd.h>
 
 namespace fry {
 
@@ -33,7 +37,50 @@ QString Overwrite(QFile &file, const QByteArray &bytes)
     return QString();
 }
 
-SaveResult WriteInPlace(const QString &path, const QByteArray &bytes, const QString &whyInPlace)
+QByteArray Digest(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+bool WriteWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// The note of a save in place: the target's path, then the digests of the old and the new
+// bytes, one a line. The copy lies beside it under the same name with ".old".
+struct Note {
+    QString path;
+    QByteArray oldDigest;
+    QByteArray newDigest;
+};
+
+std::optional<Note> ReadNote(const QString &notePath)
+{
+    QFile file(notePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> lines = file.read(1 << 16).split('\n');
+    if (lines.size() < 3 || lines[0].isEmpty())
+        return std::nullopt;
+    return Note{QString::fromUtf8(lines[0]), lines[1], lines[2]};
+}
+
+QString CopyPathOf(const QString &notePath)
+{
+    return notePath.left(notePath.size() - int(qstrlen(".note"))) + QStringLiteral(".old");
+}
+
+void Forget(const UnfinishedSave &save, bool copyToo)
+{
+    QFile::remove(save.note);
+    if (copyToo)
+        QFile::remove(save.copy);
+}
+
+SaveResult WriteInPlace(const QString &path, const QByteArray &bytes, const QString &whyInPlace,
+                        const InPlaceSave &inPlace)
 {
     SaveResult result;
     result.path = path;
@@ -45,15 +92,33 @@ SaveResult WriteInPlace(const QString &path, const QByteArray &bytes, const QStr
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return result;
+    if (inPlace.copyFolder.isEmpty() || !inPlace.agree || !inPlace.agree(whyInPlace)) {
+        result.reason = whyInPlace + QStringLiteral(", and writing over the old file was not chosen");
+        return result;
+    }
     const QByteArray old = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         result.reason = file.errorString();
         return result;
     }
+    // The old bytes are safe in our own folder, and the note that names them is written last,
+    // before the first byte of the target changes: a kill from here on leaves the copy to offer.
+    const QString stem = QDir(inPlace.copyFolder)
+                             .filePath(QString::fromLatin1(Digest(QFileInfo(path).absoluteFilePath().toUtf8()).left(16)) +
+                                       QLatin1Char('-') + QString::number(QDateTime::currentMSecsSinceEpoch()));
+    UnfinishedSave save{QFileInfo(path).absoluteFilePath(), stem + QStringLiteral(".old"), stem + QStringLiteral(".note")};
+    if (!QDir().mkpath(inPlace.copyFolder) || !WriteWhole(save.copy, old) ||
+        !WriteWhole(save.note, save.target.toUtf8() + '\n' + Digest(old) + '\n' + Digest(bytes) + '\n')) {
+        Forget(save, true);
+        result.reason = QStringLiteral("%1, and no copy of the old file could be kept in %2")
+                            .arg(whyInPlace, QDir::toNativeSeparators(inPlace.copyFolder));
+        return result;
+    }
     const QString failure = Overwrite(file, bytes);
-    if (failure.isEmpty()) {
+    if (failure.isEmpty() && ::fsync(file.handle()) == 0) {
         file.close();
         if (file.error() == QFileDevice::NoError) {
+            Forget(save, true);
             result.outcome = SaveResult::Outcome::SavedInPlace;
             return result;
         }
@@ -67,8 +132,12 @@ SaveResult WriteInPlace(const QString &path, const QByteArray &bytes, const QStr
     const QString restoreFailure = Overwrite(file, old);
     result.outcome = restoreFailure.isEmpty() ? SaveResult::Outcome::FailedRestored
                                               : SaveResult::Outcome::FailedNotRestored;
-    if (!restoreFailure.isEmpty())
-        result.reason += QStringLiteral("; putting the old contents back failed too: ") + restoreFailure;
+    if (restoreFailure.isEmpty())
+        Forget(save, true);
+    else
+        result.reason += QStringLiteral("; putting the old contents back failed too: ") + restoreFailure +
+                         QStringLiteral(" (a copy of the old file is kept in ") +
+                         QDir::toNativeSeparators(save.copy) + QLatin1Char(')');
     return result;
 }
 
@@ -99,7 +168,7 @@ QString SaveResult::message(const QString &what) const
     return QString();
 }
 
-SaveResult SaveFileBytes(const QString &path, const QByteArray &bytes)
+SaveResult SaveFileBytes(const QString &path, const QByteArray &bytes, const InPlaceSave &inPlace)
 {
     SaveResult result;
     result.path = path;
@@ -116,7 +185,7 @@ SaveResult SaveFileBytes(const QString &path, const QByteArray &bytes)
         // written, write in place; anything else fails with the reason QSaveFile gave.
         const QFileInfo target(path);
         if (target.exists() && target.isFile())
-            return WriteInPlace(path, bytes, file.errorString());
+            return WriteInPlace(path, bytes, file.errorString(), inPlace);
         result.reason = file.errorString();
         return result;
     }
@@ -134,6 +203,54 @@ SaveResult SaveFileBytes(const QString &path, const QByteArray &bytes)
     }
     result.outcome = SaveResult::Outcome::Saved;
     return result;
+}
+
+std::vector<UnfinishedSave> FindUnfinishedSaves(const QString &copyFolder)
+{
+    std::vector<UnfinishedSave> found;
+    const QDir folder(copyFolder);
+    for (const QString &name : folder.entryList({QStringLiteral("*.note")}, QDir::Files, QDir::Name)) {
+        UnfinishedSave save;
+        save.note = folder.filePath(name);
+        save.copy = CopyPathOf(save.note);
+        const std::optional<Note> note = ReadNote(save.note);
+        if (!note || !QFileInfo(save.copy).isFile()) {
+            QFile::remove(save.note); // no copy to offer: the save never began writing
+            continue;
+        }
+        save.target = note->path;
+        QFile target(save.target);
+        const QByteArray now = target.open(QIODevice::ReadOnly) ? Digest(target.readAll()) : QByteArray();
+        // The new bytes all there, or the old ones untouched: nothing to offer.
+        if (now == note->newDigest || now == note->oldDigest) {
+            Forget(save, true);
+            continue;
+        }
+        found.push_back(save);
+    }
+    return found;
+}
+
+QString RestoreUnfinishedSave(const UnfinishedSave &save)
+{
+    QFile copy(save.copy);
+    if (!copy.open(QIODevice::ReadOnly))
+        return copy.errorString();
+    const QByteArray old = copy.readAll();
+    QFile target(save.target);
+    if (!target.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return target.errorString();
+    const QString failure = Overwrite(target, old);
+    if (!failure.isEmpty())
+        return failure;
+    target.close();
+    Forget(save, true);
+    return QString();
+}
+
+void KeepUnfinishedSave(const UnfinishedSave &save)
+{
+    Forget(save, false);
 }
 
 void IgnoreFileSizeSignal()
