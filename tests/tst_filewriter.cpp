@@ -97,6 +97,8 @@ private Q_SLOTS:
     void inPlaceKilled_data();
     void inPlaceKilled();
     void finishedSaveSettlesItself();
+    void strayTemporariesRemoved();
+    void linkFollowed();
 
 private:
     std::unique_ptr<QTemporaryDir> mDir;
@@ -342,6 +344,47 @@ void TestFileWriter::finishedSaveSettlesItself()
     KeepUnfinishedSave(found[0]);
     QCOMPARE(Entries(mCopies), QStringList{QStringLiteral("a-1.old")});
     QCOMPARE(ReadAll(target), QByteArray("new by"));
+}
+
+void TestFileWriter::strayTemporariesRemoved()
+{
+    // Left by saves cut short before the rename; the user's own files of similar names stay.
+    const QString path = mDir->filePath(QStringLiteral("data.txt"));
+    WriteFile(path, kOld);
+    const QStringList strays = {QStringLiteral(".data.txt.tarnwick-a1B2c3"), QStringLiteral(".data.txt.tarnwick-ZZZZZZ")};
+    const QStringList kept = {QStringLiteral("data.txt.backup"), QStringLiteral(".data.txt.tarnwick-notes"),
+                              QStringLiteral(".other.txt.tarnwick-a1B2c3")};
+    for (const QString &name : strays + kept)
+        WriteFile(mDir->filePath(name), "x");
+    QCOMPARE(SaveFileBytes(path, "1 2\r\n").outcome, SaveResult::Outcome::Saved);
+    QCOMPARE(ReadAll(path), QByteArray("1 2\r\n"));
+    for (const QString &name : strays)
+        QVERIFY2(!QFile::exists(mDir->filePath(name)), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFile::exists(mDir->filePath(name)), qPrintable(name));
+}
+
+void TestFileWriter::linkFollowed()
+{
+    // Saved through a link, the file it names is replaced and the link stays; permissions stay.
+    const QString real = mDir->filePath(QStringLiteral("real.txt"));
+    WriteFile(real, kOld);
+    QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QString link = mDir->filePath(QStringLiteral("link.txt"));
+    QVERIFY(QFile::link(real, link));
+    QCOMPARE(SaveFileBytes(link, "new").outcome, SaveResult::Outcome::Saved);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(ReadAll(real), QByteArray("new"));
+    QCOMPARE(QFile::permissions(real) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    // A new file gets what the umask leaves of read and write for all, as any program's would.
+    const mode_t mask = ::umask(022);
+    const QString fresh = mDir->filePath(QStringLiteral("fresh.txt"));
+    QCOMPARE(SaveFileBytes(fresh, "1").outcome, SaveResult::Outcome::Saved);
+    ::umask(mask);
+    QCOMPARE(QFile::permissions(fresh) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                          QFile::ReadOther | QFile::WriteOther),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 QTEST_GUILESS_MAIN(TestFileWriter)

@@ -6,10 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fry {
@@ -168,6 +173,50 @@ QString SaveResult::message(const QString &what) const
     return QString();
 }
 
+namespace {
+
+// The temporary file of a save lies beside its target under a name of our own, so that one
+// left by a save cut short is known for ours and removed by the next save of the same file.
+QString TempPrefix(const QFileInfo &target)
+{
+    return QLatin1Char('.') + target.fileName() + QStringLiteral(".tarnwick-");
+}
+
+void RemoveStrayTemporaries(const QFileInfo &target)
+{
+    const QString prefix = TempPrefix(target);
+    QDir folder = target.dir();
+    for (const QString &name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        const QString tail = name.mid(prefix.size());
+        const bool ours = tail.size() == 6 && std::all_of(tail.cbegin(), tail.cend(), [](QChar c) {
+                              return c.unicode() < 0x80 && c.isLetterOrNumber();
+                          });
+        if (ours)
+            folder.remove(name);
+    }
+}
+
+// Permissions of a new file as the user's umask leaves them; those of the old file otherwise.
+QFileDevice::Permissions PermissionsFor(const QFileInfo &target)
+{
+    if (target.exists())
+        return QFile::permissions(target.filePath());
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFileDevice::Permissions p;
+    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
+        {S_IRUSR, QFile::ReadOwner | QFile::ReadUser}, {S_IWUSR, QFile::WriteOwner | QFile::WriteUser},
+        {S_IRGRP, QFile::ReadGroup}, {S_IWGRP, QFile::WriteGroup}, {S_IROTH, QFile::ReadOther},
+        {S_IWOTH, QFile::WriteOther}};
+    for (const auto &[bit, permission] : bits)
+        if (mode & bit)
+            p |= permission;
+    return p;
+}
+
+} // namespace
+
 SaveResult SaveFileBytes(const QString &path, const QByteArray &bytes, const InPlaceSave &inPlace)
 {
     SaveResult result;
@@ -177,30 +226,32 @@ SaveResult SaveFileBytes(const QString &path, const QByteArray &bytes, const InP
         result.reason = QStringLiteral("it is not a regular file");
         return result;
     }
-    // Unbuffered, so that a short write (disk full, file size limit) shows in write()'s count:
-    // buffered, QSaveFile would commit a truncated file as complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // A link is followed: the file it names is replaced, and the link stays a link.
+    const QFileInfo linked(path);
+    const QFileInfo target(linked.isSymLink() ? linked.symLinkTarget() : path);
+    QTemporaryFile temp(target.dir().filePath(TempPrefix(target) + QStringLiteral("XXXXXX")));
+    if (!temp.open()) {
         // The temporary file could not be created. Over an existing file that can itself be
-        // written, write in place; anything else fails with the reason QSaveFile gave.
-        const QFileInfo target(path);
+        // written, write in place; anything else fails with the reason given.
         if (target.exists() && target.isFile())
-            return WriteInPlace(path, bytes, file.errorString(), inPlace);
-        result.reason = file.errorString();
+            return WriteInPlace(target.filePath(), bytes, temp.errorString(), inPlace);
+        result.reason = temp.errorString();
         return result;
     }
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        result.reason = file.error() != QFileDevice::NoError && written < 0
-                            ? file.errorString()
-                            : ShortWrite(written, bytes.size());
-        file.cancelWriting(); // the temporary file goes with `file`; the target stays as it was
+    // A short write (disk full, file size limit) shows in the flush and in the file's size.
+    const qint64 written = temp.write(bytes);
+    if (written != bytes.size() || !temp.flush() || temp.size() != bytes.size() || ::fsync(temp.handle()) != 0) {
+        result.reason = written < 0 ? temp.errorString() : ShortWrite(std::min<qint64>(temp.size(), written), bytes.size());
+        return result; // the temporary file goes with `temp`; the target stays as it was
+    }
+    temp.setPermissions(PermissionsFor(target));
+    temp.close();
+    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target.filePath()).constData()) != 0) {
+        result.reason = QString::fromLocal8Bit(std::strerror(errno));
         return result;
     }
-    if (!file.commit()) {
-        result.reason = file.errorString();
-        return result;
-    }
+    temp.setAutoRemove(false);
+    RemoveStrayTemporaries(target);
     result.outcome = SaveResult::Outcome::Saved;
     return result;
 }
