@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "core/strain/objectivefit.h"
+#include "platform/modaldialog.h"
 #include "ui/scaledialog.h"
 #include "workflow/session_routines.h"
 
@@ -106,16 +107,6 @@ void Open(const QString &path)
 {
     platform::script::AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
-}
-
-// Answers the next modal dialog of our own (not a platform one) through `answer`.
-template <typename Answer> void AnswerOwnDialog(Answer answer)
-{
-    QTimer::singleShot(0, qApp, [answer] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        answer(dialog);
-    });
 }
 
 } // namespace
@@ -386,10 +377,10 @@ void TestPhotoLink::pixelTableOnPhotograph()
     platform::script::AnswerQuestion(platform::SaveChoice::Discard);
     platform::script::AnswerOpen(path);
     bool proposedDown = false, proposedOn = false;
-    AnswerOwnDialog([&](QDialog *dialog) {
-        proposedDown = dialog->findChild<QCheckBox *>(QStringLiteral("chkYDown"))->isChecked();
-        proposedOn = dialog->findChild<QCheckBox *>(QStringLiteral("chkOnPhotograph"))->isChecked();
-        dialog->accept();
+    platform::script::HandleModalDialog([&](QDialog &dialog) {
+        proposedDown = Find<QCheckBox>(&dialog, QStringLiteral("chkYDown"))->isChecked();
+        proposedOn = Find<QCheckBox>(&dialog, QStringLiteral("chkOnPhotograph"))->isChecked();
+        QTest::keyClick(&dialog, Qt::Key_Return);
     });
     DataCtl().mnuFileImportPoints->trigger();
     QVERIFY(proposedDown);

@@ -7,6 +7,7 @@
 #include "core/document/picturestate.h"
 #include "workflow/commands.h"
 #include "workflow/picture_routines.h"
+#include "platform/modaldialog.h"
 #include "platform/plotsurface.h"
 #include "ui/scaledialog.h"
 
@@ -127,7 +128,7 @@ std::optional<ImportChoice> frmFryData::AskImportChoice(const ImportChoice &prop
     layout->addWidget(yDown);
     layout->addWidget(onPhotograph);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!platform::RunModalDialog(dialog))
         return std::nullopt;
     ImportChoice choice = proposal;
     choice.yDown = yDown->isChecked();
