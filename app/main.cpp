@@ -1,6 +1,7 @@
 #include "core/formats/filewriter.h"
 #include "core/output/resultsreport.h"
 #include "ui/program.h"
+#include "workflow/help_routines.h"
 #include "workflow/session_routines.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(fry::ProgramVersion());
+    // Desktops match the windows to the installed desktop entry by this name.
+    QApplication::setDesktopFileName(QStringLiteral("org.tarnwick.Tarnwick"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Measures finite strain in rocks by the Fry method: digitize grain centres over a "
@@ -22,7 +25,14 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A Tarnwick data file to open, or a photograph to load."),
                                  QStringLiteral("[FILE]"));
+    const QCommandLineOption locateHelp(
+        QStringLiteral("locate-help"),
+        QStringLiteral("Prints the path of the help file the program opens and exits; the exit status is 1 "
+                       "when there is none."));
+    parser.addOption(locateHelp);
     parser.process(app);
+    if (parser.isSet(locateHelp))
+        return fry::PrintHelpFileLocation();
     fry::StartProgram();
     // Opened once the windows have their size, as a file chosen from the menu would be.
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty())

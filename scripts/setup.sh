@@ -2,7 +2,10 @@
 # Usage: source scripts/setup.sh; tarnwick_setup BUILD_DIR [extra cmake arguments...]
 
 TARNWICK_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
-                   qt6-svg-dev libgl-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra clang)
+                   qt6-svg-dev libgl-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra clang
+                   # manual pages, the desktop files' validators, and the Debian package and its checks
+                   help2man man-db desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl
+                   xdg-utils dpkg-dev file)
 
 tarnwick_install_missing() {
     local missing=()

@@ -5,11 +5,20 @@
 #include "workflow/views.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
+#include "util/programfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
+#include <cstdio>
+
 namespace fry {
+
+namespace {
+
+constexpr QLatin1String kHelpFileName("Tarnwick.hlp");
+
+} // namespace
 
 void ShowAbout()
 {
@@ -19,7 +28,24 @@ void ShowAbout()
 
 QString HelpFilePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarnwick.hlp"));
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString found = FindProgramFile(programDir, kHelpFileName);
+    // Without a help file the viewer's message names where an installation keeps it.
+    return found.isEmpty() ? ProgramFileCandidates(programDir, kHelpFileName).constLast() : found;
+}
+
+int PrintHelpFileLocation()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString found = FindProgramFile(programDir, kHelpFileName);
+    if (found.isEmpty()) {
+        const QStringList looked = ProgramFileCandidates(programDir, kHelpFileName);
+        std::fprintf(stderr, "tarnwick: no help file: looked for %s\n",
+                     qPrintable(looked.join(QStringLiteral(" and "))));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(found)));
+    return 0;
 }
 
 void OpenHelpFile(int index)

@@ -1,5 +1,7 @@
 #include "core/output/abouttext.h"
 
+#include "core/output/resultsreport.h"
+
 #include <QStringList>
 
 namespace fry {
@@ -7,7 +9,7 @@ namespace fry {
 QString AboutText()
 {
     const QStringList lines = {
-        QStringLiteral("Tarnwick 3.1"),
+        QStringLiteral("Tarnwick %1").arg(ProgramVersion()),
         QStringLiteral("Strain measurement using the Fry"),
         QStringLiteral("point to point method"),
         QString(),
