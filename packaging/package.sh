@@ -48,6 +48,7 @@ root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
+# A new program adds its usr/bin/ file and its manual page here.
 expected="$(
     printf '%s\n' \
         usr/bin/tarnwick usr/bin/tarnwick-fit usr/bin/tarnwick-synth \
