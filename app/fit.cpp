@@ -1,15 +1,17 @@
 // tarnwick-fit: the objective strain fit of many data files without windows, one CSV row per
 // file on standard output, for scripts and reproducible papers.
 
+#include "app/output.h"
 #include "core/formats/datafile.h"
-#include "core/strain/objectivefit.h"
+#include "core/formats/inputfile.h"
 #include "core/output/resultsreport.h"
+#include "core/strain/objectivefit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -18,6 +20,14 @@ namespace {
 using namespace fry;
 
 constexpr int kMaxResamples = 100000;
+// A sector width given to three decimals ("25.714") names 180/7.
+constexpr double kSectorTolerance = 0.001;
+
+constexpr int kExitFitted = 0;
+constexpr int kExitRowError = 1;
+constexpr int kExitUsage = 2;
+
+const char *const kUsage = "Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] FILE...";
 
 const char *const kDescription =
     "Fits the strain ellipse of each Tarnwick data file objectively (the shortest Fry vectors of each\n"
@@ -31,14 +41,18 @@ const char *const kDescription =
     "_low and _high the 95 % interval (axis_low_deg may exceed axis_high_deg when the interval\n"
     "crosses +-90); ref_deg the file's reference-line angle and to_ref_deg the long axis relative to\n"
     "it (both empty without a reference line); resamples the resamples that gave a fit; seconds the\n"
-    "fit's time; error empty or a one-line reason (unreadable file, not a Tarnwick data file, too few\n"
-    "points, no ellipse fits); note empty or warnings joined by \"; \": \"no strain detected\" (the\n"
-    "95 % region holds R = 1, so the long axis has no direction: axis_deg, axis_low_deg,\n"
-    "axis_high_deg and to_ref_deg are empty) and \"few points: wide interval\" (fewer than %1\n"
-    "distinct points).\n"
+    "fit's time; error empty or a one-line reason (the file cannot be read: not a regular file, over\n"
+    "the size limit; not a Tarnwick data file; too few distinct points; no ellipse fits); note empty\n"
+    "or warnings joined by \"; \": \"N points not read (a dataset holds %2)\" and \"N lines not read\" (the\n"
+    "fit used the rest of the file); \"lattice-like centres: the fit assumes an isotropic arrangement\"\n"
+    "(the neighbours lie in a few directions, so R and the axis may be wrong however narrow their\n"
+    "interval); \"no strain detected\" (the 95 % region holds R = 1, so the long axis has no direction:\n"
+    "axis_deg, axis_low_deg, axis_high_deg and to_ref_deg are empty); \"few points: wide interval\"\n"
+    "(fewer than %1 distinct points).\n"
     "Scripts may read the columns by position: later versions add columns only after note.\n"
     "\n"
-    "Exit status: 0 when every file was fitted, 1 when any row has an error, 2 for bad usage.";
+    "Exit status: 0 when every file was fitted, 1 when any row has an error, 2 for bad usage,\n"
+    "3 when the results could not be written (a full disk, a closed output).";
 
 struct Settings {
     ObjectiveFitOptions fit;
@@ -52,16 +66,13 @@ ResultsReport FitFile(const QString &path, const ObjectiveFitOptions &options, b
     row.dataFile = path;
     row.points = std::nullopt;
     fitted = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        row.error = QStringLiteral("cannot read the file: %1").arg(file.errorString());
+    // Regular files only, up to the size limit: a device, pipe or folder is refused, not read.
+    const InputBytes input = ReadDataFileBytes(path);
+    if (!input.reason.isEmpty()) {
+        row.error = QStringLiteral("cannot read the file: %1").arg(input.reason);
         return row;
     }
-    const DataFileContent content = ReadDataFile(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
-        row.error = QStringLiteral("cannot read the file: %1").arg(file.errorString());
-        return row;
-    }
+    const DataFileContent content = ReadDataFile(input.bytes);
     // A picture or prose reads as no points at all: say what it is rather than "too few points:
     // 0". Name and points stay empty, as nothing of the format was read.
     if (!content.recognised) {
@@ -70,12 +81,21 @@ ResultsReport FitFile(const QString &path, const ObjectiveFitOptions &options, b
     }
     row.datasetName = content.name;
     row.points = int(content.points.size());
+    row.linesNotRead = content.linesNotRead;
+    row.pointsNotRead = content.pointsNotRead;
     if (content.hasRefLine)
         row.refAngle = content.refAngle;
-    if (content.points.size() < size_t(kMinPointsForObjectiveFit)) {
-        row.error = QStringLiteral("too few points: %1 (the fit needs at least %2)")
-                        .arg(content.points.size())
-                        .arg(kMinPointsForObjectiveFit);
+    // The floor counts distinct centres: a hundred copies of one point are one centre.
+    const int distinct = DistinctCentreCount(content.points);
+    if (distinct < kMinPointsForObjectiveFit) {
+        row.error = distinct == int(content.points.size())
+                        ? QStringLiteral("too few points: %1 (the fit needs at least %2)")
+                              .arg(distinct)
+                              .arg(kMinPointsForObjectiveFit)
+                        : QStringLiteral("too few distinct points: %1 of %2 (the fit needs at least %3)")
+                              .arg(distinct)
+                              .arg(content.points.size())
+                              .arg(kMinPointsForObjectiveFit);
         return row;
     }
     QElapsedTimer timer;
@@ -96,10 +116,26 @@ int UsageError(const QString &message)
 {
     std::fprintf(stderr,
                  "tarnwick-fit: %s\n"
-                 "Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] FILE...\n"
+                 "%s\n"
                  "Try 'tarnwick-fit --help' for more information.\n",
-                 qPrintable(message));
-    return 2;
+                 qPrintable(message), kUsage);
+    return kExitUsage;
+}
+
+// The allowed sector widths nearest to `degrees`, for the message that refuses it.
+QString NearestSectorWidths(double degrees)
+{
+    const auto shown = [](double width) { return QString::number(width, 'g', 5); };
+    const double narrowest = 180.0 / kMaxHalfSectors, widest = 180.0 / kMinHalfSectors;
+    if (std::isnan(degrees))
+        return QString();
+    if (degrees < narrowest)
+        return QStringLiteral(": the nearest is %1").arg(shown(narrowest));
+    if (degrees > widest)
+        return QStringLiteral(": the nearest is %1").arg(shown(widest));
+    // 180/k on either side of the value.
+    const int k = int(std::floor(180.0 / degrees));
+    return QStringLiteral(": the nearest are %1 and %2").arg(shown(180.0 / k), shown(180.0 / (k + 1)));
 }
 
 // Reads the command line into `settings`; returns an exit status when the program should end
@@ -108,7 +144,8 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
 {
     const ObjectiveFitOptions defaults;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription).arg(kObjectiveFitFewPoints));
+    parser.setApplicationDescription(
+        QString::fromLatin1(kDescription).arg(kObjectiveFitFewPoints).arg(kMaxPoints));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption resamples(
         QStringLiteral("resamples"),
@@ -123,8 +160,10 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
         QStringLiteral("S"));
     const QCommandLineOption sector(
         QStringLiteral("sector"),
-        QStringLiteral("Width of the angular sectors in degrees, above 0 up to 90 "
-                       "(default %1).")
+        QStringLiteral("Width of the angular sectors in degrees: 180/k for a whole k from %1 to %2 "
+                       "(60, 45, 36, 30, 25.714, 22.5, 20, ... 2; default %3).")
+            .arg(kMinHalfSectors)
+            .arg(kMaxHalfSectors)
             .arg(defaults.sectorDegrees),
         QStringLiteral("DEG"));
     parser.addOptions({resamples, seed, sector});
@@ -132,10 +171,17 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
                                  QStringLiteral("FILE..."));
     if (!parser.parse(app.arguments()))
         return UsageError(parser.errorText());
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
+    // --help-all, which Qt's parser lists beside --help, shows the same: these programs take no
+    // options of Qt's own.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
+        return app::WriteOutput(QStringLiteral("tarnwick-fit"), parser.helpText().toUtf8())
+                   ? kExitFitted
+                   : app::kExitOutputLost;
+    // An option given twice has no one value to honour.
+    for (const QCommandLineOption &option : {resamples, seed, sector})
+        if (parser.values(option).size() > 1)
+            return UsageError(
+                QStringLiteral("--%1 is given more than once").arg(option.names().constFirst()));
 
     settings.fit = defaults;
     bool ok = true;
@@ -151,9 +197,20 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
             return UsageError(QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
     }
     if (parser.isSet(sector)) {
-        settings.fit.sectorDegrees = parser.value(sector).toDouble(&ok);
-        if (!ok || !(settings.fit.sectorDegrees > 0 && settings.fit.sectorDegrees <= 90))
-            return UsageError(QStringLiteral("--sector takes degrees above 0 up to 90"));
+        const QString text = parser.value(sector);
+        const double degrees = text.toDouble(&ok);
+        if (!ok)
+            return UsageError(
+                QStringLiteral("--sector takes a width in degrees, not \"%1\"").arg(text.left(40)));
+        // The sectors split a half turn evenly: other widths would be rounded, so they are refused.
+        const double used = SectorWidthUsed(degrees);
+        if (!(std::fabs(used - degrees) <= kSectorTolerance))
+            return UsageError(QStringLiteral("--sector takes 180/k degrees for a whole k from %1 to %2 "
+                                             "(60 down to 2); %3 is not one of them%4")
+                                  .arg(kMinHalfSectors)
+                                  .arg(kMaxHalfSectors)
+                                  .arg(text.left(40), NearestSectorWidths(degrees)));
+        settings.fit.sectorDegrees = used;
     }
     settings.files = parser.positionalArguments();
     if (settings.files.isEmpty())
@@ -165,6 +222,9 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens a file: a closed standard output would hand its number to that file.
+    if (!app::StandardStreamsOpen(QStringLiteral("tarnwick-fit")))
+        return app::kExitOutputLost;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnwick-fit"));
     QCoreApplication::setApplicationVersion(fry::ProgramVersion());
@@ -172,15 +232,20 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = ParseArguments(app, settings))
         return *status;
 
-    const QByteArray header = fry::ResultsCsvHeader(fry::kBatchFitLayout);
-    std::fwrite(header.constData(), 1, size_t(header.size()), stdout);
+    // Each row is written and flushed as it comes, so that a long run shows its progress; once
+    // a write fails the results are incomplete and the run stops.
+    const QString program = QStringLiteral("tarnwick-fit");
+    if (!app::WriteOutput(program, fry::ResultsCsvHeader(fry::kBatchFitLayout)))
+        return app::kExitOutputLost;
     bool allFitted = true;
     for (const QString &path : settings.files) {
         bool fitted = false;
-        const QByteArray row = fry::ResultsCsvRow(FitFile(path, settings.fit, fitted), fry::kBatchFitLayout);
-        std::fwrite(row.constData(), 1, size_t(row.size()), stdout);
-        std::fflush(stdout);
+        const fry::ResultsReport row = FitFile(path, settings.fit, fitted);
+        if (!app::WriteOutput(program, fry::ResultsCsvRow(row, fry::kBatchFitLayout)))
+            return app::kExitOutputLost;
         allFitted = allFitted && fitted;
     }
-    return allFitted ? 0 : 1;
+    if (!app::CloseOutput(program))
+        return app::kExitOutputLost;
+    return allFitted ? kExitFitted : kExitRowError;
 }

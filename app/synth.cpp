@@ -1,8 +1,10 @@
 // tarnwick-synth: writes a data file of synthetic strain data, anticlustered centres deformed by
 // a known pure or simple shear, for testing a fit against a known answer.
 
+#include "app/output.h"
 #include "core/formats/datafile.h"
 #include "core/formats/filewriter.h"
+#include "core/strain/objectivefit.h"
 #include "core/strain/synthetic.h"
 #include "util/angles.h"
 
@@ -11,72 +13,223 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr int kExitWritten = 0;
+constexpr int kExitNotSaved = 1;
+constexpr int kExitUsage = 2;
+
+// The largest angle and shear taken: far beyond any use, and small enough that the trigonometry
+// of the written name stays exact to the digits shown.
+constexpr double kMaxAngle = 1e6;
+constexpr double kMaxShear = 1e6;
+
+const char *const kUsage =
+    "Usage: tarnwick-synth [--points n] [--ratio R] [--angle deg] [--shear gamma] [--size units] "
+    "[--seed seed] OUTPUT";
+
+int UsageError(const QString &message)
+{
+    std::fprintf(stderr,
+                 "tarnwick-synth: %s\n"
+                 "%s\n"
+                 "Try 'tarnwick-synth --help' for more information.\n",
+                 qPrintable(message), kUsage);
+    return kExitUsage;
+}
+
+struct Request {
+    fry::SyntheticOptions centres;
+    std::optional<double> shear; // simple shear along x; else the pure shear below
+    double ratio = 2;
+    double angle = 0; // degrees
+    QString output;
+};
+
+// A finite number; nothing for text that is not one, "inf" and "nan" included.
+std::optional<double> FiniteNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The strain as the matrix that maps the undeformed centres, as PureShear and SimpleShear apply it.
+struct Map {
+    double m00, m01, m10, m11;
+};
+
+Map StrainMap(const Request &request)
+{
+    if (request.shear)
+        return {1, *request.shear, 0, 1};
+    const double k = std::sqrt(request.ratio);
+    const double a = request.angle * fry::kTruePi / 180;
+    const double c = std::cos(a), s = std::sin(a);
+    return {c * k, -s / k, s * k, c / k};
+}
+
+// Whether every deformed centre fits a 32-bit coordinate: the corners of the square reach
+// farthest, as the map is linear.
+bool FitsCoordinates(const Request &request)
+{
+    const Map m = StrainMap(request);
+    const double half = request.centres.width / 2;
+    const double reachX = half * (std::fabs(m.m00) + std::fabs(m.m01));
+    const double reachY = half * (std::fabs(m.m10) + std::fabs(m.m11));
+    const double limit = double(std::numeric_limits<int32_t>::max()) - 1;
+    return reachX <= limit && reachY <= limit;
+}
+
+// Reads the command line; an exit status when the program should end here.
+std::optional<int> ParseArguments(const QCoreApplication &app, Request &request)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes a Tarnwick data file of hard-core random centres deformed by a known strain.\n"
+        "\n"
+        "Exit status: 0 when the file was written, 1 when it could not be, 2 for bad usage, 3 when\n"
+        "this program's report on standard output could not be written."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption points(
+        QStringLiteral("points"),
+        QStringLiteral("Number of centres, 2 to %1 (default 300).").arg(fry::kMaxPoints),
+        QStringLiteral("n"));
+    const QCommandLineOption ratio(QStringLiteral("ratio"),
+                                   QStringLiteral("Axial ratio R of a pure shear, at least 1 (default 2)."),
+                                   QStringLiteral("R"));
+    const QCommandLineOption angle(QStringLiteral("angle"),
+                                   QStringLiteral("Long-axis angle of the pure shear, degrees (default 0)."),
+                                   QStringLiteral("deg"));
+    const QCommandLineOption shear(QStringLiteral("shear"),
+                                   QStringLiteral("Simple shear gamma along x instead of a pure shear."),
+                                   QStringLiteral("gamma"));
+    const QCommandLineOption size(
+        QStringLiteral("size"),
+        QStringLiteral("Side of the square window before deformation, in whole units (default 6000)."),
+        QStringLiteral("units"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Random seed (default 1)."),
+                                  QStringLiteral("seed"));
+    parser.addOptions({points, ratio, angle, shear, size, seed});
+    parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The data file to write."));
+    if (!parser.parse(app.arguments()))
+        return UsageError(parser.errorText());
+    // --help-all, which Qt's parser lists beside --help, shows the same: these programs take no
+    // options of Qt's own.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
+        return app::WriteOutput(QStringLiteral("tarnwick-synth"), parser.helpText().toUtf8())
+                   ? kExitWritten
+                   : app::kExitOutputLost;
+    for (const QCommandLineOption &option : {points, ratio, angle, shear, size, seed})
+        if (parser.values(option).size() > 1)
+            return UsageError(
+                QStringLiteral("--%1 is given more than once").arg(option.names().constFirst()));
+    if (parser.positionalArguments().size() != 1)
+        return UsageError(QStringLiteral("give one output file"));
+    request.output = parser.positionalArguments().constFirst();
+
+    bool ok = true;
+    request.centres.points = 300;
+    if (parser.isSet(points)) {
+        request.centres.points = parser.value(points).toInt(&ok);
+        if (!ok || request.centres.points < 2 || request.centres.points > fry::kMaxPoints)
+            return UsageError(
+                QStringLiteral("--points takes a whole number from 2 to %1").arg(fry::kMaxPoints));
+    }
+    request.centres.width = request.centres.height = 6000;
+    if (parser.isSet(size)) {
+        const std::optional<double> side = FiniteNumber(parser.value(size));
+        if (!side || !(*side > 0))
+            return UsageError(QStringLiteral("--size takes a positive number of units"));
+        request.centres.width = request.centres.height = *side;
+    }
+    request.centres.seed = 1;
+    if (parser.isSet(seed)) {
+        request.centres.seed = parser.value(seed).toULongLong(&ok);
+        if (!ok)
+            return UsageError(QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
+    }
+    if (parser.isSet(shear)) {
+        // One strain is written: a simple shear has its own ratio and axis.
+        if (parser.isSet(ratio) || parser.isSet(angle))
+            return UsageError(QStringLiteral("--shear cannot be given with --ratio or --angle"));
+        const std::optional<double> gamma = FiniteNumber(parser.value(shear));
+        if (!gamma || std::fabs(*gamma) > kMaxShear)
+            return UsageError(QStringLiteral("--shear takes a number from -%1 to %1").arg(kMaxShear));
+        request.shear = *gamma;
+    }
+    if (parser.isSet(ratio)) {
+        const std::optional<double> r = FiniteNumber(parser.value(ratio));
+        if (!r || !(*r >= 1))
+            return UsageError(QStringLiteral("--ratio takes a number of at least 1"));
+        request.ratio = *r;
+    }
+    if (parser.isSet(angle)) {
+        const std::optional<double> a = FiniteNumber(parser.value(angle));
+        if (!a || std::fabs(*a) > kMaxAngle)
+            return UsageError(QStringLiteral("--angle takes degrees from -%1 to %1").arg(kMaxAngle));
+        request.angle = *a;
+    }
+    if (!FitsCoordinates(request))
+        return UsageError(QStringLiteral("the deformed square reaches beyond the 32-bit coordinates of a "
+                                         "data file: choose a smaller --size or strain"));
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    const QString program = QStringLiteral("tarnwick-synth");
+    // Before anything opens a file: a closed standard output would hand its number to that file.
+    if (!app::StandardStreamsOpen(program))
+        return app::kExitOutputLost;
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tarnwick-synth"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Writes a Tarnwick data file of hard-core random centres deformed by a known strain."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("points"), QStringLiteral("Number of centres (default 300)."), QStringLiteral("n"),
-         QStringLiteral("300")},
-        {QStringLiteral("ratio"), QStringLiteral("Axial ratio R of a pure shear (default 2)."),
-         QStringLiteral("R"), QStringLiteral("2")},
-        {QStringLiteral("angle"), QStringLiteral("Long-axis angle of the pure shear, degrees (default 0)."),
-         QStringLiteral("deg"), QStringLiteral("0")},
-        {QStringLiteral("shear"), QStringLiteral("Simple shear gamma along x instead of a pure shear."),
-         QStringLiteral("gamma")},
-        {QStringLiteral("size"),
-         QStringLiteral("Side of the square window before deformation (default 6000)."),
-         QStringLiteral("units"), QStringLiteral("6000")},
-        {QStringLiteral("seed"), QStringLiteral("Random seed (default 1)."), QStringLiteral("seed"),
-         QStringLiteral("1")},
-    });
-    parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The data file to write."));
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1)
-        parser.showHelp(1);
+    QCoreApplication::setApplicationName(program);
+    Request request;
+    if (const std::optional<int> status = ParseArguments(app, request))
+        return *status;
 
-    fry::SyntheticOptions options;
-    options.points = parser.value(QStringLiteral("points")).toInt();
-    options.width = options.height = parser.value(QStringLiteral("size")).toDouble();
-    options.seed = parser.value(QStringLiteral("seed")).toULongLong();
-    if (options.points < 2 || options.points > fry::kMaxPoints || !(options.width > 0)) {
-        std::fprintf(stderr, "tarnwick-synth: points must be 2..%d and size positive\n", fry::kMaxPoints);
-        return 1;
-    }
-    const auto centres = fry::HardCorePoints(options);
+    const std::vector<fry::Point2> centres = fry::HardCorePoints(request.centres);
     std::vector<fry::DataPoint> points;
     QString name;
-    const double pi = fry::kTruePi;
-    if (parser.isSet(QStringLiteral("shear"))) {
-        const double gamma = parser.value(QStringLiteral("shear")).toDouble();
+    if (request.shear) {
+        const double gamma = *request.shear;
         const fry::KnownStrain truth = fry::SimpleShearStrain(gamma);
         points = fry::SimpleShear(centres, gamma);
         name = QStringLiteral("synthetic simple shear gamma %1: R %2, long axis %3 deg")
                    .arg(gamma)
                    .arg(truth.ratio, 0, 'f', 3)
-                   .arg(truth.angle * 180 / pi, 0, 'f', 2);
+                   .arg(truth.angle * 180 / fry::kTruePi, 0, 'f', 2);
     } else {
-        const double ratio = parser.value(QStringLiteral("ratio")).toDouble();
-        const double angle = parser.value(QStringLiteral("angle")).toDouble();
-        if (!(ratio >= 1)) {
-            std::fprintf(stderr, "tarnwick-synth: the ratio must be at least 1\n");
-            return 1;
-        }
-        points = fry::PureShear(centres, ratio, angle * pi / 180);
-        name = QStringLiteral("synthetic pure shear: R %1, long axis %2 deg").arg(ratio).arg(angle);
+        points = fry::PureShear(centres, request.ratio, request.angle * fry::kTruePi / 180);
+        name = QStringLiteral("synthetic pure shear: R %1, long axis %2 deg")
+                   .arg(request.ratio)
+                   .arg(request.angle);
     }
+    // Centres closer than a unit can round onto one point: the file would not hold what was asked.
+    const int distinct = fry::DistinctCentreCount(points);
+    if (distinct < request.centres.points)
+        return UsageError(QStringLiteral("--size %1 is too small for %2 centres: rounded to whole units only "
+                                         "%3 of them are distinct")
+                              .arg(request.centres.width)
+                              .arg(request.centres.points)
+                              .arg(distinct));
     // The reference line is the x axis (the shear direction): angles to it are the long axis's.
     const QByteArray bytes = fry::WriteDataFile(name, 0, 0, 0, 0, points);
-    const fry::SaveResult saved = fry::SaveFileBytes(parser.positionalArguments().constFirst(), bytes);
+    const fry::SaveResult saved = fry::SaveFileBytes(request.output, bytes);
     if (!saved.message().isEmpty())
         std::fprintf(stderr, "tarnwick-synth: %s\n", qPrintable(saved.message()));
     if (!saved.saved())
-        return 1;
-    std::printf("%d centres written: %s\n", int(points.size()), qPrintable(name));
-    return 0;
+        return kExitNotSaved;
+    const QByteArray report =
+        QStringLiteral("%1 centres written: %2\n").arg(points.size()).arg(name).toUtf8();
+    if (!app::WriteOutput(program, report) || !app::CloseOutput(program))
+        return app::kExitOutputLost;
+    return kExitWritten;
 }

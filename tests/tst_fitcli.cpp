@@ -1,32 +1,55 @@
 #include "core/formats/datafile.h"
+#include "core/formats/inputfile.h"
 #include "core/strain/objectivefit.h"
+#include "core/strain/synthetic.h"
 #include "csvrows.h"
 #include "poissondisc.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cmath>
+#include <functional>
 
 using fry::test::CsvRows;
 
-// tarnwick-fit as a script runs it: the samples of known strain, error rows, exit codes and usage.
+// tarnwick-fit and tarnwick-synth as a script runs them: the samples of known strain, error rows
+// for bad files and special files, notes, lost output, exit codes and usage.
 class TestFitCli : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void samplesWithinTheirIntervals();
     void errorRows_data();
     void errorRows();
+    void specialFiles_data();
+    void specialFiles();
     void notes_data();
     void notes();
+    void lostOutput_data();
+    void lostOutput();
     void badUsage_data();
     void badUsage();
+    void sectorWidths_data();
+    void sectorWidths();
     void help();
     void sameSeedSameResult();
+    void synthRoundTrip();
+    void synthBadUsage_data();
+    void synthBadUsage();
+
+private:
+    QTemporaryDir mDir;
 };
 
 namespace {
@@ -40,17 +63,35 @@ struct Run {
     QByteArray err;
 };
 
-Run RunFit(const QStringList &arguments)
+// Runs a program to its end; `setup` may redirect its output or change the child before it
+// starts. A program that hangs or crashes gives exit code -1.
+Run RunProgram(const QString &program, const QStringList &arguments,
+               const std::function<void(QProcess &)> &setup = {})
 {
     QProcess process;
-    process.start(QStringLiteral(TARNWICK_FIT), arguments);
+    if (setup)
+        setup(process);
+    process.start(program, arguments);
     Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
         return run;
+    }
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+Run RunFit(const QStringList &arguments, const std::function<void(QProcess &)> &setup = {})
+{
+    return RunProgram(QStringLiteral(TARNWICK_FIT), arguments, setup);
+}
+
+Run RunSynth(const QStringList &arguments, const std::function<void(QProcess &)> &setup = {})
+{
+    return RunProgram(QStringLiteral(TARNWICK_SYNTH), arguments, setup);
 }
 
 QString Sample(const char *name)
@@ -58,7 +99,43 @@ QString Sample(const char *name)
     return QStringLiteral(TARNWICK_SAMPLES "/") + QLatin1String(name);
 }
 
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A data file of the points, with the reference line at 45 degrees so that to_ref_deg would
+// have a value whenever the axis has one.
+QByteArray DataFile(const char *name, const std::vector<fry::DataPoint> &points)
+{
+    return fry::WriteDataFile(QLatin1String(name), 0, 0, 0, 1.0, points);
+}
+
+std::vector<fry::DataPoint> HardCore(int n, double ratio, double degrees, uint64_t seed)
+{
+    fry::SyntheticOptions options;
+    options.points = n;
+    options.width = options.height = 100 * std::sqrt(double(n));
+    options.seed = seed;
+    return fry::PureShear(fry::HardCorePoints(options), ratio, degrees * fry::kTruePi / 180);
+}
+
 } // namespace
+
+void TestFitCli::initTestCase()
+{
+    QVERIFY(mDir.isValid());
+    // The special files the batch fit must refuse rather than read.
+    QCOMPARE(mkfifo(QFile::encodeName(mDir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+    QVERIFY(QDir(mDir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(QFile::link(mDir.filePath(QStringLiteral("loop")), mDir.filePath(QStringLiteral("loop"))));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), mDir.filePath(QStringLiteral("zero-link"))));
+    // Sparse: the size counts, not the disk space.
+    QFile large(mDir.filePath(QStringLiteral("large.txt")));
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    QVERIFY(large.resize(fry::kMaxDataFileBytes + 1));
+}
 
 void TestFitCli::samplesWithinTheirIntervals()
 {
@@ -99,7 +176,7 @@ void TestFitCli::samplesWithinTheirIntervals()
         QCOMPARE(row[11], QStringLiteral("500"));
         QVERIFY(row[12].toDouble() > 0);
         QCOMPARE(row[13], QString());
-        QCOMPARE(row[14], QString()); // 300 points, strain found: nothing to warn of
+        QCOMPARE(row[14], QString()); // 300 random points, strain found: nothing to warn of
     }
 }
 
@@ -109,7 +186,7 @@ void TestFitCli::errorRows_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("points");
 
-    QTest::newRow("missing file") << QByteArray() << "cannot read the file: No such file or directory"
+    QTest::newRow("missing file") << QByteArray() << "cannot read the file: it does not exist"
                                   << "";
     QTest::newRow("too few points")
         << QByteArray("Name: five\r\n1 2\r\n3 4\r\n5 7\r\n8 1\r\n9 9\r\n")
@@ -120,6 +197,23 @@ void TestFitCli::errorRows_data()
         line += QByteArray::number(k * 10) + ' ' + QByteArray::number(k * 5) + "\r\n";
     QTest::newRow("points on one line") << line << "no ellipse fits these points (do they lie on one line?)"
                                         << "40";
+    // Counted on distinct centres: copies add nothing to fit.
+    QByteArray identical = "Name: one place\r\n";
+    for (int k = 0; k < 100; ++k)
+        identical += "500 700\r\n";
+    QTest::newRow("100 identical points")
+        << identical
+        << QStringLiteral("too few distinct points: 1 of 100 (the fit needs at least %1)")
+               .arg(fry::kMinPointsForObjectiveFit)
+        << "100";
+    QByteArray nineSites = "Name: nine sites\r\n";
+    for (int k = 0; k < 1000; ++k)
+        nineSites += QByteArray::number(k % 3 * 100) + ' ' + QByteArray::number(k / 3 % 3 * 100) + "\r\n";
+    QTest::newRow("1000 points on 9 sites")
+        << nineSites
+        << QStringLiteral("too few distinct points: 9 of 1000 (the fit needs at least %1)")
+               .arg(fry::kMinPointsForObjectiveFit)
+        << "1000";
 
     // Neither reads as a single point; the error must not send the user looking for lost points.
     QImage picture(64, 48, QImage::Format_RGB32);
@@ -141,15 +235,13 @@ void TestFitCli::errorRows()
     QFETCH(QString, points);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data, \"odd\" name.txt"));
-    if (!content.isEmpty()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    if (!content.isEmpty())
+        QVERIFY(WriteFile(path, content));
     // The good file's row is still written, after the bad one.
     const Run run = RunFit(
         {QStringLiteral("--resamples"), QStringLiteral("20"), path, Sample("pure-shear-R2-30deg.txt")});
     QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray());
     const auto rows = CsvRows(run.out);
     QCOMPARE(rows.size(), size_t(3));
     QCOMPARE(rows[1].size(), 15);
@@ -162,48 +254,106 @@ void TestFitCli::errorRows()
     QCOMPARE(rows[2][11], QStringLiteral("20"));
 }
 
+void TestFitCli::specialFiles_data()
+{
+    QTest::addColumn<QString>("path"); // in the test folder, or absolute
+    QTest::addColumn<QString>("error");
+    const QString notRegular = QStringLiteral(
+        "cannot read the file: it is not a regular file (a device, pipe or socket) and is not read");
+    // Each would read without end, or block for ever, if it were opened as asked.
+    QTest::newRow("/dev/zero") << "/dev/zero" << notRegular;
+    QTest::newRow("/dev/urandom") << "/dev/urandom" << notRegular;
+    QTest::newRow("FIFO") << "fifo" << notRegular;
+    QTest::newRow("link to /dev/zero") << "zero-link" << notRegular;
+    QTest::newRow("folder") << "folder"
+                            << "cannot read the file: it is a folder, not a file";
+    QTest::newRow("symlink loop")
+        << "loop"
+        << "cannot read the file: it is a link that leads to no file (a broken link or a loop)";
+    QTest::newRow("over the size limit")
+        << "large.txt"
+        << "cannot read the file: it is too large for a data file (65 MB; the limit is 64 MB)";
+}
+
+void TestFitCli::specialFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    const QString full = QDir::isAbsolutePath(path) ? path : mDir.filePath(path);
+    const Run run = RunFit(
+        {QStringLiteral("--resamples"), QStringLiteral("20"), full, Sample("pure-shear-R2-30deg.txt")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray());
+    const auto rows = CsvRows(run.out);
+    QCOMPARE(rows.size(), size_t(3));
+    QCOMPARE(rows[0].join(QLatin1Char(',')), kHeader);
+    QCOMPARE(rows[1], QStringList({full, "", "", "", "", "", "", "", "", "", "", "", "", error, ""}));
+    QCOMPARE(rows[2][13], QString());
+    QVERIFY(!rows[2][3].isEmpty());
+}
+
 void TestFitCli::notes_data()
 {
-    QTest::addColumn<int>("points");
-    QTest::addColumn<double>("ratio");
-    QTest::addColumn<double>("degrees");
-    QTest::addColumn<uint64_t>("seed");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("points");
     QTest::addColumn<QString>("note");
     QTest::addColumn<bool>("axisShown");
 
-    QTest::newRow("40 strained points: wide interval")
-        << 40 << 5.0 << -35.0 << uint64_t(5) << "few points: wide interval" << true;
+    const auto disc = [](int n, double ratio, double degrees, uint64_t seed) {
+        return fry::validation::StrainedPoissonDisc(n, ratio, degrees * fry::kTruePi / 180, 100, seed).points;
+    };
+    QTest::newRow("40 strained points: wide interval") << DataFile("few", disc(40, 5.0, -35.0, 5)) << "40"
+                                                       << "few points: wide interval" << true;
     QTest::newRow("300 undeformed points: no strain, no axis")
-        << 300 << 1.0 << 0.0 << uint64_t(2) << "no strain detected" << false;
+        << DataFile("undeformed", disc(300, 1.0, 0.0, 2)) << "300"
+        << "no strain detected" << false;
+
+    // A perfect lattice gives a confident strain that is not there.
+    std::vector<fry::DataPoint> grid;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j)
+            grid.push_back({i * 100, j * 100});
+    QTest::newRow("square grid of 1600 centres: lattice")
+        << DataFile("grid", grid) << "1600"
+        << "lattice-like centres: the fit assumes an isotropic arrangement" << true;
+
+    // What of the file the fit did not see: points beyond the dataset's limit, lines it could not read.
+    QTest::newRow("5 points beyond the limit")
+        << DataFile("large", HardCore(fry::kMaxPoints + 5, 2.0, 30, 3)) << QString::number(fry::kMaxPoints)
+        << QStringLiteral("5 points not read (a dataset holds %1)").arg(fry::kMaxPoints) << true;
+    QByteArray exponents = "Tarnwick data: \r\nName: exponents\r\nRefLineAngle= 45 \r\n";
+    const auto strained = HardCore(300, 2.0, 30, 4);
+    for (size_t k = 0; k < strained.size(); ++k) {
+        const fry::DataPoint p = strained[k];
+        exponents +=
+            k % 2 ? QByteArray::number(double(p.x), 'e', 6) + ' ' + QByteArray::number(double(p.y), 'e', 6)
+                  : QByteArray::number(p.x) + ' ' + QByteArray::number(p.y);
+        exponents += "\r\n";
+    }
+    QTest::newRow("every other line with an exponent") << exponents << "150"
+                                                       << "150 lines not read" << true;
 }
 
 void TestFitCli::notes()
 {
-    QFETCH(int, points);
-    QFETCH(double, ratio);
-    QFETCH(double, degrees);
-    QFETCH(uint64_t, seed);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, points);
     QFETCH(QString, note);
     QFETCH(bool, axisShown);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("generated.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    // A reference line at 45 degrees, so that to_ref_deg would have a value if the axis had one.
-    const auto sample =
-        fry::validation::StrainedPoissonDisc(points, ratio, degrees * fry::kTruePi / 180, 100, seed);
-    file.write(fry::WriteDataFile(QStringLiteral("generated"), 0, 0, 0, 1.0, sample.points));
-    file.close();
+    QVERIFY(WriteFile(path, content));
 
     const Run run = RunFit({path});
     QCOMPARE(run.exitCode, 0); // a note is no error
+    QCOMPARE(run.err, QByteArray());
     const auto rows = CsvRows(run.out);
     QCOMPARE(rows.size(), size_t(2));
     QCOMPARE(rows[0].size(), 15);
     QCOMPARE(rows[0].last(), QStringLiteral("note"));
     const QStringList &row = rows[1];
     QCOMPARE(row.size(), 15);
-    QCOMPARE(row[2], QString::number(points));
+    QCOMPARE(row[2], points);
     QVERIFY(row[3].toDouble() >= 1);
     QCOMPARE(row[9], QStringLiteral("45"));
     QCOMPARE(row[13], QString());
@@ -213,19 +363,128 @@ void TestFitCli::notes()
                  qPrintable(rows[0][axisColumn] + ": " + row[axisColumn]));
 }
 
+enum class Output { Full, Closed, SizeLimit };
+Q_DECLARE_METATYPE(Output)
+
+void TestFitCli::lostOutput_data()
+{
+    QTest::addColumn<bool>("synth");
+    QTest::addColumn<QStringList>("arguments"); // "OUT": a data file in the test folder
+    QTest::addColumn<Output>("output");
+    QTest::addColumn<QString>("message");
+    const QString sample = Sample("pure-shear-R2-30deg.txt");
+    const QString noSpace = QStringLiteral("the output could not be written: No space left on device");
+    const QString closed = QStringLiteral("standard output is closed: nothing can be written");
+    QTest::newRow("fit to /dev/full") << false << QStringList{sample} << Output::Full << noSpace;
+    QTest::newRow("fit's help to /dev/full") << false << QStringList{"--help"} << Output::Full << noSpace;
+    QTest::newRow("fit with standard output closed")
+        << false << QStringList{sample} << Output::Closed << closed;
+    // The disk fills in the middle of a row: what was written stays, and the exit says it is not all.
+    QTest::newRow("fit cut by the file-size limit")
+        << false << QStringList{sample, sample} << Output::SizeLimit
+        << QStringLiteral("the output could not be written: File too large");
+    // The data file is written; its report is lost.
+    QTest::newRow("synth to /dev/full") << true << QStringList{"OUT"} << Output::Full << noSpace;
+    QTest::newRow("synth with standard output closed")
+        << true << QStringList{"OUT"} << Output::Closed << closed;
+}
+
+void TestFitCli::lostOutput()
+{
+    QFETCH(bool, synth);
+    QFETCH(QStringList, arguments);
+    QFETCH(Output, output);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString dataFile = dir.filePath(QStringLiteral("synthetic.txt"));
+    arguments.replaceInStrings(QStringLiteral("OUT"), dataFile);
+    const QString outputFile = dir.filePath(QStringLiteral("results.csv"));
+    const auto setup = [&](QProcess &process) {
+        switch (output) {
+        case Output::Full:
+            process.setStandardOutputFile(QStringLiteral("/dev/full"));
+            break;
+        case Output::Closed:
+            process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+            break;
+        case Output::SizeLimit:
+            process.setStandardOutputFile(outputFile);
+            // Room for the header and part of the first row; the signal ignored, as a full disk
+            // gives no signal either.
+            process.setChildProcessModifier([] {
+                const rlimit limit{200, 200};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN);
+            });
+            break;
+        }
+    };
+    const QString program = synth ? QStringLiteral("tarnwick-synth") : QStringLiteral("tarnwick-fit");
+    const Run run = synth ? RunSynth(arguments, setup) : RunFit(arguments, setup);
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(QString::fromUtf8(run.err), program + QStringLiteral(": ") + message + QLatin1Char('\n'));
+    if (output == Output::SizeLimit) {
+        // A prefix of the whole output, cut inside the first row.
+        QFile cut(outputFile);
+        QVERIFY(cut.open(QIODevice::ReadOnly));
+        const QByteArray written = cut.readAll();
+        QCOMPARE(written.size(), 200);
+        const QByteArray whole = RunFit(arguments).out;
+        QVERIFY(whole.size() > 300);
+        QVERIFY(whole.startsWith(written));
+    }
+    if (synth) {
+        // Standard output is checked before anything is made: closed, no file is written.
+        QFile data(dataFile);
+        QCOMPARE(data.exists(), output != Output::Closed);
+        if (data.exists()) {
+            QVERIFY(data.open(QIODevice::ReadOnly));
+            QCOMPARE(fry::ReadDataFile(data.readAll()).points.size(), size_t(300));
+        }
+    }
+}
+
 void TestFitCli::badUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
     const QString file = Sample("pure-shear-R2-30deg.txt");
+    const QString sectors =
+        QStringLiteral("--sector takes 180/k degrees for a whole k from 3 to 90 (60 down to 2); ");
     QTest::newRow("no file") << QStringList() << "no data file given";
     QTest::newRow("unknown option") << QStringList({"--bogus", file}) << "Unknown option 'bogus'.";
     QTest::newRow("option without value") << QStringList({file, "--seed"}) << "Missing value after '--seed'.";
-    QTest::newRow("resamples not a number") << QStringList({"--resamples", "many", file}) << "--resamples";
+    QTest::newRow("resamples not a number")
+        << QStringList({"--resamples", "many", file}) << "--resamples takes a whole number from 0 to 100000";
     QTest::newRow("negative resamples") << QStringList({"--resamples", "-1", file}) << "--resamples";
-    QTest::newRow("seed not a number") << QStringList({"--seed", "x1", file}) << "--seed";
-    QTest::newRow("sector of 0") << QStringList({"--sector", "0", file}) << "--sector";
-    QTest::newRow("sector beyond 90") << QStringList({"--sector", "91", file}) << "--sector";
+    QTest::newRow("resamples past the maximum")
+        << QStringList({"--resamples", "100001", file}) << "--resamples";
+    QTest::newRow("seed not a number") << QStringList({"--seed", "x1", file})
+                                       << "--seed takes a whole number from 0 to 18446744073709551615";
+    QTest::newRow("negative seed") << QStringList({"--seed", "-1", file}) << "--seed takes a whole number";
+    QTest::newRow("seed given twice")
+        << QStringList({"--seed", "1", "--seed", "2", file}) << "--seed is given more than once";
+    QTest::newRow("sector not a number")
+        << QStringList({"--sector", "wide", file}) << "--sector takes a width in degrees, not \"wide\"";
+    // Widths the sectors cannot have are refused, not rounded without a word.
+    QTest::newRow("sector of 0") << QStringList({"--sector", "0", file})
+                                 << sectors + "0 is not one of them: the nearest is 2";
+    QTest::newRow("sector of 1e-300") << QStringList({"--sector", "1e-300", file})
+                                      << sectors + "1e-300 is not one of them: the nearest is 2";
+    QTest::newRow("sector of 70") << QStringList({"--sector", "70", file})
+                                  << sectors + "70 is not one of them: the nearest is 60";
+    QTest::newRow("sector of 90") << QStringList({"--sector", "90", file})
+                                  << sectors + "90 is not one of them: the nearest is 60";
+    QTest::newRow("sector of 50, between two widths")
+        << QStringList({"--sector", "50", file})
+        << sectors + "50 is not one of them: the nearest are 60 and 45";
+    QTest::newRow("sector of 25.7, short of 180/7")
+        << QStringList({"--sector", "25.7", file})
+        << sectors + "25.7 is not one of them: the nearest are 25.714 and 22.5";
+    QTest::newRow("sector of nan") << QStringList({"--sector", "nan", file})
+                                   << sectors + "nan is not one of them\n";
+    QTest::newRow("sector of inf") << QStringList({"--sector", "inf", file})
+                                   << sectors + "inf is not one of them: the nearest is 60";
 }
 
 void TestFitCli::badUsage()
@@ -241,6 +500,39 @@ void TestFitCli::badUsage()
         QStringLiteral("Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] FILE...")));
 }
 
+void TestFitCli::sectorWidths_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("exact");
+    QTest::newRow("25.714 is 180/7") << "25.714"
+                                     << "25.714285714285715";
+    QTest::newRow("16.364 is 180/11") << "16.364"
+                                      << "16.363636363636363";
+    QTest::newRow("2.0004 is 2, the narrowest") << "2.0004"
+                                                << "2";
+    QTest::newRow("60, the widest") << "60"
+                                    << "60.0";
+}
+
+void TestFitCli::sectorWidths()
+{
+    // A width given to the digits shown in the list is the width 180/k itself.
+    QFETCH(QString, given);
+    QFETCH(QString, exact);
+    const QString file = Sample("simple-shear-gamma1.txt");
+    const Run rounded = RunFit(
+        {QStringLiteral("--resamples"), QStringLiteral("30"), QStringLiteral("--sector"), given, file});
+    const Run precise = RunFit(
+        {QStringLiteral("--resamples"), QStringLiteral("30"), QStringLiteral("--sector"), exact, file});
+    QCOMPARE(rounded.exitCode, 0);
+    QCOMPARE(precise.exitCode, 0);
+    const auto a = CsvRows(rounded.out), b = CsvRows(precise.out);
+    QCOMPARE(a.size(), size_t(2));
+    QCOMPARE(b.size(), size_t(2));
+    QVERIFY(!a[1][3].isEmpty());
+    QCOMPARE(a[1].mid(0, 12), b[1].mid(0, 12)); // all but the time
+}
+
 void TestFitCli::help()
 {
     const Run run = RunFit({QStringLiteral("--help")});
@@ -249,8 +541,11 @@ void TestFitCli::help()
     for (const char *text :
          {"--resamples <N>", "--seed <S>", "--sector <DEG>", "axis_low_deg,axis_high_deg,",
           "seconds,error,note\n", "not a Tarnwick data file", "no strain detected",
-          "few points: wide interval",
-          "Exit status: 0 when every file was fitted, 1 when any row has an error, 2 for bad usage."})
+          "few points: wide interval", "points not read (a dataset holds 32767)", "lines not read",
+          "lattice-like centres: the fit assumes an isotropic arrangement",
+          "Width of the angular sectors in degrees: 180/k",
+          "Exit status: 0 when every file was fitted, 1 when any row has an error, 2 for bad usage,\n"
+          "3 when the results could not be written"})
         QVERIFY2(out.contains(QLatin1String(text)), text);
 }
 
@@ -265,6 +560,70 @@ void TestFitCli::sameSeedSameResult()
     QCOMPARE(first.size(), size_t(2));
     QCOMPARE(first[1][11], QStringLiteral("60"));
     QCOMPARE(first[1].mid(0, 12), second[1].mid(0, 12)); // all but the time
+}
+
+void TestFitCli::synthRoundTrip()
+{
+    // tarnwick-synth writes what it says, and the batch fit finds it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strained.txt"));
+    const Run synth = RunSynth({QStringLiteral("--points"), QStringLiteral("500"), QStringLiteral("--ratio"),
+                                QStringLiteral("3"), QStringLiteral("--angle"), QStringLiteral("-20"), path});
+    QCOMPARE(synth.exitCode, 0);
+    QCOMPARE(synth.err, QByteArray());
+    QCOMPARE(synth.out, QByteArray("500 centres written: synthetic pure shear: R 3, long axis -20 deg\n"));
+    const auto rows = CsvRows(RunFit({path}).out);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[1][2], QStringLiteral("500"));
+    QVERIFY2(rows[1][4].toDouble() < 3 && 3 < rows[1][5].toDouble(), qPrintable(rows[1].join(',')));
+    QVERIFY2(rows[1][7].toDouble() < -20 && -20 < rows[1][8].toDouble(), qPrintable(rows[1].join(',')));
+    QCOMPARE(rows[1][14], QString());
+}
+
+void TestFitCli::synthBadUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "OUT": the data file it would write
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no output file") << QStringList() << "give one output file";
+    QTest::newRow("unknown option") << QStringList({"--bogus", "OUT"}) << "Unknown option 'bogus'.";
+    QTest::newRow("one point") << QStringList({"--points", "1", "OUT"})
+                               << "--points takes a whole number from 2 to 32767";
+    QTest::newRow("points past the limit") << QStringList({"--points", "32768", "OUT"}) << "--points";
+    QTest::newRow("points not a number") << QStringList({"--points", "many", "OUT"}) << "--points";
+    QTest::newRow("ratio below 1") << QStringList({"--ratio", "0.5", "OUT"})
+                                   << "--ratio takes a number of at least 1";
+    QTest::newRow("ratio infinite") << QStringList({"--ratio", "inf", "OUT"}) << "--ratio";
+    QTest::newRow("angle not a number")
+        << QStringList({"--angle", "steep", "OUT"}) << "--angle takes degrees from -1e+06 to 1e+06";
+    QTest::newRow("shear with a ratio") << QStringList({"--shear", "1", "--ratio", "2", "OUT"})
+                                        << "--shear cannot be given with --ratio or --angle";
+    QTest::newRow("shear nan") << QStringList({"--shear", "nan", "OUT"}) << "--shear";
+    QTest::newRow("size zero") << QStringList({"--size", "0", "OUT"})
+                               << "--size takes a positive number of units";
+    QTest::newRow("seed given twice")
+        << QStringList({"--seed", "1", "--seed", "2", "OUT"}) << "--seed is given more than once";
+    QTest::newRow("square beyond 32-bit coordinates")
+        << QStringList({"--size", "1e10", "OUT"})
+        << "the deformed square reaches beyond the 32-bit coordinates of a data file";
+    QTest::newRow("size too small for distinct centres")
+        << QStringList({"--size", "10", "--points", "300", "OUT"})
+        << "--size 10 is too small for 300 centres: rounded to whole units only";
+}
+
+void TestFitCli::synthBadUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("synthetic.txt"));
+    arguments.replaceInStrings(QStringLiteral("OUT"), path);
+    const Run run = RunSynth(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.startsWith(QStringLiteral("tarnwick-synth: ") + message), qPrintable(err));
+    QVERIFY(err.contains(QStringLiteral("Usage: tarnwick-synth ")));
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestFitCli)

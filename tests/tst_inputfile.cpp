@@ -42,6 +42,7 @@ void TestInputFile::initTestCase()
     QCOMPARE(mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("zero-link"))));
     QVERIFY(QFile::link(path(QStringLiteral("small.txt")), path(QStringLiteral("small-link"))));
+    QVERIFY(QFile::link(path(QStringLiteral("loop")), path(QStringLiteral("loop"))));
 }
 
 void TestInputFile::check_data()
@@ -64,6 +65,8 @@ void TestInputFile::check_data()
     QTest::newRow("/dev/zero") << "/dev/zero" << data << "is not a regular file";
     QTest::newRow("/dev/zero as picture") << "/dev/zero" << picture << "is not a regular file";
     QTest::newRow("link to /dev/zero") << "zero-link" << data << "is not a regular file";
+    QTest::newRow("link to itself") << "loop" << data
+                                    << "is a link that leads to no file (a broken link or a loop)";
 }
 
 void TestInputFile::check()
@@ -84,22 +87,33 @@ void TestInputFile::check()
 void TestInputFile::readBytes_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("read");
-    QTest::newRow("data file") << "small.txt" << true;
-    QTest::newRow("over the limit") << "over-limit.txt" << false;
+    QTest::addColumn<QString>("reason"); // "" when it is read
+    const QString notRegular =
+        QStringLiteral("it is not a regular file (a device, pipe or socket) and is not read");
+    QTest::newRow("data file") << "small.txt"
+                               << "";
+    QTest::newRow("over the limit") << "over-limit.txt"
+                                    << "it is too large for a data file (65 MB; the limit is 64 MB)";
     // Would block forever, or read until memory runs out, if it were opened as asked.
-    QTest::newRow("FIFO") << "pipe" << false;
-    QTest::newRow("/dev/zero") << "/dev/zero" << false;
-    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("FIFO") << "pipe" << notRegular;
+    QTest::newRow("/dev/zero") << "/dev/zero" << notRegular;
+    QTest::newRow("folder") << "folder"
+                            << "it is a folder, not a file";
+    QTest::newRow("missing") << "missing.txt"
+                             << "it does not exist";
 }
 
 void TestInputFile::readBytes()
 {
+    // The error names the file; the reason says the same for a caller that shows the name itself.
     QFETCH(QString, name);
-    QFETCH(bool, read);
-    const InputBytes input = ReadDataFileBytes(QDir::isAbsolutePath(name) ? name : path(name));
-    QCOMPARE(input.error.isEmpty(), read);
-    QCOMPARE(input.bytes, read ? QByteArray("Tarnwick data: \r\n1 2\r\n") : QByteArray());
+    QFETCH(QString, reason);
+    const QString full = QDir::isAbsolutePath(name) ? name : path(name);
+    const InputBytes input = ReadDataFileBytes(full);
+    QCOMPARE(input.reason, reason);
+    QCOMPARE(input.error,
+             reason.isEmpty() ? QString() : QLatin1Char('"') + full + QLatin1String("\" ") + reason.mid(3));
+    QCOMPARE(input.bytes, reason.isEmpty() ? QByteArray("Tarnwick data: \r\n1 2\r\n") : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestInputFile)

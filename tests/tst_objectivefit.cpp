@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <thread>
 
 using namespace fry;
@@ -26,6 +28,13 @@ private Q_SLOTS:
     void roundingBiasTakenOff();
     void simpleShear();
     void duplicatesAndCollinearPoints();
+    void tooFewDistinctCentres_data();
+    void tooFewDistinctCentres();
+    void sectorWidths_data();
+    void sectorWidths();
+    void latticeWarning_data();
+    void latticeWarning();
+    void noLatticeWarningOnRandomCentres();
     void lineText_data();
     void lineText();
     void progressAndCancel();
@@ -69,6 +78,7 @@ std::vector<DataPoint> HardCore(int n, double ratio, double angle, double spacin
 enum class Regime { Refused, NoStrain, Covered, Wrapped };
 Q_DECLARE_METATYPE(Regime)
 Q_DECLARE_METATYPE(fry::ObjectiveFit)
+Q_DECLARE_METATYPE(std::vector<fry::DataPoint>)
 
 void TestObjectiveFit::regimes_data()
 {
@@ -238,6 +248,171 @@ void TestObjectiveFit::duplicatesAndCollinearPoints()
     QVERIFY(!FitObjectiveEllipseWithConfidence(fewTwice).estimate.ok);
 }
 
+void TestObjectiveFit::tooFewDistinctCentres_data()
+{
+    QTest::addColumn<std::vector<DataPoint>>("points");
+    QTest::addColumn<QString>("refusal");
+    std::vector<DataPoint> identical(100, DataPoint{500, 700});
+    QTest::newRow("100 identical points") << identical
+                                          << "The objective fit needs at least 30 distinct points; the "
+                                             "dataset's 100 points lie at only 1 place.";
+    std::vector<DataPoint> nineSites;
+    for (int k = 0; k < 1000; ++k)
+        nineSites.push_back({k % 3 * 100, k / 3 % 3 * 100});
+    QTest::newRow("1000 points on 9 sites") << nineSites
+                                            << "The objective fit needs at least 30 distinct points; the "
+                                               "dataset's 1000 points lie at only 9 places.";
+    const auto few = HardCore(kMinPointsForObjectiveFit - 1, 2.0, 0.3, 300, 1);
+    auto fewTwice = few;
+    fewTwice.insert(fewTwice.end(), few.begin(), few.end());
+    QTest::newRow("29 distinct points, each twice") << fewTwice
+                                                    << "The objective fit needs at least 30 distinct points; "
+                                                       "the dataset's 58 points lie at only 29 places.";
+    QTest::newRow("29 points") << few << "The objective fit needs at least 30 points; the dataset has 29.";
+    QTest::newRow("no points") << std::vector<DataPoint>()
+                               << "The objective fit needs at least 30 points; the dataset has 0.";
+}
+
+void TestObjectiveFit::tooFewDistinctCentres()
+{
+    // Refused by the count of distinct centres, in the same words before and after the fit runs.
+    QFETCH(std::vector<DataPoint>, points);
+    QFETCH(QString, refusal);
+    QCOMPARE(ObjectiveFitRefusal(points), refusal);
+    QVERIFY(!FitObjectiveEllipse(points).ok);
+    const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points);
+    QVERIFY(!fit.estimate.ok);
+    QCOMPARE(fit.pointsUsed, DistinctCentreCount(points));
+    QCOMPARE(fit.pointsGiven, int(points.size()));
+    QCOMPARE(ObjectiveFitText(fit, 0), refusal);
+}
+
+void TestObjectiveFit::sectorWidths_data()
+{
+    QTest::addColumn<double>("given");
+    QTest::addColumn<double>("used");
+    QTest::newRow("45, the default") << 45.0 << 45.0;
+    QTest::newRow("25.714: 180/7") << 25.714 << 180.0 / 7;
+    QTest::newRow("50: nearest k is 4") << 50.0 << 45.0;
+    QTest::newRow("70: the widest") << 70.0 << 60.0;
+    QTest::newRow("90: the widest") << 90.0 << 60.0;
+    QTest::newRow("1.5: the narrowest") << 1.5 << 2.0;
+    // 180 / 1e-300 does not fit an int: once it gave the widest sectors.
+    QTest::newRow("1e-300: the narrowest") << 1e-300 << 2.0;
+    QTest::newRow("0: the narrowest") << 0.0 << 2.0;
+    QTest::newRow("negative: the widest") << -5.0 << 60.0;
+    QTest::newRow("infinite: the widest") << std::numeric_limits<double>::infinity() << 60.0;
+    QTest::newRow("NaN: the widest") << std::numeric_limits<double>::quiet_NaN() << 60.0;
+}
+
+void TestObjectiveFit::sectorWidths()
+{
+    QFETCH(double, given);
+    QFETCH(double, used);
+    QCOMPARE(SectorWidthUsed(given), used);
+    // The fit works with the width SectorWidthUsed names.
+    const auto data = HardCore(300, 2.0, 0.5, 100, 9);
+    ObjectiveFitOptions asGiven, asUsed;
+    asGiven.sectorDegrees = given;
+    asUsed.sectorDegrees = used;
+    asGiven.resamples = asUsed.resamples = 0;
+    const EllipseEstimate a = FitObjectiveEllipse(data, asGiven), b = FitObjectiveEllipse(data, asUsed);
+    QVERIFY(a.ok && b.ok);
+    QCOMPARE(a.ratio, b.ratio);
+    QCOMPARE(a.angle, b.angle);
+}
+
+namespace {
+
+std::vector<DataPoint> SquareGrid(int side, double spacing, double jitter, uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> error(0, jitter * spacing);
+    std::vector<DataPoint> grid;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            grid.push_back({int32_t(std::lround(i * spacing + error(rng))),
+                            int32_t(std::lround(j * spacing + error(rng)))});
+    return grid;
+}
+
+std::vector<DataPoint> HexagonalGrid(int side, double spacing)
+{
+    std::vector<DataPoint> grid;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            grid.push_back({int32_t(std::lround((i + 0.5 * (j % 2)) * spacing)),
+                            int32_t(std::lround(j * spacing * std::sqrt(3.0) / 2))});
+    return grid;
+}
+
+} // namespace
+
+void TestObjectiveFit::latticeWarning_data()
+{
+    QTest::addColumn<std::vector<DataPoint>>("points");
+    QTest::addColumn<bool>("warned");
+    // The fit finds a confident R 1.72 at -45 degrees in a perfect square grid.
+    QTest::newRow("square grid, 40 x 40") << SquareGrid(40, 100, 0, 1) << true;
+    QTest::newRow("hexagonal grid, 40 x 40") << HexagonalGrid(40, 100) << true;
+    QTest::newRow("hexagonal grid, 6 x 6") << HexagonalGrid(6, 100) << true;
+    QTest::newRow("square grid, centres moved by 10 % of the spacing") << SquareGrid(40, 100, 0.1, 2) << true;
+    QTest::newRow("hard-core, undeformed") << HardCore(1600, 1.0, 0, 100, 3) << false;
+    QTest::newRow("hard-core, R 3") << HardCore(1600, 3.0, 0.7, 100, 4) << false;
+    QTest::newRow("Poisson-disc, R 2")
+        << validation::StrainedPoissonDisc(1600, 2.0, -0.4, 100, 5).points << false;
+    // Coordinates on a 4-unit spacing: whole units make a grid of their own, too fine to count.
+    QTest::newRow("hard-core at 4 units spacing") << HardCore(1000, 1.5, 0.2, 4, 6) << false;
+}
+
+void TestObjectiveFit::latticeWarning()
+{
+    QFETCH(std::vector<DataPoint>, points);
+    QFETCH(bool, warned);
+    ObjectiveFitOptions options;
+    options.resamples = 50;
+    const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points, options);
+    QVERIFY(fit.estimate.ok);
+    QCOMPARE(fit.latticeWarning, warned);
+    QVERIFY(fit.latticeOrder >= 0 && fit.latticeOrder <= 1 + 1e-12);
+    QVERIFY(fit.latticeDirections >= fit.pointsUsed / 2 && fit.latticeDirections <= fit.pointsUsed);
+    if (warned)
+        QVERIFY2(fit.latticeOrder >= kLatticeOrderFloor, qPrintable(QString::number(fit.latticeOrder)));
+    QCOMPARE(ObjectiveFitText(fit, 0).endsWith(QStringLiteral("; ") + LatticeWarningText()), warned);
+}
+
+// The check must not cry wolf: random centres of both generators, every size class, strained and
+// not, with coordinates from 30 to 150 units apart.
+void TestObjectiveFit::noLatticeWarningOnRandomCentres()
+{
+    int fits = 0, warnings = 0;
+    double strongest = 0, mostSignificant = 0;
+    for (const int n : {30, 100, 300})
+        for (uint64_t seed = 1; seed <= 100; ++seed)
+            for (const bool disc : {false, true}) {
+                const double ratio = 1 + 0.5 * double(seed % 9), angle = double(seed) * 0.37;
+                const double spacing = 30 + double(seed * 7 % 120);
+                const auto data = disc
+                                      ? validation::StrainedPoissonDisc(n, ratio, angle, spacing, seed).points
+                                      : HardCore(n, ratio, angle, spacing, seed);
+                ObjectiveFitOptions options;
+                options.resamples = 0;
+                const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(data, options);
+                if (!fit.estimate.ok)
+                    continue;
+                ++fits;
+                warnings += fit.latticeWarning;
+                strongest = std::max(strongest, fit.latticeOrder);
+                mostSignificant =
+                    std::max(mostSignificant, fit.latticeOrder * std::sqrt(double(fit.latticeDirections)));
+            }
+    qInfo("%d lattice warnings in %d fits of random centres; strongest order %.3f, at most %.2f standard "
+          "deviations",
+          warnings, fits, strongest, mostSignificant);
+    QCOMPARE(fits, 600);
+    QCOMPARE(warnings, 0);
+}
+
 void TestObjectiveFit::lineText_data()
 {
     QTest::addColumn<ObjectiveFit>("fit");
@@ -289,6 +464,18 @@ void TestObjectiveFit::lineText_data()
                                << QStringLiteral(
                                       "Objective fit: no strain detected (R = 1.04, 95 %: up to 1.12), "
                                       "300 points");
+    ObjectiveFit lattice = strained(1.7243, 1.7217, 1.7269, -45, -45.07, -44.92, 1600);
+    lattice.latticeWarning = true;
+    QTest::newRow("lattice-like centres")
+        << lattice << 0.0
+        << QStringLiteral(
+               "Objective fit: R = 1.72 (1.72 to 1.73), angle to ref. line -45.0 (-45.1 to -44.9), "
+               "1600 points; lattice-like centres: the fit assumes an isotropic arrangement");
+    none.latticeWarning = true;
+    QTest::newRow("no strain, lattice-like centres")
+        << none << 0.0
+        << QStringLiteral("Objective fit: no strain detected (R = 1.04, 95 %: up to 1.12), 300 points; "
+                          "lattice-like centres: the fit assumes an isotropic arrangement");
     ObjectiveFit refused;
     refused.pointsUsed = 12;
     QTest::newRow("refused") << refused << 0.0

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <sys/stat.h>
 
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void wholeAndTruncated();
     void size_data();
     void size();
+    void declaredCanvas_data();
+    void declaredCanvas();
     void notAFile();
     void workerThreads();
 
@@ -229,6 +232,82 @@ void TestPictureFile::size()
     else
         QVERIFY(read.image.isNull());
     QFile::remove(path);
+}
+
+void TestPictureFile::declaredCanvas_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QSize>("size"); // of the picture read, when there is no error
+    const auto tooLarge = [](int w, int h) { return PictureTooLargeMessage(QSize(w, h)); };
+
+    // Qt's readers of these formats refuse such canvases without telling their size: the
+    // header's size is read here, so that the message says what is wrong.
+    QByteArray gif = MakeGif(4, 4);
+    gif[6] = gif[7] = gif[8] = gif[9] = char(0xFF);
+    QTest::newRow("GIF declaring 65535 x 65535") << "big.gif" << gif << tooLarge(65535, 65535) << QSize();
+    QByteArray screen = MakeGif(4, 4);
+    screen[6] = char(12000 & 0xFF);
+    screen[7] = char(12000 >> 8);
+    screen[8] = char(11000 & 0xFF);
+    screen[9] = char(11000 >> 8);
+    QTest::newRow("GIF of a small image on a 12000 x 11000 screen")
+        << "screen.gif" << screen << tooLarge(12000, 11000) << QSize();
+    QTest::newRow("PPM declaring 60000 x 60000")
+        << "big.ppm" << QByteArray("P6\n60000 60000\n255\n") + QByteArray(4096, '\x40')
+        << tooLarge(60000, 60000) << QSize();
+    QTest::newRow("PGM with a comment in its header")
+        << "big.pgm" << QByteArray("P5\n# scanned at 2400 dpi\n20000 7000\n255\n") + QByteArray(100, '\0')
+        << tooLarge(20000, 7000) << QSize();
+    QTest::newRow("plain PBM") << "big.pbm" << QByteArray("P1 15000 9000\n0 1 0 1\n") << tooLarge(15000, 9000)
+                               << QSize();
+    QTest::newRow("PPM past 32-bit sizes")
+        << "huge.ppm" << QByteArray("P6 99999999999 2\n255\n") << tooLarge(2147483647, 2) << QSize();
+    QByteArray bmp = Encoded(Pattern(4, 4), "bmp");
+    qToLittleEndian<qint32>(20000, bmp.data() + 18);
+    qToLittleEndian<qint32>(20000, bmp.data() + 22);
+    QTest::newRow("BMP declaring 20000 x 20000") << "big.bmp" << bmp << tooLarge(20000, 20000) << QSize();
+    // Its pixels would be missing too; the size is the first thing wrong.
+    qToLittleEndian<qint32>(12000, bmp.data() + 18);
+    qToLittleEndian<qint32>(-11000, bmp.data() + 22);
+    QTest::newRow("top-down BMP declaring 12000 x 11000")
+        << "top.bmp" << bmp << tooLarge(12000, 11000) << QSize();
+    QTest::newRow("XBM declaring 60000 x 60000")
+        << "big.xbm"
+        << QByteArray("#define a_width 60000\n#define a_height 60000\nstatic char a_bits[] = {0x00};\n")
+        << tooLarge(60000, 60000) << QSize();
+    QTest::newRow("XPM declaring 60000 x 60000")
+        << "big.xpm"
+        << QByteArray("/* XPM */\nstatic char *a[] = {\n\"60000 60000 1 1\",\n\"a c #000000\",\n\"aaaa\"};\n")
+        << tooLarge(60000, 60000) << QSize();
+
+    // Within the limit the header decides nothing: whole pictures read, cut ones do not.
+    QByteArray ppm("P6\n# a comment\n3 2\n255\n");
+    ppm += QByteArray(3 * 2 * 3, '\x7F');
+    QTest::newRow("PPM 3 x 2 with a comment") << "small.ppm" << ppm << "" << QSize(3, 2);
+    QTest::newRow("PPM 3 x 2 cut short") << "cut.ppm" << ppm.chopped(4) << "invalid picture file" << QSize();
+    QTest::newRow("XBM 16 x 2")
+        << "small.xbm"
+        << QByteArray(
+               "#define a_width 16\n#define a_height 2\nstatic char a_bits[] = {0x01,0x80,0xFF,0x00};\n")
+        << "" << QSize(16, 2);
+}
+
+void TestPictureFile::declaredCanvas()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QFETCH(QSize, size);
+    const QString path = write(name, bytes);
+    QVERIFY(!path.isEmpty());
+    const PictureRead read = ReadPictureFile(path);
+    QCOMPARE(read.error, error);
+    if (error.isEmpty())
+        QCOMPARE(read.image.size(), size);
+    else
+        QVERIFY(read.image.isNull());
 }
 
 void TestPictureFile::notAFile()

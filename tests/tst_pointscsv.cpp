@@ -64,6 +64,20 @@ void TestPointsCsv::dialects_data()
     QTest::newRow("header names with units, y before x")
         << QByteArray("Y [mm];X [mm]\n2;1\n4;-3\n") << ";" << true << two;
     QTest::newRow("blanks and tabs") << QByteArray("  x   y\n 1  2 \n-3\t 4\n") << " " << true << two;
+    // Tabs in most rows make a tab file; rows set out with blanks and tabs together still read.
+    QTest::newRow("blank tab blank") << QByteArray("1 \t 2\n-3 \t 4\n") << "\t" << false << two;
+    QTest::newRow("tabs doubled to line up") << QByteArray("1 \t\t 2\n-3\t\t4\n") << "\t" << false << two;
+    QTest::newRow("a leading tab") << QByteArray("\t1\t2\n\t-3\t4\n") << "\t" << false << two;
+    QTest::newRow("a trailing tab after blanks") << QByteArray("1 2 \t\n-3 4 \t\n") << "\t" << false << two;
+    // Its first row is numbers, not a header to skip.
+    QTest::newRow("a first row set out with blanks")
+        << QByteArray("1 2\n-3\t4\n5 \t 6\n") << "\t" << false << Points{{1, 2}, {-3, 4}, {5, 6}};
+    QTest::newRow("header and rows lined up with doubled tabs")
+        << QByteArray("x\t\ty\n1\t\t2\n-3\t\t4\n") << "\t" << true << two;
+    QTest::newRow("header with blanks, rows with doubled tabs")
+        << QByteArray("x [mm]\ty [mm]\n1 \t\t2\n-3\t\t 4\n") << "\t" << true << two;
+    QTest::newRow("tab file with empty cells beside the coordinates")
+        << QByteArray("x\ty\tnote\tlabel\n1\t2\t\tooid\n-3\t4\t\t\n") << "\t" << true << two;
     QTest::newRow("quoted fields") << QByteArray("\"name\",\"x\",\"y\"\n\"a, \"\"b\"\"\",\"1\",\"2\"\n"
                                                  "\"two\nlines\",-3,4\n")
                                    << "," << true << two;
@@ -118,6 +132,23 @@ void TestPointsCsv::badInput_data()
         << QByteArray("1,2\n2147483648,0\n") << 2
         << "Line 2: \"2147483648\" is outside the range of a coordinate.";
     QTest::newRow("not finite") << QByteArray("x,y\ninf,0\n") << 2 << "Line 2: \"inf\" is not a number.";
+    QTest::newRow("tab file with an empty coordinate")
+        << QByteArray("x\ty\tlabel\n1\t\tooid\n") << 2 << "Line 2: \"\" is not a number.";
+    // A message quotes a short piece of the field, on one line: a whole cell could be megabytes.
+    QTest::newRow("a 10 MB cell") << QByteArray("x,y\n1,2\n3,") + QByteArray(10 * 1024 * 1024, 'z') + "\n"
+                                  << 3
+                                  << "Line 3: \"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...\" is not a number.";
+    QTest::newRow("a quoted cell over lines")
+        << QByteArray("x,y\n\"12\nmm\",4\n") << 2 << "Line 2: \"12 mm\" is not a number.";
+    QTest::newRow("40 characters are shown whole")
+        << QByteArray("x,y\n1,") + QByteArray(40, 'q') + "\n"
+        << 2 << "Line 2: \"" + QString(40, QLatin1Char('q')) + "\" is not a number.";
+    QTest::newRow("a long number out of range")
+        << QByteArray("x,y\n1,") + QByteArray(400, '9') + "\n"
+        << 2 << "Line 2: \"9999999999999999999999999999999999999...\" is not a number.";
+    QTest::newRow("a cut never splits a character")
+        << QByteArray("x,y\n1,") + QByteArray(36, 'a') + "\xF0\x9F\x98\x80tail\n"
+        << 2 << "Line 2: \"" + QString(36, QLatin1Char('a')) + "...\" is not a number.";
     QTest::newRow("empty file") << QByteArray() << 0 << "The file holds no points.";
     QTest::newRow("header only") << QByteArray("x,y\r\n") << 0 << "The file holds no points.";
 }
@@ -150,6 +181,11 @@ void TestPointsCsv::chosenColumns()
     const PointsImport chosen = ImportPoints(bytes, options);
     QVERIFY2(chosen.ok, qPrintable(chosen.error));
     QCOMPARE(Describe(chosen.points), QStringLiteral("(100,200) (-100,-200)"));
+
+    // Empty cells before the chosen columns keep their places.
+    const PointsImport gaps = ImportPoints(QByteArray("a\tb\tx\ty\n\t\t1\t2\n5\t\t-3\t4\n"), options);
+    QVERIFY2(gaps.ok, qPrintable(gaps.error));
+    QCOMPARE(Describe(gaps.points), QStringLiteral("(1,2) (-3,4)"));
 
     options.yColumn = 2;
     const PointsImport same = ImportPoints(bytes, options);

@@ -14,86 +14,106 @@ namespace fry {
 
 namespace {
 
-QString Shown(const QString &path)
-{
-    return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path));
-}
+// Why a file is not read, as the rest of a sentence whose subject is the file.
+struct Refusal {
+    QString predicate; // "is a folder, not a file"; empty when the file may be read
+    [[nodiscard]] bool refused() const { return !predicate.isEmpty(); }
+    [[nodiscard]] QString Message(const QString &path) const
+    {
+        return refused() ? QStringLiteral("\"%1\" %2").arg(QDir::toNativeSeparators(path), predicate)
+                         : QString();
+    }
+    [[nodiscard]] QString Reason() const { return refused() ? QStringLiteral("it ") + predicate : QString(); }
+};
 
-QString TooLarge(const QString &path, qint64 size)
+const QString kNotRegular =
+    QStringLiteral("is not a regular file (a device, pipe or socket) and is not read");
+
+Refusal TooLarge(qint64 size)
 {
     const qint64 mb = 1024 * 1024;
-    return QStringLiteral("%1 is too large for a data file (%2 MB; the limit is %3 MB)")
-        .arg(Shown(path))
-        .arg((size + mb - 1) / mb)
-        .arg(kMaxDataFileBytes / mb);
+    return {QStringLiteral("is too large for a data file (%1 MB; the limit is %2 MB)")
+                .arg((size + mb - 1) / mb)
+                .arg(kMaxDataFileBytes / mb)};
 }
 
-} // namespace
-
-QString CheckInputFile(const QString &path, InputKind kind)
+Refusal Check(const QString &path, InputKind kind)
 {
     // QFileInfo follows links: a link to a regular file is one, a link to /dev/zero is not.
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("%1 does not exist").arg(Shown(path));
+        return {info.isSymLink() ? QStringLiteral("is a link that leads to no file (a broken link or a loop)")
+                                 : QStringLiteral("does not exist")};
     if (info.isDir())
-        return QStringLiteral("%1 is a folder, not a file").arg(Shown(path));
+        return {QStringLiteral("is a folder, not a file")};
     if (!info.isFile())
-        return QStringLiteral("%1 is not a regular file (a device, pipe or socket) and is not read")
-            .arg(Shown(path));
+        return {kNotRegular};
     if (kind == InputKind::DataFile && info.size() > kMaxDataFileBytes)
-        return TooLarge(path, info.size());
-    return QString();
+        return TooLarge(info.size());
+    return {};
 }
 
-QString OpenInputFile(QFile &file, InputKind kind)
+Refusal Open(QFile &file, InputKind kind)
 {
     const QString path = file.fileName();
-    const QString problem = CheckInputFile(path, kind);
-    if (!problem.isEmpty())
+    const Refusal problem = Check(path, kind);
+    if (problem.refused())
         return problem;
 #ifdef Q_OS_UNIX
     // Opened without blocking, then checked again on the open handle: the path may have been
     // replaced by a pipe or device since the check above.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return QStringLiteral("%1 cannot be opened: %2").arg(Shown(path), qt_error_string(errno));
+        return {QStringLiteral("cannot be opened: %1").arg(qt_error_string(errno))};
     struct stat status {
     };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        return QStringLiteral("%1 is not a regular file (a device, pipe or socket) and is not read")
-            .arg(Shown(path));
+        return {kNotRegular};
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags != -1)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return QStringLiteral("%1 cannot be opened: %2").arg(Shown(path), file.errorString());
+        return {QStringLiteral("cannot be opened: %1").arg(file.errorString())};
     }
 #else
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 cannot be opened: %2").arg(Shown(path), file.errorString());
+        return {QStringLiteral("cannot be opened: %1").arg(file.errorString())};
 #endif
-    return QString();
+    return {};
+}
+
+} // namespace
+
+QString CheckInputFile(const QString &path, InputKind kind)
+{
+    return Check(path, kind).Message(path);
+}
+
+QString OpenInputFile(QFile &file, InputKind kind)
+{
+    return Open(file, kind).Message(file.fileName());
 }
 
 InputBytes ReadDataFileBytes(const QString &path)
 {
     InputBytes result;
     QFile file(path);
-    result.error = OpenInputFile(file, InputKind::DataFile);
-    if (!result.error.isEmpty())
-        return result;
-    // One byte past the limit tells a file that grew since the check.
-    result.bytes = file.read(kMaxDataFileBytes + 1);
-    if (result.bytes.size() > kMaxDataFileBytes) {
-        result.error = TooLarge(path, file.size());
+    Refusal problem = Open(file, InputKind::DataFile);
+    if (!problem.refused()) {
+        // One byte past the limit tells a file that grew since the check.
+        result.bytes = file.read(kMaxDataFileBytes + 1);
+        if (result.bytes.size() > kMaxDataFileBytes)
+            problem = TooLarge(file.size());
+        else if (file.error() != QFileDevice::NoError)
+            problem = {QStringLiteral("could not be read: %1").arg(file.errorString())};
+    }
+    if (problem.refused()) {
         result.bytes.clear();
-    } else if (file.error() != QFileDevice::NoError) {
-        result.error = QStringLiteral("%1 could not be read: %2").arg(Shown(path), file.errorString());
-        result.bytes.clear();
+        result.error = problem.Message(path);
+        result.reason = problem.Reason();
     }
     return result;
 }

@@ -24,10 +24,13 @@ enum class InputKind { DataFile, Picture };
 // for a pipe after the check is refused, not waited on. Returns "" or the message.
 [[nodiscard]] QString OpenInputFile(QFile &file, InputKind kind);
 
-// A data file's bytes, or the message saying why it is not read.
+// A data file's bytes, or why it is not read: `error` names the file ("\"a.txt\" is a folder,
+// not a file"), `reason` does not ("it is a folder, not a file"), for a caller that shows the
+// file's name beside it.
 struct InputBytes {
     QByteArray bytes;
     QString error;
+    QString reason;
 };
 [[nodiscard]] InputBytes ReadDataFileBytes(const QString &path);
 

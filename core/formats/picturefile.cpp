@@ -5,8 +5,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <optional>
+#include <utility>
 
 namespace fry {
 
@@ -165,6 +170,88 @@ bool JpegIsComplete(const QByteArray &b)
     return false;
 }
 
+// A whole number of a text header at `at`, after blanks, line ends and (for PNM) comments;
+// capped at INT_MAX. Moves `at` past it.
+std::optional<int> HeaderNumber(const QByteArray &b, qsizetype &at, bool comments)
+{
+    while (at < b.size()) {
+        const char c = b[at];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+            ++at;
+        } else if (comments && c == '#') {
+            while (at < b.size() && b[at] != '\n' && b[at] != '\r')
+                ++at;
+        } else {
+            break;
+        }
+    }
+    if (at >= b.size() || b[at] < '0' || b[at] > '9')
+        return std::nullopt;
+    qint64 value = 0;
+    for (; at < b.size() && b[at] >= '0' && b[at] <= '9'; ++at)
+        value = std::min<qint64>(value * 10 + (b[at] - '0'), std::numeric_limits<int>::max());
+    return int(value);
+}
+
+// The canvas a picture's header declares, for the formats whose Qt reader refuses a canvas past
+// its own bounds without telling its size (GIF, BMP, PBM/PGM/PPM, XBM, XPM): without it such a
+// picture would be an "invalid picture file" rather than one too large. A GIF is decoded at its
+// logical screen's size, whatever its images' sizes. Nothing for other formats.
+std::optional<QSize> DeclaredCanvas(const QByteArray &head)
+{
+    if (head.size() >= 10 && (head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+        return QSize(int(Le16(head, 6)), int(Le16(head, 8)));
+    if (head.size() >= 26 && head.startsWith("BM")) {
+        if (Le32(head, 14) == 12)
+            return QSize(int(Le16(head, 18)), int(Le16(head, 20)));
+        const qint64 width = qint32(Le32(head, 18));
+        const qint64 height = std::llabs(qint32(Le32(head, 22)));
+        return QSize(int(std::min<qint64>(width, std::numeric_limits<int>::max())),
+                     int(std::min<qint64>(height, std::numeric_limits<int>::max())));
+    }
+    if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6') {
+        qsizetype at = 2;
+        const std::optional<int> width = HeaderNumber(head, at, true);
+        const std::optional<int> height = width ? HeaderNumber(head, at, true) : std::nullopt;
+        if (width && height)
+            return QSize(*width, *height);
+        return std::nullopt;
+    }
+    if (head.startsWith("#define")) {
+        static const QRegularExpression width(QStringLiteral("#define\\s+\\S*width\\s+(\\d+)"));
+        static const QRegularExpression height(QStringLiteral("#define\\s+\\S*height\\s+(\\d+)"));
+        const QString text = QString::fromLatin1(head);
+        const QRegularExpressionMatch w = width.match(text), h = height.match(text);
+        // Digits alone fail to convert only past the range: capped like the others.
+        const auto number = [](const QString &digits) {
+            bool ok = false;
+            const qint64 value = digits.toLongLong(&ok);
+            return ok ? int(std::min<qint64>(value, std::numeric_limits<int>::max()))
+                      : std::numeric_limits<int>::max();
+        };
+        if (w.hasMatch() && h.hasMatch())
+            return QSize(number(w.captured(1)), number(h.captured(1)));
+        return std::nullopt;
+    }
+    if (head.contains("/* XPM */")) {
+        // The first string holds "width height colours characters-per-pixel".
+        const qsizetype quote = head.indexOf('"');
+        if (quote < 0)
+            return std::nullopt;
+        qsizetype at = quote + 1;
+        const std::optional<int> width = HeaderNumber(head, at, false);
+        const std::optional<int> height = width ? HeaderNumber(head, at, false) : std::nullopt;
+        if (width && height)
+            return QSize(*width, *height);
+    }
+    return std::nullopt;
+}
+
+bool OverTheLimit(QSize size)
+{
+    return qint64(size.width()) * size.height() > kMaxPicturePixels;
+}
+
 } // namespace
 
 QString PictureTooLargeMessage(QSize size)
@@ -175,7 +262,10 @@ QString PictureTooLargeMessage(QSize size)
         .arg(kMaxPicturePixels / 1'000'000);
 }
 
-PictureRead ReadPictureFile(const QString &path)
+namespace {
+
+// The picture as decoded, at its own format, after every check and limit.
+PictureRead ReadCheckedPicture(const QString &path)
 {
     PictureRead result;
     QFile file(path);
@@ -183,10 +273,16 @@ PictureRead ReadPictureFile(const QString &path)
     if (!result.error.isEmpty())
         return result;
 
+    // A canvas over the limit is refused before anything else is read or checked.
+    const QByteArray head = file.peek(4096);
+    if (const std::optional<QSize> canvas = DeclaredCanvas(head); canvas && OverTheLimit(*canvas)) {
+        result.error = PictureTooLargeMessage(*canvas);
+        return result;
+    }
+
     // The formats whose reader takes a short file for a whole one are checked against their own
     // structure; the readers of the others fail on it. A file read whole for its check is
     // decoded from memory, not read a second time.
-    const QByteArray head = file.peek(64);
     if (head.startsWith("BM") && !BmpIsComplete(head, file.size())) {
         result.error = kInvalidPicture;
         return result;
@@ -210,7 +306,7 @@ PictureRead ReadPictureFile(const QString &path)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kPictureAllocationLimitMB);
     const QSize header = reader.size();
-    if (header.isValid() && qint64(header.width()) * header.height() > kMaxPicturePixels) {
+    if (header.isValid() && OverTheLimit(header)) {
         result.error = PictureTooLargeMessage(header);
         return result;
     }
@@ -224,14 +320,60 @@ PictureRead ReadPictureFile(const QString &path)
         result.error = kInvalidPicture;
         return result;
     }
-    if (qint64(image.width()) * image.height() > kMaxPicturePixels) {
+    if (OverTheLimit(image.size())) {
         result.error = PictureTooLargeMessage(image.size());
         return result;
     }
-    result.image = image.convertToFormat(QImage::Format_RGB32);
-    if (result.image.isNull())
-        result.error = kInvalidPicture;
+    result.image = std::move(image);
     return result;
+}
+
+// Whether a format holds more than 8 bits of each channel.
+bool DeepFormat(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_BGR30:
+    case QImage::Format_A2BGR30_Premultiplied:
+    case QImage::Format_RGB30:
+    case QImage::Format_A2RGB30_Premultiplied:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PictureRead Converted(PictureRead read, QImage::Format format)
+{
+    if (read.error.isEmpty()) {
+        read.image = read.image.convertToFormat(format);
+        if (read.image.isNull())
+            read.error = kInvalidPicture;
+    }
+    return read;
+}
+
+} // namespace
+
+PictureRead ReadPictureFile(const QString &path)
+{
+    return Converted(ReadCheckedPicture(path), QImage::Format_RGB32);
+}
+
+PictureRead ReadPictureForDetection(const QString &path)
+{
+    PictureRead read = ReadCheckedPicture(path);
+    const bool deep = read.error.isEmpty() && DeepFormat(read.image.format());
+    return Converted(std::move(read), deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
 }
 
 } // namespace fry

@@ -78,6 +78,8 @@ QChar DetectSeparator(const QString &text)
 struct Record {
     int line = 0; // where the record starts, 1-based
     QStringList fields;
+    bool quoted = false; // a field of it was quoted
+    QString text;        // the record as written, kept for tab-separated text only
 };
 
 // Splits into records of fields. Quoted fields may hold separators, doubled quotes and line
@@ -86,6 +88,7 @@ std::vector<Record> SplitRecords(const QString &text, QChar separator)
 {
     std::vector<Record> records;
     const bool whitespace = separator == kWhitespace;
+    const bool keepText = separator == QLatin1Char('\t');
     Record record;
     QString field;
     bool inQuotes = false;
@@ -93,23 +96,29 @@ std::vector<Record> SplitRecords(const QString &text, QChar separator)
     bool fieldStarted = false; // a separator-mode record has a field even when it is empty
     int line = 1;
     record.line = 1;
+    qsizetype recordStart = 0;
 
     auto endField = [&] {
         record.fields.append(fieldQuoted ? field : field.trimmed());
+        record.quoted = record.quoted || fieldQuoted;
         field.clear();
         fieldQuoted = false;
         fieldStarted = false;
     };
-    auto endRecord = [&] {
+    // `end` is where the record's line break starts; `next` where the next record starts.
+    auto endRecord = [&](qsizetype end, qsizetype next) {
         if (fieldStarted || !field.trimmed().isEmpty() || fieldQuoted ||
             (!whitespace && !record.fields.isEmpty()))
             endField();
         const bool blank = std::all_of(record.fields.cbegin(), record.fields.cend(),
                                        [](const QString &f) { return f.isEmpty(); });
+        if (keepText)
+            record.text = text.sliced(recordStart, end - recordStart);
         if (!record.fields.isEmpty() && !blank)
-            records.push_back(record);
+            records.push_back(std::move(record));
         record = Record();
         record.line = line;
+        recordStart = next;
     };
 
     const qsizetype n = text.size();
@@ -132,10 +141,11 @@ std::vector<Record> SplitRecords(const QString &text, QChar separator)
             continue;
         }
         if (IsLineBreak(c)) {
+            const qsizetype end = i;
             if (crlf)
                 ++i;
             ++line;
-            endRecord();
+            endRecord(end, i + 1);
         } else if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !fieldQuoted) {
             field.clear();
             inQuotes = true;
@@ -152,7 +162,7 @@ std::vector<Record> SplitRecords(const QString &text, QChar separator)
             fieldStarted = true;
         }
     }
-    endRecord();
+    endRecord(n, n);
     return records;
 }
 
@@ -194,9 +204,42 @@ PointsImport Failure(PointsImport result, int line, const QString &message)
     return result;
 }
 
+// A field as a message quotes it: at most kQuotedLength characters, so that a cell of megabytes
+// makes a short message, with line breaks, tabs and other unprintable characters as blanks.
 QString Quoted(const QString &field)
 {
-    return QLatin1Char('"') + field + QLatin1Char('"');
+    constexpr qsizetype kQuotedLength = 40;
+    QString shown = field.size() > kQuotedLength ? field.left(kQuotedLength - 3) : field;
+    if (!shown.isEmpty() && shown.back().isHighSurrogate())
+        shown.chop(1); // never half a character
+    for (QChar &c : shown)
+        if (!c.isPrint() && !c.isSurrogate())
+            c = QLatin1Char(' ');
+    if (shown.size() < field.size())
+        shown += QLatin1String("...");
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
+bool HasCoordinates(const QStringList &fields, int xColumn, int yColumn, bool decimalComma)
+{
+    return std::max(xColumn, yColumn) < fields.size() && ParseNumber(fields.at(xColumn), decimalComma) &&
+           ParseNumber(fields.at(yColumn), decimalComma);
+}
+
+// A tab-separated row set out with blanks and tabs together ("1 \t\t 2", a leading tab): its
+// numbers, split at every run of blanks and tabs, when all its words are numbers and there are
+// at least `needed` of them; else nothing.
+std::optional<QStringList> NumbersSetOut(const Record &record, int needed, bool decimalComma)
+{
+    if (record.quoted || record.text.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
+    const QStringList words = record.text.split(blanks, Qt::SkipEmptyParts);
+    if (words.size() < needed || !std::all_of(words.cbegin(), words.cend(), [decimalComma](const QString &w) {
+            return ParseNumber(w, decimalComma).has_value();
+        }))
+        return std::nullopt;
+    return words;
 }
 
 } // namespace
@@ -240,11 +283,13 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
     if (records.empty())
         return Failure(result, 0, QStringLiteral("The file holds no points."));
 
-    // The first row is a header when a field where a coordinate would be is not a number.
+    // The first row is a header when a field where a coordinate would be is not a number, and
+    // it is not a row of numbers set out with blanks and tabs.
     size_t first = 0;
     const QStringList &top = records.front().fields;
     for (const int column : {result.xColumn, result.yColumn}) {
-        if (column < top.size() && !ParseNumber(top.at(column), decimalComma)) {
+        if (column < top.size() && !ParseNumber(top.at(column), decimalComma) &&
+            !NumbersSetOut(records.front(), 0, decimalComma)) {
             result.header = top;
             first = 1;
             break;
@@ -264,14 +309,20 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
     const int needed = std::max(result.xColumn, result.yColumn) + 1;
     for (size_t k = first; k < records.size(); ++k) {
         const Record &r = records[k];
-        if (r.fields.size() < needed)
+        // Tabs separate, but a row whose tab-separated fields miss its coordinates may be numbers
+        // set out with blanks and tabs together: then every run of them separates.
+        std::optional<QStringList> setOut;
+        if (!HasCoordinates(r.fields, result.xColumn, result.yColumn, decimalComma))
+            setOut = NumbersSetOut(r, needed, decimalComma);
+        const QStringList &fields = setOut ? *setOut : r.fields;
+        if (fields.size() < needed)
             return Failure(result, r.line,
                            QStringLiteral("the row has %1 column(s); column %2 is needed.")
-                               .arg(r.fields.size())
+                               .arg(fields.size())
                                .arg(needed));
         int32_t xy[2];
         for (int axis = 0; axis < 2; ++axis) {
-            const QString &field = r.fields.at(axis == 0 ? result.xColumn : result.yColumn);
+            const QString &field = fields.at(axis == 0 ? result.xColumn : result.yColumn);
             const auto value = ParseNumber(field, decimalComma);
             if (!value)
                 return Failure(result, r.line, QStringLiteral("%1 is not a number.").arg(Quoted(field)));

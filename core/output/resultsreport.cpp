@@ -130,11 +130,23 @@ QString Resamples(const ResultsReport &r)
     return f ? QString::number(f->resamplesUsed) : QString();
 }
 
-// The warnings the windows show beside a fit, most telling first.
+// The warnings the windows show beside a fit, most telling first: what of the file the fit
+// did not see, then what may make the fit itself wrong.
 QString Notes(const ResultsReport &r)
 {
     QStringList notes;
+    if (r.pointsNotRead > 0)
+        notes << QStringLiteral("%1 %2 not read (a dataset holds %3)")
+                     .arg(r.pointsNotRead)
+                     .arg(r.pointsNotRead == 1 ? QStringLiteral("point") : QStringLiteral("points"))
+                     .arg(kMaxPoints);
+    if (r.linesNotRead > 0)
+        notes << QStringLiteral("%1 %2 not read")
+                     .arg(r.linesNotRead)
+                     .arg(r.linesNotRead == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
     if (const ObjectiveFit *f = Objective(r)) {
+        if (f->latticeWarning)
+            notes << LatticeWarningText();
         if (f->noStrain)
             notes << QStringLiteral("no strain detected");
         if (f->pointsUsed < kObjectiveFitFewPoints)

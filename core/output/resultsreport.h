@@ -23,6 +23,8 @@ struct ResultsReport {
     QString dataFile;               // empty when the dataset has no file yet
     QString photographFile;         // empty when no photograph is loaded
     std::optional<int> points = 0;  // empty when the data file could not be read
+    int linesNotRead = 0;           // lines of the data file that could not be read
+    int pointsNotRead = 0;          // point lines beyond the points a dataset can hold
     std::optional<double> refAngle; // radians; empty when there is no reference line
     std::optional<HandFit> handFit;
     std::optional<ObjectiveFit> objectiveFit;

@@ -320,6 +320,59 @@ Centres Distinct(const std::vector<DataPoint> &data)
     return c;
 }
 
+// 180 / width rounded to a whole number of sectors in a half turn, within the allowed range. The
+// range is checked in doubles: 180 / 1e-300 does not fit an int, and NaN compares false.
+int HalfSectorsFor(double sectorDegrees)
+{
+    const double k = 180.0 / sectorDegrees;
+    if (!(k > kMinHalfSectors))
+        return kMinHalfSectors;
+    if (k >= kMaxHalfSectors)
+        return kMaxHalfSectors;
+    return int(std::lround(k));
+}
+
+// The lattice check: the nearest-neighbour directions of the centres in the circle frame of
+// `estimate`, and their strongest harmonic of 4 to 12 folds.
+struct LatticeOrder {
+    double strength = 0;
+    int directions = 0;
+};
+
+LatticeOrder MeasureLatticeOrder(const std::vector<Vec> &points, const EllipseEstimate &estimate)
+{
+    const Frame frame = FrameFor(estimate.ratio, estimate.angle);
+    std::vector<Vec> u(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        u[i] = frame.Apply(points[i]);
+    const std::vector<std::vector<uint32_t>> nearest = NearestNeighbours(u, 1);
+    std::vector<double> directions;
+    directions.reserve(u.size());
+    for (size_t i = 0; i < u.size(); ++i) {
+        if (nearest[i].empty())
+            continue;
+        const uint32_t j = nearest[i][0];
+        // Mutual nearest neighbours share one direction: counted twice it would look twice as
+        // certain as it is.
+        if (j < i && !nearest[j].empty() && nearest[j][0] == i)
+            continue;
+        directions.push_back(std::atan2(u[j].y - u[i].y, u[j].x - u[i].x));
+    }
+    LatticeOrder order;
+    order.directions = int(directions.size());
+    if (directions.empty())
+        return order;
+    for (int fold = 4; fold <= 12; fold += 2) {
+        double c = 0, s = 0;
+        for (const double t : directions) {
+            c += std::cos(fold * t);
+            s += std::sin(fold * t);
+        }
+        order.strength = std::max(order.strength, std::hypot(c, s) / double(directions.size()));
+    }
+    return order;
+}
+
 // One pass in the frame of `frame` (a strain point): the fitted strain, without iterating.
 bool OnePass(const std::vector<Vec> &points, Vec frame, const Sectors &sectors, double spacing,
              const std::atomic<bool> *cancel, Vec &strain)
@@ -437,8 +490,7 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
     if (!(centres.spacing > 0))
         return fit; // all on one line
     // An even number of sectors, so that opposite vectors share an axial sector.
-    const int halfSectors = std::clamp(int(std::lround(180.0 / options.sectorDegrees)), 3, 90);
-    const Sectors sectors(2 * halfSectors);
+    const Sectors sectors(2 * HalfSectorsFor(options.sectorDegrees));
     // Far from the answer a few wide sectors see mostly the vectors along the short axis, and their
     // ellipse can come out a hyperbola; narrow sectors outline the vacancy well enough to come near
     // it first. A wide pass that fails goes back to narrow sectors.
@@ -588,12 +640,14 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
     ObjectiveFit result;
     const Centres centres = Distinct(points);
     result.pointsUsed = int(centres.points.size());
+    result.pointsGiven = int(points.size());
     if (centres.points.size() < size_t(kMinPointsForObjectiveFit))
         return result;
     // A cancelled fit gives nothing but the flag: no half-made estimate.
     auto cancelled = [&] {
         ObjectiveFit none;
         none.pointsUsed = result.pointsUsed;
+        none.pointsGiven = result.pointsGiven;
         none.cancelled = true;
         return none;
     };
@@ -603,6 +657,11 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
     result.estimate = fit.estimate;
     if (!fit.estimate.ok)
         return result;
+    const LatticeOrder lattice = MeasureLatticeOrder(centres.points, fit.estimate);
+    result.latticeOrder = lattice.strength;
+    result.latticeDirections = lattice.directions;
+    result.latticeWarning = lattice.strength >= kLatticeOrderFloor &&
+                            lattice.strength * std::sqrt(double(lattice.directions)) >= kLatticeSignificance;
     for (auto &sector : fit.sectors)
         std::sort(sector.begin(), sector.end(),
                   [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
@@ -707,13 +766,49 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
     return result;
 }
 
+int DistinctCentreCount(const std::vector<DataPoint> &points)
+{
+    std::vector<DataPoint> sorted = points;
+    const auto before = [](DataPoint a, DataPoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    const auto same = [](DataPoint a, DataPoint b) { return a.x == b.x && a.y == b.y; };
+    std::sort(sorted.begin(), sorted.end(), before);
+    return int(std::unique(sorted.begin(), sorted.end(), same) - sorted.begin());
+}
+
+QString ObjectiveFitRefusal(int distinctCentres, int pointCount)
+{
+    if (distinctCentres >= kMinPointsForObjectiveFit)
+        return {};
+    if (pointCount <= distinctCentres)
+        return QStringLiteral("The objective fit needs at least %1 points; the dataset has %2.")
+            .arg(kMinPointsForObjectiveFit)
+            .arg(distinctCentres);
+    return QStringLiteral("The objective fit needs at least %1 distinct points; the dataset's %2 points "
+                          "lie at only %3 %4.")
+        .arg(kMinPointsForObjectiveFit)
+        .arg(pointCount)
+        .arg(distinctCentres)
+        .arg(distinctCentres == 1 ? QStringLiteral("place") : QStringLiteral("places"));
+}
+
+QString ObjectiveFitRefusal(const std::vector<DataPoint> &points)
+{
+    return ObjectiveFitRefusal(DistinctCentreCount(points), int(points.size()));
+}
+
 QString ObjectiveFitRefusal(int pointCount)
 {
-    if (pointCount >= kMinPointsForObjectiveFit)
-        return {};
-    return QStringLiteral("The objective fit needs at least %1 points; the dataset has %2.")
-        .arg(kMinPointsForObjectiveFit)
-        .arg(pointCount);
+    return ObjectiveFitRefusal(pointCount, pointCount);
+}
+
+QString LatticeWarningText()
+{
+    return QStringLiteral("lattice-like centres: the fit assumes an isotropic arrangement");
+}
+
+double SectorWidthUsed(double sectorDegrees)
+{
+    return 180.0 / HalfSectorsFor(sectorDegrees);
 }
 
 namespace {
@@ -731,7 +826,7 @@ QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle)
 {
     if (!fit.estimate.ok) {
         if (fit.pointsUsed < kMinPointsForObjectiveFit)
-            return ObjectiveFitRefusal(fit.pointsUsed);
+            return ObjectiveFitRefusal(fit.pointsUsed, fit.pointsGiven);
         return QStringLiteral("No ellipse fits these points (do they lie on one line?).");
     }
     // Few points widen the interval; the line says so.
@@ -739,18 +834,19 @@ QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle)
                                ? QStringLiteral("%1 points: wide interval").arg(fit.pointsUsed)
                                : QStringLiteral("%1 points").arg(fit.pointsUsed);
     const QString ratio = QString::number(fit.estimate.ratio, 'f', 2);
+    const QString warning = fit.latticeWarning ? QStringLiteral("; ") + LatticeWarningText() : QString();
     if (fit.noStrain)
-        return QStringLiteral("Objective fit: no strain detected (R = %1, 95 %: up to %2), %3")
-            .arg(ratio, QString::number(fit.ratioHigh, 'f', 2), points);
+        return QStringLiteral("Objective fit: no strain detected (R = %1, 95 %: up to %2), %3%4")
+            .arg(ratio, QString::number(fit.ratioHigh, 'f', 2), points, warning);
     const double low = AngleToReference(fit.angleLow, refAngle);
     const double high = AngleToReference(fit.angleHigh, refAngle);
     // An interval across +-90 degrees runs from its low end up through 90 to its high end.
     const QString angles = low <= high
                                ? QStringLiteral("%1 to %2").arg(Degrees1(low), Degrees1(high))
                                : QStringLiteral("%1 to %2 through 90").arg(Degrees1(low), Degrees1(high));
-    return QStringLiteral("Objective fit: R = %1 (%2 to %3), angle to ref. line %4 (%5), %6")
+    return QStringLiteral("Objective fit: R = %1 (%2 to %3), angle to ref. line %4 (%5), %6%7")
         .arg(ratio, QString::number(fit.ratioLow, 'f', 2), QString::number(fit.ratioHigh, 'f', 2),
-             Degrees1(AngleToReference(fit.estimate.angle, refAngle)), angles, points);
+             Degrees1(AngleToReference(fit.estimate.angle, refAngle)), angles, points, warning);
 }
 
 } // namespace fry

@@ -22,6 +22,16 @@ namespace fry {
 inline constexpr int kMinPointsForObjectiveFit = 30;
 inline constexpr int kObjectiveFitFewPoints = 100;
 
+// The sectors are 180/k degrees wide for a whole k in this range: from 60 down to 2 degrees.
+inline constexpr int kMinHalfSectors = 3;
+inline constexpr int kMaxHalfSectors = 90;
+
+// The centres look like a lattice when the harmonics of their nearest-neighbour directions (in
+// the fit's unstrained frame) reach this strength, and reach it beyond chance: kLatticeSignificance
+// standard deviations of the strength an isotropic arrangement gives by chance.
+inline constexpr double kLatticeOrderFloor = 0.3;
+inline constexpr double kLatticeSignificance = 4.5;
+
 struct ObjectiveFitOptions {
     double sectorDegrees = 45; // width of the sectors of Fry vector directions
     int maxPasses = 40;
@@ -54,9 +64,21 @@ struct ObjectiveFit {
     double angleLow = 0;
     double angleHigh = 0;
     bool noStrain = false;
-    int pointsUsed = 0; // distinct centres
+    int pointsUsed = 0;  // distinct centres
+    int pointsGiven = 0; // the points fitted, duplicates included
     int resamplesUsed = 0;
     bool cancelled = false;
+    // The fit assumes that the centres were arranged isotropically before the strain. In the
+    // frame where the fitted ellipse is a circle, each centre's nearest neighbour gives a
+    // direction (a pair of mutual nearest neighbours gives one); `latticeOrder` is the largest
+    // of their 4-, 6-, 8-, 10- and 12-fold harmonics (|mean of exp(i k t)|), 0 for isotropic
+    // directions and 1 for a perfect lattice. The 2-fold one is left out: it is the strain's.
+    // `latticeWarning` says it is strong (kLatticeOrderFloor) and beyond chance
+    // (kLatticeSignificance): a lattice rather than an isotropic arrangement, for which the
+    // ratio and axis may be wrong however narrow their interval.
+    double latticeOrder = 0;
+    int latticeDirections = 0; // the directions it was measured on
+    bool latticeWarning = false;
 };
 
 [[nodiscard]] EllipseEstimate FitObjectiveEllipse(const std::vector<DataPoint> &points,
@@ -64,11 +86,26 @@ struct ObjectiveFit {
 [[nodiscard]] ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &points,
                                                              const ObjectiveFitOptions &options = {});
 
-// The message that refuses a fit of `pointCount` centres, or an empty text when there are enough.
+// How many different centres the points hold: the count the fit's floor applies to.
+[[nodiscard]] int DistinctCentreCount(const std::vector<DataPoint> &points);
+
+// The message that refuses a fit of these points (too few distinct centres among them), or an
+// empty text when there are enough.
+[[nodiscard]] QString ObjectiveFitRefusal(const std::vector<DataPoint> &points);
+// The same from the counts: `distinctCentres` among `pointCount` points.
+[[nodiscard]] QString ObjectiveFitRefusal(int distinctCentres, int pointCount);
+// The same for points that are all distinct.
 [[nodiscard]] QString ObjectiveFitRefusal(int pointCount);
 
+// The note for a fit with `latticeWarning`.
+[[nodiscard]] QString LatticeWarningText();
+
+// The sector width the fit uses for `sectorDegrees`: 180/k for the nearest whole k within
+// kMinHalfSectors..kMaxHalfSectors (any input, NaN and infinities included, gives one of them).
+[[nodiscard]] double SectorWidthUsed(double sectorDegrees);
+
 // The FryPlot window's line for a finished fit; angles are given to the reference line at
-// `refAngle` (radians).
+// `refAngle` (radians). A lattice warning ends the line.
 [[nodiscard]] QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle);
 
 // Folds an axis angle into (-pi/2, pi/2].

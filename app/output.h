@@ -1,0 +1,75 @@
+#pragma once
+
+// Standard output of the command-line programs. Every write and the final close are checked:
+// a program whose output is lost (a full disk, a closed or broken output) says so on standard
+// error and ends with kExitOutputLost, never with success.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace app {
+
+inline constexpr int kExitOutputLost = 3;
+
+inline void ReportOutputLost(const QString &program, int error)
+{
+    std::fprintf(stderr, "%s: the output could not be written: %s\n", qPrintable(program),
+                 error != 0 ? std::strerror(error) : "write error");
+}
+
+// Checks, before anything else opens a file, that standard output is open: when it is closed
+// the next file opened takes its number and would receive the output. A closed standard error
+// is pointed at /dev/null for the same reason. False (after a message, where one can be given)
+// when standard output is closed.
+inline bool StandardStreamsOpen(const QString &program)
+{
+#ifdef Q_OS_UNIX
+    if (::fcntl(STDERR_FILENO, F_GETFD) == -1) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0 && null != STDERR_FILENO) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) {
+        std::fprintf(stderr, "%s: standard output is closed: nothing can be written\n", qPrintable(program));
+        return false;
+    }
+#else
+    Q_UNUSED(program);
+#endif
+    return true;
+}
+
+// Writes and flushes `bytes`; false, after the message, when they did not all reach the output.
+inline bool WriteOutput(const QString &program, const QByteArray &bytes)
+{
+    errno = 0;
+    const size_t size = size_t(bytes.size());
+    if (std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0)
+        return true;
+    ReportOutputLost(program, errno);
+    return false;
+}
+
+// Closes standard output, the last chance for a write error to show; false after the message.
+inline bool CloseOutput(const QString &program)
+{
+    errno = 0;
+    if (std::fclose(stdout) == 0)
+        return true;
+    ReportOutputLost(program, errno);
+    return false;
+}
+
+} // namespace app
