@@ -33,6 +33,7 @@ private Q_SLOTS:
     void angleFollowsNewRefLine();
     void objectiveFitDroppedWhenPointsChange_data();
     void objectiveFitDroppedWhenPointsChange();
+    void objectiveFitCountsDistinctCentres();
     void ellipseSurvivesRebuild_data();
     void ellipseSurvivesRebuild();
     void loadOffersHiddenEllipse();
@@ -329,6 +330,20 @@ void TestScreen::objectiveFitDroppedWhenPointsChange()
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
     QVERIFY(!TheDocument().State().objectiveFit.estimate.ok);
     QVERIFY(FryCtl().panInfoLine->text() != summary);
+}
+
+void TestScreen::objectiveFitCountsDistinctCentres()
+{
+    // A thousand points on nine sites are nine centres: refused before any fit runs.
+    std::vector<DataPoint> stacked;
+    for (int k = 0; k < 1000; ++k)
+        stacked.push_back({100 * (k % 3), 100 * (k % 9 / 3)});
+    TheDocument().AppendPoints(stacked);
+    FryCtl().mnuOptionsObjectiveFit->trigger();
+    QVERIFY(!AnalysisRunner::The().IsRunning());
+    const QString text = FryCtl().panInfoLine->text();
+    QVERIFY2(text.contains(QStringLiteral("30")) && text.contains(QStringLiteral("9")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("one line")));
 }
 
 void TestScreen::ellipseSurvivesRebuild_data()

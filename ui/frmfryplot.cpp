@@ -468,8 +468,9 @@ void frmFryPlot::mnuOptionsObjectiveFit_Click()
 {
     if (m_fitRunning)
         return;
-    if (gNumPoints < kMinPointsForObjectiveFit) {
-        ShowInfo(ObjectiveFitRefusal(gNumPoints));
+    // Counted on distinct centres: a hundred points on one spot are one centre.
+    if (const QString refusal = ObjectiveFitRefusal(TheDocument().Points()); !refusal.isEmpty()) {
+        ShowInfo(refusal);
         return;
     }
     // The fit runs on the runner with its own copy of the points; the windows keep taking
