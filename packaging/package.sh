@@ -51,13 +51,13 @@ dpkg-deb -x "$deb" "$root"
 # A new program adds its usr/bin/ file and its manual page here.
 expected="$(
     printf '%s\n' \
-        usr/bin/tarnwick usr/bin/tarnwick-fit usr/bin/tarnwick-synth \
+        usr/bin/tarnwick usr/bin/tarnwick-fit usr/bin/tarnwick-synth usr/bin/tarnwick-detect \
         usr/share/applications/org.tarnwick.Tarnwick.desktop \
         usr/share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg \
         usr/share/metainfo/org.tarnwick.Tarnwick.metainfo.xml \
         usr/share/mime/packages/tarnwick.xml \
         usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/tarnwick-fit.1.gz \
-        usr/share/man/man1/tarnwick-synth.1.gz \
+        usr/share/man/man1/tarnwick-synth.1.gz usr/share/man/man1/tarnwick-detect.1.gz \
         usr/share/tarnwick/Tarnwick.hlp
     for sample in "$source"/samples/*.txt; do echo "usr/share/tarnwick/samples/${sample##*/}"; done
 )"

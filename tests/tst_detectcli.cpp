@@ -1,0 +1,293 @@
+#include "core/detect/graindetector.h"
+#include "core/detect/syntheticphoto.h"
+#include "core/formats/picturefile.h"
+#include "csvrows.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+using fry::test::CsvRows;
+using namespace fry;
+
+// tarnwick-detect as a script runs it: its rows against the detector and the truth, its
+// options, unreadable photographs, lost output, exit codes and usage.
+class TestDetectCli : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void rowsAsTheDetectorFindsThem();
+    void options_data();
+    void options();
+    void unreadablePhotographs();
+    void lostOutput_data();
+    void lostOutput();
+    void badUsage_data();
+    void badUsage();
+    void help();
+
+private:
+    QTemporaryDir mDir;
+    QString mPhoto; // dark grains, some touching
+    SyntheticPhoto mTruth;
+};
+
+namespace {
+
+const QString kHeader = QStringLiteral("photo,grain,x,y,a,b,angle_deg,area,edge");
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run RunDetect(const QStringList &arguments, const std::function<void(QProcess &)> &setup = {})
+{
+    QProcess process;
+    if (setup)
+        setup(process);
+    process.start(QStringLiteral(TARNWICK_DETECT), arguments);
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+void TestDetectCli::initTestCase()
+{
+    QVERIFY(mDir.isValid());
+    SyntheticPhotoOptions options;
+    options.width = 600;
+    options.height = 450;
+    options.grains = 120;
+    options.touching = 0.2;
+    options.seed = 21;
+    mTruth = MakeSyntheticPhoto(options);
+    // A name a spreadsheet must read back quoted.
+    mPhoto = mDir.filePath(QStringLiteral("grains, \"dark\".png"));
+    QVERIFY(mTruth.image.save(mPhoto));
+}
+
+// Every grain the detector finds, in its order and to the printed decimals, with the columns'
+// conventions; and the rows find the grains that were drawn.
+void TestDetectCli::rowsAsTheDetectorFindsThem()
+{
+    const Run run = RunDetect({mPhoto});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    const std::vector<QStringList> rows = CsvRows(run.out);
+    QVERIFY(!rows.empty());
+    QCOMPARE(rows.front().join(QLatin1Char(',')), kHeader);
+
+    const GrainDetection found = DetectGrains(ReadPictureForDetection(mPhoto).image);
+    QCOMPARE(rows.size(), found.grains.size() + 1);
+    for (size_t i = 0; i < found.grains.size(); ++i) {
+        const QStringList &row = rows[i + 1];
+        const DetectedGrain &g = found.grains[i];
+        QCOMPARE(row.size(), 9);
+        QCOMPARE(row[0], mPhoto);
+        QCOMPARE(row[1].toInt(), int(i) + 1);
+        QVERIFY(std::abs(row[2].toDouble() - g.x) <= 0.0005 && std::abs(row[3].toDouble() - g.y) <= 0.0005);
+        QVERIFY(std::abs(row[4].toDouble() - g.a) <= 0.0005 && std::abs(row[5].toDouble() - g.b) <= 0.0005);
+        QVERIFY(row[4].toDouble() >= row[5].toDouble());
+        const double angle = row[6].toDouble();
+        QVERIFY(angle > -90 && angle <= 90);
+        QCOMPARE(row[7].toLongLong(), std::llround(g.area));
+        QCOMPARE(row[8], g.edge ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    int truths = 0, matched = 0;
+    for (const SyntheticGrain &t : mTruth.grains) {
+        if (t.edge)
+            continue;
+        ++truths;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            const double dx = rows[i][2].toDouble() - t.x, dy = rows[i][3].toDouble() - t.y;
+            if (std::hypot(dx, dy) <= 0.5 * t.b) {
+                // The angle counter-clockwise on screen, as drawn.
+                if (t.a / t.b > 1.3) {
+                    const double d =
+                        std::fmod(std::abs(rows[i][6].toDouble() - t.angle * 180 / std::numbers::pi), 180.0);
+                    QVERIFY2(std::min(d, 180 - d) < 5, qPrintable(rows[i].join(QLatin1Char(','))));
+                }
+                ++matched;
+                break;
+            }
+        }
+    }
+    QVERIFY(truths > 50);
+    QVERIFY(matched >= 0.97 * truths);
+}
+
+void TestDetectCli::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<double>("leastArea");
+    QTest::addColumn<double>("mostArea");
+    QTest::addColumn<int>("rowsAgainstDefault"); // -1 fewer, 0 as many, 1 more
+    QTest::newRow("dark as auto finds them") << QStringList{"--grains", "dark"} << 1.0 << 1e9 << 0;
+    QTest::newRow("light takes the matrix for grains")
+        << QStringList{"--grains", "light"} << 1.0 << 1e9 << -1;
+    QTest::newRow("no split joins touching grains") << QStringList{"--no-split"} << 1.0 << 1e9 << -1;
+    QTest::newRow("smallest area") << QStringList{"--min-area", "400"} << 400.0 << 1e9 << -1;
+    QTest::newRow("largest area") << QStringList{"--max-area", "300"} << 1.0 << 300.0 << -1;
+    QTest::newRow("both, with = and decimals")
+        << QStringList{"--min-area=150.5", "--max-area=600"} << 150.5 << 600.0 << -1;
+}
+
+void TestDetectCli::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(double, leastArea);
+    QFETCH(double, mostArea);
+    QFETCH(int, rowsAgainstDefault);
+    const size_t plain = CsvRows(RunDetect({mPhoto}).out).size();
+    const Run run = RunDetect(arguments << mPhoto);
+    QCOMPARE(run.exitCode, 0);
+    const std::vector<QStringList> rows = CsvRows(run.out);
+    QCOMPARE(rows.front().join(QLatin1Char(',')), kHeader);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const double area = rows[i][7].toDouble();
+        QVERIFY2(area >= leastArea - 0.5 && area <= mostArea + 0.5, qPrintable(rows[i][7]));
+    }
+    const int order = rows.size() < plain ? -1 : rows.size() > plain ? 1 : 0;
+    QCOMPARE(order, rowsAgainstDefault);
+    if (arguments.contains(QStringLiteral("light")))
+        QVERIFY(rows.size() < plain / 4);
+}
+
+// A photograph that cannot be read is named on standard error; the others are still detected,
+// and the exit status says not all were read.
+void TestDetectCli::unreadablePhotographs()
+{
+    const QString missing = mDir.filePath(QStringLiteral("missing.png"));
+    const QString text = mDir.filePath(QStringLiteral("notes.png"));
+    {
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture\n");
+    }
+    const Run run = RunDetect({missing, mPhoto, text});
+    QCOMPARE(run.exitCode, 1);
+    const QStringList errors = QString::fromUtf8(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), 2);
+    QVERIFY(errors[0].startsWith(QStringLiteral("tarnwick-detect: ") + missing + QStringLiteral(": ")));
+    QCOMPARE(errors[1],
+             QStringLiteral("tarnwick-detect: ") + text + QStringLiteral(": invalid picture file"));
+    const std::vector<QStringList> rows = CsvRows(run.out);
+    QCOMPARE(rows.size(), CsvRows(RunDetect({mPhoto}).out).size());
+    for (size_t i = 1; i < rows.size(); ++i)
+        QCOMPARE(rows[i][0], mPhoto);
+
+    // A picture without grains is read: no rows, a note, and success.
+    const QString plain = mDir.filePath(QStringLiteral("plain.png"));
+    QImage grey(50, 40, QImage::Format_Grayscale8);
+    grey.fill(90);
+    QVERIFY(grey.save(plain));
+    const Run empty = RunDetect({plain});
+    QCOMPARE(empty.exitCode, 0);
+    QCOMPARE(CsvRows(empty.out).size(), size_t(1));
+    QVERIFY(empty.err.startsWith("tarnwick-detect: " + plain.toUtf8() + ": "));
+}
+
+enum class Output { Full, Closed };
+Q_DECLARE_METATYPE(Output)
+
+void TestDetectCli::lostOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Output>("output");
+    QTest::addColumn<QString>("message");
+    const QString noSpace = QStringLiteral("the output could not be written: No space left on device");
+    QTest::newRow("rows to /dev/full") << QStringList{"PHOTO"} << Output::Full << noSpace;
+    QTest::newRow("help to /dev/full") << QStringList{"--help"} << Output::Full << noSpace;
+    QTest::newRow("standard output closed")
+        << QStringList{"PHOTO"} << Output::Closed
+        << QStringLiteral("standard output is closed: nothing can be written");
+}
+
+void TestDetectCli::lostOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Output, output);
+    QFETCH(QString, message);
+    arguments.replaceInStrings(QStringLiteral("PHOTO"), mPhoto);
+    const Run run = RunDetect(arguments, [&](QProcess &process) {
+        if (output == Output::Full)
+            process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        else
+            process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    });
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("tarnwick-detect: ") + message + QLatin1Char('\n'));
+}
+
+void TestDetectCli::badUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no photograph") << QStringList{} << "no photograph given";
+    QTest::newRow("unknown option") << QStringList{"--colour", "PHOTO"} << "Unknown option 'colour'.";
+    QTest::newRow("polarity unknown")
+        << QStringList{"--grains", "grey", "PHOTO"} << "--grains takes dark, light or auto";
+    QTest::newRow("polarity missing")
+        << QStringList{"PHOTO", "--grains"} << "Missing value after '--grains'.";
+    QTest::newRow("smallest area zero")
+        << QStringList{"--min-area", "0", "PHOTO"} << "--min-area takes pixels from 1 to 1e+12";
+    QTest::newRow("smallest area not a number")
+        << QStringList{"--min-area", "ten", "PHOTO"} << "--min-area takes pixels from 1 to 1e+12";
+    QTest::newRow("smallest area infinite")
+        << QStringList{"--min-area", "inf", "PHOTO"} << "--min-area takes pixels from 1 to 1e+12";
+    QTest::newRow("largest area negative") << QStringList{"--max-area", "-1", "PHOTO"}
+                                           << "--max-area takes pixels from 1 to 1e+12, or 0 for no limit";
+    QTest::newRow("largest area half a pixel")
+        << QStringList{"--max-area", "0.5", "PHOTO"}
+        << "--max-area takes pixels from 1 to 1e+12, or 0 for no limit";
+    QTest::newRow("largest area too large") << QStringList{"--max-area", "2e12", "PHOTO"}
+                                            << "--max-area takes pixels from 1 to 1e+12, or 0 for no limit";
+    QTest::newRow("largest below smallest")
+        << QStringList{"--min-area", "50", "--max-area", "49", "PHOTO"} << "--max-area is below --min-area";
+}
+
+void TestDetectCli::badUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    arguments.replaceInStrings(QStringLiteral("PHOTO"), mPhoto);
+    const Run run = RunDetect(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    const QStringList lines = QString::fromUtf8(run.err).split(QLatin1Char('\n'));
+    QCOMPARE(lines.front(), QStringLiteral("tarnwick-detect: ") + message);
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("Usage: tarnwick-detect")));
+}
+
+void TestDetectCli::help()
+{
+    const Run run = RunDetect({QStringLiteral("--help")});
+    QCOMPARE(run.exitCode, 0);
+    const QString text = QString::fromUtf8(run.out);
+    for (const QString &part : {QStringLiteral("--grains"), QStringLiteral("--min-area"),
+                                QStringLiteral("--max-area"), QStringLiteral("--no-split"), kHeader})
+        QVERIFY2(text.contains(part), qPrintable(part));
+}
+
+QTEST_GUILESS_MAIN(TestDetectCli)
+#include "tst_detectcli.moc"
