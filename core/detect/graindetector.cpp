@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <queue>
 #include <thread>
 #include <limits>
 
@@ -134,37 +135,6 @@ std::optional<DetectedGrain> MeasureRegion(const cv::Mat &mask, cv::Point offset
     return grain;
 }
 
-// The cores of a region's distance map: its peaks that rise at least `clearance` pixels above
-// the saddle joining them to a neighbour (a neck between two grains), each as the part of the
-// map above that saddle. A ridge of a ragged rim rises less; one grain has one core.
-void Cores(const cv::Mat &distance, const cv::Mat &part, float level, float clearance,
-           std::vector<cv::Mat> &cores)
-{
-    constexpr float kStep = 0.5f;
-    double top = 0;
-    cv::minMaxLoc(distance, nullptr, &top, nullptr, nullptr, part);
-    for (float next = level + kStep; next + clearance <= float(top); next += kStep) {
-        cv::Mat labels;
-        const int count = cv::connectedComponents(part & (distance > next), labels, 8, CV_32S);
-        if (count < 3)
-            continue;
-        std::vector<cv::Mat> standing;
-        for (int c = 1; c < count; ++c) {
-            cv::Mat piece = labels == c;
-            double peak = 0;
-            cv::minMaxLoc(distance, nullptr, &peak, nullptr, nullptr, piece);
-            if (float(peak) - next >= clearance)
-                standing.push_back(std::move(piece));
-        }
-        if (standing.size() < 2)
-            continue;
-        for (const cv::Mat &piece : standing)
-            Cores(distance, piece, next, clearance, cores);
-        return;
-    }
-    cores.push_back(part);
-}
-
 // The region cut by the line through its deepest pair of notches (convexity defects): grains
 // pressed side by side along a wide contact leave no neck in the distance map, but a notch on
 // each side of the contact. At least two notches deeper than a seventh of the region's
@@ -240,29 +210,83 @@ std::vector<cv::Mat> CutAtNotches(const cv::Mat &region, const std::vector<cv::P
     return pieces;
 }
 
-// The pieces of a region by a watershed seeded by its distance map's cores; nothing when it has
-// one core.
-std::vector<cv::Mat> SplitAtNecks(const cv::Mat &region, const GrainDetectionOptions &options)
+// The pieces of a region split at its necks: the peaks of its distance map that rise at least
+// `clearance` pixels above the saddle joining them to a higher peak (a neck between two
+// grains; a ridge of a ragged rim rises less) seed a watershed of the map, flooded from the
+// peaks down, so the pieces part along the necks. Nothing when the region has one such peak.
+std::vector<cv::Mat> SplitAtNecks(const cv::Mat &region, double clearance)
 {
     cv::Mat distance;
     cv::distanceTransform(region, distance, cv::DIST_L2, cv::DIST_MASK_5);
-    std::vector<cv::Mat> cores;
-    Cores(distance, region, 0, float(options.coreClearance), cores);
-    if (cores.size() < 2)
+    const int width = region.cols;
+    const float *depths = distance.ptr<float>(); // a new map: continuous
+    const auto depth = [&](int p) { return depths[p]; };
+    std::vector<std::pair<float, int>> order;
+    for (int y = 0; y < region.rows; ++y) {
+        const uchar *row = region.ptr<uchar>(y);
+        for (int x = 0; x < width; ++x)
+            if (row[x])
+                order.emplace_back(-depth(y * width + x), y * width + x);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<int> pixels(order.size());
+    std::transform(order.begin(), order.end(), pixels.begin(), [](const auto &e) { return e.second; });
+
+    // The peaks' merge tree: pixels join from the highest down; where two parts meet, the one
+    // with the lower peak ends there, and is a grain of its own when it rose high enough.
+    std::vector<int> parent(region.total(), -1), peak(region.total(), -1);
+    const auto root = [&](int p) {
+        while (parent[size_t(p)] != p)
+            p = parent[size_t(p)] = parent[size_t(parent[size_t(p)])];
+        return p;
+    };
+    std::vector<int> seeds;
+    const int steps[8] = {-width - 1, -width, -width + 1, -1, 1, width - 1, width, width + 1};
+    for (const int p : pixels) {
+        parent[size_t(p)] = p;
+        peak[size_t(p)] = p;
+        for (const int step : steps) {
+            const int q = p + step; // the margin keeps neighbours inside the picture
+            if (parent[size_t(q)] < 0)
+                continue;
+            int a = root(p), b = root(q);
+            if (a == b)
+                continue;
+            if (depth(peak[size_t(a)]) < depth(peak[size_t(b)]))
+                std::swap(a, b);
+            if (depth(peak[size_t(b)]) - depth(p) >= clearance)
+                seeds.push_back(peak[size_t(b)]);
+            parent[size_t(b)] = a;
+        }
+    }
+    if (seeds.empty())
         return {};
-    // Cores are 2.., the background 1, the rest of the region 0 (to be flooded). The picture
-    // flooded is the region itself: flat inside, so the cores grow through it by distance
-    // before the background can enter it.
-    cv::Mat markers = cv::Mat::zeros(region.size(), CV_32S);
-    markers.setTo(cv::Scalar(1), region == 0);
-    for (size_t c = 0; c < cores.size(); ++c)
-        markers.setTo(cv::Scalar(int(c) + 2), cores[c]);
-    cv::Mat colour;
-    cv::cvtColor(region, colour, cv::COLOR_GRAY2BGR);
-    cv::watershed(colour, markers);
-    std::vector<cv::Mat> pieces;
-    for (int label = 2; label < int(cores.size()) + 2; ++label)
-        pieces.push_back(markers == label);
+    seeds.push_back(peak[size_t(root(pixels.front()))]);
+
+    // The flood: from the seeds, always on from the deepest pixel reached.
+    std::vector<int> label(region.total(), 0);
+    using Entry = std::pair<float, int>;
+    std::priority_queue<Entry> queue;
+    for (size_t s = 0; s < seeds.size(); ++s) {
+        label[size_t(seeds[s])] = int(s) + 1;
+        queue.emplace(depth(seeds[s]), seeds[s]);
+    }
+    while (!queue.empty()) {
+        const int p = queue.top().second;
+        queue.pop();
+        for (const int step : steps) {
+            const int q = p + step;
+            if (parent[size_t(q)] < 0 || label[size_t(q)] != 0)
+                continue;
+            label[size_t(q)] = label[size_t(p)];
+            queue.emplace(depth(q), q);
+        }
+    }
+    std::vector<cv::Mat> pieces(seeds.size());
+    for (cv::Mat &piece : pieces)
+        piece = cv::Mat::zeros(region.size(), CV_8U);
+    for (const int p : pixels)
+        pieces[size_t(label[size_t(p)] - 1)].data[p] = 255;
     return pieces;
 }
 
@@ -279,7 +303,7 @@ void MeasureOrSplit(const cv::Mat &region, const std::vector<cv::Point> &rim, cv
         cv::convexHull(rim, hull);
         const double hullArea = cv::contourArea(hull);
         if (hullArea > 0 && area / hullArea < options.splitSolidity) {
-            std::vector<cv::Mat> pieces = SplitAtNecks(region, options);
+            std::vector<cv::Mat> pieces = SplitAtNecks(region, options.coreClearance);
             if (pieces.empty())
                 pieces = CutAtNotches(region, rim, area);
             if (!pieces.empty()) {
