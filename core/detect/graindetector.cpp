@@ -7,7 +7,6 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
-#include <queue>
 #include <thread>
 #include <limits>
 
@@ -221,16 +220,22 @@ std::vector<cv::Mat> SplitAtNecks(const cv::Mat &region, double clearance)
     const int width = region.cols;
     const float *depths = distance.ptr<float>(); // a new map: continuous
     const auto depth = [&](int p) { return depths[p]; };
-    std::vector<std::pair<float, int>> order;
-    for (int y = 0; y < region.rows; ++y) {
-        const uchar *row = region.ptr<uchar>(y);
-        for (int x = 0; x < width; ++x)
-            if (row[x])
-                order.emplace_back(-depth(y * width + x), y * width + x);
-    }
-    std::sort(order.begin(), order.end());
-    std::vector<int> pixels(order.size());
-    std::transform(order.begin(), order.end(), pixels.begin(), [](const auto &e) { return e.second; });
+    // Depths to an eighth of a pixel, far finer than the clearance: the pixels sorted by a count
+    // of each level, the flood run by a queue of levels.
+    double top = 0;
+    cv::minMaxLoc(distance, nullptr, &top);
+    const int levels = int(top * 8) + 1;
+    const auto level = [&](int p) { return std::min(levels - 1, int(depths[p] * 8)); };
+    std::vector<int> starts(size_t(levels) + 1, 0);
+    for (size_t p = 0; p < region.total(); ++p)
+        if (region.data[p])
+            ++starts[size_t(levels - level(int(p)))];
+    for (size_t l = 1; l < starts.size(); ++l)
+        starts[l] += starts[l - 1];
+    std::vector<int> pixels(size_t(starts.back()));
+    for (size_t p = 0; p < region.total(); ++p)
+        if (region.data[p])
+            pixels[size_t(starts[size_t(levels - 1 - level(int(p)))]++)] = int(p);
 
     // The peaks' merge tree: pixels join from the highest down; where two parts meet, the one
     // with the lower peak ends there, and is a grain of its own when it rose high enough.
@@ -265,21 +270,26 @@ std::vector<cv::Mat> SplitAtNecks(const cv::Mat &region, double clearance)
 
     // The flood: from the seeds, always on from the deepest pixel reached.
     std::vector<int> label(region.total(), 0);
-    using Entry = std::pair<float, int>;
-    std::priority_queue<Entry> queue;
+    std::vector<std::vector<int>> queue(static_cast<size_t>(levels));
     for (size_t s = 0; s < seeds.size(); ++s) {
         label[size_t(seeds[s])] = int(s) + 1;
-        queue.emplace(depth(seeds[s]), seeds[s]);
+        queue[size_t(level(seeds[s]))].push_back(seeds[s]);
     }
-    while (!queue.empty()) {
-        const int p = queue.top().second;
-        queue.pop();
+    // A pixel reached that lies higher than the level being flooded (a lesser peak) is flooded
+    // at that level.
+    for (int current = levels - 1; current >= 0;) {
+        if (queue[size_t(current)].empty()) {
+            --current;
+            continue;
+        }
+        const int p = queue[size_t(current)].back();
+        queue[size_t(current)].pop_back();
         for (const int step : steps) {
             const int q = p + step;
             if (parent[size_t(q)] < 0 || label[size_t(q)] != 0)
                 continue;
             label[size_t(q)] = label[size_t(p)];
-            queue.emplace(depth(q), q);
+            queue[size_t(std::min(level(q), current))].push_back(q);
         }
     }
     std::vector<cv::Mat> pieces(seeds.size());
