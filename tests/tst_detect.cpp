@@ -27,6 +27,7 @@ private Q_SLOTS:
     void validation_data();
     void validation();
     void splitNeededForTouchingGrains();
+    void localThresholdForUnevenLight();
     void sixteenBitAtFullDepth();
     void hostilePictures_data();
     void hostilePictures();
@@ -228,6 +229,31 @@ void TestDetect::splitNeededForTouchingGrains()
     qInfo("recall without the split %.3f, with it %.3f", merged.recall, split.recall);
     QVERIFY(merged.recall < 0.9);
     QVERIFY(split.recall >= 0.97);
+}
+
+// Light falling off across the picture by more than the grains' contrast: one level for the
+// whole picture loses the grains on one side, the local threshold finds them all.
+void TestDetect::localThresholdForUnevenLight()
+{
+    SyntheticPhotoOptions options;
+    options.light = 70;
+    options.contrast = 60;
+    options.toneSpread = 5;
+    options.seed = 13;
+    const SyntheticPhoto photo = MakeSyntheticPhoto(options);
+    GrainDetectionOptions detection;
+    const Scores global = Score(photo, DetectGrains(photo.image, detection));
+    detection.threshold = GrainThreshold::Local;
+    const Scores local = Score(photo, DetectGrains(photo.image, detection));
+    qInfo("recall with one level %.3f, with the local threshold %.3f", global.recall, local.recall);
+    qInfo("local: precision %.3f centre/b %.4f ln(a/b) %.4f angle %.2f deg", local.precision, local.centre,
+          local.shape, local.angle);
+    QVERIFY(global.recall < 0.9);
+    QVERIFY(local.recall >= 0.97 && local.precision >= 0.97);
+    // The window's mean takes in neighbouring grains, which moves the rims a little.
+    QVERIFY(local.centre <= 0.05);
+    QVERIFY(local.shape <= 0.05);
+    QVERIFY(local.angle <= 1.5);
 }
 
 // Grains less than one 8-bit grey level from the matrix: found in the 16-bit picture, read back

@@ -87,8 +87,14 @@ template <typename T> std::vector<double> Histogram(const cv::Mat &grey, int bin
 double BorderShareAbove(const cv::Mat &grey, double level)
 {
     const auto above = [&](int y, int x) {
-        return (grey.depth() == CV_16U ? double(grey.at<uint16_t>(y, x)) : double(grey.at<uint8_t>(y, x))) >
-               level;
+        switch (grey.depth()) {
+        case CV_16U:
+            return double(grey.at<uint16_t>(y, x)) > level;
+        case CV_32F:
+            return double(grey.at<float>(y, x)) > level;
+        default:
+            return double(grey.at<uint8_t>(y, x)) > level;
+        }
     };
     long count = 0, total = 0;
     for (int x = 0; x < grey.cols; ++x) {
@@ -412,39 +418,53 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
         return result;
     }
 
-    const GreyClasses classes =
-        OtsuClasses(deep ? Histogram<uint16_t>(smooth, 65536) : Histogram<uint8_t>(smooth, 256));
+    // The values the level splits: the grey itself, or for the local threshold each pixel's
+    // difference from the mean of its window (grey units, on a scale of 4096 steps across its
+    // range).
+    const bool local = options.threshold == GrainThreshold::Local;
+    cv::Mat values = smooth;
+    double lowest = 0, step = 1;
+    std::vector<double> histogram;
+    if (local) {
+        cv::Mat mean;
+        smooth.convertTo(values, CV_32F);
+        const int window = std::clamp(options.localWindow, kMinLocalWindow, kMaxLocalWindow) | 1;
+        cv::blur(values, mean, cv::Size(window, window), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::subtract(values, mean, values);
+        double highest = 0;
+        cv::minMaxLoc(values, &lowest, &highest);
+        constexpr int kBins = 4096;
+        step = highest > lowest ? (highest - lowest) / (kBins - 1) : 1;
+        histogram.assign(highest > lowest ? kBins : 1, 0);
+        for (int y = 0; y < values.rows; ++y) {
+            const float *row = values.ptr<float>(y);
+            for (int x = 0; x < values.cols; ++x)
+                ++histogram[size_t((row[x] - lowest) / step)];
+        }
+    } else {
+        histogram = deep ? Histogram<uint16_t>(smooth, 65536) : Histogram<uint8_t>(smooth, 256);
+    }
+    const GreyClasses classes = OtsuClasses(histogram);
     if (!classes.twoLevels) {
         result.note = QStringLiteral("the picture has one grey level: no grains to find");
         return result;
     }
-    const double separation = classes.highMean - classes.lowMean;
+    // A level between two histogram steps, so that no value lies on it.
+    const double level = lowest + (classes.level + 0.5) * step;
+    result.level = local ? level : classes.level;
     // Unimodal grey (noise, texture alone) splits into classes about 2.7 of their own spread
     // apart; grains on a matrix stand well clear of that.
-    if (separation < 4 * classes.withinSd) {
+    if (classes.highMean - classes.lowMean < 4 * classes.withinSd) {
         result.note = QStringLiteral("no distinct grains: the grey levels form one class");
-        result.level = classes.level;
         return result;
     }
-    result.level = classes.level;
     result.polarity = options.polarity;
     if (result.polarity == GrainPolarity::Auto)
-        result.polarity =
-            BorderShareAbove(smooth, classes.level) >= 0.5 ? GrainPolarity::Dark : GrainPolarity::Light;
+        result.polarity = BorderShareAbove(values, level) >= 0.5 ? GrainPolarity::Dark : GrainPolarity::Light;
     const bool dark = result.polarity == GrainPolarity::Dark;
 
     cv::Mat mask;
-    if (options.threshold == GrainThreshold::Global) {
-        cv::compare(smooth, cv::Scalar(classes.level), mask, dark ? cv::CMP_LE : cv::CMP_GT);
-    } else {
-        cv::Mat values, mean;
-        smooth.convertTo(values, CV_32F);
-        int window = std::clamp(options.localWindow, kMinLocalWindow, kMaxLocalWindow) | 1;
-        cv::blur(values, mean, cv::Size(window, window), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        cv::subtract(values, mean, values);
-        const double offset = options.localOffset * separation;
-        cv::compare(values, cv::Scalar(dark ? -offset : offset), mask, dark ? cv::CMP_LT : cv::CMP_GT);
-    }
+    cv::compare(values, cv::Scalar(level), mask, dark ? cv::CMP_LT : cv::CMP_GT);
     // Specks and hairlines off, and the narrowest necks between grains opened.
     cv::morphologyEx(mask, mask, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
     report(3, kStages);

@@ -34,11 +34,9 @@ struct GrainDetectionOptions {
     GrainPolarity polarity = GrainPolarity::Auto;
     GrainThreshold threshold = GrainThreshold::Global;
     double smoothing = 1; // Gaussian sigma in pixels; 0 for none
-    // The local threshold: the side of a square window (odd, pixels), and how far past the
-    // window's mean a pixel must lie, as a fraction of the distance between the grey levels of
-    // grains and matrix (the global threshold's two classes).
+    // The local threshold: the side of a square window (odd, pixels); Otsu's level is then taken
+    // of each pixel's difference from its window's mean.
     int localWindow = 51;
-    double localOffset = 0.2;
     // Regions smaller than this (pixels) are specks; regions larger than maxArea are left out
     // (0: no upper limit). Holes inside a grain are always filled.
     double minArea = 12;
@@ -77,7 +75,8 @@ struct DetectedGrain {
 struct GrainDetection {
     std::vector<DetectedGrain> grains;            // top to bottom, then left to right by centroid
     GrainPolarity polarity = GrainPolarity::Dark; // the polarity used (never Auto)
-    // The global level in the picture's grey units (0..255 or 0..65535) after smoothing.
+    // The level used, in the picture's grey units (0..255 or 0..65535) after smoothing; for the
+    // local threshold, a difference from the window's mean.
     double level = 0;
     // Empty, or why no grains could be found (a null picture, one grey level, no distinct
     // classes of grey): the caller shows it as a message rather than as an empty list.
