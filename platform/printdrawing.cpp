@@ -1,11 +1,9 @@
 #include "platform/printdrawing.h"
 
-#include "platform/dialogs.h"
+#include "platform/printing.h"
 
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include <algorithm>
 
@@ -34,27 +32,8 @@ QString PrintOn(QPrinter &printer, QSizeF size, const std::function<void(QPainte
 QString PrintDrawing(QWidget *parent, const QString &documentName, QSizeF size,
                      const std::function<void(QPainter &)> &paint)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(documentName);
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        // Nothing to print on: a PDF is the nearest thing, if the user wants one.
-        QString name = documentName + QStringLiteral(".pdf");
-        const auto choice = RunSaveDialogWithFilters(parent, name, kOverwritePrompt,
-                                                     {QStringLiteral("PDF document (*.pdf)")});
-        if (!choice)
-            return QStringLiteral("No printer is installed: nothing was printed.");
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(choice->path);
-        const QString failure = PrintOn(printer, size, paint);
-        return failure.isEmpty() ? QStringLiteral("No printer is installed: saved as %1.").arg(choice->path)
-                                 : failure;
-    }
-    if (script::Enabled())
-        return QStringLiteral("Printing was cancelled."); // tests never print for real
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return QStringLiteral("Printing was cancelled.");
-    return PrintOn(printer, size, paint);
+    return RunPrintJob(parent, documentName,
+                       [size, &paint](QPrinter &printer) { return PrintOn(printer, size, paint); });
 }
 
 } // namespace fry::platform

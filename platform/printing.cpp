@@ -42,14 +42,15 @@ QString PrintOn(QPrinter &printer, const QImage &image)
 
 } // namespace
 
-QString PrintImage(QWidget *parent, const QImage &image, const QString &documentName)
+QString RunPrintJob(QWidget *parent, const QString &documentName,
+                    const std::function<QString(QPrinter &)> &printOn)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
     if (!PrintFile().isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(PrintFile());
-        return PrintOn(printer, image);
+        return printOn(printer);
     }
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // Nothing to print on: a PDF is the nearest thing, if the user wants one.
@@ -60,7 +61,7 @@ QString PrintImage(QWidget *parent, const QImage &image, const QString &document
             return QStringLiteral("No printer is installed: nothing was printed.");
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(choice->path);
-        const QString failure = PrintOn(printer, image);
+        const QString failure = printOn(printer);
         return failure.isEmpty() ? QStringLiteral("No printer is installed: saved as %1.").arg(choice->path)
                                  : failure;
     }
@@ -69,7 +70,12 @@ QString PrintImage(QWidget *parent, const QImage &image, const QString &document
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return QStringLiteral("Printing was cancelled.");
-    return PrintOn(printer, image);
+    return printOn(printer);
+}
+
+QString PrintImage(QWidget *parent, const QImage &image, const QString &documentName)
+{
+    return RunPrintJob(parent, documentName, [&image](QPrinter &printer) { return PrintOn(printer, image); });
 }
 
 } // namespace fry::platform

@@ -2,6 +2,7 @@
 #include "core/detect/syntheticphoto.h"
 #include "core/formats/picturefile.h"
 #include "csvrows.h"
+#include "runprogram.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,6 +17,7 @@
 
 using fry::test::CsvRows;
 using namespace fry;
+using namespace fry::test;
 
 // tarnwick-detect as a script runs it: its rows against the detector and the truth, its
 // options, unreadable photographs, lost output, exit codes and usage.
@@ -44,28 +46,9 @@ namespace {
 
 const QString kHeader = QStringLiteral("photo,grain,x,y,a,b,angle_deg,area,edge");
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 Run RunDetect(const QStringList &arguments, const std::function<void(QProcess &)> &setup = {})
 {
-    QProcess process;
-    if (setup)
-        setup(process);
-    process.start(QStringLiteral(TARNWICK_DETECT), arguments);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return RunProgram(QStringLiteral(TARNWICK_DETECT), arguments, setup);
 }
 
 } // namespace

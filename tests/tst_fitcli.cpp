@@ -3,6 +3,7 @@
 #include "core/strain/objectivefit.h"
 #include "core/strain/synthetic.h"
 #include "csvrows.h"
+#include "runprogram.h"
 #include "poissondisc.h"
 
 #include <QBuffer>
@@ -52,37 +53,13 @@ private:
     QTemporaryDir mDir;
 };
 
+using fry::test::Run;
+using fry::test::RunProgram;
+
 namespace {
 
 const QString kHeader = QStringLiteral("file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,"
                                        "ref_deg,to_ref_deg,resamples,seconds,error,note");
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs a program to its end; `setup` may redirect its output or change the child before it
-// starts. A program that hangs or crashes gives exit code -1.
-Run RunProgram(const QString &program, const QStringList &arguments,
-               const std::function<void(QProcess &)> &setup = {})
-{
-    QProcess process;
-    if (setup)
-        setup(process);
-    process.start(program, arguments);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 Run RunFit(const QStringList &arguments, const std::function<void(QProcess &)> &setup = {})
 {
