@@ -21,8 +21,11 @@ using namespace fry;
 constexpr double kMaxAreaLimit = 1e12;
 constexpr int kExitRead = 0;
 constexpr int kExitUnreadable = 1;
-constexpr int kExitUsage = 2;
 const QString kProgram = QStringLiteral("tarnwick-detect");
+
+const char *const kUsage =
+    "Usage: tarnwick-detect [--grains dark|light|auto] [--min-area PX] [--max-area PX]\n"
+    "                       [--no-split] PHOTO...";
 
 const char *const kDescription =
     "Finds the grains of each photograph (objects darker or lighter than the matrix around them:\n"
@@ -45,17 +48,6 @@ struct Settings {
     GrainDetectionOptions detection;
     QStringList photos;
 };
-
-int UsageError(const QString &message)
-{
-    std::fprintf(stderr,
-                 "tarnwick-detect: %s\n"
-                 "Usage: tarnwick-detect [--grains dark|light|auto] [--min-area PX] [--max-area PX]\n"
-                 "                       [--no-split] PHOTO...\n"
-                 "Try 'tarnwick-detect --help' for more information.\n",
-                 qPrintable(message));
-    return kExitUsage;
-}
 
 std::optional<int> ParseArguments(const QCoreApplication &app, Settings &settings)
 {
@@ -86,10 +78,8 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     parser.addPositionalArgument(QStringLiteral("PHOTO"),
                                  QStringLiteral("Photographs (PNG, JPEG, TIFF, ...)."),
                                  QStringLiteral("PHOTO..."));
-    if (!parser.parse(app.arguments()))
-        return UsageError(parser.errorText());
-    if (parser.isSet(help))
-        return app::WriteOutput(kProgram, parser.helpText().toUtf8()) ? kExitRead : app::kExitOutputLost;
+    if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitRead))
+        return end;
 
     settings.detection = defaults;
     if (parser.isSet(grains)) {
@@ -101,28 +91,30 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
         else if (value == QLatin1String("auto"))
             settings.detection.polarity = GrainPolarity::Auto;
         else
-            return UsageError(QStringLiteral("--grains takes dark, light or auto"));
+            return app::UsageError(kProgram, kUsage, QStringLiteral("--grains takes dark, light or auto"));
     }
     bool ok = true;
     if (parser.isSet(minArea)) {
         settings.detection.minArea = parser.value(minArea).toDouble(&ok);
         if (!ok || !(settings.detection.minArea >= 1 && settings.detection.minArea <= kMaxAreaLimit))
-            return UsageError(
+            return app::UsageError(
+                kProgram, kUsage,
                 QStringLiteral("--min-area takes pixels from 1 to %1").arg(kMaxAreaLimit, 0, 'g', 12));
     }
     if (parser.isSet(maxArea)) {
         settings.detection.maxArea = parser.value(maxArea).toDouble(&ok);
         if (!ok || !(settings.detection.maxArea == 0 ||
                      (settings.detection.maxArea >= 1 && settings.detection.maxArea <= kMaxAreaLimit)))
-            return UsageError(QStringLiteral("--max-area takes pixels from 1 to %1, or 0 for no limit")
-                                  .arg(kMaxAreaLimit, 0, 'g', 12));
+            return app::UsageError(kProgram, kUsage,
+                                   QStringLiteral("--max-area takes pixels from 1 to %1, or 0 for no limit")
+                                       .arg(kMaxAreaLimit, 0, 'g', 12));
         if (settings.detection.maxArea > 0 && settings.detection.maxArea < settings.detection.minArea)
-            return UsageError(QStringLiteral("--max-area is below --min-area"));
+            return app::UsageError(kProgram, kUsage, QStringLiteral("--max-area is below --min-area"));
     }
     settings.detection.split = !parser.isSet(noSplit);
     settings.photos = parser.positionalArguments();
     if (settings.photos.isEmpty())
-        return UsageError(QStringLiteral("no photograph given"));
+        return app::UsageError(kProgram, kUsage, QStringLiteral("no photograph given"));
     return std::nullopt;
 }
 

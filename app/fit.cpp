@@ -25,7 +25,8 @@ constexpr double kSectorTolerance = 0.001;
 
 constexpr int kExitFitted = 0;
 constexpr int kExitRowError = 1;
-constexpr int kExitUsage = 2;
+
+const QString kProgram = QStringLiteral("tarnwick-fit");
 
 const char *const kUsage = "Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] FILE...";
 
@@ -111,17 +112,6 @@ ResultsReport FitFile(const QString &path, const ObjectiveFitOptions &options, b
     return row;
 }
 
-// Writes the reason and the usage to standard error; returns the exit status for bad usage.
-int UsageError(const QString &message)
-{
-    std::fprintf(stderr,
-                 "tarnwick-fit: %s\n"
-                 "%s\n"
-                 "Try 'tarnwick-fit --help' for more information.\n",
-                 qPrintable(message), kUsage);
-    return kExitUsage;
-}
-
 // The allowed sector widths nearest to `degrees`, for the message that refuses it.
 QString NearestSectorWidths(double degrees)
 {
@@ -169,52 +159,46 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     parser.addOptions({resamples, seed, sector});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Tarnwick data files."),
                                  QStringLiteral("FILE..."));
-    if (!parser.parse(app.arguments()))
-        return UsageError(parser.errorText());
-    // --help-all, which Qt's parser lists beside --help, shows the same: these programs take no
-    // options of Qt's own.
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
-        return app::WriteOutput(QStringLiteral("tarnwick-fit"), parser.helpText().toUtf8())
-                   ? kExitFitted
-                   : app::kExitOutputLost;
-    // An option given twice has no one value to honour.
-    for (const QCommandLineOption &option : {resamples, seed, sector})
-        if (parser.values(option).size() > 1)
-            return UsageError(
-                QStringLiteral("--%1 is given more than once").arg(option.names().constFirst()));
+    if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitFitted))
+        return end;
 
     settings.fit = defaults;
     bool ok = true;
     if (parser.isSet(resamples)) {
         settings.fit.resamples = parser.value(resamples).toInt(&ok);
         if (!ok || settings.fit.resamples < 0 || settings.fit.resamples > kMaxResamples)
-            return UsageError(
+            return app::UsageError(
+                kProgram, kUsage,
                 QStringLiteral("--resamples takes a whole number from 0 to %1").arg(kMaxResamples));
     }
     if (parser.isSet(seed)) {
         settings.fit.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
-            return UsageError(QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
+            return app::UsageError(
+                kProgram, kUsage,
+                QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
     }
     if (parser.isSet(sector)) {
         const QString text = parser.value(sector);
         const double degrees = text.toDouble(&ok);
         if (!ok)
-            return UsageError(
+            return app::UsageError(
+                kProgram, kUsage,
                 QStringLiteral("--sector takes a width in degrees, not \"%1\"").arg(text.left(40)));
         // The sectors split a half turn evenly: other widths would be rounded, so they are refused.
         const double used = SectorWidthUsed(degrees);
         if (!(std::fabs(used - degrees) <= kSectorTolerance))
-            return UsageError(QStringLiteral("--sector takes 180/k degrees for a whole k from %1 to %2 "
-                                             "(60 down to 2); %3 is not one of them%4")
-                                  .arg(kMinHalfSectors)
-                                  .arg(kMaxHalfSectors)
-                                  .arg(text.left(40), NearestSectorWidths(degrees)));
+            return app::UsageError(kProgram, kUsage,
+                                   QStringLiteral("--sector takes 180/k degrees for a whole k from %1 to %2 "
+                                                  "(60 down to 2); %3 is not one of them%4")
+                                       .arg(kMinHalfSectors)
+                                       .arg(kMaxHalfSectors)
+                                       .arg(text.left(40), NearestSectorWidths(degrees)));
         settings.fit.sectorDegrees = used;
     }
     settings.files = parser.positionalArguments();
     if (settings.files.isEmpty())
-        return UsageError(QStringLiteral("no data file given"));
+        return app::UsageError(kProgram, kUsage, QStringLiteral("no data file given"));
     return std::nullopt;
 }
 
@@ -223,10 +207,10 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
 int main(int argc, char *argv[])
 {
     // Before anything opens a file: a closed standard output would hand its number to that file.
-    if (!app::StandardStreamsOpen(QStringLiteral("tarnwick-fit")))
+    if (!app::StandardStreamsOpen(kProgram))
         return app::kExitOutputLost;
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tarnwick-fit"));
+    QCoreApplication::setApplicationName(kProgram);
     QCoreApplication::setApplicationVersion(fry::ProgramVersion());
     Settings settings;
     if (const std::optional<int> status = ParseArguments(app, settings))
@@ -234,7 +218,7 @@ int main(int argc, char *argv[])
 
     // Each row is written and flushed as it comes, so that a long run shows its progress; once
     // a write fails the results are incomplete and the run stops.
-    const QString program = QStringLiteral("tarnwick-fit");
+    const QString program = kProgram;
     if (!app::WriteOutput(program, fry::ResultsCsvHeader(fry::kBatchFitLayout)))
         return app::kExitOutputLost;
     bool allFitted = true;

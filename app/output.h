@@ -1,12 +1,15 @@
 #pragma once
 
-// Standard output of the command-line programs. Every write and the final close are checked:
-// a program whose output is lost (a full disk, a closed or broken output) says so on standard
-// error and ends with kExitOutputLost, never with success.
+// What the command-line programs share: the command line's checks, and standard output. Every
+// write and the final close are checked: a program whose output is lost (a full disk, a closed
+// or broken output) says so on standard error and ends with kExitOutputLost, never with success.
 
 #include <QByteArray>
+#include <QCommandLineParser>
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +22,7 @@
 
 namespace app {
 
+inline constexpr int kExitUsage = 2;
 inline constexpr int kExitOutputLost = 3;
 
 inline void ReportOutputLost(const QString &program, int error)
@@ -70,6 +74,33 @@ inline bool CloseOutput(const QString &program)
         return true;
     ReportOutputLost(program, errno);
     return false;
+}
+
+// Writes the reason and the usage to standard error; returns the exit status for bad usage.
+inline int UsageError(const QString &program, const char *usage, const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n%s\nTry '%s --help' for more information.\n", qPrintable(program),
+                 qPrintable(message), usage, qPrintable(program));
+    return kExitUsage;
+}
+
+// Parses the command line. Returns the exit status when the program ends here: bad usage (an
+// unknown option, or one given twice, which has no one value to honour), or the help written
+// (--help and --help-all alike: these programs take no options of Qt's own); nothing when the
+// program goes on.
+inline std::optional<int> ParseCommandLine(QCommandLineParser &parser, const QStringList &arguments,
+                                           const QString &program, const char *usage,
+                                           const QCommandLineOption &help, int helpExit)
+{
+    if (!parser.parse(arguments))
+        return UsageError(program, usage, parser.errorText());
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
+        return WriteOutput(program, parser.helpText().toUtf8()) ? helpExit : kExitOutputLost;
+    const QStringList given = parser.optionNames();
+    for (const QString &name : given)
+        if (given.count(name) > 1)
+            return UsageError(program, usage, QStringLiteral("--%1 is given more than once").arg(name));
+    return std::nullopt;
 }
 
 } // namespace app

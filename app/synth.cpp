@@ -20,26 +20,17 @@ namespace {
 
 constexpr int kExitWritten = 0;
 constexpr int kExitNotSaved = 1;
-constexpr int kExitUsage = 2;
 
 // The largest angle and shear taken: far beyond any use, and small enough that the trigonometry
 // of the written name stays exact to the digits shown.
 constexpr double kMaxAngle = 1e6;
 constexpr double kMaxShear = 1e6;
 
+const QString kProgram = QStringLiteral("tarnwick-synth");
+
 const char *const kUsage =
     "Usage: tarnwick-synth [--points n] [--ratio R] [--angle deg] [--shear gamma] [--size units] "
     "[--seed seed] OUTPUT";
-
-int UsageError(const QString &message)
-{
-    std::fprintf(stderr,
-                 "tarnwick-synth: %s\n"
-                 "%s\n"
-                 "Try 'tarnwick-synth --help' for more information.\n",
-                 qPrintable(message), kUsage);
-    return kExitUsage;
-}
 
 struct Request {
     fry::SyntheticOptions centres;
@@ -117,20 +108,10 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Request &request)
                                   QStringLiteral("seed"));
     parser.addOptions({points, ratio, angle, shear, size, seed});
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The data file to write."));
-    if (!parser.parse(app.arguments()))
-        return UsageError(parser.errorText());
-    // --help-all, which Qt's parser lists beside --help, shows the same: these programs take no
-    // options of Qt's own.
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
-        return app::WriteOutput(QStringLiteral("tarnwick-synth"), parser.helpText().toUtf8())
-                   ? kExitWritten
-                   : app::kExitOutputLost;
-    for (const QCommandLineOption &option : {points, ratio, angle, shear, size, seed})
-        if (parser.values(option).size() > 1)
-            return UsageError(
-                QStringLiteral("--%1 is given more than once").arg(option.names().constFirst()));
+    if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitWritten))
+        return end;
     if (parser.positionalArguments().size() != 1)
-        return UsageError(QStringLiteral("give one output file"));
+        return app::UsageError(kProgram, kUsage, QStringLiteral("give one output file"));
     request.output = parser.positionalArguments().constFirst();
 
     bool ok = true;
@@ -138,46 +119,55 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Request &request)
     if (parser.isSet(points)) {
         request.centres.points = parser.value(points).toInt(&ok);
         if (!ok || request.centres.points < 2 || request.centres.points > fry::kMaxPoints)
-            return UsageError(
+            return app::UsageError(
+                kProgram, kUsage,
                 QStringLiteral("--points takes a whole number from 2 to %1").arg(fry::kMaxPoints));
     }
     request.centres.width = request.centres.height = 6000;
     if (parser.isSet(size)) {
         const std::optional<double> side = FiniteNumber(parser.value(size));
         if (!side || !(*side > 0))
-            return UsageError(QStringLiteral("--size takes a positive number of units"));
+            return app::UsageError(kProgram, kUsage,
+                                   QStringLiteral("--size takes a positive number of units"));
         request.centres.width = request.centres.height = *side;
     }
     request.centres.seed = 1;
     if (parser.isSet(seed)) {
         request.centres.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
-            return UsageError(QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
+            return app::UsageError(
+                kProgram, kUsage,
+                QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
     }
     if (parser.isSet(shear)) {
         // One strain is written: a simple shear has its own ratio and axis.
         if (parser.isSet(ratio) || parser.isSet(angle))
-            return UsageError(QStringLiteral("--shear cannot be given with --ratio or --angle"));
+            return app::UsageError(kProgram, kUsage,
+                                   QStringLiteral("--shear cannot be given with --ratio or --angle"));
         const std::optional<double> gamma = FiniteNumber(parser.value(shear));
         if (!gamma || std::fabs(*gamma) > kMaxShear)
-            return UsageError(QStringLiteral("--shear takes a number from -%1 to %1").arg(kMaxShear));
+            return app::UsageError(kProgram, kUsage,
+                                   QStringLiteral("--shear takes a number from -%1 to %1").arg(kMaxShear));
         request.shear = *gamma;
     }
     if (parser.isSet(ratio)) {
         const std::optional<double> r = FiniteNumber(parser.value(ratio));
         if (!r || !(*r >= 1))
-            return UsageError(QStringLiteral("--ratio takes a number of at least 1"));
+            return app::UsageError(kProgram, kUsage, QStringLiteral("--ratio takes a number of at least 1"));
         request.ratio = *r;
     }
     if (parser.isSet(angle)) {
         const std::optional<double> a = FiniteNumber(parser.value(angle));
         if (!a || std::fabs(*a) > kMaxAngle)
-            return UsageError(QStringLiteral("--angle takes degrees from -%1 to %1").arg(kMaxAngle));
+            return app::UsageError(kProgram, kUsage,
+                                   QStringLiteral("--angle takes degrees from -%1 to %1").arg(kMaxAngle));
         request.angle = *a;
     }
     if (!FitsCoordinates(request))
-        return UsageError(QStringLiteral("the deformed square reaches beyond the 32-bit coordinates of a "
-                                         "data file: choose a smaller --size or strain"));
+        return app::UsageError(
+            kProgram, kUsage,
+            QStringLiteral("the deformed square reaches beyond the 32-bit coordinates of a "
+                           "data file: choose a smaller --size or strain"));
     return std::nullopt;
 }
 
@@ -185,7 +175,7 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Request &request)
 
 int main(int argc, char *argv[])
 {
-    const QString program = QStringLiteral("tarnwick-synth");
+    const QString program = kProgram;
     // Before anything opens a file: a closed standard output would hand its number to that file.
     if (!app::StandardStreamsOpen(program))
         return app::kExitOutputLost;
@@ -215,11 +205,13 @@ int main(int argc, char *argv[])
     // Centres closer than a unit can round onto one point: the file would not hold what was asked.
     const int distinct = fry::DistinctCentreCount(points);
     if (distinct < request.centres.points)
-        return UsageError(QStringLiteral("--size %1 is too small for %2 centres: rounded to whole units only "
-                                         "%3 of them are distinct")
-                              .arg(request.centres.width)
-                              .arg(request.centres.points)
-                              .arg(distinct));
+        return app::UsageError(
+            kProgram, kUsage,
+            QStringLiteral("--size %1 is too small for %2 centres: rounded to whole units only "
+                           "%3 of them are distinct")
+                .arg(request.centres.width)
+                .arg(request.centres.points)
+                .arg(distinct));
     // The reference line is the x axis (the shear direction): angles to it are the long axis's.
     const QByteArray bytes = fry::WriteDataFile(name, 0, 0, 0, 0, points);
     const fry::SaveResult saved = fry::SaveFileBytes(request.output, bytes);

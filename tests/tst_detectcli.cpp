@@ -230,6 +230,8 @@ void TestDetectCli::badUsage_data()
     QTest::newRow("unknown option") << QStringList{"--colour", "PHOTO"} << "Unknown option 'colour'.";
     QTest::newRow("polarity unknown")
         << QStringList{"--grains", "grey", "PHOTO"} << "--grains takes dark, light or auto";
+    QTest::newRow("option given twice")
+        << QStringList{"--grains", "dark", "--grains", "light", "PHOTO"} << "--grains is given more than once";
     QTest::newRow("polarity missing")
         << QStringList{"PHOTO", "--grains"} << "Missing value after '--grains'.";
     QTest::newRow("smallest area zero")

@@ -324,6 +324,7 @@ void TestPhotoLink::scaleDraggedAndTyped()
     QTest::mouseMove(plot, from + QPoint(200, 0));
     QTest::mouseRelease(plot, Qt::LeftButton, {}, from + QPoint(200, 0));
     QCOMPARE(gNumPoints, int16_t(0)); // measuring adds no point
+    QVERIFY(plot->Overlay(1)->Visible());
     const double dataLength = std::fabs(plot->ScaleWidth()) / plot->width() * 200;
     dialog->txtLength->setText(QStringLiteral("2.5"));
     dialog->cboUnit->setCurrentIndex(1); // mm
@@ -335,6 +336,8 @@ void TestPhotoLink::scaleDraggedAndTyped()
     QVERIFY2(std::fabs(scale.dataUnitsPerUnit - dataLength / 2.5) < 0.02 * dataLength / 2.5,
              qPrintable(QString::number(scale.dataUnitsPerUnit)));
     QVERIFY(DataCtl().panInfoLine->text().startsWith(QStringLiteral("Scale: 1 mm = ")));
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!plot->Overlay(1)->Visible());
     QCOMPARE(UndoStack().undoText(), QStringLiteral("Set Scale"));
 
     // Saved and read back; undone, it is gone.
@@ -347,6 +350,15 @@ void TestPhotoLink::scaleDraggedAndTyped()
     UndoStack().push(new DocumentCommand(EditKind::SetScale, [](Document &d) { d.SetScale({}); }));
     QVERIFY(!TheDocument().State().scale.valid());
     UndoStack().undo();
+    QCOMPARE(TheDocument().State().scale, scale);
+
+    // Cancelled after a drag: the scale stays and the measured line goes.
+    Find<QAction>(frmData, QStringLiteral("mnuOptionsScale"))->trigger();
+    QTest::mousePress(plot, Qt::LeftButton, {}, from);
+    QTest::mouseMove(plot, from + QPoint(50, 0));
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, from + QPoint(50, 0));
+    dialog->cmdCancel->click();
+    QVERIFY(!plot->Overlay(1)->Visible());
     QCOMPARE(TheDocument().State().scale, scale);
 
     // Pixels per unit of the photograph instead: 600 pixels across its placed width.

@@ -76,9 +76,8 @@ void frmFryData::ShowScaleDialog()
         mScaleDialog = new ScaleDialog(this);
         connect(mScaleDialog, &ScaleDialog::ScaleChosen, this, [](const LengthScale &scale) { ApplyScale(scale); });
         connect(mScaleDialog, &ScaleDialog::ScaleRemoved, this, [] { ApplyScale(LengthScale()); });
+        // However the dialog ends (OK, Remove Scale, Cancel, Esc), the measured line goes.
         connect(mScaleDialog, &QDialog::finished, this, [this] { ScaleLine->SetVisible(false); });
-        connect(mScaleDialog, &ScaleDialog::ScaleChosen, this, [this] { ScaleLine->SetVisible(false); });
-        connect(mScaleDialog, &ScaleDialog::ScaleRemoved, this, [this] { ScaleLine->SetVisible(false); });
     }
     mScaleDialog->SetPhotographPixels(DataUnitsPerPhotographPixel());
     mScaleDialog->show();

@@ -88,13 +88,13 @@ ScaleDialog::ScaleDialog(QWidget *parent) : QDialog(parent)
         if (!scale.valid())
             return;
         Q_EMIT ScaleChosen(scale);
-        hide();
+        accept();
     });
     connect(cmdRemove, &QPushButton::clicked, this, [this] {
         Q_EMIT ScaleRemoved();
-        hide();
+        accept();
     });
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::hide);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     SetPhotographPixels(0);
     UpdateOK();
 }

@@ -72,20 +72,28 @@ void ImportPointsTable()
     const bool onPhotograph = choice->onPhotograph && proposal.photographAvailable;
     ImportChoice used = *choice;
     used.onPhotograph = onPhotograph;
-    PointsImportOptions options = ImportPlacement(used, picture.left, picture.top, picture.width,
-                                                  picture.height, picture.image.width(), picture.image.height());
+    PointsImportOptions options =
+        ImportPlacement(used, picture.left, picture.top, picture.width, picture.height, picture.image.width(),
+                        picture.image.height());
     options.xColumn = first.xColumn;
     options.yColumn = first.yColumn;
-    // Nothing of the dataset changes unless the whole table reads.
-    const PointsImport table = ImportPoints(input.bytes, options);
+    // The table is read again only when its numbers are to be taken otherwise. Nothing of the
+    // dataset changes unless the whole table reads.
+    const bool asRead =
+        options.xFactor == 1 && options.yFactor == 1 && options.xOffset == 0 && options.yOffset == 0;
+    const PointsImport table = asRead ? first : ImportPoints(input.bytes, options);
     if (!table.ok) {
         refuse(table.error);
         return;
     }
     PhotographLink on;
     if (onPhotograph)
-        on = {QFileInfo(picture.path).absoluteFilePath(), picture.left, picture.top, picture.width,
-              double(picture.height), !picture.shown};
+        on = {QFileInfo(picture.path).absoluteFilePath(),
+              picture.left,
+              picture.top,
+              picture.width,
+              double(picture.height),
+              !picture.shown};
     DataFileContent content;
     content.name = QFileInfo(path).completeBaseName();
     content.pointsNotRead = table.pointsNotRead;
@@ -97,7 +105,8 @@ void ImportPointsTable()
         how << QStringLiteral("y axis pointing down");
     if (onPhotograph)
         how << QStringLiteral("placed on the photograph");
-    QString text = QStringLiteral("Imported %1 points from %2").arg(table.points.size()).arg(QFileInfo(path).fileName());
+    QString text =
+        QStringLiteral("Imported %1 points from %2").arg(table.points.size()).arg(QFileInfo(path).fileName());
     if (!how.isEmpty())
         text += QStringLiteral(" (%1)").arg(how.join(QStringLiteral(", ")));
     text += QLatin1Char('.');
