@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace fry {
@@ -29,6 +30,20 @@ inline constexpr double kMaxSemiAxis = 1e10;
 // Largest angle in degrees the reader takes from a file. The program writes angles within
 // one turn; beyond this bound the single-precision written form could not read back.
 inline constexpr double kMaxFileAngle = 1e9;
+
+// A grain measured on the photograph, in data units with y up: its exact centroid, the
+// moment-equivalent ellipse's semi-axes (a >= b) and long axis (radians counter-clockwise from
+// +x, in (-pi/2, pi/2]), and its area. The point it belongs to keeps whole units; strain methods
+// read the centroid.
+struct Grain {
+    double x = 0;
+    double y = 0;
+    double a = 0;
+    double b = 0;
+    double angle = 0;
+    double area = 0;
+    bool operator==(const Grain &) const = default;
+};
 
 // The photograph a dataset was digitized on: its file (as written: relative to the data file
 // when it lies beside or below it) and where it lies on the data plot, in data units (top-left
@@ -57,6 +72,8 @@ struct DataFileContent {
     PhotographLink photograph; // no path: the file names no photograph
     LengthScale scale;         // not valid: the file gives no scale
     std::vector<DataPoint> points;
+    // Empty when no point has a grain; otherwise grains[i] is point i's (points[i]) or none.
+    std::vector<std::optional<Grain>> grains;
     int pointsNotRead = 0; // point lines beyond the 32767 the list can hold
     // Point, ellipse and reference lines whose values could not be taken: a field that is
     // not a number, a coordinate outside the 32-bit range, an axis or angle out of bounds.

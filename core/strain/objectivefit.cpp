@@ -557,15 +557,6 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
     return fit;
 }
 
-double Quantile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const double pos = q * double(values.size() - 1);
-    const size_t lo = size_t(std::floor(pos));
-    const size_t hi = std::min(lo + 1, values.size() - 1);
-    return values[lo] + (pos - double(lo)) * (values[hi] - values[lo]);
-}
-
 // The block of every centre: square blocks in the settled circle frame, numbered from 0.
 std::vector<uint32_t> BlockOf(const Centres &centres, const EllipseEstimate &estimate, size_t &blockCount)
 {
@@ -615,16 +606,6 @@ void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std:
 }
 
 } // namespace
-
-double FoldAxisAngle(double angle)
-{
-    double a = std::fmod(angle, kTruePi);
-    if (a <= -kTruePi / 2)
-        a += kTruePi;
-    else if (a > kTruePi / 2)
-        a -= kTruePi;
-    return a;
-}
 
 EllipseEstimate FitObjectiveEllipse(const std::vector<DataPoint> &points, const ObjectiveFitOptions &options)
 {
@@ -712,57 +693,14 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
 
     // The region: the estimate plus the central 95 % of the resampled deviations, measured by
     // their own covariance (an ellipse about the estimate).
-    double sxx = 0, sxy = 0, syy = 0, mx = 0, my = 0;
-    for (const Vec &d : deviations) {
-        mx += d.x;
-        my += d.y;
-    }
-    mx /= double(deviations.size());
-    my /= double(deviations.size());
-    for (const Vec &d : deviations) {
-        sxx += (d.x - mx) * (d.x - mx);
-        sxy += (d.x - mx) * (d.y - my);
-        syy += (d.y - my) * (d.y - my);
-    }
-    sxx /= double(deviations.size() - 1);
-    sxy /= double(deviations.size() - 1);
-    syy /= double(deviations.size() - 1);
-    const double det = sxx * syy - sxy * sxy;
-    if (!(det > 0))
+    const ConfidenceRegion region = RegionFromDeviations(centre, deviations);
+    if (!region.ok)
         return result;
-    auto distance2 = [&](double x, double y) { return (syy * x * x - 2 * sxy * x * y + sxx * y * y) / det; };
-    std::vector<double> d2;
-    d2.reserve(deviations.size());
-    for (const Vec &d : deviations)
-        d2.push_back(distance2(d.x, d.y));
-    const double radius = std::sqrt(Quantile(d2, 0.95));
-    result.noStrain = distance2(centre.x, centre.y) <= radius * radius;
-
-    // The region's extent in ln R and in 2t, along its outline (Cholesky factor of the covariance).
-    const double l11 = std::sqrt(sxx), l21 = sxy / l11, l22 = std::sqrt(syy - l21 * l21);
-    const double centreAngle = std::atan2(centre.y, centre.x);
-    double lowLog = std::numeric_limits<double>::infinity(), highLog = 0;
-    double lowTurn = 0, highTurn = 0;
-    constexpr int kOutline = 2048;
-    for (int k = 0; k < kOutline; ++k) {
-        const double phi = 2 * kTruePi * k / kOutline;
-        const double a = radius * std::cos(phi), c = radius * std::sin(phi);
-        const double x = centre.x + l11 * a, y = centre.y + l21 * a + l22 * c;
-        const double r = std::hypot(x, y);
-        lowLog = std::min(lowLog, r);
-        highLog = std::max(highLog, r);
-        const double turn = std::remainder(std::atan2(y, x) - centreAngle, 2 * kTruePi);
-        lowTurn = std::min(lowTurn, turn);
-        highTurn = std::max(highTurn, turn);
-    }
-    result.ratioLow = result.noStrain ? 1.0 : std::exp(lowLog);
-    result.ratioHigh = std::exp(highLog);
-    if (!result.noStrain) {
-        result.angleLow = FoldAxisAngle(fit.estimate.angle + lowTurn / 2);
-        result.angleHigh = FoldAxisAngle(fit.estimate.angle + highTurn / 2);
-    } else {
-        result.angleLow = result.angleHigh = fit.estimate.angle;
-    }
+    result.noStrain = region.noStrain;
+    result.ratioLow = region.ratioLow;
+    result.ratioHigh = region.ratioHigh;
+    result.angleLow = region.angleLow;
+    result.angleHigh = region.angleHigh;
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/formats/datafile.h"
+#include "core/strain/strainregion.h"
 
 #include <QString>
 
@@ -107,8 +108,5 @@ struct ObjectiveFit {
 // The FryPlot window's line for a finished fit; angles are given to the reference line at
 // `refAngle` (radians). A lattice warning ends the line.
 [[nodiscard]] QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle);
-
-// Folds an axis angle into (-pi/2, pi/2].
-[[nodiscard]] double FoldAxisAngle(double angle);
 
 } // namespace fry

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/strain/neighbours.h"
+
+#include <vector>
+
+namespace fry {
+
+// Every strain method states its answer as a point of the plane (ln R cos 2t, ln R sin 2t), t
+// the long axis's angle, and its 95 % confidence region as an ellipse about that point.
+[[nodiscard]] PlanePoint StrainPlanePoint(double ratio, double angle);
+[[nodiscard]] double StrainRatioOf(PlanePoint strain);
+// Folds an axis angle into (-pi/2, pi/2].
+[[nodiscard]] double FoldAxisAngle(double angle);
+
+[[nodiscard]] double StrainAngleOf(PlanePoint strain); // radians in (-pi/2, pi/2]
+
+// A 95 % region read as intervals. When it holds R = 1 (the origin) no strain is detected:
+// ratioLow is 1 and the angles are the estimate's. Otherwise angleLow..angleHigh runs
+// counter-clockwise and may wrap past +-90 degrees (angleLow > angleHigh).
+struct ConfidenceRegion {
+    bool ok = false; // false: too few resamples or a degenerate spread; the intervals are the estimate's
+    double ratioLow = 1;
+    double ratioHigh = 1;
+    double angleLow = 0;
+    double angleHigh = 0;
+    bool noStrain = false;
+};
+
+// The region about `estimate` (a strain point) from resampled deviations: an ellipse shaped by
+// their covariance whose size takes in 95 % of them. Needs at least 20 deviations.
+[[nodiscard]] ConfidenceRegion RegionFromDeviations(PlanePoint estimate, const std::vector<PlanePoint> &deviations);
+
+} // namespace fry
