@@ -2,6 +2,11 @@
 
 #include "core/strain/neighbours.h"
 
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace fry {
@@ -30,5 +35,28 @@ struct ConfidenceRegion {
 // The region about `estimate` (a strain point) from resampled deviations: an ellipse shaped by
 // their covariance whose size takes in 95 % of them. Needs at least 20 deviations.
 [[nodiscard]] ConfidenceRegion RegionFromDeviations(PlanePoint estimate, const std::vector<PlanePoint> &deviations);
+
+// What every strain method is given besides its data.
+struct StrainMethodOptions {
+    int resamples = 500;
+    uint64_t seed = 20261214;
+    // Called with (resamples done, total) from the thread that runs the fit; may be empty.
+    std::function<void(int, int)> progress;
+    // Checked between resamples: once true, the fit returns soon with `cancelled`.
+    const std::atomic<bool> *cancel = nullptr;
+};
+
+// What every strain method gives: its estimate, the 95 % region, what it rests on.
+struct StrainMethodFit {
+    bool ok = false;
+    double ratio = 1; // R = a / b
+    double angle = 0; // long axis, radians in (-pi/2, pi/2]
+    ConfidenceRegion region;
+    int used = 0; // the points or grains the estimate rests on
+    int resamplesUsed = 0;
+    bool cancelled = false;
+    QString refusal; // why there is no estimate ("" when ok or cancelled)
+    QString warning; // a note that comes with the estimate, or ""
+};
 
 } // namespace fry

@@ -1,6 +1,11 @@
 #include "core/strain/synthetic.h"
 
+#include "core/strain/neighbours.h"
+#include "core/strain/strainregion.h"
+#include "util/angles.h"
 #include "util/numbers.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <random>
@@ -79,6 +84,135 @@ KnownStrain SimpleShearStrain(double gamma)
     const double root = (gamma + std::sqrt(gamma * gamma + 4)) / 2;
     // The long axis makes tan(2 theta) = 2 / gamma with the shear direction.
     return {root * root, 0.5 * std::atan2(2.0, gamma)};
+}
+
+std::vector<Grain> NonOverlappingGrains(const GrainSetOptions &options)
+{
+    std::mt19937_64 rng(options.seed);
+    std::normal_distribution<double> lnRadius(std::log(options.meanRadius), options.radiusSpread);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const int count = std::max(options.grains, 0);
+    // Draw the shapes first, so that the square can be sized to the coverage asked for.
+    struct Shape {
+        double a, b, angle;
+    };
+    std::vector<Shape> shapes;
+    shapes.reserve(size_t(count));
+    double area = 0, largest = 0;
+    for (int i = 0; i < count; ++i) {
+        const double r = options.radiusSpread > 0 ? std::exp(lnRadius(rng)) : options.meanRadius;
+        const double ri = 1 + (std::max(options.initialRatio, 1.0) - 1) * unit(rng);
+        const double angle = options.alignedInitial ? 0.0 : (unit(rng) - 0.5) * kTruePi;
+        shapes.push_back({r * std::sqrt(ri), r / std::sqrt(ri), angle});
+        area += kTruePi * r * r;
+        largest = std::max(largest, r * std::sqrt(ri));
+    }
+    // Large grains first, as sediment would settle round them; the order is then shuffled.
+    std::sort(shapes.begin(), shapes.end(), [](const Shape &p, const Shape &q) { return p.a > q.a; });
+    const double side = std::sqrt(area / std::clamp(options.coverage, 0.01, 0.6));
+    std::uniform_real_distribution<double> place(-side / 2, side / 2);
+    const double cell = std::max(2 * largest, 1e-9);
+    std::vector<PlanePoint> centres;
+    std::vector<double> reach;
+    std::unordered_map<int64_t, std::vector<size_t>> grid;
+    auto key = [](int64_t cx, int64_t cy) { return cx * 1000003 + cy; };
+    std::vector<Grain> grains;
+    for (const Shape &shape : shapes) {
+        for (int attempt = 0; attempt < 20000; ++attempt) {
+            const PlanePoint p{place(rng), place(rng)};
+            const int64_t cx = int64_t(std::floor(p.x / cell)), cy = int64_t(std::floor(p.y / cell));
+            bool free = true;
+            for (int64_t dy = -1; dy <= 1 && free; ++dy)
+                for (int64_t dx = -1; dx <= 1 && free; ++dx) {
+                    const auto it = grid.find(key(cx + dx, cy + dy));
+                    if (it == grid.end())
+                        continue;
+                    for (size_t j : it->second)
+                        if (std::hypot(centres[j].x - p.x, centres[j].y - p.y) < reach[j] + shape.a) {
+                            free = false;
+                            break;
+                        }
+                }
+            if (!free)
+                continue;
+            grid[key(cx, cy)].push_back(centres.size());
+            centres.push_back(p);
+            reach.push_back(shape.a);
+            grains.push_back({p.x, p.y, shape.a, shape.b, shape.angle, kTruePi * shape.a * shape.b});
+            break;
+        }
+    }
+    std::shuffle(grains.begin(), grains.end(), rng);
+    return grains;
+}
+
+std::vector<Grain> DeformGrains(const std::vector<Grain> &grains, double ratio, double angle)
+{
+    // F = Rot(angle) diag(k, 1/k) Rot(-angle); an ellipse with shape matrix S = Q diag(a^2, b^2) Q^T
+    // becomes F S F^T.
+    const double k = std::sqrt(ratio);
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double f00 = c * c * k + s * s / k, f01 = c * s * (k - 1 / k), f11 = s * s * k + c * c / k;
+    std::vector<Grain> out;
+    out.reserve(grains.size());
+    for (const Grain &g : grains) {
+        const double gc = std::cos(g.angle), gs = std::sin(g.angle);
+        const double a2 = g.a * g.a, b2 = g.b * g.b;
+        const double s00 = gc * gc * a2 + gs * gs * b2, s01 = gc * gs * (a2 - b2), s11 = gs * gs * a2 + gc * gc * b2;
+        // T = F S, then T F^T (F is symmetric).
+        const double t00 = f00 * s00 + f01 * s01, t01 = f00 * s01 + f01 * s11;
+        const double t10 = f01 * s00 + f11 * s01, t11 = f01 * s01 + f11 * s11;
+        const double m00 = t00 * f00 + t01 * f01, m01 = t00 * f01 + t01 * f11, m11 = t10 * f01 + t11 * f11;
+        const double mean = (m00 + m11) / 2, half = std::hypot((m00 - m11) / 2, m01);
+        Grain d = g;
+        d.x = f00 * g.x + f01 * g.y;
+        d.y = f01 * g.x + f11 * g.y;
+        d.a = std::sqrt(mean + half);
+        d.b = std::sqrt(std::max(mean - half, 0.0));
+        d.angle = FoldAxisAngle(0.5 * std::atan2(2 * m01, m00 - m11));
+        out.push_back(d);
+    }
+    return out;
+}
+
+void AddCentreError(std::vector<Grain> &grains, double sigma, uint64_t seed)
+{
+    if (!(sigma > 0))
+        return;
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> error(0, sigma);
+    for (Grain &g : grains) {
+        g.x += error(rng);
+        g.y += error(rng);
+    }
+}
+
+double MeanNearestNeighbourDistance(const std::vector<Grain> &grains)
+{
+    std::vector<PlanePoint> points;
+    points.reserve(grains.size());
+    for (const Grain &g : grains)
+        points.push_back({g.x, g.y});
+    if (points.size() < 2)
+        return 0;
+    const auto nearest = NearestNeighbours(points, 1);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+        for (uint32_t j : nearest[i]) {
+            sum += std::hypot(points[j].x - points[i].x, points[j].y - points[i].y);
+            ++n;
+        }
+    return n ? sum / double(n) : 0;
+}
+
+std::vector<DataPoint> GrainCentres(const std::vector<Grain> &grains)
+{
+    std::vector<DataPoint> out;
+    out.reserve(grains.size());
+    for (const Grain &g : grains)
+        out.push_back(Rounded(g.x, g.y));
+    return out;
 }
 
 } // namespace fry

@@ -38,4 +38,33 @@ struct KnownStrain {
 };
 [[nodiscard]] KnownStrain SimpleShearStrain(double gamma);
 
+// Synthetic grains: ellipses that do not overlap, placed by random sequential addition in a
+// square about the origin, then deformed, with the truth kept exactly (no rounding).
+struct GrainSetOptions {
+    int grains = 1000;
+    double meanRadius = 50;     // median radius of the grains' equal-area circles
+    double radiusSpread = 0;    // standard deviation of ln radius: 0 equal-sized, 0.3 polydisperse
+    double initialRatio = 1;    // initial axial ratios drawn uniformly from 1..initialRatio
+    bool alignedInitial = false; // initial long axes all along +x (a fabric) instead of random
+    double coverage = 0.45;     // share of the square's area the grains cover
+    uint64_t seed = 1;
+};
+
+// Undeformed grains (the square's side follows from the count, radii and coverage). Two grains
+// never come closer than the sum of their long semi-axes.
+[[nodiscard]] std::vector<Grain> NonOverlappingGrains(const GrainSetOptions &options);
+
+// Pure shear of axial ratio `ratio` with its long axis at `angle` (radians), as PureShear does
+// to points: the centroids move and each ellipse is deformed exactly (its area is kept).
+[[nodiscard]] std::vector<Grain> DeformGrains(const std::vector<Grain> &grains, double ratio, double angle);
+
+// Independent Gaussian errors of standard deviation `sigma` on each coordinate of each centre.
+void AddCentreError(std::vector<Grain> &grains, double sigma, uint64_t seed);
+
+// The mean distance from each centre to its nearest neighbour.
+[[nodiscard]] double MeanNearestNeighbourDistance(const std::vector<Grain> &grains);
+
+// The grains' centres rounded to whole data units, as a data file holds them.
+[[nodiscard]] std::vector<DataPoint> GrainCentres(const std::vector<Grain> &grains);
+
 } // namespace fry
