@@ -8,6 +8,7 @@
 #include <QUndoStack>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace fry;
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void editsUndoAndRedo();
     void twoClickEditsJoin();
     void renameBackLeavesNothing();
+    void grainsStayWithTheirPoints();
+    void centreErrorVoidsTheFit();
     void runnerDelivers();
     void runnerCancels();
     void runnerDropsStaleResult();
@@ -223,6 +226,66 @@ void TestDocument::renameBackLeavesNothing()
     RunEdit(EditKind::Rename, [](Document &doc) { doc.SetName(kUnnamedDataset); });
     QCOMPARE(UndoStack().count(), 0);
     QCOMPARE(TheDocument().State().name, kUnnamedDataset);
+}
+
+void TestDocument::grainsStayWithTheirPoints()
+{
+    Document &d = TheDocument();
+    const Grain g1{0.25, -0.5, 30, 20, 0.5, 1885};
+    const Grain g3{20.125, 30, 12, 4, -1.25, 151};
+    d.AppendPoints({{0, 0}, {10, 5}, {20, 30}}, {g1, std::nullopt, g3});
+    QVERIFY(d.HasGrains());
+    QCOMPARE(d.Grains().size(), size_t(2));
+    // A point clicked by hand has no grain; deleting one takes its grain with it.
+    RunEdit(EditKind::AddPoint, [](Document &doc) { doc.AppendPoint(40, 40); });
+    RunEdit(EditKind::DeletePoint, [](Document &doc) { doc.DeletePoint(1); });
+    auto grains = d.PointGrains();
+    QCOMPARE(grains.size(), size_t(3));
+    QVERIFY(!grains[0] && grains[1] && !grains[2]);
+    QCOMPARE(*grains[1], g3);
+    // Undo brings the grain back with its point, in its place.
+    UndoStack().undo();
+    grains = d.PointGrains();
+    QCOMPARE(grains.size(), size_t(4));
+    QVERIFY(grains[0] && *grains[0] == g1 && !grains[1] && grains[2] && *grains[2] == g3 && !grains[3]);
+    // Points imported without grains join with none; the last grain gone leaves no list.
+    d.AppendPoints({{5, 5}}, true);
+    QCOMPARE(d.PointGrains().size(), size_t(5));
+    d.DeletePoint(3);
+    d.DeletePoint(1);
+    QVERIFY(!d.HasGrains());
+    QVERIFY(d.PointGrains().empty());
+    // Through a file and back, as saved.
+    DataFileExtras extras;
+    extras.grains = {g1, std::nullopt, g3};
+    const DataFileContent read =
+        ReadDataFile(WriteDataFile(QStringLiteral("g"), 0, 0, 0, kNoRefLine, {{0, 0}, {10, 5}, {20, 30}}, extras));
+    d.LoadFromFile(read);
+    QCOMPARE(d.PointGrains(), extras.grains);
+}
+
+void TestDocument::centreErrorVoidsTheFit()
+{
+    Document &d = TheDocument();
+    d.AppendPoints({{0, 0}, {10, 5}, {20, 30}});
+    QVERIFY(d.TakeObjectiveFit(SomeFit(1.5), d.State().revision));
+    const quint64 made = d.State().revision;
+    QSignalSpy changed(&d, &Document::CentreErrorChanged);
+    RunEdit(EditKind::SetCentreError, [](Document &doc) { doc.SetCentreError(2.5); });
+    QCOMPARE(d.State().centreError, 2.5);
+    QCOMPARE(changed.count(), 1);
+    // The fit was made for another error, and so is one still running.
+    QVERIFY(!d.HasObjectiveFit());
+    QVERIFY(!d.TakeObjectiveFit(SomeFit(1.6), made));
+    UndoStack().undo();
+    QCOMPARE(d.State().centreError, 0.0);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(d.HasObjectiveFit());
+    // Nonsense reads as no stated error.
+    d.SetCentreError(std::nan(""));
+    QCOMPARE(d.State().centreError, 0.0);
+    d.SetCentreError(-1);
+    QCOMPARE(d.State().centreError, 0.0);
 }
 
 void TestDocument::runnerDelivers()

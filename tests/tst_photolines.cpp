@@ -1,5 +1,5 @@
-// The photograph and scale lines of a data file, the scale's calibrations, and tables of
-// picture pixels read into data units.
+// The photograph, scale, centre error and grain lines of a data file, the scale's calibrations,
+// and tables of picture pixels read into data units.
 
 #include "core/formats/datafile.h"
 #include "core/formats/pointscsv.h"
@@ -13,6 +13,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
+#include <random>
+
+Q_DECLARE_METATYPE(fry::Grain)
 
 using namespace fry;
 
@@ -26,6 +30,10 @@ private Q_SLOTS:
     void withoutExtrasUnchanged();
     void badLines_data();
     void badLines();
+    void grainsRoundTrip_data();
+    void grainsRoundTrip();
+    void grainLines_data();
+    void grainLines();
     void photographPaths_data();
     void photographPaths();
     void calibrations_data();
@@ -98,7 +106,7 @@ void TestPhotoLines::roundTrip()
     QCOMPARE(c.points.size(), kPoints.size());
     // Written again, the same bytes.
     QCOMPARE(WriteDataFile(c.name, c.ellipseMajor, c.ellipseMinor, c.ellipseAngle, std::tan(c.refAngle), c.points,
-                           {c.photograph, c.scale}),
+                           {c.photograph, c.scale, 0, {}}),
              WriteDataFile(QStringLiteral("quartzite A"), 412.5, 236.75, c.ellipseAngle, std::tan(c.refAngle),
                            kPoints, extras));
 }
@@ -107,20 +115,23 @@ void TestPhotoLines::olderReaderRulesSkipThem()
 {
     // A reader of the format takes a line by its first three letters (upper-cased, after blanks
     // and a "/"): ours must be no key's, and must not look like a point line.
-    const QByteArray bytes = WriteDataFile(QStringLiteral("n"), 412.5, 236.75, 0.3, 0.2, kPoints,
-                                           Extras(QStringLiteral("x.png"), 0, 10, 20, 30, true, {2, LengthUnit::Millimetre}));
+    DataFileExtras extras = Extras(QStringLiteral("x.png"), 0, 10, 20, 30, true, {2, LengthUnit::Millimetre});
+    extras.centreError = 1.5;
+    extras.grains = {Grain{1520.25, 2339.5, 30, 20, 0.5, 1884.9}, std::nullopt, Grain{2210, 2466, 9, 9, 0, 254}};
+    const QByteArray bytes = WriteDataFile(QStringLiteral("n"), 412.5, 236.75, 0.3, 0.2, kPoints, extras);
     const QStringList keys = {QStringLiteral("NAM"), QStringLiteral("ELL"), QStringLiteral("REF"),
                               QStringLiteral("TAR")};
     int ours = 0;
     for (const QByteArray &line : bytes.split('\n')) {
         const QString text = QString::fromLatin1(line).trimmed();
-        if (!text.startsWith(QLatin1String("Photograph")) && !text.startsWith(QLatin1String("Scale")))
+        if (!text.startsWith(QLatin1String("Photograph")) && !text.startsWith(QLatin1String("Scale")) &&
+            !text.startsWith(QLatin1String("CentreError")) && !text.startsWith(QLatin1String("Grain")))
             continue;
         ++ours;
         QVERIFY2(text.at(0).isLetter(), qPrintable(text));
         QVERIFY2(!keys.contains(text.left(3).toUpper()), qPrintable(text));
     }
-    QCOMPARE(ours, 3);
+    QCOMPARE(ours, 6);
     // Everything else reads exactly as from the file without them.
     const DataFileContent with = ReadDataFile(bytes);
     const DataFileContent without = ReadDataFile(WriteDataFile(QStringLiteral("n"), 412.5, 236.75, 0.3, 0.2, kPoints));
@@ -178,6 +189,89 @@ void TestPhotoLines::badLines()
     QCOMPARE(c.points.size(), size_t(1));
     if (linked)
         QCOMPARE(c.photograph.path, QStringLiteral("a b.png"));
+}
+
+void TestPhotoLines::grainsRoundTrip_data()
+{
+    QTest::addColumn<Grain>("grain");
+    QTest::newRow("plain") << Grain{1520.25, 2339.5, 30, 20, 0.5, 1884.9};
+    QTest::newRow("third of a unit") << Grain{1.0 / 3, -2.0 / 3, 12.345678901234567, 0.1, -1.2345, 3.878};
+    QTest::newRow("near +90 degrees") << Grain{0, 0, 5, 4, 1.5707963267948966, 62.8};
+    QTest::newRow("just above -90 degrees") << Grain{0, 0, 5, 4, -1.5707963267948963, 62.8};
+    QTest::newRow("tiny angle") << Grain{-3e5, 7e-9, 1e-6, 1e-7, 1e-300, 1e-12};
+    QTest::newRow("circle") << Grain{12, 13, 7, 7, 0, 153.93804002589985};
+}
+
+void TestPhotoLines::grainsRoundTrip()
+{
+    QFETCH(Grain, grain);
+    // Grains must come back exactly, whatever the decimals: the strain methods read them.
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> turn(-1.5707963267948966, 1.5707963267948966);
+    for (int k = 0; k < 200; ++k) {
+        Grain g = grain;
+        if (k > 0)
+            g.angle = turn(rng);
+        // Not every angle has degrees that read back to it: the dataset keeps the one that does.
+        const double kept = FileGrainAngle(g.angle);
+        QVERIFY(std::fabs(kept - g.angle) <= 2 * std::numeric_limits<double>::epsilon());
+        QCOMPARE(FileGrainAngle(kept), kept);
+        g.angle = kept;
+        DataFileExtras extras;
+        extras.grains = {std::nullopt, g, std::nullopt};
+        extras.centreError = 0.75;
+        const QByteArray bytes = WriteDataFile(QStringLiteral("g"), 0, 0, 0, kNoRefLine, kPoints, extras);
+        const DataFileContent c = ReadDataFile(bytes);
+        QCOMPARE(c.linesNotRead, 0);
+        QCOMPARE(c.centreError, 0.75);
+        QCOMPARE(c.grains.size(), kPoints.size());
+        QVERIFY(!c.grains[0] && !c.grains[2]);
+        QVERIFY2(c.grains[1] && *c.grains[1] == g, qPrintable(QString::number(g.angle, 'g', 17)));
+        DataFileExtras again;
+        again.grains = c.grains;
+        again.centreError = c.centreError;
+        QCOMPARE(WriteDataFile(QStringLiteral("g"), 0, 0, 0, kNoRefLine, c.points, again), bytes);
+    }
+}
+
+void TestPhotoLines::grainLines_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QList<int>>("withGrain"); // 0-based points that got a grain
+    QTest::addColumn<int>("notRead");
+    QTest::newRow("after its point") << QByteArray(" 1 2 \r\nGrain: 1.5 2 3 2 10 18.8\r\n 5 6 \r\n") << 2
+                                     << QList<int>{0} << 0;
+    QTest::newRow("before any point") << QByteArray("Grain: 1 2 3 2 10 18.8\r\n 1 2 \r\n") << 1 << QList<int>{}
+                                      << 1;
+    QTest::newRow("two for one point") << QByteArray(" 1 2 \r\nGrain: 1 2 3 2 10 18.8\r\ngrain: 1 2 3 2 0 18\r\n")
+                                       << 1 << QList<int>{0} << 1;
+    QTest::newRow("minor longer than major") << QByteArray(" 1 2 \r\nGrain: 1 2 2 3 10 18.8\r\n") << 1
+                                             << QList<int>{} << 1;
+    QTest::newRow("zero minor") << QByteArray(" 1 2 \r\nGrain: 1 2 2 0 10 18.8\r\n") << 1 << QList<int>{} << 1;
+    QTest::newRow("five numbers") << QByteArray(" 1 2 \r\nGrain: 1 2 3 2 10\r\n") << 1 << QList<int>{} << 1;
+    QTest::newRow("not a number") << QByteArray(" 1 2 \r\nGrain: 1 2 3 2 nan 4\r\n") << 1 << QList<int>{} << 1;
+    QTest::newRow("after an unreadable point") << QByteArray(" 1 2 \r\n 1 x \r\nGrain: 1 2 3 2 10 18.8\r\n")
+                                               << 1 << QList<int>{} << 2;
+    QTest::newRow("angle folded") << QByteArray(" 1 2 \r\n 3 4 \r\nGrain: 3 4 3 2 135 18.8\r\n") << 2
+                                  << QList<int>{1} << 0;
+    QTest::newRow("centre error negative") << QByteArray("CentreError: -1\r\n 1 2 \r\n") << 1 << QList<int>{} << 1;
+}
+
+void TestPhotoLines::grainLines()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, points);
+    QFETCH(QList<int>, withGrain);
+    QFETCH(int, notRead);
+    const DataFileContent c = ReadDataFile("Tarnwick data: \r\nName: x\r\n" + body);
+    QCOMPARE(int(c.points.size()), points);
+    QCOMPARE(c.linesNotRead, notRead);
+    QVERIFY(c.grains.empty() || c.grains.size() == c.points.size());
+    for (int i = 0; i < points; ++i)
+        QCOMPARE(size_t(i) < c.grains.size() && c.grains[size_t(i)].has_value(), withGrain.contains(i));
+    if (QTest::currentDataTag() == QByteArrayLiteral("angle folded"))
+        QCOMPARE(c.grains[1]->angle, -45 * 3.14159265358979323846 / 180);
 }
 
 void TestPhotoLines::photographPaths_data()

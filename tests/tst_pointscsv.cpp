@@ -3,6 +3,8 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include <cmath>
+
 #include <algorithm>
 #include <limits>
 #include <random>
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void badInput();
     void chosenColumns();
     void countLimit();
+    void ellipseTable_data();
+    void ellipseTable();
     void roundTrip();
 };
 
@@ -203,6 +207,66 @@ void TestPointsCsv::countLimit()
     QCOMPARE(int(result.points.size()), kMaxPoints);
     QCOMPARE(result.points.back().x, kMaxPoints - 1);
     QCOMPARE(result.pointsNotRead, 3);
+}
+
+void TestPointsCsv::ellipseTable_data()
+{
+    // A picture-measurement table: a row number, the area, the centroid, the fitted ellipse's
+    // full axes and its angle counter-clockwise as seen on the picture.
+    QTest::addColumn<double>("yFactor");
+    QTest::addColumn<double>("angleDegrees"); // the grain's angle expected in data units, y up
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::newRow("pixels, y mirrored") << -1.0 << 30.0 << 20.0 << 10.0;
+    QTest::newRow("as written, y up") << 1.0 << 30.0 << 20.0 << 10.0;
+    // Twice as many data units across as down: the ellipse is deformed, not just scaled.
+    QTest::newRow("unequal factors") << -0.5 << 0.0 << 0.0 << 0.0;
+}
+
+void TestPointsCsv::ellipseTable()
+{
+    QFETCH(double, yFactor);
+    QFETCH(double, angleDegrees);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    const QByteArray bytes(" ,Area,X,Y,Major,Minor,Angle\n1,628.3,100.5,200.25,40,20,30\n2,50,10,10,8,8,0\n"
+                           "3,50,10,10,4,8,0\n");
+    PointsImportOptions options;
+    options.yFactor = yFactor;
+    options.xOffset = 7;
+    options.yOffset = 1000;
+    const PointsImport result = ImportPoints(bytes, options);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.points.size(), size_t(3));
+    QCOMPARE(result.grains.size(), size_t(3));
+    QVERIFY(result.grains[0] && result.grains[1]);
+    // A minor axis longer than the major is no ellipse: the point comes without a grain.
+    QVERIFY(!result.grains[2]);
+    const Grain &g = *result.grains[0];
+    // The exact centroid, through the factors, where the point is rounded.
+    QCOMPARE(g.x, 107.5);
+    QCOMPARE(g.y, 1000 + yFactor * 200.25);
+    QCOMPARE(result.points[0].x, 108);
+    if (a > 0) {
+        QVERIFY(std::fabs(g.angle * 180 / M_PI - angleDegrees) < 1e-9);
+        QVERIFY(std::fabs(g.a - a) < 1e-9 && std::fabs(g.b - b) < 1e-9);
+        QCOMPARE(g.area, 628.3);
+    } else {
+        QVERIFY(std::fabs(g.area - 628.3 * std::fabs(yFactor)) < 1e-9);
+        // The rim of the measured ellipse (pixels, y down, angle as seen), carried into data
+        // units, lies on the grain's ellipse.
+        for (int k = 0; k < 12; ++k) {
+            const double t = k * M_PI / 6, seen = 30 * M_PI / 180;
+            const double px = 20 * std::cos(t) * std::cos(seen) - 10 * std::sin(t) * std::sin(seen);
+            const double py = -(20 * std::cos(t) * std::sin(seen) + 10 * std::sin(t) * std::cos(seen));
+            const double dx = px, dy = yFactor * py;
+            const double u = dx * std::cos(g.angle) + dy * std::sin(g.angle);
+            const double v = -dx * std::sin(g.angle) + dy * std::cos(g.angle);
+            QVERIFY(std::fabs(u * u / (g.a * g.a) + v * v / (g.b * g.b) - 1) < 1e-9);
+        }
+    }
+    // A plain table has no grains.
+    QVERIFY(ImportPoints("x,y,Major\n1,2,3\n").grains.empty());
 }
 
 void TestPointsCsv::roundTrip()

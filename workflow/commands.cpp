@@ -48,6 +48,12 @@ QString EditText(EditKind kind)
         return QStringLiteral("Show Photograph");
     case EditKind::SetScale:
         return QStringLiteral("Set Scale");
+    case EditKind::SetCentreError:
+        return QStringLiteral("Set Centre Error");
+    case EditKind::AcceptGrains:
+        return QStringLiteral("Accept Grains");
+    case EditKind::RemoveGrains:
+        return QStringLiteral("Remove Grains");
     }
     return QString();
 }

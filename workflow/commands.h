@@ -29,7 +29,10 @@ enum class EditKind {
     LoadPhotograph,
     HidePhotograph,
     ShowPhotograph,
-    SetScale
+    SetScale,
+    SetCentreError,
+    AcceptGrains,
+    RemoveGrains
 };
 
 // The caption of an edit in the Undo and Redo items ("Add Point").

@@ -94,7 +94,7 @@ bool LoadDataFromPath(const QString &path)
     return true;
 }
 
-void ShowDataset(const DataFileContent &read, const QString &path, const std::vector<DataPoint> *imported,
+void ShowDataset(const DataFileContent &read, const QString &path, const PointsImport *imported,
                  const PhotographLink &importedOn)
 {
     DataView *data = DataWindow();
@@ -112,7 +112,7 @@ void ShowDataset(const DataFileContent &read, const QString &path, const std::ve
         RunEdit(EditKind::ImportPoints, [imported, importedOn](Document &document) {
             if (importedOn.linked())
                 document.LinkPhotograph(importedOn, true);
-            document.AppendPoints(*imported, true);
+            document.AppendPoints(imported->points, imported->grains, true);
         });
 
     // The zoom cascade lays out the data plot only when the zoom changes; the loaded points
@@ -163,6 +163,8 @@ bool SaveDataFile()
     if (extras.photograph.linked())
         extras.photograph.path = PhotographPathForFile(s.photograph.path, *path);
     extras.scale = s.scale;
+    extras.centreError = s.centreError;
+    extras.grains = TheDocument().PointGrains();
     const QByteArray bytes = WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope,
                                            TheDocument().Points(), extras);
     const SaveResult result = SaveFileBytes(*path, bytes, InPlaceSaveAsked(QStringLiteral("the data file")));

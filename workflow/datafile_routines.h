@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/formats/datafile.h"
+#include "core/formats/pointscsv.h"
 
 #include <QString>
 
@@ -19,10 +20,10 @@ bool LoadDataFromPath(const QString &path);
 bool SaveDataFile();
 // Replaces the dataset with what a file held (read from `path`, empty for none) and shows it
 // in both windows: reset, points, ellipse, reference line, zoom to the data, Fry plot. Points
-// `imported` from a table come as an undoable edit of the new dataset instead: they are in no
+// (and their grains) `imported` from a table come as an undoable edit of the new dataset instead: they are in no
 // data file, so the dataset counts as changed until it is saved; with them the new dataset
 // links the photograph `importedOn` when the points were placed on it.
 void ShowDataset(const DataFileContent &content, const QString &path,
-                 const std::vector<DataPoint> *imported = nullptr, const PhotographLink &importedOn = {});
+                 const PointsImport *imported = nullptr, const PhotographLink &importedOn = {});
 
 } // namespace fry

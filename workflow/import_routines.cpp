@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace fry {
 
 PointsImportOptions ImportPlacement(const ImportChoice &choice, double left, double top, double width,
@@ -98,15 +100,21 @@ void ImportPointsTable()
     content.name = QFileInfo(path).completeBaseName();
     content.pointsNotRead = table.pointsNotRead;
     content.recognised = true;
-    ShowDataset(content, QString(), &table.points, on);
+    ShowDataset(content, QString(), &table, on);
 
     QStringList how;
     if (used.yDown)
         how << QStringLiteral("y axis pointing down");
     if (onPhotograph)
         how << QStringLiteral("placed on the photograph");
-    QString text =
-        QStringLiteral("Imported %1 points from %2").arg(table.points.size()).arg(QFileInfo(path).fileName());
+    const auto grains = std::count_if(table.grains.begin(), table.grains.end(), [](const auto &g) { return g.has_value(); });
+    QString text = grains > 0 ? QStringLiteral("Imported %1 points with %2 grains from %3")
+                                    .arg(table.points.size())
+                                    .arg(grains)
+                                    .arg(QFileInfo(path).fileName())
+                              : QStringLiteral("Imported %1 points from %2")
+                                    .arg(table.points.size())
+                                    .arg(QFileInfo(path).fileName());
     if (!how.isEmpty())
         text += QStringLiteral(" (%1)").arg(how.join(QStringLiteral(", ")));
     text += QLatin1Char('.');

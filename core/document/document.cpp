@@ -2,6 +2,7 @@
 
 #include "core/geometry/ellipsemath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fry {
@@ -28,6 +29,23 @@ std::vector<DataPoint> Document::Points() const
                                  : std::vector<DataPoint>();
 }
 
+std::vector<std::optional<Grain>> Document::PointGrains() const
+{
+    if (m_state.grains.empty())
+        return {};
+    const auto first = m_state.grains.begin() + 1;
+    return std::vector<std::optional<Grain>>(first, first + m_state.numPoints);
+}
+
+std::vector<Grain> Document::Grains() const
+{
+    std::vector<Grain> out;
+    for (size_t i = 1; i < m_state.grains.size() && i <= size_t(m_state.numPoints); ++i)
+        if (m_state.grains[i])
+            out.push_back(*m_state.grains[i]);
+    return out;
+}
+
 void Document::PointsEdited()
 {
     m_state.revision = ++m_lastRevision;
@@ -46,6 +64,8 @@ bool Document::AppendPoint(int32_t x, int32_t y)
     ++s.numPoints;
     s.points.resize(size_t(s.numPoints) + 1);
     s.points[size_t(s.numPoints)] = {x, y};
+    if (!s.grains.empty())
+        s.grains.resize(s.points.size());
     if (!s.boxStarted) {
         s.minX = s.maxX = x;
         s.minY = s.maxY = y;
@@ -72,6 +92,10 @@ void Document::DeletePoint(int k)
     if (k < 1 || k > s.numPoints)
         return;
     s.points.erase(s.points.begin() + k);
+    if (size_t(k) < s.grains.size())
+        s.grains.erase(s.grains.begin() + k);
+    if (std::none_of(s.grains.begin(), s.grains.end(), [](const auto &g) { return g.has_value(); }))
+        s.grains.clear();
     --s.numPoints;
     s.pointsFromFile = false;
     PointsEdited();
@@ -91,6 +115,41 @@ void Document::AppendPoints(const std::vector<DataPoint> &points, bool fromFile)
     Q_EMIT ResultsChanged();
 }
 
+void Document::AppendPoints(const std::vector<DataPoint> &points, const std::vector<std::optional<Grain>> &grains,
+                            bool fromFile)
+{
+    const size_t before = size_t(m_state.numPoints);
+    AppendPoints(points, fromFile);
+    const size_t added = size_t(m_state.numPoints) - before;
+    bool any = false;
+    for (size_t i = 0; i < added && i < grains.size(); ++i)
+        any = any || grains[i].has_value();
+    if (!any)
+        return;
+    m_state.grains.resize(m_state.points.size());
+    for (size_t i = 0; i < added && i < grains.size(); ++i) {
+        std::optional<Grain> g = grains[i];
+        if (g)
+            g->angle = FileGrainAngle(g->angle);
+        m_state.grains[before + 1 + i] = g;
+    }
+}
+
+void Document::SetCentreError(double error)
+{
+    const double e = std::isfinite(error) && error > 0 ? error : 0.0;
+    if (e == m_state.centreError)
+        return;
+    m_state.centreError = e;
+    // Results, and fits still running, were made for the error as it was.
+    m_state.revision = ++m_lastRevision;
+    if (HasObjectiveFit()) {
+        m_state.objectiveFit = ObjectiveFit();
+        Q_EMIT ResultsChanged();
+    }
+    Q_EMIT CentreErrorChanged();
+}
+
 void Document::LoadFromFile(const DataFileContent &content)
 {
     DocumentState s;
@@ -103,6 +162,7 @@ void Document::LoadFromFile(const DataFileContent &content)
     s.photograph = content.photograph;
     s.photographFixed = content.photograph.linked();
     s.scale = content.scale;
+    s.centreError = content.centreError;
     if (content.hasRefLine) {
         s.refSlope = content.refSlope;
         s.refAngle = content.refAngle;
@@ -113,7 +173,7 @@ void Document::LoadFromFile(const DataFileContent &content)
         Restore(s);
         if (s.ellipse[0] != 0)
             SetShownFit();
-        AppendPoints(content.points, true);
+        AppendPoints(content.points, content.grains, true);
     }
     Q_EMIT PointsReplaced();
     Q_EMIT RefLineChanged();
@@ -122,6 +182,7 @@ void Document::LoadFromFile(const DataFileContent &content)
     Q_EMIT NameChanged();
     Q_EMIT PhotographChanged();
     Q_EMIT ScaleChanged();
+    Q_EMIT CentreErrorChanged();
 }
 
 void Document::Reset(const QString &name)
@@ -267,6 +328,7 @@ void Document::Restore(const DocumentState &state)
     const bool photographSame =
         m_state.photograph == state.photograph && m_state.photographFixed == state.photographFixed;
     const bool scaleSame = m_state.scale == state.scale;
+    const bool errorSame = m_state.centreError == state.centreError;
     const bool pointsSame = m_state.revision == state.revision;
     m_state = state;
     if (m_state.points.empty())
@@ -282,6 +344,8 @@ void Document::Restore(const DocumentState &state)
         Q_EMIT PhotographChanged();
     if (!scaleSame)
         Q_EMIT ScaleChanged();
+    if (!errorSame)
+        Q_EMIT CentreErrorChanged();
 }
 
 Document &TheDocument()

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace fry {
@@ -36,6 +37,12 @@ struct DocumentState {
     int16_t numPoints = 0;
     // Point i (1..numPoints) is points[i]; points[0] is allocated but never holds a point.
     std::vector<DataPoint> points;
+    // Empty while no point has a grain; otherwise grains[i] is point i's grain or none, with
+    // the same numbering as `points`.
+    std::vector<std::optional<Grain>> grains;
+    // The centres' digitizing error as the user states it (standard deviation per coordinate,
+    // data units); 0: the rounding to whole units only.
+    double centreError = 0;
     int32_t minX = kBoxMinSentinel, minY = kBoxMinSentinel;
     int32_t maxX = kBoxMaxSentinel, maxY = kBoxMaxSentinel;
     // A point was added since the last reset: the box starts from it (the sentinels could
@@ -95,6 +102,12 @@ public:
     [[nodiscard]] const DocumentState &State() const { return m_state; }
     // A copy of the points in order (points 1..numPoints).
     [[nodiscard]] std::vector<DataPoint> Points() const;
+    // The grains of points 1..numPoints in order (none for a point clicked by hand), or an
+    // empty list when no point has one.
+    [[nodiscard]] std::vector<std::optional<Grain>> PointGrains() const;
+    // The grains alone, in the order of their points.
+    [[nodiscard]] std::vector<Grain> Grains() const;
+    [[nodiscard]] bool HasGrains() const { return !m_state.grains.empty(); }
     [[nodiscard]] bool HasObjectiveFit() const { return m_state.objectiveFit.estimate.ok; }
 
     // Adds a point (bounding box grown). False when the list is full.
@@ -106,6 +119,10 @@ public:
     // Adds many points at once (as far as the list holds them), announced as one change;
     // points read from a file are marked so.
     void AppendPoints(const std::vector<DataPoint> &points, bool fromFile = false);
+    // The same with each point's grain (`grains` empty, or one entry per point). A grain's
+    // angle is kept as a data file gives it back (FileGrainAngle).
+    void AppendPoints(const std::vector<DataPoint> &points, const std::vector<std::optional<Grain>> &grains,
+                      bool fromFile = false);
     // A new document holding what a data file holds (a table of points holds only points).
     void LoadFromFile(const DataFileContent &content);
 
@@ -132,6 +149,8 @@ public:
     void PlacePhotograph(double left, double top, double width, double height);
     void SetPhotographHidden(bool hidden);
     void SetScale(const LengthScale &scale);
+    // The centres' stated error (data units, 0 or more; anything else reads as 0).
+    void SetCentreError(double error);
 
     // Replaces the whole value (undo and redo); announces every kind of change.
     void Restore(const DocumentState &state);
@@ -149,6 +168,7 @@ Q_SIGNALS:
     void ResultsChanged();
     void PhotographChanged();
     void ScaleChanged();
+    void CentreErrorChanged();
 
 private:
     void PointsEdited();

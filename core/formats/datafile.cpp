@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -58,6 +59,8 @@ struct EllipseLines {
 const QLatin1String kPhotographKey("Photograph: ");
 const QLatin1String kPlacementKey("PhotographPlace: ");
 const QLatin1String kScaleKey("Scale: ");
+const QLatin1String kCentreErrorKey("CentreError: ");
+const QLatin1String kGrainKey("Grain: ");
 const QLatin1String kHiddenWord("hidden");
 
 QByteArray ExactNumber(double value)
@@ -76,7 +79,88 @@ std::optional<double> ExactValue(const QString &word)
     return value;
 }
 
-// "Photograph: ", "PhotographPlace: " or "Scale: " lines; false when the line is none of them.
+// The written form of a grain's angle (radians): degrees in the shortest form whose reading
+// gives back the same radians, so that a grain survives any number of saves and loads unchanged.
+double GrainRadians(double degrees)
+{
+    return degrees * kTruePi / 180;
+}
+
+// The degrees written for a grain's angle: one whose reading gives back the same radians when
+// there is one (there is for every angle read from a file), else the nearest.
+double GrainDegrees(double radians)
+{
+    const double degrees = radians * 180 / kTruePi;
+    for (const double towards : {HUGE_VAL, -HUGE_VAL}) {
+        double candidate = degrees;
+        for (int step = 0; step < 3; ++step) {
+            if (GrainRadians(candidate) == radians)
+                return candidate;
+            candidate = std::nextafter(candidate, towards);
+        }
+    }
+    return degrees;
+}
+
+} // namespace
+
+Grain MappedGrain(const Grain &g, double m00, double m01, double m10, double m11, double tx, double ty)
+{
+    // The ellipse's shape matrix S = Q diag(a^2, b^2) Q^T becomes M S M^T.
+    const double c = std::cos(g.angle), s = std::sin(g.angle);
+    const double a2 = g.a * g.a, b2 = g.b * g.b;
+    const double s00 = c * c * a2 + s * s * b2, s01 = c * s * (a2 - b2), s11 = s * s * a2 + c * c * b2;
+    const double t00 = m00 * s00 + m01 * s01, t01 = m00 * s01 + m01 * s11;
+    const double t10 = m10 * s00 + m11 * s01, t11 = m10 * s01 + m11 * s11;
+    const double n00 = t00 * m00 + t01 * m01, n01 = t00 * m10 + t01 * m11, n11 = t10 * m10 + t11 * m11;
+    const double mean = (n00 + n11) / 2, half = std::hypot((n00 - n11) / 2, n01);
+    Grain out;
+    out.x = m00 * g.x + m01 * g.y + tx;
+    out.y = m10 * g.x + m11 * g.y + ty;
+    out.a = std::sqrt(mean + half);
+    out.b = std::sqrt(std::max(mean - half, 0.0));
+    double angle = std::remainder(0.5 * std::atan2(2 * n01, n00 - n11), kTruePi);
+    if (angle <= -kTruePi / 2)
+        angle += kTruePi;
+    out.angle = angle;
+    out.area = g.area * std::fabs(m00 * m11 - m01 * m10);
+    return out;
+}
+
+double FileGrainAngle(double radians)
+{
+    return GrainRadians(GrainDegrees(radians));
+}
+
+namespace {
+
+// A grain line for the point on the line before (`owner`, 1-based: 0 when that line was no
+// stored point, -1 when it was a point beyond the list's limit, whose grain goes with it).
+// A line that cannot be read, or that has no point of its own, counts as not read.
+void ReadGrainLine(const QString &line, DataFileContent &content, int owner)
+{
+    if (owner < 0)
+        return;
+    const QStringList words = line.mid(kGrainKey.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::optional<double> v[6];
+    for (int i = 0; i < 6 && i < words.size(); ++i)
+        v[i] = ExactValue(words[i]);
+    const bool numbers = words.size() == 6 && v[0] && v[1] && v[2] && v[3] && v[4] && v[5];
+    const bool shape = numbers && *v[3] > 0 && *v[2] >= *v[3] && *v[2] <= kMaxSemiAxis && *v[5] > 0 &&
+                       std::fabs(*v[4]) <= kMaxFileAngle;
+    if (!shape || owner == 0) {
+        ++content.linesNotRead;
+        return;
+    }
+    content.grains.resize(content.points.size());
+    double angle = std::remainder(GrainRadians(*v[4]), kTruePi);
+    if (angle <= -kTruePi / 2)
+        angle += kTruePi;
+    content.grains[size_t(owner) - 1] = Grain{*v[0], *v[1], *v[2], *v[3], angle, *v[5]};
+}
+
+// "Photograph: ", "PhotographPlace: ", "Scale: " or "CentreError: " lines; false when the line
+// is none of them.
 bool ReadExtraLine(const QString &line, DataFileContent &content)
 {
     if (line.startsWith(kPlacementKey, Qt::CaseInsensitive)) {
@@ -115,11 +199,24 @@ bool ReadExtraLine(const QString &line, DataFileContent &content)
         content.scale = LengthScale{*perUnit, *unit};
         return true;
     }
+    if (line.startsWith(kCentreErrorKey, Qt::CaseInsensitive)) {
+        const QStringList words = line.mid(kCentreErrorKey.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const std::optional<double> error = words.size() == 1 ? ExactValue(words[0]) : std::nullopt;
+        if (!error || !(*error >= 0) || *error > kMaxSemiAxis) {
+            ++content.linesNotRead;
+            return true;
+        }
+        content.centreError = *error;
+        return true;
+    }
     return false;
 }
 
-void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellipse)
+// `grainOwner` is the point a grain line on the next line would belong to (see ReadGrainLine).
+void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellipse, int &grainOwner)
 {
+    const int owner = grainOwner;
+    grainOwner = 0;
     qsizetype start = 0;
     while (start < raw.size() && raw.at(start) == QLatin1Char(' '))
         ++start;
@@ -164,6 +261,9 @@ void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellips
             content.refSlope = std::tan(content.refAngle);
         } else if (line.startsWith(QLatin1String("Tarnwick data:"), Qt::CaseInsensitive)) {
             content.recognised = true;
+        } else if (line.startsWith(kGrainKey, Qt::CaseInsensitive)) {
+            content.recognised = true;
+            ReadGrainLine(line, content, owner);
         } else if (ReadExtraLine(line, content)) {
             content.recognised = true;
         }
@@ -189,9 +289,13 @@ void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellips
     }
     if (content.points.size() >= size_t(kMaxPoints)) {
         ++content.pointsNotRead;
+        grainOwner = -1;
         return;
     }
     content.points.push_back({*x, *y});
+    if (!content.grains.empty())
+        content.grains.resize(content.points.size());
+    grainOwner = int(content.points.size());
 }
 
 // An ellipse the program can show and write back: a positive major semi-axis and a minor one
@@ -242,8 +346,18 @@ QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellips
     if (extras.scale.valid())
         out += QByteArray(kScaleKey.data()) + ExactNumber(extras.scale.dataUnitsPerUnit) + ' ' +
                UnitWord(extras.scale.unit).toLatin1() + kCrLf;
-    for (const DataPoint &p : points)
+    if (extras.centreError > 0)
+        out += QByteArray(kCentreErrorKey.data()) + ExactNumber(extras.centreError) + kCrLf;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const DataPoint &p = points[i];
         out += WrittenInteger(p.x) + WrittenInteger(p.y) + kCrLf;
+        if (i < extras.grains.size() && extras.grains[i]) {
+            const Grain &g = *extras.grains[i];
+            out += QByteArray(kGrainKey.data()) + ExactNumber(g.x) + ' ' + ExactNumber(g.y) + ' ' +
+                   ExactNumber(g.a) + ' ' + ExactNumber(g.b) + ' ' + ExactNumber(GrainDegrees(g.angle)) + ' ' +
+                   ExactNumber(g.area) + kCrLf;
+        }
+    }
     return out;
 }
 
@@ -251,13 +365,14 @@ DataFileContent ReadDataFile(const QByteArray &bytes)
 {
     DataFileContent content;
     EllipseLines ellipse;
+    int grainOwner = 0;
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     while (start < n) {
         qsizetype end = start;
         while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
             ++end;
-        ReadLine(QString::fromLatin1(bytes.constData() + start, end - start), content, ellipse);
+        ReadLine(QString::fromLatin1(bytes.constData() + start, end - start), content, ellipse, grainOwner);
         if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
             ++end;
         start = end + 1;

@@ -45,6 +45,18 @@ struct Grain {
     bool operator==(const Grain &) const = default;
 };
 
+// A grain carried through the affine map p -> M p + t (M = [[m00, m01], [m10, m11]]): its centroid
+// moves, its ellipse is deformed exactly, its area scales by |det M|. A mirroring map keeps
+// the angle counter-clockwise in the new frame.
+[[nodiscard]] Grain MappedGrain(const Grain &grain, double m00, double m01, double m10, double m11, double tx = 0,
+                                double ty = 0);
+
+// A grain's angle as a data file gives it back: the file holds degrees, and not every angle in
+// radians has degrees that read back to it exactly. Grains kept in a dataset take their angle
+// through this (a change of at most a unit in the last place), so that saving and loading
+// never changes them.
+[[nodiscard]] double FileGrainAngle(double radians);
+
 // The photograph a dataset was digitized on: its file (as written: relative to the data file
 // when it lies beside or below it) and where it lies on the data plot, in data units (top-left
 // corner, width and height; y grows upward, so the picture runs from top down to top - height).
@@ -71,6 +83,7 @@ struct DataFileContent {
     double refSlope = kNoRefLine; // as read: the tangent of refAngle
     PhotographLink photograph; // no path: the file names no photograph
     LengthScale scale;         // not valid: the file gives no scale
+    double centreError = 0;    // the centres' stated digitizing error, data units; 0: rounding only
     std::vector<DataPoint> points;
     // Empty when no point has a grain; otherwise grains[i] is point i's (points[i]) or none.
     std::vector<std::optional<Grain>> grains;
@@ -94,10 +107,15 @@ struct DataFileContent {
 struct DataFileExtras {
     PhotographLink photograph; // written when linked; its path as the file should hold it
     LengthScale scale;         // written when valid
+    double centreError = 0;    // written when above 0
+    // Empty, or one entry per point: a point with a grain gets its grain line after its own.
+    std::vector<std::optional<Grain>> grains;
 };
 
 // The file's lines, each ending in CR LF. `refSlope` is what arctan turns into the stored
-// reference angle. The extras follow the keys and come before the points.
+// reference angle. The extras follow the keys and come before the points; a grain's line comes
+// directly after its point's line: "Grain: x y a b angle area", the angle in degrees, every
+// number in the shortest form that reads back to the same value.
 [[nodiscard]] QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellipseMinor,
                                        double ellipseAngle, double refSlope,
                                        const std::vector<DataPoint> &points,

@@ -1,5 +1,6 @@
 #include "core/formats/pointscsv.h"
 
+#include "util/angles.h"
 #include "util/numbers.h"
 
 #include <QLocale>
@@ -306,7 +307,23 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
         }
     }
 
-    const int needed = std::max(result.xColumn, result.yColumn) + 1;
+    // Ellipse columns, when the header names all three.
+    const auto column = [&](const char *name) {
+        for (qsizetype i = 0; i < result.header.size(); ++i)
+            if (result.header.at(i).trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    };
+    const int majorColumn = column("Major"), minorColumn = column("Minor"), angleColumn = column("Angle");
+    const int areaColumn = column("Area");
+    const bool ellipses = majorColumn >= 0 && minorColumn >= 0 && angleColumn >= 0;
+    // The angle is counter-clockwise as the table's y axis points: read with y mirrored (a
+    // negative factor) it is counter-clockwise as seen on the picture.
+    const double turn = options.yFactor < 0 ? -1.0 : 1.0;
+
+    int needed = std::max(result.xColumn, result.yColumn) + 1;
+    if (ellipses)
+        needed = std::max({needed, majorColumn + 1, minorColumn + 1, angleColumn + 1});
     for (size_t k = first; k < records.size(); ++k) {
         const Record &r = records[k];
         // Tabs separate, but a row whose tab-separated fields miss its coordinates may be numbers
@@ -334,10 +351,33 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
                                QStringLiteral("%1 is outside the range of a coordinate.").arg(Quoted(field)));
             xy[axis] = *rounded;
         }
-        if (result.points.size() >= size_t(kMaxPoints))
+        if (result.points.size() >= size_t(kMaxPoints)) {
             ++result.pointsNotRead;
-        else
-            result.points.push_back({xy[0], xy[1]});
+            continue;
+        }
+        result.points.push_back({xy[0], xy[1]});
+        if (!ellipses)
+            continue;
+        const auto major = ParseNumber(fields.at(majorColumn), decimalComma);
+        const auto minor = ParseNumber(fields.at(minorColumn), decimalComma);
+        const auto angle = ParseNumber(fields.at(angleColumn), decimalComma);
+        const double area = areaColumn >= 0 && areaColumn < fields.size()
+                                ? ParseNumber(fields.at(areaColumn), decimalComma).value_or(0)
+                                : 0;
+        const auto x = ParseNumber(fields.at(result.xColumn), decimalComma);
+        const auto y = ParseNumber(fields.at(result.yColumn), decimalComma);
+        std::optional<Grain> grain;
+        if (major && minor && angle && *minor > 0 && *major >= *minor && std::isfinite(*major) &&
+            std::fabs(*angle) <= kMaxFileAngle) {
+            const double a = *major / 2, b = *minor / 2;
+            Grain g{*x, *y, a, b, turn * *angle * kTruePi / 180,
+                    area > 0 && std::isfinite(area) ? area : kTruePi * a * b};
+            grain = MappedGrain(g, options.xFactor, 0, 0, options.yFactor, options.xOffset, options.yOffset);
+            if (!(grain->a <= kMaxSemiAxis) || !std::isfinite(grain->x) || !std::isfinite(grain->y))
+                grain.reset();
+        }
+        result.grains.resize(result.points.size());
+        result.grains.back() = grain;
     }
     if (result.points.empty())
         return Failure(result, 0, QStringLiteral("The file holds no points."));

@@ -32,6 +32,11 @@ struct PointsImportOptions {
 struct PointsImport {
     bool ok = false;
     std::vector<DataPoint> points;
+    // A table of ellipses (columns headed "Major", "Minor" and "Angle" beside x and y, as
+    // picture-measurement programs write them: full axis lengths, the angle in degrees
+    // counter-clockwise as seen on the picture) gives each point its grain, in data units
+    // through the same factors and offsets; otherwise empty.
+    std::vector<std::optional<Grain>> grains;
     QChar separator;     // ',', ';', '\t', or ' ' for runs of blanks and tabs
     QStringList header;  // the header row's fields; empty when the file has none
     int columnCount = 0; // fields in the widest row: more than 2 lets a caller offer a choice

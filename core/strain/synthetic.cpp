@@ -148,30 +148,14 @@ std::vector<Grain> NonOverlappingGrains(const GrainSetOptions &options)
 
 std::vector<Grain> DeformGrains(const std::vector<Grain> &grains, double ratio, double angle)
 {
-    // F = Rot(angle) diag(k, 1/k) Rot(-angle); an ellipse with shape matrix S = Q diag(a^2, b^2) Q^T
-    // becomes F S F^T.
+    // F = Rot(angle) diag(k, 1/k) Rot(-angle), symmetric.
     const double k = std::sqrt(ratio);
     const double c = std::cos(angle), s = std::sin(angle);
     const double f00 = c * c * k + s * s / k, f01 = c * s * (k - 1 / k), f11 = s * s * k + c * c / k;
     std::vector<Grain> out;
     out.reserve(grains.size());
-    for (const Grain &g : grains) {
-        const double gc = std::cos(g.angle), gs = std::sin(g.angle);
-        const double a2 = g.a * g.a, b2 = g.b * g.b;
-        const double s00 = gc * gc * a2 + gs * gs * b2, s01 = gc * gs * (a2 - b2), s11 = gs * gs * a2 + gc * gc * b2;
-        // T = F S, then T F^T (F is symmetric).
-        const double t00 = f00 * s00 + f01 * s01, t01 = f00 * s01 + f01 * s11;
-        const double t10 = f01 * s00 + f11 * s01, t11 = f01 * s01 + f11 * s11;
-        const double m00 = t00 * f00 + t01 * f01, m01 = t00 * f01 + t01 * f11, m11 = t10 * f01 + t11 * f11;
-        const double mean = (m00 + m11) / 2, half = std::hypot((m00 - m11) / 2, m01);
-        Grain d = g;
-        d.x = f00 * g.x + f01 * g.y;
-        d.y = f01 * g.x + f11 * g.y;
-        d.a = std::sqrt(mean + half);
-        d.b = std::sqrt(std::max(mean - half, 0.0));
-        d.angle = FoldAxisAngle(0.5 * std::atan2(2 * m01, m00 - m11));
-        out.push_back(d);
-    }
+    for (const Grain &g : grains)
+        out.push_back(MappedGrain(g, f00, f01, f01, f11));
     return out;
 }
 
