@@ -4,11 +4,15 @@
 #include "app/output.h"
 #include "core/detect/graindetector.h"
 #include "core/formats/csvtext.h"
+#include "core/formats/datafile.h"
+#include "core/formats/filewriter.h"
+#include "util/numbers.h"
 #include "core/formats/picturefile.h"
 #include "core/output/resultsreport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstdio>
@@ -25,7 +29,7 @@ const QString kProgram = QStringLiteral("tarnwick-detect");
 
 const char *const kUsage =
     "Usage: tarnwick-detect [--grains dark|light|auto] [--min-area PX] [--max-area PX]\n"
-    "                       [--no-split] PHOTO...";
+    "                       [--no-split] [-o FILE] PHOTO...";
 
 const char *const kDescription =
     "Finds the grains of each photograph (objects darker or lighter than the matrix around them:\n"
@@ -41,12 +45,22 @@ const char *const kDescription =
     "in pixels; edge 1 when the grain touches the picture's border (its centre and shape are cut),\n"
     "else 0. 16-bit pictures are detected at their full depth.\n"
     "\n"
+    "With -o FILE, one photograph's grains go instead into a Tarnwick data file: the photograph\n"
+    "linked (placed at 16 data units per picture pixel), each grain's centre a point and its grain\n"
+    "line after it (exact centroid, ellipse and area in data units, y up), grains cut by the border\n"
+    "left out. The program opens it with the photograph in place, and tarnwick-fit reads it.\n"
+    "\n"
     "Exit status: 0 when every photograph was read, 1 when any could not be, 2 for bad usage,\n"
     "3 when the output could not be written.";
+
+// Data units per picture pixel in a data file written with -o: whole units then resolve a
+// sixteenth of a pixel, and the grain lines keep the exact centroids.
+constexpr double kDataUnitsPerPixel = 16;
 
 struct Settings {
     GrainDetectionOptions detection;
     QStringList photos;
+    QString output; // a data file to write instead of the table
 };
 
 std::optional<int> ParseArguments(const QCoreApplication &app, Settings &settings)
@@ -74,7 +88,11 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     const QCommandLineOption noSplit(
         QStringLiteral("no-split"),
         QStringLiteral("Do not split touching grains: each joined region is one grain."));
-    parser.addOptions({grains, minArea, maxArea, noSplit});
+    const QCommandLineOption output(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write one photograph's grains as a Tarnwick data file instead of the table."),
+        QStringLiteral("FILE"));
+    parser.addOptions({grains, minArea, maxArea, noSplit, output});
     parser.addPositionalArgument(QStringLiteral("PHOTO"),
                                  QStringLiteral("Photographs (PNG, JPEG, TIFF, ...)."),
                                  QStringLiteral("PHOTO..."));
@@ -115,6 +133,13 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     settings.photos = parser.positionalArguments();
     if (settings.photos.isEmpty())
         return app::UsageError(kProgram, kUsage, QStringLiteral("no photograph given"));
+    if (parser.isSet(output)) {
+        settings.output = parser.value(output);
+        if (settings.output.isEmpty())
+            return app::UsageError(kProgram, kUsage, QStringLiteral("-o needs a file name"));
+        if (settings.photos.size() != 1)
+            return app::UsageError(kProgram, kUsage, QStringLiteral("-o writes the grains of one photograph"));
+    }
     return std::nullopt;
 }
 
@@ -132,6 +157,50 @@ QString AxisText(double radians)
     return Number(degrees, 2);
 }
 
+// The data file of one photograph's grains (see the description of -o).
+int WriteGrainsDataFile(const QString &photo, const QImage &picture, const GrainDetection &found,
+                        const QString &output)
+{
+    const double height = kDataUnitsPerPixel * picture.height();
+    std::vector<DataPoint> points;
+    std::vector<std::optional<Grain>> grains;
+    int cut = 0, beyond = 0;
+    for (const DetectedGrain &d : found.grains) {
+        if (d.edge) {
+            ++cut;
+            continue;
+        }
+        if (points.size() >= size_t(kMaxPoints)) {
+            ++beyond;
+            continue;
+        }
+        // Pixels run down and the angle turns as seen on screen: mirrored into data units, y up.
+        const Grain inPixels{d.x, d.y, d.a, d.b, -d.angle, d.area};
+        const Grain g = MappedGrain(inPixels, kDataUnitsPerPixel, 0, 0, -kDataUnitsPerPixel, 0, height);
+        points.push_back({ToInt32HalfEven(g.x).value_or(0), ToInt32HalfEven(g.y).value_or(0)});
+        grains.push_back(g);
+    }
+    DataFileExtras extras;
+    extras.photograph = {PhotographPathForFile(photo, output), 0, height, kDataUnitsPerPixel * picture.width(),
+                         height, false};
+    extras.grains = grains;
+    const QString name = QFileInfo(photo).completeBaseName();
+    const QByteArray bytes = WriteDataFile(CheckName(name, name.size()).name, 0, 0, 0, kNoRefLine, points, extras);
+    const SaveResult saved = SaveFileBytes(output, bytes);
+    if (!saved.message().isEmpty())
+        std::fprintf(stderr, "tarnwick-detect: %s\n", qPrintable(saved.message()));
+    if (!saved.saved())
+        return app::kExitOutputLost;
+    QString report = QStringLiteral("%1 grains written to %2").arg(points.size()).arg(output);
+    if (cut > 0)
+        report += QStringLiteral(", %1 cut by the border left out").arg(cut);
+    if (beyond > 0)
+        report += QStringLiteral(", %1 beyond the %2 points a dataset holds left out").arg(beyond).arg(kMaxPoints);
+    if (!app::WriteOutput(kProgram, (report + QLatin1Char('\n')).toUtf8()) || !app::CloseOutput(kProgram))
+        return app::kExitOutputLost;
+    return kExitRead;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -146,6 +215,18 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = ParseArguments(app, settings))
         return *status;
 
+    if (!settings.output.isEmpty()) {
+        const QString &photo = settings.photos.front();
+        const fry::PictureRead read = fry::ReadPictureForDetection(photo);
+        if (!read.error.isEmpty()) {
+            std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo), qPrintable(read.error));
+            return kExitUnreadable;
+        }
+        const fry::GrainDetection found = fry::DetectGrains(read.image, settings.detection);
+        if (!found.note.isEmpty())
+            std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo), qPrintable(found.note));
+        return WriteGrainsDataFile(photo, read.image, found, settings.output);
+    }
     if (!app::WriteOutput(
             kProgram,
             fry::CsvRow({QStringLiteral("photo"), QStringLiteral("grain"), QStringLiteral("x"),

@@ -1,10 +1,12 @@
 #include "core/detect/graindetector.h"
 #include "core/detect/syntheticphoto.h"
+#include "core/formats/datafile.h"
 #include "core/formats/picturefile.h"
 #include "csvrows.h"
 #include "runprogram.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void options_data();
     void options();
     void unreadablePhotographs();
+    void dataFileOfGrains();
     void lostOutput_data();
     void lostOutput();
     void badUsage_data();
@@ -193,6 +196,53 @@ void TestDetectCli::unreadablePhotographs()
 enum class Output { Full, Closed };
 Q_DECLARE_METATYPE(Output)
 
+// -o: the photograph linked and placed at 16 units per pixel, a point per grain inside the
+// border with its grain line, as the detector found it.
+void TestDetectCli::dataFileOfGrains()
+{
+    const QString output = mDir.filePath(QStringLiteral("grains.txt"));
+    const Run run = RunDetect({QStringLiteral("-o"), output, mPhoto});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith("1"), run.out.constData());
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const DataFileContent c = ReadDataFile(file.readAll());
+    QCOMPARE(c.linesNotRead, 0);
+    // Beside the data file, the photograph is named relative to it.
+    QCOMPARE(c.photograph.path, QFileInfo(mPhoto).fileName());
+    QCOMPARE(ResolvePhotographPath(c.photograph.path, output), QFileInfo(mPhoto).absoluteFilePath());
+    const double height = 16.0 * mTruth.image.height();
+    QCOMPARE(c.photograph.left, 0.0);
+    QCOMPARE(c.photograph.top, height);
+    QCOMPARE(c.photograph.width, 16.0 * mTruth.image.width());
+    QCOMPARE(c.photograph.height, height);
+
+    const GrainDetection found = DetectGrains(ReadPictureForDetection(mPhoto).image);
+    std::vector<const DetectedGrain *> inside;
+    for (const DetectedGrain &g : found.grains)
+        if (!g.edge)
+            inside.push_back(&g);
+    QVERIFY(inside.size() < found.grains.size());
+    QCOMPARE(c.points.size(), inside.size());
+    QCOMPARE(c.grains.size(), inside.size());
+    for (size_t i = 0; i < inside.size(); ++i) {
+        const DetectedGrain &d = *inside[i];
+        QVERIFY(c.grains[i]);
+        const Grain &g = *c.grains[i];
+        QCOMPARE(g.x, 16 * d.x);
+        QCOMPARE(g.y, height - 16 * d.y);
+        QVERIFY(std::abs(c.points[i].x - g.x) <= 0.5);
+        QVERIFY(std::abs(c.points[i].y - g.y) <= 0.5);
+        QVERIFY(std::abs(g.a - 16 * d.a) < 1e-9 * g.a && std::abs(g.b - 16 * d.b) < 1e-9 * g.a);
+        QVERIFY(std::abs(g.area - 256 * d.area) < 1e-9 * g.area);
+        // Counter-clockwise as seen stays counter-clockwise with y up.
+        if (d.a / d.b > 1.01) {
+            const double turn = std::remainder(g.angle - d.angle, std::numbers::pi);
+            QVERIFY2(std::abs(turn) < 1e-9, qPrintable(QString::number(turn)));
+        }
+    }
+}
+
 void TestDetectCli::lostOutput_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -247,6 +297,9 @@ void TestDetectCli::badUsage_data()
         << "--max-area takes pixels from 1 to 1e+12, or 0 for no limit";
     QTest::newRow("largest area too large") << QStringList{"--max-area", "2e12", "PHOTO"}
                                             << "--max-area takes pixels from 1 to 1e+12, or 0 for no limit";
+    QTest::newRow("data file of two photographs")
+        << QStringList{"-o", "out.txt", "PHOTO", "PHOTO"} << "-o writes the grains of one photograph";
+    QTest::newRow("data file without a name") << QStringList{"PHOTO", "-o"} << "Missing value after '-o'.";
     QTest::newRow("largest below smallest")
         << QStringList{"--min-area", "50", "--max-area", "49", "PHOTO"} << "--max-area is below --min-area";
 }
