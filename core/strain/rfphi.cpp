@@ -1,0 +1,285 @@
+#include "core/strain/rfphi.h"
+
+#include "util/angles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace fry {
+
+namespace {
+
+// A unit-determinant shape tensor [[c + x, y], [y, c - x]] as its point (c, x, y) on the
+// hyperboloid c^2 - x^2 - y^2 = 1. Sums of such points stay inside the cone c > hypot(x, y).
+struct ShapeVector {
+    double c = 0;
+    double x = 0;
+    double y = 0;
+};
+
+ShapeVector ShapeVectorOf(double rf, double phi)
+{
+    const double s = (rf - 1 / rf) / 2;
+    return {(rf + 1 / rf) / 2, s * std::cos(2 * phi), s * std::sin(2 * phi)};
+}
+
+// F S F^T for the pure shear F of axial ratio `ratio` with its long axis at `angle`: in these
+// coordinates a rotation by -2 angle, a boost of rapidity ln ratio along x, and the rotation back.
+ShapeVector Strained(ShapeVector v, double ratio, double angle)
+{
+    const double c2 = std::cos(2 * angle), s2 = std::sin(2 * angle);
+    const double u = c2 * v.x + s2 * v.y, w = -s2 * v.x + c2 * v.y;
+    const double l = std::log(ratio), ch = std::cosh(l), sh = std::sinh(l);
+    const double c = ch * v.c + sh * u, u2 = sh * v.c + ch * u;
+    return {c, c2 * u2 - s2 * w, s2 * u2 + c2 * w};
+}
+
+// The strain point (ln R cos 2t, ln R sin 2t) of the tensor a sum of shape vectors points to.
+// False when the sum is not inside the cone (no grains, or rounding on absurd shapes).
+bool StrainPointOfSum(const ShapeVector &sum, PlanePoint &point)
+{
+    const double h = std::hypot(sum.x, sum.y);
+    const double norm2 = (sum.c - h) * (sum.c + h);
+    if (!(norm2 > 0) || !std::isfinite(norm2))
+        return false;
+    if (h == 0) {
+        point = {0, 0};
+        return true;
+    }
+    const double rho = std::asinh(h / std::sqrt(norm2));
+    point = {rho * sum.x / h, rho * sum.y / h};
+    return true;
+}
+
+bool Cancelled(const StrainMethodOptions &options)
+{
+    return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
+QString InvalidGrainsWarning(int skipped)
+{
+    return skipped == 1 ? QStringLiteral("1 grain with invalid axes skipped")
+                        : QStringLiteral("%1 grains with invalid axes skipped").arg(skipped);
+}
+
+void AddWarning(QString &warning, const QString &text)
+{
+    warning = warning.isEmpty() ? text : warning + QStringLiteral("; ") + text;
+}
+
+// ln Gamma(a) Q(a, x) by its continued fraction, good for x >= a + 1 (modified Lentz).
+double UpperGammaFraction(double a, double x)
+{
+    constexpr double kTiny = 1e-300;
+    double b = x + 1 - a, c = 1 / kTiny, d = 1 / b, h = d;
+    for (int i = 1; i < 1000; ++i) {
+        const double an = -i * (i - a);
+        b += 2;
+        d = an * d + b;
+        if (std::fabs(d) < kTiny)
+            d = kTiny;
+        c = b + an / c;
+        if (std::fabs(c) < kTiny)
+            c = kTiny;
+        d = 1 / d;
+        const double step = d * c;
+        h *= step;
+        if (std::fabs(step - 1) < 1e-15)
+            break;
+    }
+    return std::exp(-x + a * std::log(x) - std::lgamma(a)) * h;
+}
+
+// P(a, x) by its series, good for x < a + 1.
+double LowerGammaSeries(double a, double x)
+{
+    double term = 1 / a, sum = term;
+    for (int n = 1; n < 1000; ++n) {
+        term *= x / (a + n);
+        sum += term;
+        if (std::fabs(term) < std::fabs(sum) * 1e-16)
+            break;
+    }
+    return sum * std::exp(-x + a * std::log(x) - std::lgamma(a));
+}
+
+} // namespace
+
+QString NotRandomWarningText()
+{
+    return QStringLiteral("initial orientations not random");
+}
+
+std::optional<RfPhiShape> GrainShape(const Grain &grain)
+{
+    if (!(grain.a > 0) || !(grain.b > 0) || !std::isfinite(grain.a) || !std::isfinite(grain.b) ||
+        !std::isfinite(grain.angle))
+        return std::nullopt;
+    // A grain listed with a < b has its long axis across the stated angle.
+    const bool across = grain.a < grain.b;
+    const double rf = across ? grain.b / grain.a : grain.a / grain.b;
+    if (!std::isfinite(rf))
+        return std::nullopt;
+    return RfPhiShape{rf, FoldAxisAngle(across ? grain.angle + kTruePi / 2 : grain.angle)};
+}
+
+double RegularizedUpperGamma(double a, double x)
+{
+    if (!(a > 0) || !(x >= 0) || std::isnan(x))
+        return std::nan("");
+    if (x == 0)
+        return 1;
+    if (std::isinf(x))
+        return 0;
+    if (x < a + 1)
+        return 1 - LowerGammaSeries(a, x);
+    return UpperGammaFraction(a, x);
+}
+
+double ChiSquareSurvival(double chiSquare, int degreesOfFreedom)
+{
+    if (degreesOfFreedom <= 0)
+        return std::nan("");
+    return RegularizedUpperGamma(degreesOfFreedom / 2.0, std::max(chiSquare, 0.0) / 2);
+}
+
+OrientationTest InitialOrientationTest(const std::vector<Grain> &grains, double ratio, double angle)
+{
+    OrientationTest test;
+    if (!(ratio > 0) || !std::isfinite(ratio) || !std::isfinite(angle))
+        return test;
+    std::vector<double> thetas;
+    thetas.reserve(grains.size());
+    for (const Grain &g : grains) {
+        const auto shape = GrainShape(g);
+        if (!shape)
+            continue;
+        const ShapeVector v = Strained(ShapeVectorOf(shape->rf, shape->phi), 1 / ratio, angle);
+        // A grain that unstrains to a circle (to rounding) has no initial axis.
+        if (!(std::hypot(v.x, v.y) > 1e-9))
+            continue;
+        double theta = std::atan2(v.y, v.x) / 2; // (-pi/2, pi/2]
+        if (theta < 0)
+            theta += kTruePi;
+        thetas.push_back(std::min(theta, std::nextafter(kTruePi, 0.0)));
+    }
+    test.grains = int(thetas.size());
+    if (test.grains < kMinGrainsForRfPhi)
+        return test;
+    test.classes = std::min(18, test.grains / 5);
+    std::vector<int> counts(size_t(test.classes), 0);
+    for (const double theta : thetas)
+        ++counts[std::min(size_t(theta / kTruePi * test.classes), counts.size() - 1)];
+    const double expected = double(test.grains) / test.classes;
+    for (const int n : counts)
+        test.chiSquare += (n - expected) * (n - expected) / expected;
+    test.degreesOfFreedom = test.classes - 1;
+    test.pValue = ChiSquareSurvival(test.chiSquare, test.degreesOfFreedom);
+    test.ok = true;
+    return test;
+}
+
+StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOptions &options)
+{
+    StrainMethodFit fit;
+    std::vector<ShapeVector> vectors;
+    vectors.reserve(grains.size());
+    for (const Grain &g : grains)
+        if (const auto shape = GrainShape(g))
+            vectors.push_back(ShapeVectorOf(shape->rf, shape->phi));
+    const int skipped = int(grains.size() - vectors.size());
+    fit.used = int(vectors.size());
+    if (skipped > 0)
+        AddWarning(fit.warning, InvalidGrainsWarning(skipped));
+    if (fit.used < kMinGrainsForRfPhi) {
+        fit.refusal =
+            QStringLiteral("The Rf/φ fit needs at least %1 grains with valid axes; the dataset has %2.")
+                .arg(kMinGrainsForRfPhi)
+                .arg(fit.used);
+        return fit;
+    }
+    auto cancelled = [&] {
+        StrainMethodFit none;
+        none.used = fit.used;
+        none.cancelled = true;
+        return none;
+    };
+
+    ShapeVector sum;
+    for (const ShapeVector &v : vectors) {
+        sum.c += v.c;
+        sum.x += v.x;
+        sum.y += v.y;
+    }
+    PlanePoint estimate;
+    if (!StrainPointOfSum(sum, estimate)) {
+        fit.refusal = QStringLiteral("The grains' shapes are too extreme for the Rf/φ fit.");
+        return fit;
+    }
+    fit.ok = true;
+    fit.ratio = StrainRatioOf(estimate);
+    fit.angle = StrainAngleOf(estimate);
+
+    const int count = std::max(options.resamples, 0);
+    const int reportEvery = std::max(1, count / 100);
+    std::vector<PlanePoint> deviations;
+    deviations.reserve(size_t(count));
+    std::mt19937_64 rng(options.seed);
+    std::uniform_int_distribution<size_t> pick(0, vectors.size() - 1);
+    for (int b = 0; b < count; ++b) {
+        if (Cancelled(options))
+            return cancelled();
+        ShapeVector resum;
+        for (size_t k = 0; k < vectors.size(); ++k) {
+            const ShapeVector &v = vectors[pick(rng)];
+            resum.c += v.c;
+            resum.x += v.x;
+            resum.y += v.y;
+        }
+        PlanePoint z;
+        if (StrainPointOfSum(resum, z))
+            deviations.push_back({z.x - estimate.x, z.y - estimate.y});
+        if (options.progress && ((b + 1) % reportEvery == 0 || b + 1 == count))
+            options.progress(b + 1, count);
+    }
+    fit.resamplesUsed = int(deviations.size());
+    fit.region = RegionFromDeviations(estimate, deviations);
+    // Grains all of one shape resample to the estimate itself: a region of no size, which holds
+    // R = 1 only when the estimate is R = 1.
+    if (!fit.region.ok && estimate.x == 0 && estimate.y == 0 && fit.resamplesUsed >= 20)
+        fit.region.noStrain = true;
+
+    const OrientationTest test = InitialOrientationTest(grains, fit.ratio, fit.angle);
+    if (test.ok && test.pValue < 0.05)
+        AddWarning(fit.warning, NotRandomWarningText());
+    return fit;
+}
+
+std::vector<RfPhiCurve> RfPhiCurves(double ratio, double angle, const std::vector<double> &initialRatios,
+                                    int samples)
+{
+    std::vector<RfPhiCurve> curves;
+    if (!(ratio > 0) || !std::isfinite(ratio) || !std::isfinite(angle) || samples < 1)
+        return curves;
+    for (const double ri : initialRatios) {
+        if (!(ri >= 1) || !std::isfinite(ri))
+            continue;
+        RfPhiCurve curve;
+        curve.initialRatio = ri;
+        curve.points.reserve(size_t(samples));
+        for (int k = 0; k < samples; ++k) {
+            const double theta = kTruePi * k / samples;
+            const ShapeVector v = Strained(ShapeVectorOf(ri, theta), ratio, angle);
+            const double h = std::hypot(v.x, v.y);
+            // rf from sinh(ln rf) = h, without the cancellation of c - h.
+            const double rf = std::exp(std::asinh(h));
+            curve.points.push_back({theta, rf, FoldAxisAngle(std::atan2(v.y, v.x) / 2)});
+        }
+        curves.push_back(std::move(curve));
+    }
+    return curves;
+}
+
+} // namespace fry

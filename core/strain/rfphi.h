@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/formats/datafile.h"
+#include "core/strain/strainregion.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace fry {
+
+// Strain from the shapes of grains (the Rf/phi method). Each grain is an ellipse of axial ratio
+// Rf at angle phi; its shape tensor scaled to unit determinant, P diag(Rf, 1/Rf) P^T, is a point
+// (cosh rho, sinh rho cos 2 phi, sinh rho sin 2 phi) with rho = ln Rf on the unit hyperboloid.
+// A strain F of unit determinant maps every such tensor S to F S F^T, a linear map of those
+// points. The grains' mean tensor is therefore the strain applied to the mean of the initial
+// tensors, which is isotropic when the initial long axes were random, whatever their initial
+// ratios: the mean tensor's axial ratio is the strain's, with no bias from the initial shapes.
+// (The hyperbolic vector mean, the mean of the points renormalized onto the hyperboloid, is the
+// same estimate.) The 95 % region comes from resampling grains with replacement.
+
+// Fewer valid grains are refused: below it the orientation test has at most three classes of
+// five expected grains, and the resampled spread of so few grains understates the true one.
+inline constexpr int kMinGrainsForRfPhi = 20;
+
+// The warning of a fit whose unstrained grains' long axes fail the test of randomness.
+[[nodiscard]] QString NotRandomWarningText();
+
+// A grain's axial ratio (>= 1) and long-axis angle (radians in (-pi/2, pi/2]); nothing when its
+// axes are not finite and positive (or their ratio overflows).
+struct RfPhiShape {
+    double rf = 1;
+    double phi = 0;
+};
+[[nodiscard]] std::optional<RfPhiShape> GrainShape(const Grain &grain);
+
+// The mean-tensor estimate with its 95 % region from `options.resamples` resamples of the grains.
+// Grains with invalid axes are skipped and named in the warning; fewer than kMinGrainsForRfPhi
+// valid grains are refused. When the grains, unstrained by the estimate, fail the orientation
+// test (p < 0.05) the warning says "initial orientations not random".
+[[nodiscard]] StrainMethodFit FitRfPhi(const std::vector<Grain> &grains,
+                                       const StrainMethodOptions &options = {});
+
+// A chi-square test of uniformity of the grains' initial long axes: each grain unstrained by the
+// strain (ratio, angle), its long axis theta in [0, 180 degrees) counted in equal classes, 18 of
+// 10 degrees or fewer so that each expects at least five grains. Grains that come out circular
+// (no axis) are left out.
+struct OrientationTest {
+    bool ok = false; // false: fewer than kMinGrainsForRfPhi grains with an initial axis
+    int grains = 0;  // the grains counted
+    int classes = 0;
+    int degreesOfFreedom = 0;
+    double chiSquare = 0;
+    double pValue = 1;
+};
+[[nodiscard]] OrientationTest InitialOrientationTest(const std::vector<Grain> &grains, double ratio,
+                                                     double angle);
+
+// P(X > chiSquare) for X chi-square distributed with `degreesOfFreedom` > 0.
+[[nodiscard]] double ChiSquareSurvival(double chiSquare, int degreesOfFreedom);
+// The regularized upper incomplete gamma function Q(a, x) = Gamma(a, x) / Gamma(a), a > 0, x >= 0.
+[[nodiscard]] double RegularizedUpperGamma(double a, double x);
+
+// The Rf/phi plot's reference curves: ellipses of initial ratio Ri at initial long-axis angles
+// theta over [0, 180 degrees), deformed by the strain (ratio, angle). Points in the order of
+// theta; phi in (-pi/2, pi/2], so a curve of Ri above the strain's ratio wraps past +-90 degrees.
+struct RfPhiPoint {
+    double theta = 0; // initial long axis, radians
+    double rf = 1;
+    double phi = 0;
+};
+struct RfPhiCurve {
+    double initialRatio = 1;
+    std::vector<RfPhiPoint> points;
+};
+[[nodiscard]] std::vector<RfPhiCurve>
+RfPhiCurves(double ratio, double angle, const std::vector<double> &initialRatios = {1.25, 1.5, 2, 3},
+            int samples = 360);
+
+} // namespace fry
