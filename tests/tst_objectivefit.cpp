@@ -26,6 +26,9 @@ private Q_SLOTS:
     void accuracyAndCoverage_data();
     void accuracyAndCoverage();
     void roundingBiasTakenOff();
+    void centreErrorTakenOff_data();
+    void centreErrorTakenOff();
+    void noCentreErrorKeepsTheFit();
     void simpleShear();
     void duplicatesAndCollinearPoints();
     void tooFewDistinctCentres_data();
@@ -204,6 +207,94 @@ void TestObjectiveFit::roundingBiasTakenOff()
     const double median = Median(lnErrors);
     qInfo("R 5 at 30 units spacing: median ln R error %+.4f", median);
     QVERIFY2(std::fabs(median) < 0.006, qPrintable(QString::number(median)));
+}
+
+// Grains whose centres were digitized with a Gaussian error, given as a data file holds them.
+void TestObjectiveFit::centreErrorTakenOff_data()
+{
+    QTest::addColumn<int>("grains");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("spread");     // sd of ln radius
+    QTest::addColumn<double>("fraction");   // error per coordinate, of the mean neighbour distance
+    QTest::addColumn<double>("untoldBias"); // the least median ln R error of the fit not told
+    QTest::addColumn<double>("toldBias");   // the largest |median ln R error| of the fit told
+    // Mixed sizes blur the vacancy's rim by themselves: the error is taken off, the sizes' bias
+    // is not.
+    QTest::newRow("1000 equal grains, R 3, 3 %") << 1000 << 3.0 << 0.0 << 0.03 << 0.025 << 0.015;
+    QTest::newRow("2000 equal grains, R 2, 5 %") << 2000 << 2.0 << 0.0 << 0.05 << 0.04 << 0.015;
+    QTest::newRow("1000 polydisperse grains, R 5, 5 %") << 1000 << 5.0 << 0.3 << 0.05 << 0.06 << 0.04;
+}
+
+void TestObjectiveFit::centreErrorTakenOff()
+{
+    // Told the error, the fit takes off the bias it gives (the fit not told keeps it) and its
+    // interval holds the truth in nearly every dataset.
+    QFETCH(int, grains);
+    QFETCH(double, ratio);
+    QFETCH(double, spread);
+    QFETCH(double, fraction);
+    QFETCH(double, untoldBias);
+    QFETCH(double, toldBias);
+    std::vector<double> told, untold;
+    int covered = 0;
+    constexpr int kDatasets = 8;
+    for (uint64_t seed = 1; seed <= kDatasets; ++seed) {
+        GrainSetOptions options;
+        options.grains = grains;
+        options.radiusSpread = spread;
+        options.seed = seed;
+        const double angle = (double(seed) * 41 - 90) * kDeg;
+        std::vector<Grain> deformed = DeformGrains(NonOverlappingGrains(options), ratio, angle);
+        const double sigma = fraction * MeanNearestNeighbourDistance(deformed);
+        AddCentreError(deformed, sigma, seed + 100);
+        const std::vector<DataPoint> centres = GrainCentres(deformed);
+        ObjectiveFitOptions fitOptions;
+        fitOptions.seed = seed;
+        const ObjectiveFit plain = FitObjectiveEllipseWithConfidence(centres, fitOptions);
+        fitOptions.centreError = sigma;
+        const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(centres, fitOptions);
+        QVERIFY(plain.estimate.ok);
+        QVERIFY(fit.estimate.ok);
+        untold.push_back(std::log(plain.estimate.ratio / ratio));
+        told.push_back(std::log(fit.estimate.ratio / ratio));
+        covered += !fit.noStrain && fit.ratioLow <= ratio && ratio <= fit.ratioHigh &&
+                   AxisInside(angle, fit.angleLow, fit.angleHigh);
+    }
+    const double toldMedian = Median(told), untoldMedian = Median(untold);
+    qInfo("median ln R error told %+.4f, not told %+.4f; told truth inside in %d of %d", toldMedian,
+          untoldMedian, covered, kDatasets);
+    QVERIFY2(untoldMedian > untoldBias, qPrintable(QString::number(untoldMedian)));
+    QVERIFY2(std::fabs(toldMedian) < toldBias, qPrintable(QString::number(toldMedian)));
+    QVERIFY2(covered >= kDatasets - 1, qPrintable(QString::number(covered)));
+}
+
+void TestObjectiveFit::noCentreErrorKeepsTheFit()
+{
+    // An error of 0 is the fit without one, bit for bit; these values are the fit's before the
+    // error could be stated.
+    SyntheticOptions synth;
+    synth.points = 1000;
+    synth.width = synth.height = 40 * std::sqrt(1000.0);
+    synth.seed = 1007;
+    const auto points = PureShear(HardCorePoints(synth), 2.5, 0.4);
+    ObjectiveFitOptions options;
+    options.resamples = 200;
+    const ObjectiveFit before = FitObjectiveEllipseWithConfidence(points, options);
+    options.centreError = 0;
+    const ObjectiveFit zero = FitObjectiveEllipseWithConfidence(points, options);
+    for (const ObjectiveFit *fit : {&before, &zero}) {
+        QVERIFY(fit->estimate.ok);
+        QVERIFY(fit->estimate.ratio == 2.4761570767664249);
+        QVERIFY(fit->estimate.angle == 0.40235320484546716);
+        QVERIFY(fit->ratioLow == 2.397218555689181);
+        QVERIFY(fit->ratioHigh == 2.557695056764556);
+        QVERIFY(fit->angleLow == 0.3855136097063554);
+        QVERIFY(fit->angleHigh == 0.41920073346111336);
+        QCOMPARE(fit->resamplesUsed, 200);
+    }
+    // A negative error is none.
+    options.centreError = -3;
+    QVERIFY(FitObjectiveEllipseWithConfidence(points, options).estimate.ratio == 2.4761570767664249);
 }
 
 void TestObjectiveFit::simpleShear()

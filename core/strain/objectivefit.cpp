@@ -35,12 +35,21 @@ constexpr double kFirstReach = 3.0;
 constexpr int kNarrowHalfSectors = 15;
 constexpr double kNearlySettled = 0.05;
 constexpr int kMaxNarrowPasses = 8;
-// The quantile of each sector's vector lengths that stands for the vacancy's rim.
+// The quantile of each sector's vector lengths that stands for the vacancy's rim. A stated
+// digitizing error blurs the rim over a width comparable with that of the 5 % tail, and the
+// blur's effect on so thin a tail grows with the error's standard deviation rather than its
+// variance, which no extrapolation from larger errors recovers (measured: the parabola through one,
+// two and three times the error left +0.014 of the +0.040 that an error of 3 % of the neighbour
+// distance gave at N = 1000, R = 3). The 20 % tail reaches past the blur: the same error moved
+// it by +0.004, nearly in proportion to the variance, and the parabola left +0.001.
 constexpr double kLengthQuantile = 0.05;
+constexpr double kBlurredLengthQuantile = 0.2;
 // The rounding bias is measured with this many extra errors, from a fixed seed so that the same
 // data always give the same answer.
 constexpr int kJitters = 32;
 constexpr uint64_t kJitterSeed = 0x6A09E667F3BCC908ull;
+// A stated Gaussian error moves a vector at most this many of its standard deviations.
+constexpr double kGaussianMargin = 4.5;
 // I - J of the frame's feedback is trusted down to this determinant.
 constexpr double kMinFeedbackDeterminant = 0.25;
 // Two estimates closer than this (in ln R) are the same.
@@ -173,6 +182,34 @@ double AngleOf(Vec strain)
     return FoldAxisAngle(std::atan2(strain.y, strain.x) / 2);
 }
 
+// The centres whose Fry vectors are fitted. Plain Fry vectors are differences of centres;
+// normalized ones are divided by the sum of the two centres' radii, so that touching grains of
+// any size lie at 1.
+struct Centres {
+    std::vector<Vec> points;
+    std::vector<double> radius; // empty: plain Fry vectors
+    double spacing = 0;         // typical length of the vectors between neighbours
+    double pointSpacing = 0;    // typical spacing of the centres themselves
+    double largestScale = 1;    // the largest divisor of a vector
+    double reachCap = std::numeric_limits<double>::infinity(); // no longer vectors are taken
+    bool rounded = true; // the centres are whole units, whose rounding is taken off
+    double tailQuantile = kLengthQuantile;
+
+    [[nodiscard]] double Scale(uint32_t i, uint32_t j) const
+    {
+        return radius.empty() ? 1.0 : radius[i] + radius[j];
+    }
+    // The Fry vector from centre i to centre j.
+    [[nodiscard]] Vec VectorOf(uint32_t i, uint32_t j) const
+    {
+        const Vec d{points[j].x - points[i].x, points[j].y - points[i].y};
+        if (radius.empty())
+            return d;
+        const double s = radius[i] + radius[j];
+        return {d.x / s, d.y / s};
+    }
+};
+
 // One Fry vector: centre i to centre j, its squared length in the current circle frame.
 struct PairVector {
     double length2;
@@ -183,17 +220,23 @@ struct PairVector {
 // Every Fry vector shorter than `reach` in the circle frame `frame`, each pair once, sorted into
 // axial sectors (a vector and its opposite are the same axis). Stops early, with what it has, once
 // `cancel` is set.
-std::vector<std::vector<PairVector>> SectorVectors(const std::vector<Vec> &points, const Frame &frame,
+std::vector<std::vector<PairVector>> SectorVectors(const Centres &centres, const Frame &frame,
                                                    const Sectors &sectorOf, double reach,
                                                    const std::atomic<bool> *cancel)
 {
+    const std::vector<Vec> &points = centres.points;
     const size_t n = points.size();
     std::vector<Vec> u(n);
     for (size_t i = 0; i < n; ++i)
         u[i] = frame.Apply(points[i]);
-    const NeighbourGrid grid(u, reach);
-    const int64_t cells = grid.CellsWithin(reach);
+    // Normalized vectors are divided by at most largestScale: the centres are searched that much
+    // farther.
+    reach = std::min(reach, centres.reachCap);
+    const double pointReach = reach * centres.largestScale;
+    const NeighbourGrid grid(u, pointReach);
+    const int64_t cells = grid.CellsWithin(pointReach);
     const double reach2 = reach * reach;
+    const bool normalized = !centres.radius.empty();
     const int half = sectorOf.count() / 2;
     std::vector<std::vector<PairVector>> sectors(static_cast<size_t>(half));
     for (size_t i = 0; i < n; ++i) {
@@ -202,7 +245,12 @@ std::vector<std::vector<PairVector>> SectorVectors(const std::vector<Vec> &point
         grid.ForEachNear(i, cells, [&](uint32_t j) {
             if (j <= i)
                 return; // each pair once
-            const double dx = u[j].x - u[i].x, dy = u[j].y - u[i].y;
+            double dx = u[j].x - u[i].x, dy = u[j].y - u[i].y;
+            if (normalized) {
+                const double scale = centres.radius[i] + centres.radius[j];
+                dx /= scale;
+                dy /= scale;
+            }
             const double r2 = dx * dx + dy * dy;
             if (r2 > reach2)
                 return;
@@ -217,43 +265,43 @@ std::vector<std::vector<PairVector>> SectorVectors(const std::vector<Vec> &point
 }
 
 // How many of a sector's `count` vectors (or of its total weight) make its low tail.
-double LowTailSize(double count)
+double LowTailSize(double count, double quantile)
 {
-    return std::max(kLengthQuantile * count, 1.0);
+    return std::max(quantile * count, 1.0);
 }
 
 // The shortest vectors of each sector, up to the low quantile of its lengths: their moments, in
 // data units divided by `scale`. The whole low tail, not one order statistic, keeps the fit smooth
 // in the data and in the resampling weights. Reorders each sector.
-Moments LowTailMoments(std::vector<std::vector<PairVector>> &sectors, const std::vector<Vec> &points,
-                       double scale)
+Moments LowTailMoments(std::vector<std::vector<PairVector>> &sectors, const Centres &centres, double scale)
 {
     Moments sum;
     for (auto &sector : sectors) {
         if (sector.empty())
             continue;
-        const size_t tail = std::min(sector.size(), size_t(std::ceil(LowTailSize(double(sector.size())))));
+        const size_t tail = std::min(
+            sector.size(), size_t(std::ceil(LowTailSize(double(sector.size()), centres.tailQuantile))));
         std::nth_element(sector.begin(), sector.begin() + std::ptrdiff_t(tail - 1), sector.end(),
                          [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
-        for (size_t k = 0; k < tail; ++k)
-            sum.Add((points[sector[k].j].x - points[sector[k].i].x) / scale,
-                    (points[sector[k].j].y - points[sector[k].i].y) / scale, 1.0);
+        for (size_t k = 0; k < tail; ++k) {
+            const Vec v = centres.VectorOf(sector[k].i, sector[k].j);
+            sum.Add(v.x / scale, v.y / scale, 1.0);
+        }
     }
     return sum;
 }
 
 // The same for resampled data: each vector weighted by the weight of its first centre, the tail
 // taken up to the quantile of the sector's total weight. The sectors must be sorted by length.
-Moments WeightedLowTailMoments(const std::vector<std::vector<PairVector>> &sectors,
-                               const std::vector<Vec> &points, const std::vector<uint32_t> &weights,
-                               double scale)
+Moments WeightedLowTailMoments(const std::vector<std::vector<PairVector>> &sectors, const Centres &centres,
+                               const std::vector<uint32_t> &weights, double scale)
 {
     Moments sum;
     for (const auto &sector : sectors) {
         double total = 0;
         for (const PairVector &p : sector)
             total += weights[p.i];
-        const double target = LowTailSize(total);
+        const double target = LowTailSize(total, centres.tailQuantile);
         double seen = 0;
         for (const PairVector &p : sector) {
             if (seen >= target)
@@ -261,7 +309,8 @@ Moments WeightedLowTailMoments(const std::vector<std::vector<PairVector>> &secto
             const double w = weights[p.i];
             if (w == 0)
                 continue;
-            sum.Add((points[p.j].x - points[p.i].x) / scale, (points[p.j].y - points[p.i].y) / scale, w);
+            const Vec v = centres.VectorOf(p.i, p.j);
+            sum.Add(v.x / scale, v.y / scale, w);
             seen += w;
         }
     }
@@ -298,12 +347,6 @@ bool Cancelled(const ObjectiveFitOptions &options)
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
 
-// The distinct centres, and their typical spacing.
-struct Centres {
-    std::vector<Vec> points;
-    double spacing = 0;
-};
-
 Centres Distinct(const std::vector<DataPoint> &data)
 {
     std::vector<DataPoint> sorted = data;
@@ -317,6 +360,7 @@ Centres Distinct(const std::vector<DataPoint> &data)
     for (const DataPoint &p : sorted)
         c.points.push_back({double(p.x), double(p.y)});
     c.spacing = std::sqrt(HullArea(c.points) / double(std::max<size_t>(c.points.size(), 1)));
+    c.pointSpacing = c.spacing;
     return c;
 }
 
@@ -374,13 +418,14 @@ LatticeOrder MeasureLatticeOrder(const std::vector<Vec> &points, const EllipseEs
 }
 
 // One pass in the frame of `frame` (a strain point): the fitted strain, without iterating.
-bool OnePass(const std::vector<Vec> &points, Vec frame, const Sectors &sectors, double spacing,
-             const std::atomic<bool> *cancel, Vec &strain)
+bool OnePass(const Centres &centres, Vec frame, const Sectors &sectors, const std::atomic<bool> *cancel,
+             Vec &strain)
 {
     EllipseEstimate e;
-    auto vectors =
-        SectorVectors(points, FrameFor(RatioOf(frame), AngleOf(frame)), sectors, kReach * spacing, cancel);
-    if ((cancel && cancel->load()) || !SolveEllipse(LowTailMoments(vectors, points, spacing), spacing, e))
+    auto vectors = SectorVectors(centres, FrameFor(RatioOf(frame), AngleOf(frame)), sectors,
+                                 kReach * centres.spacing, cancel);
+    if ((cancel && cancel->load()) ||
+        !SolveEllipse(LowTailMoments(vectors, centres, centres.spacing), centres.spacing, e))
         return false;
     strain = StrainPoint(e);
     return true;
@@ -393,16 +438,30 @@ bool OnePass(const std::vector<Vec> &points, Vec frame, const Sectors &sectors, 
 // the second error doubles it, so the change is the bias to take off. Only the vectors near each
 // sector's low tail can move into or out of it, so each extra error costs little and many are
 // averaged.
-void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, const std::atomic<bool> *cancel,
-                        EllipseEstimate &estimate, std::vector<Vec> &spread)
+//
+// A stated digitizing error (a Gaussian of `centreError` per coordinate) smears the rim far more
+// than rounding; the fit then takes the wider tail (kBlurredLengthQuantile), on which the error
+// acts nearly in proportion to its variance, and the extra error is a Gaussian of the data's own
+// variance (the stated error's plus the rounding's). The straight line through the fits at one and
+// two times that variance, taken back to none, left less bias in the validation runs than the
+// parabola through one, two and three times (at N = 1000 to 3000, R = 5, an error of 5 % of the
+// neighbour distance: -0.005 to -0.012 in ln R against -0.010 to -0.016). `spread` gets the scatter
+// of single extra errors about their mean.
+void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, double centreError,
+                        const std::atomic<bool> *cancel, EllipseEstimate &estimate, std::vector<Vec> &spread)
 {
+    const bool stated = centreError > 0;
+    // The data's error variance per coordinate: the stated error's and the rounding's.
+    const double variance = centreError * centreError + 1.0 / 12;
     const Frame frame = FrameFor(estimate.ratio, estimate.angle);
-    auto vectors = SectorVectors(centres.points, frame, sectors, kReach * centres.spacing, cancel);
+    auto vectors = SectorVectors(centres, frame, sectors, kReach * centres.spacing, cancel);
     if (cancel && cancel->load())
         return;
     // An extra error moves a vector by at most sqrt(2) units, which the frame stretches by at most
-    // sqrt(R).
-    const double margin = 1.5 * std::sqrt(estimate.ratio);
+    // sqrt(R). A Gaussian one of variance v per coordinate moves it by sqrt(2 v) per coordinate
+    // (standard deviation): kGaussianMargin of those.
+    const double margin = stated ? kGaussianMargin * std::sqrt(2 * variance) * std::sqrt(estimate.ratio)
+                                 : 1.5 * std::sqrt(estimate.ratio);
     struct Tail {
         size_t size;
         std::vector<PairVector> candidates;
@@ -411,7 +470,8 @@ void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, const st
     for (auto &sector : vectors) {
         if (sector.empty())
             continue;
-        const size_t size = std::min(sector.size(), size_t(std::ceil(LowTailSize(double(sector.size())))));
+        const size_t size = std::min(
+            sector.size(), size_t(std::ceil(LowTailSize(double(sector.size()), centres.tailQuantile))));
         std::nth_element(sector.begin(), sector.begin() + std::ptrdiff_t(size - 1), sector.end(),
                          [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
         const double limit = std::pow(std::sqrt(sector[size - 1].length2) + margin, 2);
@@ -423,20 +483,31 @@ void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, const st
     }
     std::mt19937_64 rng(kJitterSeed);
     std::uniform_real_distribution<double> unit(-0.5, 0.5);
+    std::normal_distribution<double> gauss(0, 1);
     std::vector<Vec> offset(centres.points.size());
     std::vector<std::pair<double, Vec>> moved;
     auto fitWith = [&](int errors, Vec &strain) {
-        for (Vec &o : offset) {
-            o = {0, 0};
-            for (int k = 0; k < errors; ++k)
-                o = {o.x + unit(rng), o.y + unit(rng)};
+        if (stated) {
+            const double sd = std::sqrt(errors * variance);
+            for (Vec &o : offset)
+                o = {sd * gauss(rng), sd * gauss(rng)};
+        } else {
+            for (Vec &o : offset) {
+                o = {0, 0};
+                for (int k = 0; k < errors; ++k)
+                    o = {o.x + unit(rng), o.y + unit(rng)};
+            }
         }
         Moments sum;
         for (const Tail &tail : tails) {
             moved.clear();
             for (const PairVector &p : tail.candidates) {
-                const Vec v{centres.points[p.j].x + offset[p.j].x - centres.points[p.i].x - offset[p.i].x,
-                            centres.points[p.j].y + offset[p.j].y - centres.points[p.i].y - offset[p.i].y};
+                Vec v{centres.points[p.j].x + offset[p.j].x - centres.points[p.i].x - offset[p.i].x,
+                      centres.points[p.j].y + offset[p.j].y - centres.points[p.i].y - offset[p.i].y};
+                if (!centres.radius.empty()) {
+                    const double scale = centres.Scale(p.i, p.j);
+                    v = {v.x / scale, v.y / scale};
+                }
                 const Vec u = frame.Apply(v);
                 moved.push_back({u.x * u.x + u.y * u.y, v});
             }
@@ -462,7 +533,7 @@ void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, const st
     }
     // The change from variance 1 to 2 is, to first order, the change from 0 to 1.
     const Vec shift{twice.x - once.x, twice.y - once.y};
-    // How far one rounding-sized error moves the fit about that mean: the data's own rounding
+    // How far one error of the data's size moves the fit about that mean: the data's own error
     // is one such draw, which resampling the centres cannot show.
     spread.clear();
     for (const Vec &z : again)
@@ -506,18 +577,16 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
             return {};
         const double reach = (pass == 1 ? kFirstReach : kReach) * centres.spacing;
         const Frame circle = FrameFor(RatioOf(frame), AngleOf(frame));
-        auto vectors = SectorVectors(centres.points, circle, wide ? sectors : narrow, reach, options.cancel);
+        auto vectors = SectorVectors(centres, circle, wide ? sectors : narrow, reach, options.cancel);
         if (Cancelled(options))
             return {};
         EllipseEstimate next;
-        bool solved =
-            SolveEllipse(LowTailMoments(vectors, centres.points, centres.spacing), centres.spacing, next);
+        bool solved = SolveEllipse(LowTailMoments(vectors, centres, centres.spacing), centres.spacing, next);
         if (!solved && wide) {
             wide = false;
             seen.clear();
-            vectors = SectorVectors(centres.points, circle, narrow, reach, options.cancel);
-            solved =
-                SolveEllipse(LowTailMoments(vectors, centres.points, centres.spacing), centres.spacing, next);
+            vectors = SectorVectors(centres, circle, narrow, reach, options.cancel);
+            solved = SolveEllipse(LowTailMoments(vectors, centres, centres.spacing), centres.spacing, next);
         }
         if (!solved)
             return {};
@@ -551,9 +620,9 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
         frame = now;
     }
     fit.uncorrected = StrainPoint(fit.estimate);
-    if (fit.estimate.ok)
-        RemoveRoundingBias(centres, Sectors(fit.sectorCount), options.cancel, fit.estimate,
-                           fit.roundingSpread);
+    if (fit.estimate.ok && centres.rounded)
+        RemoveRoundingBias(centres, Sectors(fit.sectorCount), std::max(options.centreError, 0.0),
+                           options.cancel, fit.estimate, fit.roundingSpread);
     return fit;
 }
 
@@ -564,7 +633,7 @@ std::vector<uint32_t> BlockOf(const Centres &centres, const EllipseEstimate &est
     std::vector<Vec> u(centres.points.size());
     for (size_t i = 0; i < u.size(); ++i)
         u[i] = frame.Apply(centres.points[i]);
-    const NeighbourGrid grid(u, kBlockSpacings * centres.spacing);
+    const NeighbourGrid grid(u, kBlockSpacings * centres.pointSpacing);
     std::vector<uint32_t> number(grid.CellCount(), 0);
     blockCount = 0;
     for (size_t c = 0; c < grid.CellCount(); ++c)
@@ -590,10 +659,10 @@ void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std:
     const Sectors sectors(fit.sectorCount);
     const Vec at = fit.uncorrected;
     Vec plusX, minusX, plusY, minusY;
-    if (!OnePass(centres.points, {at.x + step, at.y}, sectors, centres.spacing, cancel, plusX) ||
-        !OnePass(centres.points, {at.x - step, at.y}, sectors, centres.spacing, cancel, minusX) ||
-        !OnePass(centres.points, {at.x, at.y + step}, sectors, centres.spacing, cancel, plusY) ||
-        !OnePass(centres.points, {at.x, at.y - step}, sectors, centres.spacing, cancel, minusY))
+    if (!OnePass(centres, {at.x + step, at.y}, sectors, cancel, plusX) ||
+        !OnePass(centres, {at.x - step, at.y}, sectors, cancel, minusX) ||
+        !OnePass(centres, {at.x, at.y + step}, sectors, cancel, plusY) ||
+        !OnePass(centres, {at.x, at.y - step}, sectors, cancel, minusY))
         return;
     // I - J, column by column.
     const double a = 1 - (plusX.x - minusX.x) / (2 * step), c = -(plusX.y - minusX.y) / (2 * step);
@@ -607,21 +676,34 @@ void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std:
 
 } // namespace
 
+namespace {
+
+// The distinct centres of the points, with the tail that suits their stated error.
+Centres CentresFor(const std::vector<DataPoint> &points, const ObjectiveFitOptions &options)
+{
+    Centres centres = Distinct(points);
+    if (options.centreError > 0)
+        centres.tailQuantile = kBlurredLengthQuantile;
+    return centres;
+}
+
+} // namespace
+
 EllipseEstimate FitObjectiveEllipse(const std::vector<DataPoint> &points, const ObjectiveFitOptions &options)
 {
-    const Centres centres = Distinct(points);
+    const Centres centres = CentresFor(points, options);
     if (centres.points.size() < size_t(kMinPointsForObjectiveFit))
         return {};
     return Fit(centres, options).estimate;
 }
 
-ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &points,
-                                               const ObjectiveFitOptions &options)
+namespace {
+
+ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const ObjectiveFitOptions &options)
 {
     ObjectiveFit result;
-    const Centres centres = Distinct(points);
     result.pointsUsed = int(centres.points.size());
-    result.pointsGiven = int(points.size());
+    result.pointsGiven = pointsGiven;
     if (centres.points.size() < size_t(kMinPointsForObjectiveFit))
         return result;
     // A cancelled fit gives nothing but the flag: no half-made estimate.
@@ -671,11 +753,12 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
         for (size_t i = 0; i < weights.size(); ++i)
             weights[i] = drawn[blockOf[i]];
         EllipseEstimate e;
-        if (SolveEllipse(WeightedLowTailMoments(fit.sectors, centres.points, weights, centres.spacing),
+        if (SolveEllipse(WeightedLowTailMoments(fit.sectors, centres, weights, centres.spacing),
                          centres.spacing, e)) {
             const Vec z = StrainPoint(e);
-            // Plus one draw of the rounding's own scatter, twice over: the corrected estimate is
-            // 2 f(1) - f(2), so the data's own rounding enters it twice.
+            // Plus one draw of the data error's own scatter (the rounding's, or the stated error's
+            // with it), twice over: the corrected estimate is 2 f(1) - f(2), so the data's own
+            // error enters it twice.
             const Vec r = fit.roundingSpread.empty()
                               ? Vec{0, 0}
                               : fit.roundingSpread[size_t(b) % fit.roundingSpread.size()];
@@ -697,11 +780,44 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
     if (!region.ok)
         return result;
     result.noStrain = region.noStrain;
+    result.regionOk = true;
     result.ratioLow = region.ratioLow;
     result.ratioHigh = region.ratioHigh;
     result.angleLow = region.angleLow;
     result.angleHigh = region.angleHigh;
     return result;
+}
+
+} // namespace
+
+ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &points,
+                                               const ObjectiveFitOptions &options)
+{
+    return FitWithConfidence(CentresFor(points, options), int(points.size()), options);
+}
+
+ObjectiveFit FitScaledFryVectors(const std::vector<PlanePoint> &centres, const std::vector<double> &radii,
+                                 double selection, const ObjectiveFitOptions &options)
+{
+    Centres c;
+    c.points = centres;
+    c.radius = radii;
+    c.rounded = false;
+    c.pointSpacing = std::sqrt(HullArea(c.points) / double(std::max<size_t>(c.points.size(), 1)));
+    double sum = 0, largest = 0;
+    for (const double r : radii) {
+        sum += r;
+        largest = std::max(largest, r);
+    }
+    const double mean = radii.empty() ? 0 : sum / double(radii.size());
+    if (radii.size() != centres.size() || !(mean > 0))
+        return FitWithConfidence(Centres{}, int(centres.size()), options);
+    // A normalized vector between neighbours is about the centres' spacing over two mean radii.
+    c.spacing = c.pointSpacing / (2 * mean);
+    c.largestScale = 2 * largest;
+    if (selection > 0)
+        c.reachCap = selection;
+    return FitWithConfidence(c, int(centres.size()), options);
 }
 
 int DistinctCentreCount(const std::vector<DataPoint> &points)

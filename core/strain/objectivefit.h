@@ -38,6 +38,10 @@ struct ObjectiveFitOptions {
     int maxPasses = 40;
     int resamples = 500;
     uint64_t seed = 20261214;
+    // The standard deviation, per coordinate and in data units (the units of the centres), of the
+    // centres' digitizing error. 0: the centres are exact but for their rounding to whole units.
+    // A stated error is taken off the fit's bias and widens its region.
+    double centreError = 0;
     // Called with (resamples done, total) from the thread that runs the fit; may be empty.
     std::function<void(int, int)> progress;
     // Checked between passes and resamples: once true, the fit returns soon with `cancelled`.
@@ -65,8 +69,9 @@ struct ObjectiveFit {
     double angleLow = 0;
     double angleHigh = 0;
     bool noStrain = false;
-    int pointsUsed = 0;  // distinct centres
-    int pointsGiven = 0; // the points fitted, duplicates included
+    bool regionOk = false; // the intervals were measured (enough resamples, a spread that has a shape)
+    int pointsUsed = 0;    // distinct centres
+    int pointsGiven = 0;   // the points fitted, duplicates included
     int resamplesUsed = 0;
     bool cancelled = false;
     // The fit assumes that the centres were arranged isotropically before the strain. In the
@@ -86,6 +91,14 @@ struct ObjectiveFit {
                                                   const ObjectiveFitOptions &options = {});
 [[nodiscard]] ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &points,
                                                              const ObjectiveFitOptions &options = {});
+
+// The same fit of the Fry vectors between `centres` (data units, any precision), each divided by
+// the sum of its two centres' `radii` (normalized Fry vectors; the radii must be positive). With
+// `selection` > 0 only vectors up to that normalized length in the fit's frame are taken. The
+// centres are taken as exact: no rounding is taken off, whatever `options.centreError` says.
+[[nodiscard]] ObjectiveFit FitScaledFryVectors(const std::vector<PlanePoint> &centres,
+                                               const std::vector<double> &radii, double selection,
+                                               const ObjectiveFitOptions &options);
 
 // How many different centres the points hold: the count the fit's floor applies to.
 [[nodiscard]] int DistinctCentreCount(const std::vector<DataPoint> &points);
