@@ -28,7 +28,8 @@ constexpr int kExitRowError = 1;
 
 const QString kProgram = QStringLiteral("tarnwick-fit");
 
-const char *const kUsage = "Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] FILE...";
+const char *const kUsage =
+    "Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] [--centre-error E] FILE...";
 
 const char *const kDescription =
     "Fits the strain ellipse of each Tarnwick data file objectively (the shortest Fry vectors of each\n"
@@ -156,7 +157,13 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
             .arg(kMaxHalfSectors)
             .arg(defaults.sectorDegrees),
         QStringLiteral("DEG"));
-    parser.addOptions({resamples, seed, sector});
+    const QCommandLineOption centreError(
+        QStringLiteral("centre-error"),
+        QStringLiteral("Standard deviation of the centres' digitizing error per coordinate, in data units "
+                       "(default 0: exact but for the rounding to whole units). The fit takes the bias that "
+                       "this error gives off and widens its interval by the correction's uncertainty."),
+        QStringLiteral("E"));
+    parser.addOptions({resamples, seed, sector, centreError});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Tarnwick data files."),
                                  QStringLiteral("FILE..."));
     if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitFitted))
@@ -195,6 +202,17 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
                                        .arg(kMaxHalfSectors)
                                        .arg(text.left(40), NearestSectorWidths(degrees)));
         settings.fit.sectorDegrees = used;
+    }
+    if (parser.isSet(centreError)) {
+        const QString text = parser.value(centreError);
+        const double error = text.toDouble(&ok);
+        if (!ok || !std::isfinite(error) || error < 0)
+            return app::UsageError(
+                kProgram, kUsage,
+                QStringLiteral("--centre-error takes a standard deviation in data units, 0 or "
+                               "more, not \"%1\"")
+                    .arg(text.left(40)));
+        settings.fit.centreError = error;
     }
     settings.files = parser.positionalArguments();
     if (settings.files.isEmpty())

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void sectorWidths_data();
     void sectorWidths();
     void help();
+    void centreErrorTakesBiasOff();
     void sameSeedSameResult();
     void synthRoundTrip();
     void synthBadUsage_data();
@@ -462,6 +463,19 @@ void TestFitCli::badUsage_data()
                                    << sectors + "nan is not one of them\n";
     QTest::newRow("sector of inf") << QStringList({"--sector", "inf", file})
                                    << sectors + "inf is not one of them: the nearest is 60";
+    const QString centreError =
+        QStringLiteral("--centre-error takes a standard deviation in data units, 0 or more, not ");
+    QTest::newRow("centre error not a number")
+        << QStringList({"--centre-error", "small", file}) << centreError + "\"small\"";
+    QTest::newRow("negative centre error")
+        << QStringList({"--centre-error", "-0.5", file}) << centreError + "\"-0.5\"";
+    QTest::newRow("centre error of nan")
+        << QStringList({"--centre-error", "nan", file}) << centreError + "\"nan\"";
+    QTest::newRow("centre error of inf")
+        << QStringList({"--centre-error", "inf", file}) << centreError + "\"inf\"";
+    QTest::newRow("centre error given twice")
+        << QStringList({"--centre-error", "1", "--centre-error", "2", file})
+        << "--centre-error is given more than once";
 }
 
 void TestFitCli::badUsage()
@@ -473,8 +487,8 @@ void TestFitCli::badUsage()
     QVERIFY(run.out.isEmpty());
     const QString err = QString::fromUtf8(run.err);
     QVERIFY2(err.startsWith(QStringLiteral("tarnwick-fit: ") + message), qPrintable(err));
-    QVERIFY(err.contains(
-        QStringLiteral("Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] FILE...")));
+    QVERIFY(err.contains(QStringLiteral(
+        "Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] [--centre-error E] FILE...")));
 }
 
 void TestFitCli::sectorWidths_data()
@@ -510,16 +524,46 @@ void TestFitCli::sectorWidths()
     QCOMPARE(a[1].mid(0, 12), b[1].mid(0, 12)); // all but the time
 }
 
+void TestFitCli::centreErrorTakesBiasOff()
+{
+    // 3000 grains, R 2, whose centres were digitized with a Gaussian error of 5 % of their mean
+    // nearest-neighbour distance: told the error, the fit takes off the bias the error gives and
+    // its interval holds the truth; without the option the row is the plain fit's.
+    fry::GrainSetOptions options;
+    options.grains = 3000;
+    options.seed = 21;
+    std::vector<fry::Grain> grains = fry::DeformGrains(fry::NonOverlappingGrains(options), 2.0, 0.3);
+    const double sigma = 0.05 * fry::MeanNearestNeighbourDistance(grains);
+    fry::AddCentreError(grains, sigma, 22);
+    const QString file = mDir.filePath(QStringLiteral("noisy.txt"));
+    QVERIFY(WriteFile(file, DataFile("noisy", fry::GrainCentres(grains))));
+    const Run plain = RunFit({file});
+    const Run again = RunFit({QStringLiteral("--centre-error"), QStringLiteral("0"), file});
+    const Run told = RunFit({QStringLiteral("--centre-error"), QString::number(sigma), file});
+    for (const Run *run : {&plain, &again, &told}) {
+        QCOMPARE(run->exitCode, 0);
+        QVERIFY(run->err.isEmpty());
+    }
+    const auto plainRows = CsvRows(plain.out), againRows = CsvRows(again.out), toldRows = CsvRows(told.out);
+    QCOMPARE(toldRows.size(), size_t(2));
+    QCOMPARE(plainRows[1].mid(0, 12), againRows[1].mid(0, 12)); // all but the time
+    const double plainR = plainRows[1][3].toDouble(), toldR = toldRows[1][3].toDouble();
+    QVERIFY2(std::fabs(std::log(toldR / 2.0)) < std::fabs(std::log(plainR / 2.0)) - 0.02,
+             qPrintable(QStringLiteral("plain %1, told %2").arg(plainR).arg(toldR)));
+    QVERIFY2(toldRows[1][4].toDouble() <= 2.0 && 2.0 <= toldRows[1][5].toDouble(),
+             qPrintable(toldRows[1].mid(3, 3).join(u',')));
+}
+
 void TestFitCli::help()
 {
     const Run run = RunFit({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
     const QString out = QString::fromUtf8(run.out);
     for (const char *text :
-         {"--resamples <N>", "--seed <S>", "--sector <DEG>", "axis_low_deg,axis_high_deg,",
-          "seconds,error,note\n", "not a Tarnwick data file", "no strain detected",
-          "few points: wide interval", "points not read (a dataset holds 32767)", "lines not read",
-          "lattice-like centres: the fit assumes an isotropic arrangement",
+         {"--resamples <N>", "--seed <S>", "--sector <DEG>", "--centre-error <E>",
+          "axis_low_deg,axis_high_deg,", "seconds,error,note\n", "not a Tarnwick data file",
+          "no strain detected", "few points: wide interval", "points not read (a dataset holds 32767)",
+          "lines not read", "lattice-like centres: the fit assumes an isotropic arrangement",
           "Width of the angular sectors in degrees: 180/k",
           "Exit status: 0 when every file was fitted, 1 when any row has an error, 2 for bad usage,\n"
           "3 when the results could not be written"})
