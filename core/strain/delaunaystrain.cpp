@@ -1,0 +1,682 @@
+#include "core/strain/delaunaystrain.h"
+
+#include "util/angles.h"
+
+extern "C" {
+#include <libqhull_r/qhull_ra.h>
+}
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+namespace fry {
+
+namespace {
+
+// Passes of triangulating and re-estimating before the neighbours must have repeated; the runs
+// on synthetic data settle within a dozen.
+constexpr int kMaxPasses = 40;
+// Triangles whose circumradius passes this many typical edge lengths (in the unstrained frame)
+// span gaps rather than join neighbours.
+constexpr double kWideCircle = 1.5;
+// Four centres count as on one circle when the in-circle determinant is below this times the
+// typical edge to the fourth power.
+constexpr double kCocircular = 1e-9;
+// Below this many centres away from the border, the centres next to the hull are used too.
+constexpr int kMinInteriorCentres = 12;
+// Resampling draws square blocks this many typical edge lengths across, in the settled frame:
+// neighbouring centres share edges, so they are drawn together.
+constexpr double kBlockSpacings = 5.0;
+// The feedback of the frame on the next estimate is trusted only while I - J stays well clear
+// of singular; beyond that the plain resampled spread is kept.
+constexpr double kMinFeedbackDeterminant = 0.02;
+// The frames that measure that feedback lie this many resampled spreads from the estimate, on a
+// circle: one triangulation's response is a step function of the frame, so short steps are noise.
+constexpr double kFeedbackStep = 3.0;
+constexpr int kFeedbackFrames = 8;
+// Sets larger than this settle first on a central window of this many centres.
+constexpr int kWindowCentres = 4000;
+// Resamples of that window that size the frames measuring the feedback.
+constexpr int kQuickResamples = 100;
+// Newton steps on all centres after the window (each a triangulation of all of them), and the
+// step in the strain plane below which the estimate has stopped moving.
+constexpr int kNewtonPasses = 3;
+constexpr double kSettledStep = 2e-4;
+
+// A second moment of neighbour vectors.
+struct Moment {
+    double xx = 0, xy = 0, yy = 0;
+    void Add(double x, double y)
+    {
+        xx += x * x;
+        xy += x * y;
+        yy += y * y;
+    }
+    void Add(const Moment &m, double weight)
+    {
+        xx += weight * m.xx;
+        xy += weight * m.xy;
+        yy += weight * m.yy;
+    }
+};
+
+// The strain point of a second moment: half the log of its eigenvalue ratio along twice its long
+// axis's angle, i.e. the shape matrix's logarithm normalised to unit determinant.
+bool StrainPointOf(const Moment &m, PlanePoint &strain)
+{
+    const double mean = (m.xx + m.yy) / 2, half = std::hypot((m.xx - m.yy) / 2, m.xy);
+    if (!(mean - half > 0) || !std::isfinite(mean + half))
+        return false;
+    if (half == 0) {
+        strain = {0, 0};
+        return true;
+    }
+    const double lnRatio = 0.5 * std::log((mean + half) / (mean - half));
+    strain = {lnRatio * (m.xx - m.yy) / (2 * half), lnRatio * m.xy / half};
+    return std::isfinite(strain.x) && std::isfinite(strain.y);
+}
+
+// The map that takes the strain `strain` back to a circle: exp(-L/2 N) for L = ln R and
+// N = [[cos 2t, sin 2t], [sin 2t, -cos 2t]].
+struct Unstrain {
+    double xx = 1, xy = 0, yy = 1;
+    explicit Unstrain(PlanePoint strain)
+    {
+        const double l = std::hypot(strain.x, strain.y);
+        if (l == 0)
+            return;
+        const double ch = std::cosh(l / 2), sh = std::sinh(l / 2);
+        const double c = strain.x / l, s = strain.y / l;
+        xx = ch - sh * c;
+        xy = -sh * s;
+        yy = ch + sh * c;
+    }
+    [[nodiscard]] PlanePoint Apply(PlanePoint p) const { return {xx * p.x + xy * p.y, xy * p.x + yy * p.y}; }
+};
+
+struct Triangulation {
+    bool ok = false;
+    std::vector<std::array<uint32_t, 3>> triangles;
+};
+
+// Qhull's Delaunay triangulation of the points (triangulated output, so cocircular points give
+// triangles too). Its messages go nowhere: a failure is reported by `ok`.
+Triangulation Triangulate(const std::vector<PlanePoint> &points)
+{
+    Triangulation result;
+    const size_t n = points.size();
+    if (n < 3)
+        return result;
+    // Centred and scaled to about unit size: Qhull's tolerances are relative, but large offsets
+    // cost digits in the lifted coordinate.
+    double mx = 0, my = 0;
+    for (const PlanePoint &p : points) {
+        mx += p.x;
+        my += p.y;
+    }
+    mx /= double(n);
+    my /= double(n);
+    double scale = 0;
+    for (const PlanePoint &p : points)
+        scale = std::max({scale, std::fabs(p.x - mx), std::fabs(p.y - my)});
+    if (!(scale > 0) || !std::isfinite(scale))
+        return result;
+    std::vector<coordT> coords(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        coords[2 * i] = (points[i].x - mx) / scale;
+        coords[2 * i + 1] = (points[i].y - my) / scale;
+    }
+
+    FILE *sink = std::fopen("/dev/null", "w");
+    if (!sink)
+        sink = std::tmpfile();
+    if (!sink)
+        return result;
+    qhT qhData;
+    qhT *qh = &qhData;
+    QHULL_LIB_CHECK
+    qh_zero(qh, sink);
+    char command[] = "qhull d Qt Qbb Qc Qz Q12";
+    const int exitCode = qh_new_qhull(qh, 2, int(n), coords.data(), False, command, nullptr, sink);
+    if (exitCode == 0) {
+        result.triangles.reserve(2 * n);
+        facetT *facet;
+        FORALLfacets
+        {
+            if (facet->upperdelaunay)
+                continue;
+            std::array<uint32_t, 3> v{};
+            int count = 0;
+            vertexT *vertex, **vertexp;
+            FOREACHvertex_(facet->vertices)
+            {
+                if (count < 3)
+                    v[size_t(count)] = uint32_t(qh_pointid(qh, vertex->point));
+                ++count;
+            }
+            if (count == 3 && v[0] < n && v[1] < n && v[2] < n && v[0] != v[1] && v[1] != v[2] &&
+                v[0] != v[2])
+                result.triangles.push_back(v);
+        }
+    }
+    qh_freeqhull(qh, !qh_ALL);
+    int curlong = 0, totlong = 0;
+    qh_memfreeshort(qh, &curlong, &totlong);
+    std::fclose(sink);
+    result.ok = exitCode == 0 && !result.triangles.empty();
+    return result;
+}
+
+// One pass in the frame that `frame` unstrains: the neighbours chosen there, their second moment
+// in the data frame per centre that gives its neighbours, and the typical edge length.
+struct Pass {
+    bool ok = false;
+    PlanePoint estimate{0, 0};
+    std::vector<Moment> stars; // per centre; zero for centres left out
+    std::vector<char> used;
+    std::vector<PlanePoint> unstrained;
+    double spacing = 0; // median kept edge, unstrained frame
+    int usedCount = 0;
+};
+
+Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame)
+{
+    Pass pass;
+    const Unstrain unstrain(frame);
+    pass.unstrained.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        pass.unstrained[i] = unstrain.Apply(points[i]);
+    const Triangulation t = Triangulate(pass.unstrained);
+    if (!t.ok)
+        return pass;
+    const size_t n = points.size();
+    auto length = [&](uint32_t a, uint32_t b) {
+        return std::hypot(pass.unstrained[b].x - pass.unstrained[a].x,
+                          pass.unstrained[b].y - pass.unstrained[a].y);
+    };
+
+    // The typical edge, from every triangle's shortest one (the triangles of the border are
+    // slivers with long sides; their short sides are ordinary neighbours).
+    std::vector<double> shortest;
+    shortest.reserve(t.triangles.size());
+    for (const auto &v : t.triangles)
+        shortest.push_back(std::min({length(v[0], v[1]), length(v[1], v[2]), length(v[2], v[0])}));
+    std::nth_element(shortest.begin(), shortest.begin() + std::ptrdiff_t(shortest.size() / 2),
+                     shortest.end());
+    const double typical = shortest[shortest.size() / 2];
+    if (!(typical > 0))
+        return pass;
+
+    // Triangles whose circumcircle is much wider than the typical edge span gaps: the slivers
+    // along the border and holes. The rest make the region the centres fill; a centre on its
+    // boundary, or next to one, has a star cut short, so it gives no neighbours. Circles measured
+    // in the unstrained frame favour no direction.
+    // Each kept triangle's edges with the vertex across from them.
+    std::vector<std::pair<uint64_t, uint32_t>> keys;
+    keys.reserve(3 * t.triangles.size());
+    for (const auto &v : t.triangles) {
+        const double la = length(v[1], v[2]), lb = length(v[2], v[0]), lc = length(v[0], v[1]);
+        const double twiceArea = std::fabs((pass.unstrained[v[1]].x - pass.unstrained[v[0]].x) *
+                                               (pass.unstrained[v[2]].y - pass.unstrained[v[0]].y) -
+                                           (pass.unstrained[v[2]].x - pass.unstrained[v[0]].x) *
+                                               (pass.unstrained[v[1]].y - pass.unstrained[v[0]].y));
+        if (!(la * lb * lc <= 2 * kWideCircle * typical * twiceArea)) // circumradius = abc / (4 area)
+            continue;
+        for (size_t k = 0; k < 3; ++k) {
+            const uint32_t a = v[k], b = v[(k + 1) % 3];
+            keys.push_back({uint64_t(std::min(a, b)) << 32 | std::max(a, b), v[(k + 2) % 3]});
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    // Whether d lies on the circle through a, b and c: then the Voronoi cells of a and b meet
+    // in a point only, and the edge a-b is the triangulation's arbitrary choice (a lattice's
+    // diagonals), not a pair of natural neighbours.
+    const double cocircular = kCocircular * typical * typical * typical * typical;
+    auto onCircle = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        const PlanePoint &pd = pass.unstrained[d];
+        double m[3][3];
+        const uint32_t abc[3] = {a, b, c};
+        for (int r = 0; r < 3; ++r) {
+            const double x = pass.unstrained[abc[r]].x - pd.x, y = pass.unstrained[abc[r]].y - pd.y;
+            m[r][0] = x;
+            m[r][1] = y;
+            m[r][2] = x * x + y * y;
+        }
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        return std::fabs(det) <= cocircular;
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> edges, neighbours;
+    std::vector<char> border(n, 1); // a centre in no kept triangle is border too
+    for (size_t k = 0; k < keys.size();) {
+        size_t end = k + 1;
+        while (end < keys.size() && keys[end].first == keys[k].first)
+            ++end;
+        const uint32_t a = uint32_t(keys[k].first >> 32), b = uint32_t(keys[k].first & 0xffffffffu);
+        edges.push_back({a, b});
+        if (!(end - k == 2 && onCircle(a, b, keys[k].second, keys[k + 1].second)))
+            neighbours.push_back({a, b});
+        k = end;
+    }
+    for (const auto &[a, b] : edges)
+        border[a] = border[b] = 0;
+    for (size_t k = 0; k < keys.size();) {
+        size_t end = k + 1;
+        while (end < keys.size() && keys[end].first == keys[k].first)
+            ++end;
+        if (end - k == 1) // an edge of one kept triangle bounds the region
+            border[keys[k].first >> 32] = border[keys[k].first & 0xffffffffu] = 1;
+        k = end;
+    }
+    std::vector<char> nearBorder = border;
+    for (const auto &[a, b] : edges) {
+        if (border[a])
+            nearBorder[b] = 1;
+        if (border[b])
+            nearBorder[a] = 1;
+    }
+    pass.used.assign(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        pass.used[i] = !nearBorder[i];
+    pass.usedCount = int(std::count(pass.used.begin(), pass.used.end(), 1));
+    if (pass.usedCount < kMinInteriorCentres) {
+        for (size_t i = 0; i < n; ++i)
+            pass.used[i] = !border[i];
+        pass.usedCount = int(std::count(pass.used.begin(), pass.used.end(), 1));
+    }
+    if (pass.usedCount == 0)
+        return pass;
+    pass.spacing = typical;
+
+    pass.stars.assign(n, Moment{});
+    for (const auto &[a, b] : neighbours) {
+        if (!(pass.used[a] || pass.used[b]))
+            continue;
+        // In typical edge lengths: the sums stay of order one.
+        const double dx = (points[b].x - points[a].x) / typical, dy = (points[b].y - points[a].y) / typical;
+        if (pass.used[a])
+            pass.stars[a].Add(dx, dy);
+        if (pass.used[b])
+            pass.stars[b].Add(dx, dy);
+    }
+    Moment total;
+    for (size_t i = 0; i < n; ++i)
+        total.Add(pass.stars[i], 1);
+    pass.ok = StrainPointOf(total, pass.estimate);
+    return pass;
+}
+
+bool Cancelled(const StrainMethodOptions &options)
+{
+    return options.cancel && options.cancel->load();
+}
+
+struct Settled {
+    bool ok = false;
+    bool repeated = false;
+    PlanePoint estimate{0, 0};
+};
+
+bool Resample(const Pass &pass, int count, const StrainMethodOptions &options, bool report,
+              std::vector<PlanePoint> &deviations);
+double Spread(const std::vector<PlanePoint> &deviations);
+
+// Triangulates in the frame the estimate unstrains until the estimate repeats (a cycle of
+// selections gives the mean of its estimates) or moves by less than a hundredth of its resampled
+// spread. The frames are chosen by Anderson mixing of the last two passes: the next estimate
+// moves about J times as far as the frame did, and the mixing takes that out.
+Settled Settle(const std::vector<PlanePoint> &points, const StrainMethodOptions &options, bool &cancelled)
+{
+    Settled out;
+    std::vector<PlanePoint> seen;
+    PlanePoint frame{0, 0}, lastFrame{0, 0}, lastNext{0, 0};
+    Pass pass = RunPass(points, frame);
+    double tolerance = kSettledStep;
+    if (pass.ok) {
+        std::vector<PlanePoint> quick;
+        StrainMethodOptions plain;
+        plain.seed = options.seed;
+        if (Resample(pass, kQuickResamples / 2, plain, false, quick))
+            tolerance = std::max(tolerance, Spread(quick) / 100);
+    }
+    for (int p = 0; p < kMaxPasses && pass.ok; ++p) {
+        if (Cancelled(options)) {
+            cancelled = true;
+            return out;
+        }
+        const PlanePoint next = pass.estimate;
+        const auto repeat = std::find_if(seen.begin(), seen.end(),
+                                         [&](PlanePoint z) { return z.x == next.x && z.y == next.y; });
+        if (repeat != seen.end()) {
+            for (auto z = repeat; z != seen.end(); ++z) {
+                out.estimate.x += z->x / double(seen.end() - repeat);
+                out.estimate.y += z->y / double(seen.end() - repeat);
+            }
+            out.ok = out.repeated = true;
+            return out;
+        }
+        const PlanePoint g{next.x - frame.x, next.y - frame.y};
+        if (std::hypot(g.x, g.y) < tolerance) {
+            out.estimate = next;
+            out.ok = out.repeated = true;
+            return out;
+        }
+        seen.push_back(next);
+        PlanePoint nextFrame = next;
+        if (p > 0) {
+            const PlanePoint lastG{lastNext.x - lastFrame.x, lastNext.y - lastFrame.y};
+            const double dx = g.x - lastG.x, dy = g.y - lastG.y, dd = dx * dx + dy * dy;
+            if (dd > 0) {
+                const double theta = std::clamp((g.x * dx + g.y * dy) / dd, -10.0, 0.0);
+                nextFrame = {next.x - theta * (next.x - lastNext.x), next.y - theta * (next.y - lastNext.y)};
+            }
+        }
+        lastFrame = frame;
+        lastNext = next;
+        frame = nextFrame;
+        pass = RunPass(points, frame);
+    }
+    if (!pass.ok || seen.empty())
+        return out;
+    // No repeat: the mean of the last passes, which wander about the fixed point.
+    const size_t last = std::min<size_t>(seen.size(), 10);
+    for (size_t k = seen.size() - last; k < seen.size(); ++k) {
+        out.estimate.x += seen[k].x / double(last);
+        out.estimate.y += seen[k].y / double(last);
+    }
+    out.ok = true;
+    return out;
+}
+
+// Resamples blocks of the pass's centres with replacement (square blocks in its unstrained
+// frame); each resample weights the centres' stars by how often their block was drawn and gives
+// its deviation from the pass's estimate. False when cancelled.
+bool Resample(const Pass &pass, int count, const StrainMethodOptions &options, bool report,
+              std::vector<PlanePoint> &deviations)
+{
+    std::vector<size_t> usedIndex;
+    std::vector<PlanePoint> usedPoints;
+    for (size_t i = 0; i < pass.used.size(); ++i)
+        if (pass.used[i]) {
+            usedIndex.push_back(i);
+            usedPoints.push_back(pass.unstrained[i]);
+        }
+    deviations.clear();
+    if (usedPoints.empty())
+        return true;
+    const NeighbourGrid grid(usedPoints, kBlockSpacings * pass.spacing);
+    std::vector<uint32_t> number(grid.CellCount(), 0);
+    size_t blockCount = 0;
+    for (size_t c = 0; c < grid.CellCount(); ++c)
+        if (!grid.CellIsEmpty(c))
+            number[c] = uint32_t(blockCount++);
+    std::vector<uint32_t> blockOf(usedPoints.size());
+    for (size_t i = 0; i < usedPoints.size(); ++i)
+        blockOf[i] = number[grid.CellOf(i)];
+
+    const int reportEvery = std::max(1, count / 100);
+    deviations.reserve(size_t(count));
+    std::mt19937_64 rng(options.seed);
+    std::uniform_int_distribution<size_t> pick(0, blockCount - 1);
+    std::vector<uint32_t> drawn(blockCount);
+    for (int b = 0; b < count; ++b) {
+        if (Cancelled(options))
+            return false;
+        std::fill(drawn.begin(), drawn.end(), 0);
+        for (size_t k = 0; k < blockCount; ++k)
+            ++drawn[pick(rng)];
+        Moment m;
+        for (size_t i = 0; i < usedIndex.size(); ++i)
+            if (drawn[blockOf[i]])
+                m.Add(pass.stars[usedIndex[i]], double(drawn[blockOf[i]]));
+        PlanePoint z;
+        if (StrainPointOf(m, z))
+            deviations.push_back({z.x - pass.estimate.x, z.y - pass.estimate.y});
+        if (report && options.progress && ((b + 1) % reportEvery == 0 || b + 1 == count))
+            options.progress(b + 1, count);
+    }
+    return true;
+}
+
+double Spread(const std::vector<PlanePoint> &deviations)
+{
+    double sum = 0;
+    for (const PlanePoint &d : deviations)
+        sum += d.x * d.x + d.y * d.y;
+    return deviations.empty() ? 0 : std::sqrt(sum / double(deviations.size()));
+}
+
+// I - J for the map from a frame to the next estimate, and its inverse applied to a deviation.
+struct Feedback {
+    bool ok = false;
+    double a = 1, b = 0, c = 0, d = 1; // I - J = [[a, b], [c, d]]
+    [[nodiscard]] PlanePoint Apply(PlanePoint v) const
+    {
+        const double det = a * d - b * c;
+        return {(d * v.x - b * v.y) / det, (-c * v.x + a * v.y) / det};
+    }
+};
+
+// J from passes in frames on a circle about the estimate, a few resampled spreads out (one
+// triangulation's response is a step function of the frame, so short steps measure noise), by
+// least squares over opposite pairs; half the frames on a second thread (each triangulation has
+// its own Qhull state, and the answer does not depend on which thread ran it).
+Feedback MeasureFeedback(const std::vector<PlanePoint> &points, PlanePoint estimate, double spread)
+{
+    Feedback out;
+    const double step = kFeedbackStep * std::max(spread, 1e-4);
+    Pass moved[kFeedbackFrames];
+    PlanePoint frames[kFeedbackFrames];
+    for (int k = 0; k < kFeedbackFrames; ++k) {
+        const double t = 2 * kTruePi * k / kFeedbackFrames;
+        frames[k] = {estimate.x + step * std::cos(t), estimate.y + step * std::sin(t)};
+    }
+    {
+        std::thread helper([&] {
+            for (int k = 1; k < kFeedbackFrames; k += 2)
+                moved[k] = RunPass(points, frames[k]);
+        });
+        for (int k = 0; k < kFeedbackFrames; k += 2)
+            moved[k] = RunPass(points, frames[k]);
+        helper.join();
+    }
+    if (!std::all_of(std::begin(moved), std::end(moved), [](const Pass &m) { return m.ok; }))
+        return out;
+    // J = (sum r d^T)(sum d d^T)^-1 over the pairs' differences d of frame and r of response.
+    double rxdx = 0, rxdy = 0, rydx = 0, rydy = 0, dxx = 0, dxy = 0, dyy = 0;
+    constexpr int half = kFeedbackFrames / 2;
+    for (int k = 0; k < half; ++k) {
+        const double dx = frames[k].x - frames[k + half].x, dy = frames[k].y - frames[k + half].y;
+        const double rx = moved[k].estimate.x - moved[k + half].estimate.x;
+        const double ry = moved[k].estimate.y - moved[k + half].estimate.y;
+        rxdx += rx * dx;
+        rxdy += rx * dy;
+        rydx += ry * dx;
+        rydy += ry * dy;
+        dxx += dx * dx;
+        dxy += dx * dy;
+        dyy += dy * dy;
+    }
+    const double dd = dxx * dyy - dxy * dxy;
+    out.a = 1 - (rxdx * dyy - rxdy * dxy) / dd;
+    out.b = -(rxdy * dxx - rxdx * dxy) / dd;
+    out.c = -(rydx * dyy - rydy * dxy) / dd;
+    out.d = 1 - (rydy * dxx - rydx * dxy) / dd;
+    // A wild estimate of J (I - J near singular) is not trusted: the plain spread is kept.
+    out.ok = out.a * out.d - out.b * out.c > kMinFeedbackDeterminant;
+    return out;
+}
+
+QString Tr(const char *text)
+{
+    return QCoreApplication::translate("DelaunayStrain", text);
+}
+
+// Whether the points span a plane: the smaller principal spread is not negligible.
+bool SpansPlane(const std::vector<PlanePoint> &points)
+{
+    double mx = 0, my = 0;
+    for (const PlanePoint &p : points) {
+        mx += p.x;
+        my += p.y;
+    }
+    mx /= double(points.size());
+    my /= double(points.size());
+    double xx = 0, xy = 0, yy = 0;
+    for (const PlanePoint &p : points) {
+        xx += (p.x - mx) * (p.x - mx);
+        xy += (p.x - mx) * (p.y - my);
+        yy += (p.y - my) * (p.y - my);
+    }
+    const double mean = (xx + yy) / 2, half = std::hypot((xx - yy) / 2, xy);
+    return mean > 0 && mean - half > 1e-12 * mean;
+}
+
+} // namespace
+
+StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const StrainMethodOptions &options)
+{
+    StrainMethodFit result;
+    // Distinct finite centres, in a fixed order (so that a reordered input gives the same fit).
+    std::vector<PlanePoint> points;
+    points.reserve(centres.size());
+    for (const PlanePoint &p : centres)
+        if (std::isfinite(p.x) && std::isfinite(p.y))
+            points.push_back(p);
+    const size_t given = points.size();
+    std::sort(points.begin(), points.end(),
+              [](PlanePoint a, PlanePoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](PlanePoint a, PlanePoint b) { return a.x == b.x && a.y == b.y; }),
+                 points.end());
+    result.used = int(points.size());
+    if (points.size() < size_t(kMinPointsForDelaunayStrain)) {
+        result.refusal = (given > points.size()
+                              ? Tr("Too few centres: %1 distinct of %2 (duplicates count once); at least %3 "
+                                   "are needed.")
+                                    .arg(points.size())
+                                    .arg(given)
+                              : Tr("Too few centres: %1; at least %3 are needed.").arg(points.size()))
+                             .arg(kMinPointsForDelaunayStrain);
+        return result;
+    }
+    if (!SpansPlane(points)) {
+        result.refusal = Tr("The centres lie on one line: they have no neighbours across it.");
+        return result;
+    }
+    auto cancelled = [&] {
+        StrainMethodFit none;
+        none.used = result.used;
+        none.cancelled = true;
+        return none;
+    };
+
+    // Large sets settle first on a central window of them (a triangulation of every centre costs
+    // about ten of it), then take a few Newton steps on all.
+    std::vector<PlanePoint> window;
+    if (points.size() > size_t(kWindowCentres)) {
+        PlanePoint mid{0, 0};
+        for (const PlanePoint &p : points) {
+            mid.x += p.x / double(points.size());
+            mid.y += p.y / double(points.size());
+        }
+        window = points;
+        std::nth_element(
+            window.begin(), window.begin() + kWindowCentres, window.end(), [&](PlanePoint a, PlanePoint b) {
+                return std::hypot(a.x - mid.x, a.y - mid.y) < std::hypot(b.x - mid.x, b.y - mid.y);
+            });
+        window.resize(size_t(kWindowCentres));
+    }
+    const std::vector<PlanePoint> &first = window.empty() ? points : window;
+    bool stopped = false;
+    const Settled settled = Settle(first, options, stopped);
+    if (stopped)
+        return cancelled();
+    if (!settled.ok) {
+        result.refusal = Tr("The centres could not be triangulated into neighbours away from the border.");
+        return result;
+    }
+    if (!settled.repeated)
+        result.warning =
+            Tr("The natural neighbours did not settle; the estimate is the mean of the last passes.");
+    PlanePoint estimate = settled.estimate;
+
+    const int count = std::max(options.resamples, 0);
+    Pass pass;
+    std::vector<PlanePoint> deviations;
+    Feedback feedback;
+    if (window.empty()) {
+        // The pass the resamples build on: the neighbours of the settled frame.
+        pass = RunPass(points, estimate);
+        if (!pass.ok) {
+            result.refusal =
+                Tr("The centres could not be triangulated into neighbours away from the border.");
+            return result;
+        }
+        if (!Resample(pass, count, options, true, deviations))
+            return cancelled();
+        if (deviations.size() >= 20)
+            feedback = MeasureFeedback(points, estimate, Spread(deviations));
+    } else {
+        const Pass windowPass = RunPass(window, estimate);
+        std::vector<PlanePoint> quick;
+        if (!windowPass.ok || !Resample(windowPass, kQuickResamples, options, false, quick))
+            return Cancelled(options) ? cancelled() : result;
+        if (quick.size() >= 20)
+            feedback = MeasureFeedback(window, estimate, Spread(quick));
+        for (int k = 0;; ++k) {
+            if (Cancelled(options))
+                return cancelled();
+            pass = RunPass(points, estimate);
+            if (!pass.ok) {
+                result.refusal =
+                    Tr("The centres could not be triangulated into neighbours away from the border.");
+                return result;
+            }
+            const PlanePoint g{pass.estimate.x - estimate.x, pass.estimate.y - estimate.y};
+            if (std::hypot(g.x, g.y) < kSettledStep || k + 1 == kNewtonPasses)
+                break;
+            const PlanePoint move = feedback.ok ? feedback.Apply(g) : g;
+            estimate = {estimate.x + move.x, estimate.y + move.y};
+        }
+        if (!Resample(pass, count, options, true, deviations))
+            return cancelled();
+    }
+    if (Cancelled(options))
+        return cancelled();
+    result.ok = true;
+    result.ratio = StrainRatioOf(estimate);
+    result.angle = StrainAngleOf(estimate);
+    result.used = pass.usedCount;
+    result.region.ratioLow = result.region.ratioHigh = result.ratio;
+    result.region.angleLow = result.region.angleHigh = result.angle;
+    result.resamplesUsed = int(deviations.size());
+    if (deviations.size() < 20)
+        return result; // the intervals stay at the estimate
+    // The resamples keep the settled frame's neighbours, but in the data the frame is found again:
+    // a frame moved by d moves the next estimate by J d, so the fixed point's error is (I - J)^-1
+    // times one pass's.
+    if (feedback.ok)
+        for (PlanePoint &v : deviations)
+            v = feedback.Apply(v);
+    result.region = RegionFromDeviations(estimate, deviations);
+    return result;
+}
+
+StrainMethodFit FitDelaunayStrain(const std::vector<DataPoint> &centres, const StrainMethodOptions &options)
+{
+    std::vector<PlanePoint> points;
+    points.reserve(centres.size());
+    for (const DataPoint &p : centres)
+        points.push_back({double(p.x), double(p.y)});
+    return FitDelaunayStrain(points, options);
+}
+
+} // namespace fry

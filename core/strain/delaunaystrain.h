@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/formats/datafile.h"
+#include "core/strain/strainregion.h"
+
+#include <vector>
+
+namespace fry {
+
+// The strain from the centres' natural neighbours. The centres are triangulated (Delaunay) and
+// each edge joins two natural neighbours; in an isotropic arrangement their second moment
+// sum(v v^T) is a multiple of the identity, in a strained one it is the strain ellipse's shape
+// matrix. The triangulation itself depends on the frame, so it is made again in the frame the
+// current estimate unstrains, until the estimate repeats or stops moving. Triangles whose
+// circumcircle is much wider than the typical edge (slivers along the border, holes) are left
+// out; the centres on the boundary of what remains, and their neighbours, give no neighbours of
+// their own, and edges between four cocircular centres (a lattice's diagonals) are no natural
+// neighbours. The 95 % region comes from resampling blocks of centres, widened by how much a
+// moved frame moves the next estimate (measured from eight passes in moved frames).
+
+// Fewer distinct centres than this are refused.
+inline constexpr int kMinPointsForDelaunayStrain = 30;
+
+[[nodiscard]] StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres,
+                                                const StrainMethodOptions &options = {});
+[[nodiscard]] StrainMethodFit FitDelaunayStrain(const std::vector<DataPoint> &centres,
+                                                const StrainMethodOptions &options = {});
+
+} // namespace fry
