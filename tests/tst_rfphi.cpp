@@ -496,6 +496,14 @@ void TestRfPhi::plotDrawsDotsAndCurves()
              qPrintable(QStringLiteral("%1 of %2").arg(curvePixels).arg(checked)));
     // The frame: black on its left edge halfway up.
     QVERIFY(qGray(image.pixel(int(frame.plot().left()), int(frame.plot().center().y()))) < 100);
+    // Above the plot's right half, the note of the curves' initial ratios in their colour.
+    int notePixels = 0;
+    for (int x = int(frame.plot().center().x()); x < int(frame.plot().right()); ++x)
+        for (int y = int(area.top()); y < int(frame.plot().top()) - 1; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            notePixels += c.blue() > 150 && c.red() < 120 && c.green() < 120;
+        }
+    QCOMPARE(notePixels > 20, labels);
 }
 
 void TestRfPhi::plotSurvivesEmptyAndDegenerateInput()

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -139,7 +140,7 @@ RfPhiPlotFrame RfPhiPlotLayout(const QRectF &area, const std::vector<Grain> &gra
     labelWidth = std::max(labelWidth, metrics.horizontalAdvance(RatioLabel(maxRatio)));
     const double left = line + 4 + labelWidth + kLabelGap + kTick;
     const double right = metrics.horizontalAdvance(QStringLiteral("90")) / 2 + 4;
-    const double top = line / 2 + 2;
+    const double top = line + 4; // the note of the curves' initial ratios
     const double bottom = kTick + 2 + 2 * line + 4;
     return {area.adjusted(left, top, -right, -bottom), maxRatio};
 }
@@ -214,6 +215,17 @@ void PaintRfPhiPlot(QPainter &painter, const QRectF &area, const std::vector<Gra
                                    : QStringLiteral("φ (°)");
     painter.drawText(QRectF(plot.left(), plot.bottom() + kTick + 2 + line, plot.width(), line),
                      Qt::AlignHCenter | Qt::AlignTop, angleTitle);
+    // Which initial ratios the curves stand for, above the plot's right end.
+    if (curves && !style.initialRatios.empty()) {
+        QStringList ratios;
+        for (const double ri : style.initialRatios)
+            ratios << RatioLabel(ri);
+        painter.setPen(style.curveColour);
+        painter.drawText(QRectF(plot.left(), plot.top() - line - 2, plot.width(), line),
+                         Qt::AlignRight | Qt::AlignTop,
+                         QStringLiteral("curves: Ri %1").arg(ratios.join(QStringLiteral(", "))));
+        painter.setPen(Qt::black);
+    }
     painter.translate(area.left() + 2, plot.center().y());
     painter.rotate(-90);
     painter.drawText(QRectF(-plot.height() / 2, 0, plot.height(), line), Qt::AlignHCenter | Qt::AlignTop,

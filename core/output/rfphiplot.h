@@ -27,7 +27,7 @@ struct RfPhiPlotStyle {
     // phi measured from the fitted long axis instead of from +x (without a fit, from +x).
     bool relativeToStrainAxis = false;
     double maxRatio = 0; // top of the Rf axis; 0: from the grains and the fit
-    bool labels = true;  // tick labels and axis titles around the plot
+    bool labels = true;  // tick labels, axis titles and the curves' initial ratios around the plot
 };
 
 // Where the plot lies in the area given, and how (phi, Rf) map into it.
