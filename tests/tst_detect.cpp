@@ -27,6 +27,8 @@ private Q_SLOTS:
     void validation_data();
     void validation();
     void splitNeededForTouchingGrains();
+    void tilesDoNotChangeGrains_data();
+    void tilesDoNotChangeGrains();
     void localThresholdForUnevenLight();
     void sixteenBitAtFullDepth();
     void hostilePictures_data();
@@ -229,6 +231,78 @@ void TestDetect::splitNeededForTouchingGrains()
     qInfo("recall without the split %.3f, with it %.3f", merged.recall, split.recall);
     QVERIFY(merged.recall < 0.9);
     QVERIFY(split.recall >= 0.97);
+}
+
+void TestDetect::tilesDoNotChangeGrains_data()
+{
+    QTest::addColumn<int>("tileRows");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("chosen tiles, every core") << 0 << 0;
+    QTest::newRow("7 rows, 2 threads") << 7 << 2;
+    QTest::newRow("37 rows, 2 threads") << 37 << 2;
+    QTest::newRow("100 rows, 1 thread") << 100 << 1;
+}
+
+// The grains found in tiles, however tall, on any number of threads, are those of the picture
+// worked as one tile: each grain across a seam once and whole, down to its outline. The
+// picture has touching grains and, taller than many tiles, a bar from top to bottom, a U whose
+// arms meet below a seam, and a ring round a grain of its own (inside the ring: part of it).
+void TestDetect::tilesDoNotChangeGrains()
+{
+    QFETCH(int, tileRows);
+    QFETCH(int, threads);
+    SyntheticPhotoOptions photoOptions;
+    photoOptions.touching = 0.2;
+    photoOptions.contrast = 60;
+    photoOptions.seed = 17;
+    QImage picture = MakeSyntheticPhoto(photoOptions).image;
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(150, 150, 150)); // the matrix's grey, under the shapes
+        painter.drawRect(QRectF(0, 0, 20, 800));
+        painter.drawRect(QRectF(910, 60, 100, 340));
+        painter.drawRect(QRectF(330, 290, 340, 260));
+        painter.setBrush(QColor(60, 60, 60));
+        painter.drawRect(QRectF(3, 0, 9, 800));
+        painter.drawRect(QRectF(930, 80, 10, 300));
+        painter.drawRect(QRectF(980, 150, 10, 230));
+        painter.drawRect(QRectF(930, 370, 60, 12));
+        painter.setPen(QPen(QColor(60, 60, 60), 12));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(500, 420), 150, 110);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(150, 150, 150));
+        painter.drawEllipse(QPointF(500, 420), 130, 90); // the ring's inside, cleared
+        painter.setBrush(QColor(60, 60, 60));
+        painter.drawEllipse(QPointF(500, 420), 20, 12);
+    }
+    GrainDetectionOptions options;
+    options.tileRows = picture.height();
+    options.threads = 1;
+    const GrainDetection whole = DetectGrains(picture, options);
+    QVERIFY(whole.grains.size() > 200);
+    // The ring is one grain, its centre at the ring's.
+    QVERIFY(std::any_of(whole.grains.begin(), whole.grains.end(), [](const DetectedGrain &g) {
+        return std::hypot(g.x - 500, g.y - 420) < 1 && g.area > 20000;
+    }));
+    QVERIFY(std::none_of(whole.grains.begin(), whole.grains.end(), [](const DetectedGrain &g) {
+        return std::hypot(g.x - 500, g.y - 420) < 1 && g.area < 2000;
+    }));
+
+    options.tileRows = tileRows;
+    options.threads = threads;
+    const GrainDetection tiled = DetectGrains(picture, options);
+    QCOMPARE(tiled.level, whole.level);
+    QCOMPARE(tiled.polarity, whole.polarity);
+    QCOMPARE(tiled.grains.size(), whole.grains.size());
+    for (size_t i = 0; i < whole.grains.size(); ++i) {
+        const DetectedGrain &t = tiled.grains[i], &w = whole.grains[i];
+        QVERIFY2(t.x == w.x && t.y == w.y && t.area == w.area && t.a == w.a && t.b == w.b && t.angle == w.angle &&
+                     t.edge == w.edge && t.outline == w.outline,
+                 qPrintable(QStringLiteral("grain %1 at %2, %3").arg(i).arg(w.x).arg(w.y)));
+    }
 }
 
 // Light falling off across the picture by more than the grains' contrast: one level for the

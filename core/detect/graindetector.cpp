@@ -4,11 +4,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
 #include <cmath>
-#include <numbers>
-#include <optional>
-#include <thread>
 #include <limits>
+#include <iterator>
+#include <numbers>
+#include <thread>
 
 namespace fry {
 
@@ -72,15 +75,33 @@ GreyClasses OtsuClasses(const std::vector<double> &histogram)
     return result;
 }
 
-template <typename T> std::vector<double> Histogram(const cv::Mat &grey, int bins)
+// Adds the grey values of an 8- or 16-bit picture to `counts`. Four tables in turn for 8 bits,
+// so that runs of one grey do not wait on one counter.
+void AddToHistogram(const cv::Mat &grey, std::vector<uint32_t> &counts)
 {
-    std::vector<uint32_t> counts(size_t(bins), 0);
-    for (int y = 0; y < grey.rows; ++y) {
-        const T *row = grey.ptr<T>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            ++counts[row[x]];
+    if (grey.depth() == CV_16U) {
+        for (int y = 0; y < grey.rows; ++y) {
+            const uint16_t *row = grey.ptr<uint16_t>(y);
+            for (int x = 0; x < grey.cols; ++x)
+                ++counts[row[x]];
+        }
+        return;
     }
-    return std::vector<double>(counts.begin(), counts.end());
+    uint32_t tables[4][256] = {};
+    for (int y = 0; y < grey.rows; ++y) {
+        const uint8_t *row = grey.ptr<uint8_t>(y);
+        int x = 0;
+        for (; x + 4 <= grey.cols; x += 4) {
+            ++tables[0][row[x]];
+            ++tables[1][row[x + 1]];
+            ++tables[2][row[x + 2]];
+            ++tables[3][row[x + 3]];
+        }
+        for (; x < grey.cols; ++x)
+            ++tables[0][row[x]];
+    }
+    for (size_t v = 0; v < 256; ++v)
+        counts[v] += tables[0][v] + tables[1][v] + tables[2][v] + tables[3][v];
 }
 
 // The share of the border's pixels above `level`.
@@ -113,31 +134,375 @@ bool Cancelled(const GrainDetectionOptions &options)
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
 
-// A region (255 inside) drawn in `mask` at `offset` from the picture's origin, measured.
-// Nothing when it is outside the area limits.
-std::optional<DetectedGrain> MeasureRegion(const cv::Mat &mask, cv::Point offset,
-                                           const std::vector<cv::Point> &rim, cv::Size picture,
-                                           const GrainDetectionOptions &options)
+// Runs task(worker, index) for index 0..count-1 on `workers` threads, the caller's thread being
+// worker 0; each index is taken once, in turn. The task returns false to stop every worker.
+template <typename Task> bool RunOnWorkers(int workers, int count, Task &&task)
 {
-    const cv::Moments m = cv::moments(mask, true);
-    if (m.m00 < std::max(1.0, options.minArea) || (options.maxArea > 0 && m.m00 > options.maxArea))
-        return std::nullopt;
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&](int worker) {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int index = next.fetch_add(1);
+            if (index >= count)
+                return;
+            if (!task(worker, index))
+                stop = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int w = 1; w < std::min(workers, count); ++w)
+        threads.emplace_back(work, w);
+    work(0);
+    for (std::thread &t : threads)
+        t.join();
+    return !stop;
+}
+
+// What every tile and region needs of the picture and the options.
+struct Picture {
+    cv::Mat source; // grey, 8 or 16 bits
+    cv::Mat values; // the local threshold's values for the whole picture; else empty
+    cv::Mat kernel; // the smoothing's Gaussian; empty for none
+    double level = 0;
+    bool dark = true;
+    cv::Size size;
+    const GrainDetectionOptions *options = nullptr;
+};
+
+// Buffers and outcomes of one worker, reused from window to window.
+struct Workspace {
+    // Kept at the largest size a window has asked for; each window uses a view of them.
+    cv::Mat valuesStore, maskStore, erodedStore, framedStore;
+    // The window's opened mask with a frame of 0 all round: 255 a grain's pixel, 1 a pixel of a
+    // region already taken (holes included).
+    cv::Mat framed;
+    std::vector<cv::Point> hullPoints, ends;
+    std::vector<int> hull;
+    // The neck split's.
+    cv::Mat distance;
+    std::vector<int> levelOf, starts, pixels, parent, peak, label, seeds;
+    std::vector<std::vector<int>> queue;
+    // Outcomes: the regions found (whole), their grains, and the regions a tile saw cut by its
+    // edge, to be looked at again in a larger window.
+    struct Region {
+        cv::Point first; // the region's first pixel in raster order
+        cv::Rect box;
+        std::vector<cv::Point> rim;
+        size_t begin = 0, end = 0; // its grains in `grains`
+        int worker = 0;
+    };
+    std::vector<Region> regions;
+    std::vector<DetectedGrain> grains;
+    struct Cut {
+        cv::Point seed; // a pixel of the region
+        cv::Rect box;   // the part the tile saw
+    };
+    std::vector<Cut> cut;
+};
+
+// A view of rows x cols of `store`, which grows when too small.
+cv::Mat View(cv::Mat &store, int rows, int cols, int type)
+{
+    if (store.rows < rows || store.cols < cols || store.type() != type)
+        store.create(std::max(rows, store.type() == type ? store.rows : 0),
+                     std::max(cols, store.type() == type ? store.cols : 0), type);
+    return store(cv::Rect(0, 0, cols, rows));
+}
+
+// The width of the frame along a window's edges inside the picture where the opening lacks
+// neighbours: cleared in the window's mask.
+constexpr int kFrame = 2;
+
+// The opened mask of the grains over `window` (picture coordinates) in ws.framed: the whole
+// picture's mask there, except the frame along the window's edges inside the picture. The
+// smoothing reads the picture beyond the window's edges, so each window gets exactly the whole
+// picture's values; the opening sees the window alone.
+void WindowMask(const Picture &picture, cv::Rect window, Workspace &ws)
+{
+    const int rows = window.height, cols = window.width;
+    cv::Mat values;
+    if (!picture.values.empty()) {
+        values = picture.values(window);
+    } else if (!picture.kernel.empty()) {
+        values = View(ws.valuesStore, rows, cols, picture.source.type());
+        cv::sepFilter2D(picture.source(window), values, -1, picture.kernel, picture.kernel);
+    } else {
+        values = picture.source(window);
+    }
+    cv::Mat mask = View(ws.maskStore, rows, cols, CV_8U), eroded = View(ws.erodedStore, rows, cols, CV_8U);
+    cv::compare(values, cv::Scalar(picture.level), mask, picture.dark ? cv::CMP_LT : cv::CMP_GT);
+    // Specks and hairlines off, and the narrowest necks between grains opened.
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+    const int isolated = cv::BORDER_CONSTANT | cv::BORDER_ISOLATED;
+    cv::erode(mask, eroded, square, cv::Point(-1, -1), 1, isolated, cv::morphologyDefaultBorderValue());
+    ws.framed = View(ws.framedStore, rows + 2, cols + 2, CV_8U);
+    ws.framed.row(0).setTo(0);
+    ws.framed.row(rows + 1).setTo(0);
+    ws.framed.col(0).setTo(0);
+    ws.framed.col(cols + 1).setTo(0);
+    cv::Mat opened = ws.framed(cv::Rect(1, 1, cols, rows));
+    cv::dilate(eroded, opened, square, cv::Point(-1, -1), 1, isolated, cv::morphologyDefaultBorderValue());
+    if (window.y > 0)
+        opened.rowRange(0, std::min(rows, kFrame)).setTo(0);
+    if (window.y + window.height < picture.size.height)
+        opened.rowRange(std::max(0, rows - kFrame), rows).setTo(0);
+    if (window.x > 0)
+        opened.colRange(0, std::min(cols, kFrame)).setTo(0);
+    if (window.x + window.width < picture.size.width)
+        opened.colRange(std::max(0, cols - kFrame), cols).setTo(0);
+}
+
+// Whether a region with bounding box `box`, and the background round it, lie inside the exact
+// part of `window`: then the window shows the region as the whole picture does.
+bool Clear(cv::Rect box, cv::Rect window, cv::Size picture)
+{
+    constexpr int kNeeded = kFrame + 1;
+    return (window.x == 0 || box.x - window.x >= kNeeded) && (window.y == 0 || box.y - window.y >= kNeeded) &&
+           (window.x + window.width == picture.width || window.x + window.width - (box.x + box.width) >= kNeeded) &&
+           (window.y + window.height == picture.height ||
+            window.y + window.height - (box.y + box.height) >= kNeeded);
+}
+
+// Steps to the 8 neighbours, counter-clockwise on screen (y down) from +x, and the direction of
+// a step to a neighbour (-1 for none).
+const cv::Point kSteps[8] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
+int Direction(cv::Point step)
+{
+    static constexpr int kTable[3][3] = {{3, 2, 1}, {4, -1, 0}, {5, 6, 7}};
+    return std::abs(step.x) > 1 || std::abs(step.y) > 1 ? -1 : kTable[step.y + 1][step.x + 1];
+}
+
+// A region's rim as findContours traces it (RETR_EXTERNAL, CHAIN_APPROX_NONE): its pixels in
+// order, each step to one of the 8 neighbours, holes inside left out. The sums, the filling and
+// the hull below read the region from its rim alone.
+struct RimShape {
+    cv::Rect box;
+    double twiceArea = 0; // of the polygon through the pixels' centres, signed (y down)
+};
+
+RimShape ShapeOf(const std::vector<cv::Point> &rim)
+{
+    RimShape shape;
+    if (rim.empty())
+        return shape;
+    int left = rim[0].x, right = left, top = rim[0].y, bottom = top;
+    const cv::Point origin = rim[0];
+    for (size_t i = 0, n = rim.size(); i < n; ++i) {
+        const cv::Point p = rim[i] - origin, q = rim[i + 1 < n ? i + 1 : 0] - origin;
+        shape.twiceArea += double(p.x) * q.y - double(q.x) * p.y;
+        left = std::min(left, rim[i].x);
+        right = std::max(right, rim[i].x);
+        top = std::min(top, rim[i].y);
+        bottom = std::max(bottom, rim[i].y);
+    }
+    shape.box = cv::Rect(left, top, right - left + 1, bottom - top + 1);
+    return shape;
+}
+
+// Calls end(p, right) for each rim pixel p that ends a span of the region's row on its left
+// (right false) or on its right (right true): a pixel whose left (right) neighbour is outside.
+// Those neighbours are the ones the trace passes over between its step into a pixel and its
+// step out, turning on the outer side; which way that is follows from the way round the trace
+// runs. Each span end is met once.
+template <typename End> void ForEachSpanEnd(const std::vector<cv::Point> &rim, const RimShape &shape, End &&end)
+{
+    const size_t n = rim.size();
+    if (n == 1) {
+        end(rim[0], false);
+        end(rim[0], true);
+        return;
+    }
+    const bool increasing = shape.twiceArea <= 0;
+    for (size_t i = 0; i < n; ++i) {
+        const cv::Point p = rim[i];
+        const int from = Direction(rim[i > 0 ? i - 1 : n - 1] - p), to = Direction(rim[i + 1 < n ? i + 1 : 0] - p);
+        // The directions strictly between `from` and `to`, turning the outer way.
+        int span = (increasing ? to - from : from - to) & 7;
+        if (span == 0)
+            span = 8;
+        const int left = (increasing ? 4 - from : from - 4) & 7, right = (increasing ? -from : from) & 7;
+        if (left > 0 && left < span)
+            end(p, false);
+        if (right > 0 && right < span)
+            end(p, true);
+    }
+}
+
+// Sums over the pixels inside a rim, in pixel indices from the rim's box: the count, the sums of
+// x and y, and of their squares and product. Over a span [l, r] of a row, each is a difference
+// of closed forms at r + 1 and l.
+struct PixelSums {
+    double n = 0, x = 0, y = 0, xx = 0, xy = 0, yy = 0;
+};
+
+PixelSums SumsInsideRim(const std::vector<cv::Point> &rim, const RimShape &shape)
+{
+    PixelSums sums;
+    const cv::Point origin = shape.box.tl();
+    ForEachSpanEnd(rim, shape, [&](cv::Point p, bool right) {
+        const double x = p.x - origin.x + (right ? 1 : 0), y = p.y - origin.y;
+        const double sign = right ? 1 : -1;
+        const double count = sign * x, first = sign * x * (x - 1) / 2,
+                     second = sign * (x - 1) * x * (2 * x - 1) / 6;
+        sums.n += count;
+        sums.x += first;
+        sums.y += y * count;
+        sums.xx += second;
+        sums.xy += y * first;
+        sums.yy += y * y * count;
+    });
+    return sums;
+}
+
+// The region inside a rim drawn (255) into `region`, zero elsewhere, the rim at `offset` from
+// the region's origin: each span end marked, then each row filled from its marks.
+void FillInsideRim(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point offset, cv::Mat &region)
+{
+    region.setTo(0);
+    ForEachSpanEnd(rim, shape, [&](cv::Point p, bool right) { region.at<uchar>(p + offset) |= right ? 2 : 1; });
+    for (int y = 0; y < region.rows; ++y) {
+        uchar *row = region.ptr<uchar>(y);
+        bool inside = false;
+        for (int x = 0; x < region.cols; ++x) {
+            const uchar mark = row[x];
+            inside = inside || (mark & 1);
+            row[x] = inside ? 255 : 0;
+            inside = inside && !(mark & 2);
+        }
+    }
+}
+
+// The area of the convex hull of the region inside a rim: the hull of each row's two ends
+// (every pixel of the row lies between them), by the monotone chain over rows.
+double HullArea(const std::vector<cv::Point> &rim, const RimShape &shape, std::vector<cv::Point> &scratch,
+                std::vector<cv::Point> &ends)
+{
+    const int rows = shape.box.height, top = shape.box.y;
+    scratch.assign(size_t(rows) * 2, cv::Point(INT_MAX, 0));
+    for (const cv::Point &p : rim) {
+        cv::Point &left = scratch[size_t(p.y - top) * 2], &right = scratch[size_t(p.y - top) * 2 + 1];
+        if (left.x == INT_MAX) {
+            left = right = p;
+        } else {
+            left.x = std::min(left.x, p.x);
+            right.x = std::max(right.x, p.x);
+        }
+    }
+    // The ends in order of (y, x), then the chain round them.
+    ends.clear();
+    for (int y = 0; y < rows; ++y) {
+        const cv::Point left = scratch[size_t(y) * 2], right = scratch[size_t(y) * 2 + 1];
+        if (left.x == INT_MAX)
+            continue;
+        ends.push_back(left);
+        if (right.x != left.x)
+            ends.push_back(right);
+    }
+    const auto cross = [](cv::Point o, cv::Point a, cv::Point b) {
+        return double(a.x - o.x) * (b.y - o.y) - double(a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<cv::Point> &hull = scratch;
+    hull.clear();
+    for (const cv::Point &p : ends) {
+        while (hull.size() >= 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0)
+            hull.pop_back();
+        hull.push_back(p);
+    }
+    const size_t lower = hull.size() + 1;
+    for (size_t i = ends.size() - 1; i-- > 0;) {
+        while (hull.size() >= lower && cross(hull[hull.size() - 2], hull.back(), ends[i]) <= 0)
+            hull.pop_back();
+        hull.push_back(ends[i]);
+    }
+    double twice = 0;
+    for (size_t i = 0; i + 1 < hull.size(); ++i)
+        twice += double(hull[i].x) * hull[i + 1].y - double(hull[i + 1].x) * hull[i].y;
+    return std::abs(twice) / 2;
+}
+
+// The outer rim of the pixels labelled `label` (none along the labels' edges), traced
+// from the first of them in raster order as findContours traces an outer border: from each
+// pixel on to the first of its neighbours found turning counter-clockwise (on screen) from the
+// pixel before, until the first step comes round again.
+template <typename T> std::vector<cv::Point> TraceRim(const cv::Mat &labels, T label, cv::Point first)
+{
+    const T *origin = labels.ptr<T>();
+    const int stride = int(labels.step1());
+    int offsets[8];
+    for (int d = 0; d < 8; ++d)
+        offsets[d] = kSteps[d].y * stride + kSteps[d].x;
+    const auto inside = [&](int at) { return origin[at] == label; };
+    std::vector<cv::Point> rim{first};
+    const int start = first.y * stride + first.x;
+    // The trace's last pixel: the first neighbour found turning clockwise from the left one.
+    int last = -1;
+    for (int i = 0; i < 8 && last < 0; ++i)
+        if (inside(start + offsets[(4 - i) & 7]))
+            last = (4 - i) & 7;
+    if (last < 0)
+        return rim; // a single pixel
+    const int end = start + offsets[last];
+    // From each pixel, the search starts one turn past the direction back to the pixel before
+    // (from the first, back to the last).
+    int here = start, back = last;
+    cv::Point at = first;
+    for (;;) {
+        int d = back;
+        for (int i = 1; i < 8; ++i) {
+            if (inside(here + offsets[(back + i) & 7])) {
+                d = (back + i) & 7;
+                break;
+            }
+        }
+        const int next = here + offsets[d];
+        if (next == start && here == end)
+            return rim;
+        at += kSteps[d];
+        rim.push_back(at);
+        here = next;
+        back = (d + 4) & 7;
+    }
+}
+
+// Whether a region is a candidate for touching grains: its solidity (area over its convex
+// hull's) below the limit. `area` gets the rim's own area.
+bool LowSolidity(const std::vector<cv::Point> &rim, const RimShape &shape, const Picture &picture, Workspace &ws,
+                 double &area)
+{
+    area = std::abs(shape.twiceArea) / 2;
+    const double hullArea = HullArea(rim, shape, ws.hullPoints, ws.ends);
+    return hullArea > 0 && area / hullArea < picture.options->splitSolidity;
+}
+
+// Measures the region inside `rim` (its pixels at `offset` from the picture's origin) as a
+// grain, unless outside the area limits.
+void Measure(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point offset, const Picture &picture,
+             std::vector<DetectedGrain> &out)
+{
+    const GrainDetectionOptions &options = *picture.options;
+    const cv::Rect box = shape.box;
+    const PixelSums s = SumsInsideRim(rim, shape);
+    if (s.n < std::max(1.0, options.minArea) || (options.maxArea > 0 && s.n > options.maxArea))
+        return;
     DetectedGrain grain;
-    grain.area = m.m00;
-    // Moments count each pixel at its centre: +0.5 puts the origin at the picture's corner.
-    grain.x = m.m10 / m.m00 + offset.x + 0.5;
-    grain.y = m.m01 / m.m00 + offset.y + 0.5;
-    const MomentEllipse ellipse = EllipseFromMoments(m.mu20 / m.m00, m.mu02 / m.m00, m.mu11 / m.m00);
+    grain.area = s.n;
+    const double cx = s.x / s.n, cy = s.y / s.n;
+    // Sums count each pixel at its index: +0.5 puts the origin at the picture's corner.
+    grain.x = cx + box.x + offset.x + 0.5;
+    grain.y = cy + box.y + offset.y + 0.5;
+    const MomentEllipse ellipse = EllipseFromMoments(s.xx / s.n - cx * cx, s.yy / s.n - cy * cy, s.xy / s.n - cx * cy);
     grain.a = ellipse.a;
     grain.b = ellipse.b;
     grain.angle = ellipse.angle;
-    const cv::Rect box = cv::boundingRect(rim) + offset;
-    grain.edge = box.x <= 0 || box.y <= 0 || box.x + box.width >= picture.width ||
-                 box.y + box.height >= picture.height;
-    grain.outline.reserve(qsizetype(rim.size()));
+    const cv::Rect inPicture = box + offset;
+    grain.edge = inPicture.x <= 0 || inPicture.y <= 0 || inPicture.x + inPicture.width >= picture.size.width ||
+                 inPicture.y + inPicture.height >= picture.size.height;
+    grain.outline.resize(qsizetype(rim.size()));
+    QPointF *point = grain.outline.data();
     for (const cv::Point &p : rim)
-        grain.outline.append(QPointF(p.x + offset.x + 0.5, p.y + offset.y + 0.5));
-    return grain;
+        *point++ = QPointF(p.x + offset.x + 0.5, p.y + offset.y + 0.5);
+    out.push_back(std::move(grain));
 }
 
 // The region cut by the line through its deepest pair of notches (convexity defects): grains
@@ -145,17 +510,18 @@ std::optional<DetectedGrain> MeasureRegion(const cv::Mat &mask, cv::Point offset
 // each side of the contact. At least two notches deeper than a seventh of the region's
 // equivalent radius (and 1.5 pixels) are needed, so that a single bean-shaped grain stays
 // whole; of the pairs, the shortest cut that runs inside the region is taken. The cut's own
-// pixels go to the pieces on either side in turn. Nothing when there is no such cut.
-std::vector<cv::Mat> CutAtNotches(const cv::Mat &region, const std::vector<cv::Point> &rim, double area)
+// pixels go to the pieces on either side in turn. The pieces' labels (1, 2, ...) in `labels`;
+// their count, or 0 when there is no such cut.
+int CutAtNotches(const cv::Mat &region, const std::vector<cv::Point> &rim, double area, Workspace &ws,
+                 cv::Mat &labels)
 {
-    std::vector<int> hull;
-    cv::convexHull(rim, hull, false, false);
+    cv::convexHull(rim, ws.hull, false, false);
     std::vector<cv::Vec4i> defects;
     try {
-        if (hull.size() >= 3)
-            cv::convexityDefects(rim, hull, defects);
+        if (ws.hull.size() >= 3)
+            cv::convexityDefects(rim, ws.hull, defects);
     } catch (const cv::Exception &) {
-        return {}; // a rim that folds back on itself: left whole
+        return 0; // a rim that folds back on itself: left whole
     }
     const double least = std::max(1.5, std::sqrt(area / std::numbers::pi) / 7);
     std::vector<cv::Point> notches;
@@ -163,7 +529,7 @@ std::vector<cv::Mat> CutAtNotches(const cv::Mat &region, const std::vector<cv::P
         if (d[3] / 256.0 >= least)
             notches.push_back(rim[size_t(d[2])]);
     if (notches.size() < 2)
-        return {};
+        return 0;
     double shortest = std::numeric_limits<double>::infinity();
     std::pair<cv::Point, cv::Point> cut;
     for (size_t i = 0; i < notches.size(); ++i) {
@@ -182,181 +548,346 @@ std::vector<cv::Mat> CutAtNotches(const cv::Mat &region, const std::vector<cv::P
         }
     }
     if (!std::isfinite(shortest))
-        return {};
+        return 0;
     cv::Mat cutRegion = region.clone();
     cv::line(cutRegion, cut.first, cut.second, cv::Scalar(0), 1, cv::LINE_8);
-    cv::Mat labels;
-    const int count = cv::connectedComponents(cutRegion, labels, 4, CV_32S);
+    cv::Mat sides;
+    const int count = cv::connectedComponents(cutRegion, sides, 4, CV_32S);
     if (count < 3)
-        return {};
+        return 0;
     // The cut's pixels to a labelled neighbour, alternating between the sides.
-    cv::Mat full = labels.clone();
+    labels = sides.clone();
     for (int y = 1; y + 1 < region.rows; ++y) {
         for (int x = 1; x + 1 < region.cols; ++x) {
-            if (region.at<uchar>(y, x) == 0 || labels.at<int>(y, x) != 0)
+            if (region.at<uchar>(y, x) == 0 || sides.at<int>(y, x) != 0)
                 continue;
             int found[4], n = 0;
             for (const cv::Point step :
                  {cv::Point(1, 0), cv::Point(-1, 0), cv::Point(0, 1), cv::Point(0, -1)})
-                if (const int l = labels.at<int>(y + step.y, x + step.x); l != 0)
+                if (const int l = sides.at<int>(y + step.y, x + step.x); l != 0)
                     found[n++] = l;
             if (n > 0)
-                full.at<int>(y, x) = found[(x + y) % n];
+                labels.at<int>(y, x) = found[(x + y) % n];
         }
     }
-    std::vector<cv::Mat> pieces;
-    for (int c = 1; c < count; ++c) {
-        cv::Mat piece = full == c;
-        // A sliver cut off a rim is no grain: the cut is refused.
-        if (cv::countNonZero(piece) < 0.1 * area)
-            return {};
-        pieces.push_back(std::move(piece));
+    // A sliver cut off a rim is no grain: the cut is refused.
+    std::vector<int> sizes(size_t(count), 0);
+    for (int y = 0; y < labels.rows; ++y) {
+        const int *row = labels.ptr<int>(y);
+        for (int x = 0; x < labels.cols; ++x)
+            ++sizes[size_t(row[x])];
     }
-    return pieces;
+    for (int c = 1; c < count; ++c)
+        if (sizes[size_t(c)] < 0.1 * area)
+            return 0;
+    return count - 1;
 }
 
 // The pieces of a region split at its necks: the peaks of its distance map that rise at least
 // `clearance` pixels above the saddle joining them to a higher peak (a neck between two
 // grains; a ridge of a ragged rim rises less) seed a watershed of the map, flooded from the
-// peaks down, so the pieces part along the necks. Nothing when the region has one such peak.
-std::vector<cv::Mat> SplitAtNecks(const cv::Mat &region, double clearance)
+// peaks down, so the pieces part along the necks. The pieces' labels (1, 2, ...) in `labels`;
+// their count, or 0 when the region has one such peak.
+int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat &labels)
 {
-    cv::Mat distance;
-    cv::distanceTransform(region, distance, cv::DIST_L2, cv::DIST_MASK_5);
+    cv::distanceTransform(region, ws.distance, cv::DIST_L2, cv::DIST_MASK_5);
     const int width = region.cols;
-    const float *depths = distance.ptr<float>(); // a new map: continuous
-    const auto depth = [&](int p) { return depths[p]; };
-    // Depths to an eighth of a pixel, far finer than the clearance: the pixels sorted by a count
-    // of each level, the flood run by a queue of levels.
+    const int total = int(region.total());
+    const float *depths = ws.distance.ptr<float>(); // a map of the region's size: continuous
+    const uchar *inside = region.data;
+    // Depths to an eighth of a pixel, far finer than the clearance: each pixel's level (-1
+    // outside the region), the pixels sorted from the highest level down by a count of each
+    // level, the flood run by a queue of levels.
     double top = 0;
-    cv::minMaxLoc(distance, nullptr, &top);
+    cv::minMaxLoc(ws.distance, nullptr, &top);
     const int levels = int(top * 8) + 1;
-    const auto level = [&](int p) { return std::min(levels - 1, int(depths[p] * 8)); };
-    std::vector<int> starts(size_t(levels) + 1, 0);
-    for (size_t p = 0; p < region.total(); ++p)
-        if (region.data[p])
-            ++starts[size_t(levels - level(int(p)))];
+    std::vector<int> &levelOf = ws.levelOf, &starts = ws.starts;
+    levelOf.resize(size_t(total));
+    starts.assign(size_t(levels) + 1, 0);
+    for (int p = 0; p < total; ++p) {
+        if (inside[p]) {
+            const int l = std::min(levels - 1, int(depths[p] * 8));
+            levelOf[size_t(p)] = l;
+            ++starts[size_t(levels - l)];
+        } else {
+            levelOf[size_t(p)] = -1;
+        }
+    }
     for (size_t l = 1; l < starts.size(); ++l)
         starts[l] += starts[l - 1];
-    std::vector<int> pixels(size_t(starts.back()));
-    for (size_t p = 0; p < region.total(); ++p)
-        if (region.data[p])
-            pixels[size_t(starts[size_t(levels - 1 - level(int(p)))]++)] = int(p);
+    std::vector<int> &pixels = ws.pixels;
+    pixels.resize(size_t(starts.back()));
+    for (int p = 0; p < total; ++p)
+        if (levelOf[size_t(p)] >= 0)
+            pixels[size_t(starts[size_t(levels - 1 - levelOf[size_t(p)])]++)] = p;
+    if (pixels.empty())
+        return 0;
 
     // The peaks' merge tree: pixels join from the highest down; where two parts meet, the one
     // with the lower peak ends there, and is a grain of its own when it rose high enough.
-    std::vector<int> parent(region.total(), -1), peak(region.total(), -1);
-    const auto root = [&](int p) {
-        while (parent[size_t(p)] != p)
-            p = parent[size_t(p)] = parent[size_t(parent[size_t(p)])];
-        return p;
-    };
-    std::vector<int> seeds;
+    std::vector<int> &parent = ws.parent, &peak = ws.peak;
+    parent.assign(size_t(total), -1);
+    peak.resize(size_t(total));
+    std::vector<int> &seeds = ws.seeds;
+    seeds.clear();
     const int steps[8] = {-width - 1, -width, -width + 1, -1, 1, width - 1, width, width + 1};
     for (const int p : pixels) {
         parent[size_t(p)] = p;
         peak[size_t(p)] = p;
+        const float here = depths[p];
+        int a = p;           // the root of p's part
+        float high = here;   // and its peak's depth
         for (const int step : steps) {
-            const int q = p + step; // the margin keeps neighbours inside the picture
-            if (parent[size_t(q)] < 0)
+            int b = p + step; // the margin keeps neighbours inside the region's map
+            if (parent[size_t(b)] < 0)
                 continue;
-            int a = root(p), b = root(q);
+            while (parent[size_t(b)] != b)
+                b = parent[size_t(b)] = parent[size_t(parent[size_t(b)])];
             if (a == b)
                 continue;
-            if (depth(peak[size_t(a)]) < depth(peak[size_t(b)]))
-                std::swap(a, b);
-            if (depth(peak[size_t(b)]) - depth(p) >= clearance)
-                seeds.push_back(peak[size_t(b)]);
-            parent[size_t(b)] = a;
+            const float other = depths[peak[size_t(b)]];
+            if (high < other) {
+                if (high - here >= clearance)
+                    seeds.push_back(peak[size_t(a)]);
+                parent[size_t(a)] = b;
+                a = b;
+                high = other;
+            } else {
+                if (other - here >= clearance)
+                    seeds.push_back(peak[size_t(b)]);
+                parent[size_t(b)] = a;
+            }
         }
     }
     if (seeds.empty())
-        return {};
-    seeds.push_back(peak[size_t(root(pixels.front()))]);
+        return 0;
+    {
+        int r = pixels.front();
+        while (parent[size_t(r)] != r)
+            r = parent[size_t(r)];
+        seeds.push_back(peak[size_t(r)]);
+    }
 
     // The flood: from the seeds, always on from the deepest pixel reached.
-    std::vector<int> label(region.total(), 0);
-    std::vector<std::vector<int>> queue(static_cast<size_t>(levels));
+    std::vector<int> &label = ws.label;
+    label.assign(size_t(total), 0);
+    std::vector<std::vector<int>> &queue = ws.queue;
+    if (queue.size() < size_t(levels))
+        queue.resize(size_t(levels));
+    for (int l = 0; l < levels; ++l)
+        queue[size_t(l)].clear();
     for (size_t s = 0; s < seeds.size(); ++s) {
         label[size_t(seeds[s])] = int(s) + 1;
-        queue[size_t(level(seeds[s]))].push_back(seeds[s]);
+        queue[size_t(levelOf[size_t(seeds[s])])].push_back(seeds[s]);
     }
     // A pixel reached that lies higher than the level being flooded (a lesser peak) is flooded
     // at that level.
     for (int current = levels - 1; current >= 0;) {
-        if (queue[size_t(current)].empty()) {
+        std::vector<int> &here = queue[size_t(current)];
+        if (here.empty()) {
             --current;
             continue;
         }
-        const int p = queue[size_t(current)].back();
-        queue[size_t(current)].pop_back();
+        const int p = here.back();
+        here.pop_back();
+        const int mine = label[size_t(p)];
         for (const int step : steps) {
             const int q = p + step;
-            if (parent[size_t(q)] < 0 || label[size_t(q)] != 0)
+            const int l = levelOf[size_t(q)];
+            if (l < 0 || label[size_t(q)] != 0)
                 continue;
-            label[size_t(q)] = label[size_t(p)];
-            queue[size_t(std::min(level(q), current))].push_back(q);
+            label[size_t(q)] = mine;
+            queue[size_t(std::min(l, current))].push_back(q);
         }
     }
-    std::vector<cv::Mat> pieces(seeds.size());
-    for (cv::Mat &piece : pieces)
-        piece = cv::Mat::zeros(region.size(), CV_8U);
-    for (const int p : pixels)
-        pieces[size_t(label[size_t(p)] - 1)].data[p] = 255;
-    return pieces;
+    labels = cv::Mat(region.size(), CV_32S, label.data());
+    return int(seeds.size());
 }
 
-// Measures a region (255 inside, with a margin of background all round) whose rim is `rim`,
-// first split into touching grains when its solidity is low.
-void MeasureOrSplit(const cv::Mat &region, const std::vector<cv::Point> &rim, cv::Point offset,
-                    cv::Size picture, const GrainDetectionOptions &options, int depth,
-                    std::vector<DetectedGrain> &out)
+constexpr int kMaxSplitDepth = 8;
+
+// Splits a region (255 inside, with a margin of background all round) whose rim is `rim` at
+// its necks or notches, and measures the pieces, each split again when its own solidity is
+// low; false when there was nothing to split at.
+bool SplitAndMeasure(const cv::Mat &region, const std::vector<cv::Point> &rim, double area, cv::Point offset,
+                     const Picture &picture, Workspace &ws, int depth, std::vector<DetectedGrain> &out)
 {
-    constexpr int kMaxSplitDepth = 8;
-    if (options.split && depth < kMaxSplitDepth && rim.size() >= 8) {
-        const double area = cv::contourArea(rim);
-        std::vector<cv::Point> hull;
-        cv::convexHull(rim, hull);
-        const double hullArea = cv::contourArea(hull);
-        if (hullArea > 0 && area / hullArea < options.splitSolidity) {
-            std::vector<cv::Mat> pieces = SplitAtNecks(region, options.coreClearance);
-            if (pieces.empty())
-                pieces = CutAtNotches(region, rim, area);
-            if (!pieces.empty()) {
-                for (const cv::Mat &piece : pieces) {
-                    std::vector<std::vector<cv::Point>> rims;
-                    cv::findContours(piece, rims, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-                    if (rims.empty())
-                        continue;
-                    const auto longest =
-                        std::max_element(rims.begin(), rims.end(),
-                                         [](const auto &l, const auto &r) { return l.size() < r.size(); });
-                    MeasureOrSplit(piece, *longest, offset, picture, options, depth + 1, out);
-                }
-                return;
+    cv::Mat labels;
+    int count = SplitAtNecks(region, picture.options->coreClearance, ws, labels);
+    if (count == 0)
+        count = CutAtNotches(region, rim, area, ws, labels);
+    if (count == 0)
+        return false;
+    // Each piece's first pixel in raster order, its rim, and for a piece split again, its own
+    // region: all taken before the labels' buffer is used again.
+    std::vector<cv::Point> firsts(size_t(count) + 1, cv::Point(-1, -1));
+    int missing = count;
+    for (int y = 0; y < labels.rows && missing > 0; ++y) {
+        const int *row = labels.ptr<int>(y);
+        for (int x = 0; x < labels.cols; ++x) {
+            if (row[x] > 0 && firsts[size_t(row[x])].x < 0) {
+                firsts[size_t(row[x])] = cv::Point(x, y);
+                --missing;
             }
         }
     }
-    if (std::optional<DetectedGrain> grain = MeasureRegion(region, offset, rim, picture, options))
-        out.push_back(std::move(*grain));
+    struct Piece {
+        std::vector<cv::Point> rim;
+        RimShape shape;
+        double area = 0;
+        cv::Mat region; // only for a piece to be split again
+    };
+    std::vector<Piece> pieces;
+    const bool again = picture.options->split && depth + 1 < kMaxSplitDepth;
+    for (int k = 1; k <= count; ++k) {
+        if (firsts[size_t(k)].x < 0)
+            continue;
+        Piece piece;
+        piece.rim = TraceRim<int>(labels, k, firsts[size_t(k)]);
+        piece.shape = ShapeOf(piece.rim);
+        if (again && piece.rim.size() >= 8 && LowSolidity(piece.rim, piece.shape, picture, ws, piece.area))
+            cv::compare(labels, cv::Scalar(k), piece.region, cv::CMP_EQ);
+        pieces.push_back(std::move(piece));
+    }
+    for (const Piece &piece : pieces) {
+        if (!piece.region.empty() &&
+            SplitAndMeasure(piece.region, piece.rim, piece.area, offset, picture, ws, depth + 1, out))
+            continue;
+        Measure(piece.rim, piece.shape, offset, picture, out);
+    }
+    return true;
 }
 
-// Measures the region inside picture contour `index`, holes filled.
-void MeasureContour(const std::vector<std::vector<cv::Point>> &contours, size_t index, cv::Size picture,
-                    const GrainDetectionOptions &options, std::vector<DetectedGrain> &out)
+// Measures the region inside `rim` (picture coordinates, holes filled), split into touching
+// grains when its solidity is low. The region is drawn only for a split.
+void MeasureRegion(const std::vector<cv::Point> &rim, const RimShape &shape, const Picture &picture, Workspace &ws,
+                   std::vector<DetectedGrain> &out)
 {
-    const std::vector<cv::Point> &contour = contours[index];
-    const cv::Rect box = cv::boundingRect(contour);
-    if (options.maxArea <= 0 && double(box.area()) < options.minArea)
-        return;
-    // One pixel of margin all round: the distance map and the watershed need background there.
-    const cv::Point offset = box.tl() - cv::Point(1, 1);
-    cv::Mat region = cv::Mat::zeros(box.height + 2, box.width + 2, CV_8U);
-    cv::drawContours(region, contours, int(index), cv::Scalar(255), cv::FILLED, cv::LINE_8, cv::noArray(),
-                     INT_MAX, -offset);
-    std::vector<cv::Point> rim(contour.size());
-    std::transform(contour.begin(), contour.end(), rim.begin(), [&](cv::Point p) { return p - offset; });
-    MeasureOrSplit(region, rim, offset, picture, options, 0, out);
+    const GrainDetectionOptions &options = *picture.options;
+    double area = 0;
+    if (options.split && rim.size() >= 8 && LowSolidity(rim, shape, picture, ws, area)) {
+        // One pixel of margin all round: the distance map and the watershed need background there.
+        const cv::Point offset = shape.box.tl() - cv::Point(1, 1);
+        cv::Mat region(shape.box.height + 2, shape.box.width + 2, CV_8U);
+        FillInsideRim(rim, shape, -offset, region);
+        std::vector<cv::Point> local(rim.size());
+        std::transform(rim.begin(), rim.end(), local.begin(), [&](cv::Point p) { return p - offset; });
+        if (SplitAndMeasure(region, local, area, offset, picture, ws, 0, out))
+            return;
+    }
+    Measure(rim, shape, cv::Point(0, 0), picture, out);
+}
+
+// The regions of the window in ws.framed (its origin at `origin` in the picture), each found
+// at its first pixel in raster order, from the top down to row `stop` of ws.framed: its outer
+// rim traced, the region (holes and all inside them) marked taken, and found(rim, shape)
+// called with the rim in picture coordinates. A region inside another's rim is part of it, so
+// only outer rims are found, as findContours' RETR_EXTERNAL finds them. Stops when found()
+// returns false.
+template <typename Found> void FindRegions(Workspace &ws, cv::Point origin, int stop, Found &&found)
+{
+    cv::Mat &mask = ws.framed;
+    stop = std::min(stop, mask.rows - 1);
+    for (int y = 1; y < stop; ++y) {
+        uchar *row = mask.ptr<uchar>(y);
+        uchar *const end = row + mask.cols - 1;
+        for (uchar *x = row + 1; (x = static_cast<uchar *>(std::memchr(x, 255, size_t(end - x)))) != nullptr; ++x) {
+            std::vector<cv::Point> rim = TraceRim<uchar>(mask, 255, cv::Point(int(x - row), y));
+            RimShape shape = ShapeOf(rim);
+            // The region taken: each row's spans between their ends.
+            ws.ends.clear();
+            ForEachSpanEnd(rim, shape, [&](cv::Point p, bool right) { ws.ends.emplace_back(2 * p.x + right, p.y); });
+            std::sort(ws.ends.begin(), ws.ends.end(),
+                      [](cv::Point l, cv::Point r) { return l.y != r.y ? l.y < r.y : l.x < r.x; });
+            int start = 0;
+            for (const cv::Point &e : ws.ends) {
+                if (e.x % 2 == 0)
+                    start = e.x / 2;
+                else
+                    std::fill(mask.ptr<uchar>(e.y) + start, mask.ptr<uchar>(e.y) + e.x / 2 + 1, uchar(1));
+            }
+            const cv::Point shift = origin - cv::Point(1, 1);
+            for (cv::Point &p : rim)
+                p += shift;
+            shape.box += shift;
+            if (!found(std::move(rim), shape))
+                return;
+        }
+    }
+}
+
+// Records a region found whole and measures it.
+void TakeRegion(std::vector<cv::Point> &&rim, const RimShape &shape, const Picture &picture, Workspace &ws,
+                int worker)
+{
+    Workspace::Region region;
+    region.first = rim.front();
+    region.box = shape.box;
+    region.worker = worker;
+    region.begin = ws.grains.size();
+    MeasureRegion(rim, shape, picture, ws, ws.grains);
+    region.end = ws.grains.size();
+    region.rim = std::move(rim);
+    ws.regions.push_back(std::move(region));
+}
+
+// Rows of background needed above a tile's own rows, for the regions that start there.
+constexpr int kAbove = kFrame + 1;
+
+// The regions whose first row lies in rows [top, bottom): those seen whole measured, the
+// others kept for a larger window. The window reaches `below` rows further down.
+void WorkTile(int top, int bottom, int below, const Picture &picture, Workspace &ws, int worker)
+{
+    const int from = std::max(0, top - kAbove), to = std::min(picture.size.height, bottom + below);
+    const cv::Rect window(0, from, picture.size.width, to - from);
+    WindowMask(picture, window, ws);
+    FindRegions(ws, window.tl(), bottom - from + 1, [&](std::vector<cv::Point> &&rim, const RimShape &shape) {
+        if (shape.box.y >= top) {
+            if (Clear(shape.box, window, picture.size))
+                TakeRegion(std::move(rim), shape, picture, ws, worker);
+            else
+                ws.cut.push_back({rim.front(), shape.box});
+        }
+        return true;
+    });
+}
+
+// A region a tile saw cut by its edge: looked at in a window round what was seen, widened on
+// each side the region reaches until it lies clear of the window's edges.
+void WorkCut(const Workspace::Cut &cut, const Picture &picture, Workspace &ws, int worker)
+{
+    constexpr int kPad = 32;
+    const cv::Rect whole(cv::Point(0, 0), picture.size);
+    cv::Rect window = cv::Rect(cut.box.x - kPad, cut.box.y - kPad, cut.box.width + 2 * kPad,
+                               cut.box.height + 2 * kPad) & whole;
+    for (bool done = false; !done;) {
+        WindowMask(picture, window, ws);
+        // The outer rim round the seed: the region's own, or one enclosing it.
+        const cv::Point seed = cut.seed - window.tl() + cv::Point(1, 1);
+        done = true; // when no region holds the seed (the seed is a grain's pixel: cannot be)
+        FindRegions(ws, window.tl(), seed.y + 1, [&](std::vector<cv::Point> &&rim, const RimShape &shape) {
+            if (ws.framed.at<uchar>(seed) != 1)
+                return true;
+            const cv::Rect box = shape.box;
+            if (Clear(box, window, picture.size)) {
+                TakeRegion(std::move(rim), shape, picture, ws, worker);
+                return false;
+            }
+            // Each side the region comes near grows by the window's own size or the pad.
+            const int grow = std::max({kPad, window.width, window.height});
+            const int left = box.x - window.x < kAbove ? window.x - grow : window.x;
+            const int up = box.y - window.y < kAbove ? window.y - grow : window.y;
+            const int right = window.x + window.width - (box.x + box.width) < kAbove
+                                  ? window.x + window.width + grow
+                                  : window.x + window.width;
+            const int down = window.y + window.height - (box.y + box.height) < kAbove
+                                 ? window.y + window.height + grow
+                                 : window.y + window.height;
+            window = cv::Rect(cv::Point(left, up), cv::Point(right, down)) & whole;
+            done = false;
+            return false;
+        });
+    }
 }
 
 } // namespace
@@ -399,59 +930,126 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
                       format == QImage::Format_RGBA64 || format == QImage::Format_RGBA64_Premultiplied;
     const QImage grey =
         picture.convertToFormat(deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
-    const cv::Mat source(grey.height(), grey.width(), deep ? CV_16U : CV_8U,
-                         const_cast<uchar *>(grey.constBits()), size_t(grey.bytesPerLine()));
+    Picture work;
+    work.source = cv::Mat(grey.height(), grey.width(), deep ? CV_16U : CV_8U,
+                          const_cast<uchar *>(grey.constBits()), size_t(grey.bytesPerLine()));
+    work.size = cv::Size(work.source.cols, work.source.rows);
+    work.options = &options;
     report(1, kStages);
     if (Cancelled(options)) {
         result.cancelled = true;
         return result;
     }
 
-    cv::Mat smooth;
-    if (options.smoothing > 0)
-        cv::GaussianBlur(source, smooth, cv::Size(0, 0), std::min(options.smoothing, kMaxGrainSmoothing));
-    else
-        smooth = source;
-    report(2, kStages);
-    if (Cancelled(options)) {
-        result.cancelled = true;
-        return result;
+    // The picture is worked in tiles of rows, each by one worker; a tile's window reaches
+    // `below` rows under its own, so that most regions starting in it end inside it.
+    const int workers =
+        std::max(1, options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency()));
+    const int tileRows = std::clamp(options.tileRows > 0 ? options.tileRows : 128, 1, work.size.height);
+    const int below = std::max(kAbove, tileRows / 2);
+    const int tiles = (work.size.height + tileRows - 1) / tileRows;
+    const auto tileRange = [&](int tile) {
+        return std::pair(tile * tileRows, std::min(work.size.height, (tile + 1) * tileRows));
+    };
+    std::vector<Workspace> spaces(static_cast<size_t>(std::min(workers, tiles)));
+
+    // Smoothing with the kernel OpenCV's GaussianBlur would choose, applied with sepFilter2D,
+    // which reads a window's neighbours in the picture (GaussianBlur rounds a whole picture
+    // differently from a part of it).
+    const double sigma = std::min(options.smoothing, kMaxGrainSmoothing);
+    if (sigma > 0) {
+        const int size = std::max(3, int(std::lround(sigma * (deep ? 4 : 3) * 2 + 1)) | 1);
+        work.kernel = cv::getGaussianKernel(size, sigma, CV_64F);
     }
 
     // The values the level splits: the grey itself, or for the local threshold each pixel's
     // difference from the mean of its window (grey units, on a scale of 4096 steps across its
     // range).
     const bool local = options.threshold == GrainThreshold::Local;
-    cv::Mat values = smooth;
     double lowest = 0, step = 1;
     std::vector<double> histogram;
+    std::vector<double> border; // the border's histogram (the global level's values)
     if (local) {
+        cv::Mat smooth;
+        if (work.kernel.empty())
+            smooth = work.source;
+        else
+            cv::sepFilter2D(work.source, smooth, -1, work.kernel, work.kernel);
         cv::Mat mean;
-        smooth.convertTo(values, CV_32F);
+        smooth.convertTo(work.values, CV_32F);
         const int window = std::clamp(options.localWindow, kMinLocalWindow, kMaxLocalWindow) | 1;
-        cv::blur(values, mean, cv::Size(window, window), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        cv::subtract(values, mean, values);
+        cv::blur(work.values, mean, cv::Size(window, window), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::subtract(work.values, mean, work.values);
         double highest = 0;
-        cv::minMaxLoc(values, &lowest, &highest);
+        cv::minMaxLoc(work.values, &lowest, &highest);
         constexpr int kBins = 4096;
         step = highest > lowest ? (highest - lowest) / (kBins - 1) : 1;
         histogram.assign(highest > lowest ? kBins : 1, 0);
-        for (int y = 0; y < values.rows; ++y) {
-            const float *row = values.ptr<float>(y);
-            for (int x = 0; x < values.cols; ++x)
+        for (int y = 0; y < work.values.rows; ++y) {
+            const float *row = work.values.ptr<float>(y);
+            for (int x = 0; x < work.values.cols; ++x)
                 ++histogram[size_t((row[x] - lowest) / step)];
         }
     } else {
-        histogram = deep ? Histogram<uint16_t>(smooth, 65536) : Histogram<uint8_t>(smooth, 256);
+        // The smoothed picture's histogram, tile by tile, and its border's.
+        const size_t bins = deep ? 65536 : 256;
+        std::vector<std::vector<uint32_t>> counts(spaces.size(), std::vector<uint32_t>(bins, 0));
+        std::vector<std::vector<uint32_t>> edges(spaces.size(), std::vector<uint32_t>(bins, 0));
+        const bool whole = RunOnWorkers(int(spaces.size()), tiles, [&](int worker, int tile) {
+            if (Cancelled(options))
+                return false;
+            const auto [top, bottom] = tileRange(tile);
+            const cv::Rect rows(0, top, work.size.width, bottom - top);
+            Workspace &ws = spaces[size_t(worker)];
+            cv::Mat values = work.source(rows);
+            if (!work.kernel.empty()) {
+                values = View(ws.valuesStore, rows.height, rows.width, work.source.type());
+                cv::sepFilter2D(work.source(rows), values, -1, work.kernel, work.kernel);
+            }
+            AddToHistogram(values, counts[size_t(worker)]);
+            std::vector<uint32_t> &edge = edges[size_t(worker)];
+            const auto add = [&](int y, int x) {
+                ++edge[deep ? values.at<uint16_t>(y, x) : values.at<uint8_t>(y, x)];
+            };
+            for (int y = 0; y < values.rows; ++y) {
+                const int row = top + y;
+                if (row == 0 || row == work.size.height - 1) {
+                    for (int x = 0; x < values.cols; ++x)
+                        add(y, x);
+                } else {
+                    add(y, 0);
+                    add(y, values.cols - 1);
+                }
+            }
+            return true;
+        });
+        if (!whole) {
+            result.cancelled = true;
+            return result;
+        }
+        histogram.assign(bins, 0);
+        border.assign(bins, 0);
+        for (size_t w = 0; w < spaces.size(); ++w) {
+            for (size_t v = 0; v < bins; ++v) {
+                histogram[v] += counts[w][v];
+                border[v] += edges[w][v];
+            }
+        }
     }
+    report(2, kStages);
+    if (Cancelled(options)) {
+        result.cancelled = true;
+        return result;
+    }
+
     const GreyClasses classes = OtsuClasses(histogram);
     if (!classes.twoLevels) {
         result.note = QStringLiteral("the picture has one grey level: no grains to find");
         return result;
     }
     // A level between two histogram steps, so that no value lies on it.
-    const double level = lowest + (classes.level + 0.5) * step;
-    result.level = local ? level : classes.level;
+    work.level = lowest + (classes.level + 0.5) * step;
+    result.level = local ? work.level : classes.level;
     // Unimodal grey (noise, texture alone) splits into classes about 2.7 of their own spread
     // apart; grains on a matrix stand well clear of that.
     if (classes.highMean - classes.lowMean < 4 * classes.withinSd) {
@@ -459,67 +1057,103 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
         return result;
     }
     result.polarity = options.polarity;
-    if (result.polarity == GrainPolarity::Auto)
-        result.polarity = BorderShareAbove(values, level) >= 0.5 ? GrainPolarity::Dark : GrainPolarity::Light;
-    const bool dark = result.polarity == GrainPolarity::Dark;
-
-    cv::Mat mask;
-    cv::compare(values, cv::Scalar(level), mask, dark ? cv::CMP_LT : cv::CMP_GT);
-    // Specks and hairlines off, and the narrowest necks between grains opened.
-    cv::morphologyEx(mask, mask, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    if (result.polarity == GrainPolarity::Auto) {
+        double above = 0;
+        if (local) {
+            above = BorderShareAbove(work.values, work.level);
+        } else {
+            double total = 0;
+            for (size_t v = 0; v < border.size(); ++v) {
+                total += border[v];
+                above += double(v) > work.level ? border[v] : 0;
+            }
+            above = total > 0 ? above / total : 0;
+        }
+        result.polarity = above >= 0.5 ? GrainPolarity::Dark : GrainPolarity::Light;
+    }
+    work.dark = result.polarity == GrainPolarity::Dark;
     report(3, kStages);
     if (Cancelled(options)) {
         result.cancelled = true;
         return result;
     }
 
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    report(kStages, kStages + int(std::min<size_t>(contours.size(), INT_MAX - kStages)));
-
-    // The regions are measured on every core, in chunks taken in turn; the caller's thread
-    // takes its share and reports progress.
-    const int workers =
-        std::max(1, options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency()));
-    constexpr size_t kChunk = 64;
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> done{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::vector<DetectedGrain>> found(static_cast<size_t>(workers));
-    const cv::Size size(source.cols, source.rows);
-    const int total = kStages + int(std::min<size_t>(contours.size(), INT_MAX - kStages));
-    const auto work = [&](int worker) {
-        for (;;) {
-            if (Cancelled(options))
-                stop = true;
-            if (stop)
-                return;
-            const size_t begin = next.fetch_add(kChunk);
-            if (begin >= contours.size())
-                return;
-            const size_t end = std::min(contours.size(), begin + kChunk);
-            for (size_t i = begin; i < end; ++i)
-                MeasureContour(contours, i, size, options, found[size_t(worker)]);
-            const size_t finished = done.fetch_add(end - begin) + (end - begin);
-            if (worker == 0)
-                report(kStages + int(std::min<size_t>(finished, INT_MAX - kStages)), total);
-        }
-    };
-    std::vector<std::thread> threads;
-    const int helpers = std::min<int>(workers - 1, int(contours.size() / kChunk));
-    for (int w = 1; w <= helpers; ++w)
-        threads.emplace_back(work, w);
-    work(0);
-    for (std::thread &t : threads)
-        t.join();
-    if (stop) {
+    // The tiles: each finds and measures the regions that start in its rows; the caller's
+    // thread reports progress.
+    const int total = kStages + tiles;
+    report(kStages, total);
+    std::atomic<int> finished{0};
+    const bool whole = RunOnWorkers(int(spaces.size()), tiles, [&](int worker, int tile) {
+        if (Cancelled(options))
+            return false;
+        const auto [top, bottom] = tileRange(tile);
+        WorkTile(top, bottom, below, work, spaces[size_t(worker)], worker);
+        const int done = finished.fetch_add(1) + 1;
+        if (worker == 0)
+            report(kStages + done, total);
+        return !Cancelled(options);
+    });
+    if (!whole || Cancelled(options)) {
         result.cancelled = true;
         return result;
     }
-    for (std::vector<DetectedGrain> &part : found)
-        std::move(part.begin(), part.end(), std::back_inserter(result.grains));
+
+    // The regions a tile saw cut by its edge, each in a window of its own.
+    std::vector<Workspace::Cut> cut;
+    for (Workspace &ws : spaces)
+        std::move(ws.cut.begin(), ws.cut.end(), std::back_inserter(cut));
+    std::sort(cut.begin(), cut.end(), [](const Workspace::Cut &l, const Workspace::Cut &r) {
+        return l.seed.y != r.seed.y ? l.seed.y < r.seed.y : l.seed.x < r.seed.x;
+    });
+    if (!RunOnWorkers(int(spaces.size()), int(cut.size()), [&](int worker, int index) {
+            if (Cancelled(options))
+                return false;
+            WorkCut(cut[size_t(index)], work, spaces[size_t(worker)], worker);
+            return true;
+        }) ||
+        Cancelled(options)) {
+        result.cancelled = true;
+        return result;
+    }
+
+    // Each region once (windows that overlap may each have seen it whole), by its first pixel.
+    std::vector<Workspace::Region *> regions;
+    for (Workspace &ws : spaces)
+        for (Workspace::Region &r : ws.regions)
+            regions.push_back(&r);
+    std::sort(regions.begin(), regions.end(), [](const Workspace::Region *l, const Workspace::Region *r) {
+        return l->first.y != r->first.y ? l->first.y < r->first.y : l->first.x < r->first.x;
+    });
+    regions.erase(std::unique(regions.begin(), regions.end(),
+                              [](const Workspace::Region *l, const Workspace::Region *r) { return l->first == r->first; }),
+                  regions.end());
+    // A region inside another's rim (in a hole of a larger grain) is part of that grain, as the
+    // whole picture's outer rims show it; a tile that saw only part of the larger one took it
+    // for a grain of its own.
+    std::vector<char> inside(regions.size(), 0);
+    for (size_t d = 0; d < regions.size(); ++d) {
+        const cv::Rect outer = regions[d]->box;
+        for (size_t c = d + 1; c < regions.size() && regions[c]->first.y < outer.y + outer.height; ++c) {
+            const cv::Rect inner = regions[c]->box;
+            if (inner.x > outer.x && inner.y > outer.y && inner.x + inner.width < outer.x + outer.width &&
+                inner.y + inner.height < outer.y + outer.height &&
+                cv::pointPolygonTest(regions[d]->rim, regions[c]->first, false) > 0)
+                inside[c] = 1;
+        }
+    }
+    for (size_t i = 0; i < regions.size(); ++i) {
+        if (inside[i])
+            continue;
+        std::vector<DetectedGrain> &grains = spaces[size_t(regions[i]->worker)].grains;
+        std::move(grains.begin() + std::ptrdiff_t(regions[i]->begin), grains.begin() + std::ptrdiff_t(regions[i]->end),
+                  std::back_inserter(result.grains));
+    }
     std::sort(result.grains.begin(), result.grains.end(), [](const DetectedGrain &l, const DetectedGrain &r) {
-        return l.y != r.y ? l.y < r.y : l.x < r.x;
+        if (l.y != r.y)
+            return l.y < r.y;
+        if (l.x != r.x)
+            return l.x < r.x;
+        return l.area < r.area;
     });
     report(total, total);
     return result;

@@ -48,7 +48,10 @@ struct GrainDetectionOptions {
     bool split = true;
     double splitSolidity = 0.93;
     double coreClearance = 1;
-    // Threads for the per-grain work and OpenCV's own loops; 0 for every core.
+    // The picture is worked in horizontal tiles of this many rows (0: the detector chooses), on
+    // this many threads (0: one for each core). The grains found depend on neither: a grain
+    // across the tiles' seams is found once, whole.
+    int tileRows = 0;
     int threads = 0;
     // Called with (steps done, total) from the thread that runs the detection; may be empty.
     std::function<void(int, int)> progress;
