@@ -287,6 +287,16 @@ bool Document::TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevisio
     return true;
 }
 
+bool Document::TakeMethodFits(const std::array<std::optional<StrainMethodFit>, 4> &fits, quint64 madeFromRevision)
+{
+    if (madeFromRevision != m_state.revision)
+        return false;
+    m_state.methodFits = fits;
+    m_state.methodsRevision = madeFromRevision;
+    Q_EMIT ResultsChanged();
+    return true;
+}
+
 void Document::LinkPhotograph(const PhotographLink &photograph, bool fixed)
 {
     m_state.photograph = photograph;
