@@ -6,6 +6,7 @@
 #include "core/formats/inputfile.h"
 #include "core/output/resultsreport.h"
 #include "core/strain/objectivefit.h"
+#include "core/strain/strainmethods.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,7 +30,8 @@ constexpr int kExitRowError = 1;
 const QString kProgram = QStringLiteral("tarnwick-fit");
 
 const char *const kUsage =
-    "Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] [--centre-error E] FILE...";
+    "Usage: tarnwick-fit [--method fry|delaunay|rfphi|nfry] [--resamples N] [--seed S] [--sector DEG]\n"
+    "                    [--centre-error E] FILE...";
 
 const char *const kDescription =
     "Fits the strain ellipse of each Tarnwick data file objectively (the shortest Fry vectors of each\n"
@@ -37,7 +39,7 @@ const char *const kDescription =
     "95 % confidence region) and prints one CSV header line and one row per file:\n"
     "\n"
     "  file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,\n"
-    "  ref_deg,to_ref_deg,resamples,seconds,error,note\n"
+    "  ref_deg,to_ref_deg,resamples,seconds,error,note,method\n"
     "\n"
     "R is the axial ratio; axis_deg the long axis's direction counter-clockwise from +x, in (-90, 90];\n"
     "_low and _high the 95 % interval (axis_low_deg may exceed axis_high_deg when the interval\n"
@@ -50,21 +52,36 @@ const char *const kDescription =
     "(the neighbours lie in a few directions, so R and the axis may be wrong however narrow their\n"
     "interval); \"no strain detected\" (the 95 % region holds R = 1, so the long axis has no direction:\n"
     "axis_deg, axis_low_deg, axis_high_deg and to_ref_deg are empty); \"few points: wide interval\"\n"
-    "(fewer than %1 distinct points).\n"
-    "Scripts may read the columns by position: later versions add columns only after note.\n"
+    "(fewer than %1 distinct points). method is the method's word.\n"
+    "\n"
+    "Methods: fry (the default) is the fit above; delaunay takes the strain from the natural\n"
+    "neighbours of a Delaunay triangulation of the centres, iterated in the unstrained frame; rfphi\n"
+    "from the grains' own shapes (their mean shape tensor; the note says \"initial orientations not\n"
+    "random\" when the unstrained grains fail a chi-square test); nfry from the Fry vectors divided\n"
+    "by the sum of the two grains' mean radii. rfphi and nfry need the grain lines that\n"
+    "tarnwick-detect and the program's grain detection write; without them the error is\n"
+    "\"no grain shapes\". Where a point has a grain line, the centre methods use its exact centroid.\n"
+    "Every method gives its 95 % region jointly in (ln R cos 2t, ln R sin 2t) and notes \"no strain\n"
+    "detected\" when R = 1 lies in it. A file's own CentreError line is used unless --centre-error\n"
+    "is given.\n"
+    "Scripts may read the columns by position: later versions add columns only after method.\n"
     "\n"
     "Exit status: 0 when every file was fitted, 1 when any row has an error, 2 for bad usage,\n"
     "3 when the results could not be written (a full disk, a closed output).";
 
 struct Settings {
     ObjectiveFitOptions fit;
+    StrainMethod method = StrainMethod::Fry;
+    bool centreErrorGiven = false; // else each file's own
     QStringList files;
 };
 
 // One file's row; `fitted` is false when the row carries an error.
-ResultsReport FitFile(const QString &path, const ObjectiveFitOptions &options, bool &fitted)
+ResultsReport FitFile(const QString &path, const Settings &settings, bool &fitted)
 {
+    const ObjectiveFitOptions &options = settings.fit;
     ResultsReport row;
+    row.method = MethodWord(settings.method);
     row.dataFile = path;
     row.points = std::nullopt;
     fitted = false;
@@ -87,6 +104,22 @@ ResultsReport FitFile(const QString &path, const ObjectiveFitOptions &options, b
     row.pointsNotRead = content.pointsNotRead;
     if (content.hasRefLine)
         row.refAngle = content.refAngle;
+    const StrainMethodInput dataset{content.points, content.grains,
+                                    settings.centreErrorGiven ? options.centreError : content.centreError};
+    if (settings.method != StrainMethod::Fry) {
+        QElapsedTimer timer;
+        timer.start();
+        const StrainMethodFit fit = RunStrainMethod(settings.method, dataset, options);
+        row.fitSeconds = timer.nsecsElapsed() / 1e9;
+        row.objectiveFit = AsObjectiveFit(fit);
+        row.methodWarning = fit.warning;
+        if (!fit.ok) {
+            row.error = fit.refusal.isEmpty() ? QStringLiteral("no estimate") : fit.refusal;
+            return row;
+        }
+        fitted = true;
+        return row;
+    }
     // The floor counts distinct centres: a hundred copies of one point are one centre.
     const int distinct = DistinctCentreCount(content.points);
     if (distinct < kMinPointsForObjectiveFit) {
@@ -102,7 +135,9 @@ ResultsReport FitFile(const QString &path, const ObjectiveFitOptions &options, b
     }
     QElapsedTimer timer;
     timer.start();
-    row.objectiveFit = FitObjectiveEllipseWithConfidence(content.points, options);
+    ObjectiveFit fit;
+    (void)RunStrainMethod(StrainMethod::Fry, dataset, options, &fit);
+    row.objectiveFit = fit;
     row.fitSeconds = timer.nsecsElapsed() / 1e9;
     if (!row.objectiveFit->estimate.ok) {
         row.error = QStringLiteral("no ellipse fits these points (do they lie on one line?)");
@@ -163,7 +198,10 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
                        "(default 0: exact but for the rounding to whole units). The fit takes the bias that "
                        "this error gives off and widens its interval by the correction's uncertainty."),
         QStringLiteral("E"));
-    parser.addOptions({resamples, seed, sector, centreError});
+    const QCommandLineOption method(QStringLiteral("method"),
+                                    QStringLiteral("The strain method: fry, delaunay, rfphi or nfry (default fry)."),
+                                    QStringLiteral("METHOD"));
+    parser.addOptions({method, resamples, seed, sector, centreError});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Tarnwick data files."),
                                  QStringLiteral("FILE..."));
     if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitFitted))
@@ -171,6 +209,12 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
 
     settings.fit = defaults;
     bool ok = true;
+    if (parser.isSet(method)) {
+        const std::optional<StrainMethod> chosen = MethodFromWord(parser.value(method));
+        if (!chosen)
+            return app::UsageError(kProgram, kUsage, QStringLiteral("--method takes fry, delaunay, rfphi or nfry"));
+        settings.method = *chosen;
+    }
     if (parser.isSet(resamples)) {
         settings.fit.resamples = parser.value(resamples).toInt(&ok);
         if (!ok || settings.fit.resamples < 0 || settings.fit.resamples > kMaxResamples)
@@ -213,6 +257,7 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
                                "more, not \"%1\"")
                     .arg(text.left(40)));
         settings.fit.centreError = error;
+        settings.centreErrorGiven = true;
     }
     settings.files = parser.positionalArguments();
     if (settings.files.isEmpty())
@@ -242,7 +287,7 @@ int main(int argc, char *argv[])
     bool allFitted = true;
     for (const QString &path : settings.files) {
         bool fitted = false;
-        const fry::ResultsReport row = FitFile(path, settings.fit, fitted);
+        const fry::ResultsReport row = FitFile(path, settings, fitted);
         if (!app::WriteOutput(program, fry::ResultsCsvRow(row, fry::kBatchFitLayout)))
             return app::kExitOutputLost;
         allFitted = allFitted && fitted;

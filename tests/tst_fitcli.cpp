@@ -46,6 +46,8 @@ private Q_SLOTS:
     void help();
     void centreErrorTakesBiasOff();
     void sameSeedSameResult();
+    void methods_data();
+    void methods();
     void synthRoundTrip();
     void synthBadUsage_data();
     void synthBadUsage();
@@ -60,7 +62,7 @@ using fry::test::RunProgram;
 namespace {
 
 const QString kHeader = QStringLiteral("file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,"
-                                       "ref_deg,to_ref_deg,resamples,seconds,error,note");
+                                       "ref_deg,to_ref_deg,resamples,seconds,error,note,method");
 
 Run RunFit(const QStringList &arguments, const std::function<void(QProcess &)> &setup = {})
 {
@@ -140,7 +142,7 @@ void TestFitCli::samplesWithinTheirIntervals()
     for (size_t k = 0; k < 3; ++k) {
         const QStringList &row = rows[k + 1];
         const Expected &e = expected[k];
-        QCOMPARE(row.size(), 15);
+        QCOMPARE(row.size(), 16);
         QCOMPARE(row[0], files[qsizetype(k)]);
         QVERIFY(row[1].startsWith(QStringLiteral("synthetic ")));
         QCOMPARE(row[2], QStringLiteral("300"));
@@ -155,6 +157,7 @@ void TestFitCli::samplesWithinTheirIntervals()
         QVERIFY(row[12].toDouble() > 0);
         QCOMPARE(row[13], QString());
         QCOMPARE(row[14], QString()); // 300 random points, strain found: nothing to warn of
+        QCOMPARE(row[15], QStringLiteral("fry"));
     }
 }
 
@@ -222,7 +225,7 @@ void TestFitCli::errorRows()
     QCOMPARE(run.err, QByteArray());
     const auto rows = CsvRows(run.out);
     QCOMPARE(rows.size(), size_t(3));
-    QCOMPARE(rows[1].size(), 15);
+    QCOMPARE(rows[1].size(), 16);
     QCOMPARE(rows[1][0], path);
     QCOMPARE(rows[1][2], points);
     QCOMPARE(rows[1][3], QString());
@@ -265,7 +268,7 @@ void TestFitCli::specialFiles()
     const auto rows = CsvRows(run.out);
     QCOMPARE(rows.size(), size_t(3));
     QCOMPARE(rows[0].join(QLatin1Char(',')), kHeader);
-    QCOMPARE(rows[1], QStringList({full, "", "", "", "", "", "", "", "", "", "", "", "", error, ""}));
+    QCOMPARE(rows[1], QStringList({full, "", "", "", "", "", "", "", "", "", "", "", "", error, "", "fry"}));
     QCOMPARE(rows[2][13], QString());
     QVERIFY(!rows[2][3].isEmpty());
 }
@@ -327,10 +330,10 @@ void TestFitCli::notes()
     QCOMPARE(run.err, QByteArray());
     const auto rows = CsvRows(run.out);
     QCOMPARE(rows.size(), size_t(2));
-    QCOMPARE(rows[0].size(), 15);
-    QCOMPARE(rows[0].last(), QStringLiteral("note"));
+    QCOMPARE(rows[0].size(), 16);
+    QCOMPARE(rows[0][14], QStringLiteral("note"));
     const QStringList &row = rows[1];
-    QCOMPARE(row.size(), 15);
+    QCOMPARE(row.size(), 16);
     QCOMPARE(row[2], points);
     QVERIFY(row[3].toDouble() >= 1);
     QCOMPARE(row[9], QStringLiteral("45"));
@@ -476,6 +479,10 @@ void TestFitCli::badUsage_data()
     QTest::newRow("centre error given twice")
         << QStringList({"--centre-error", "1", "--centre-error", "2", file})
         << "--centre-error is given more than once";
+    QTest::newRow("unknown method") << QStringList({"--method", "mllf", file})
+                                    << "--method takes fry, delaunay, rfphi or nfry";
+    QTest::newRow("method in capitals") << QStringList({"--method", "Fry", file})
+                                        << "--method takes fry, delaunay, rfphi or nfry";
 }
 
 void TestFitCli::badUsage()
@@ -488,7 +495,8 @@ void TestFitCli::badUsage()
     const QString err = QString::fromUtf8(run.err);
     QVERIFY2(err.startsWith(QStringLiteral("tarnwick-fit: ") + message), qPrintable(err));
     QVERIFY(err.contains(QStringLiteral(
-        "Usage: tarnwick-fit [--resamples N] [--seed S] [--sector DEG] [--centre-error E] FILE...")));
+        "Usage: tarnwick-fit [--method fry|delaunay|rfphi|nfry] [--resamples N] [--seed S] [--sector DEG]\n"
+        "                    [--centre-error E] FILE...")));
 }
 
 void TestFitCli::sectorWidths_data()
@@ -554,6 +562,58 @@ void TestFitCli::centreErrorTakesBiasOff()
              qPrintable(toldRows[1].mid(3, 3).join(u',')));
 }
 
+void TestFitCli::methods_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("grainLines");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("fry, grains") << "fry" << true << "";
+    QTest::newRow("delaunay, grains") << "delaunay" << true << "";
+    QTest::newRow("rfphi, grains") << "rfphi" << true << "";
+    QTest::newRow("nfry, grains") << "nfry" << true << "";
+    QTest::newRow("delaunay, points only") << "delaunay" << false << "";
+    QTest::newRow("rfphi, points only") << "rfphi" << false << "no grain shapes";
+    QTest::newRow("nfry, points only") << "nfry" << false << "no grain shapes";
+}
+
+// Each method on one file of grains of known strain: its row, its word, and the shape methods'
+// refusal without grain lines.
+void TestFitCli::methods()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, grainLines);
+    QFETCH(QString, error);
+    fry::GrainSetOptions options;
+    options.grains = 500;
+    options.radiusSpread = 0.2;
+    options.initialRatio = 1.3;
+    options.seed = 8;
+    const std::vector<fry::Grain> grains = fry::DeformGrains(fry::NonOverlappingGrains(options), 2.5, 0.5);
+    fry::DataFileExtras extras;
+    if (grainLines)
+        extras.grains.assign(grains.begin(), grains.end());
+    const QString file = mDir.filePath(QStringLiteral("grains-%1.txt").arg(grainLines));
+    QVERIFY(WriteFile(file, fry::WriteDataFile(QStringLiteral("grains"), 0, 0, 0, 1.0, fry::GrainCentres(grains), extras)));
+    const Run run = RunFit({QStringLiteral("--method"), method, QStringLiteral("--resamples"), QStringLiteral("200"), file});
+    QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 1);
+    const auto rows = CsvRows(run.out);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0].join(QLatin1Char(',')), kHeader);
+    const QStringList &row = rows[1];
+    QCOMPARE(row.size(), 16);
+    QCOMPARE(row[15], method);
+    QCOMPARE(row[13], error);
+    if (!error.isEmpty()) {
+        QCOMPARE(row[3], QString());
+        return;
+    }
+    const double r = row[3].toDouble(), axis = row[6].toDouble();
+    QVERIFY2(std::fabs(std::log(r / 2.5)) < 0.12, qPrintable(row.join(u',')));
+    QVERIFY2(std::fabs(axis - 0.5 * 180 / fry::kTruePi) < 6, qPrintable(row[6]));
+    QVERIFY(row[4].toDouble() < r && r < row[5].toDouble());
+    QCOMPARE(row[10].toDouble(), axis - 45);
+}
+
 void TestFitCli::help()
 {
     const Run run = RunFit({QStringLiteral("--help")});
@@ -561,7 +621,8 @@ void TestFitCli::help()
     const QString out = QString::fromUtf8(run.out);
     for (const char *text :
          {"--resamples <N>", "--seed <S>", "--sector <DEG>", "--centre-error <E>",
-          "axis_low_deg,axis_high_deg,", "seconds,error,note\n", "not a Tarnwick data file",
+          "axis_low_deg,axis_high_deg,", "seconds,error,note,method\n", "not a Tarnwick data file",
+          "--method <METHOD>", "no grain shapes",
           "no strain detected", "few points: wide interval", "points not read (a dataset holds 32767)",
           "lines not read", "lattice-like centres: the fit assumes an isotropic arrangement",
           "Width of the angular sectors in degrees: 180/k",

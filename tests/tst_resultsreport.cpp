@@ -98,13 +98,19 @@ void TestResultsReport::workedExampleCsv()
                  "dataset,data_file,photograph,points,ref_deg,hand_major,hand_minor,hand_R,hand_axis_deg,"
                  "hand_to_ref_deg,objective_R,objective_R_low,objective_R_high,objective_axis_deg,"
                  "objective_axis_low_deg,objective_axis_high_deg,objective_to_ref_deg,objective_to_ref_"
-                 "low_deg,objective_to_ref_high_deg,resamples,sector_deg,version,date,note,length_unit\r\n"));
+                 "low_deg,objective_to_ref_high_deg,resamples,sector_deg,version,date,note,length_unit,"
+                 "delaunay_R,delaunay_R_low,delaunay_R_high,delaunay_axis_deg,delaunay_to_ref_deg,"
+                 "delaunay_to_ref_low_deg,delaunay_to_ref_high_deg,delaunay_count,delaunay_note,"
+                 "rfphi_R,rfphi_R_low,rfphi_R_high,rfphi_axis_deg,rfphi_to_ref_deg,rfphi_to_ref_low_deg,"
+                 "rfphi_to_ref_high_deg,rfphi_count,rfphi_note,"
+                 "nfry_R,nfry_R_low,nfry_R_high,nfry_axis_deg,nfry_to_ref_deg,nfry_to_ref_low_deg,"
+                 "nfry_to_ref_high_deg,nfry_count,nfry_note,methods_agree\r\n"));
     const QByteArray csv = ResultsCsv({WorkedExampleReport()});
     QVERIFY(csv.endsWith("\r\n"));
     const auto rows = ParseCsv(csv);
     QCOMPARE(rows.size(), size_t(1));
     const Fields &f = rows[0];
-    QCOMPARE(f.size(), size_t(25));
+    QCOMPARE(f.size(), size_t(53));
     QCOMPARE(f.at("dataset"), QStringLiteral("quartzite A"));
     QCOMPARE(f.at("data_file"), QStringLiteral("/home/geo/quartzite A.txt"));
     QCOMPARE(f.at("photograph"), QString());
@@ -202,7 +208,7 @@ void TestResultsReport::textMatchesCsv()
         QCOMPARE(values[0], csv[size_t(b)].at("dataset"));
         QCOMPARE(values[7], csv[size_t(b)].at("hand_R"));
         QCOMPARE(values[22], csv[size_t(b)].at("date"));
-        QCOMPARE(values.last(), csv[size_t(b)].at("length_unit")); // no scale: the same words
+        QCOMPARE(values[24], csv[size_t(b)].at("length_unit")); // no scale: the same words
         QVERIFY(lines[10].startsWith(QStringLiteral("Objective fit: R")));
         QCOMPARE(lines[10].trimmed(), lines[10]); // no value, no trailing blanks
     }
@@ -250,7 +256,7 @@ void TestResultsReport::batchFitRows_data()
     QTest::newRow("unreadable file")
         << unreadable
         << QByteArray("\"/data/missing, \"\"odd\"\".txt\",,,,,,,,,,,,,cannot read the file: No such file or "
-                      "directory,\n");
+                      "directory,,fry\n");
 
     ResultsReport few;
     few.dataFile = QStringLiteral("few.txt");
@@ -258,14 +264,14 @@ void TestResultsReport::batchFitRows_data()
     few.points = 5;
     few.refAngle = 0.25 * kProgramPi;
     few.error = QStringLiteral("too few points");
-    QTest::newRow("too few points") << few << QByteArray("few.txt,five,5,,,,,,,45,,,,too few points,\n");
+    QTest::newRow("too few points") << few << QByteArray("few.txt,five,5,,,,,,,45,,,,too few points,,fry\n");
 
     ResultsReport failed = few;
     failed.refAngle = std::nullopt;
     failed.objectiveFit = ObjectiveFit(); // estimate not ok
     failed.fitSeconds = 0.0125;
     failed.error = QStringLiteral("no ellipse fits");
-    QTest::newRow("no ellipse") << failed << QByteArray("few.txt,five,5,,,,,,,,,,0.013,no ellipse fits,\n");
+    QTest::newRow("no ellipse") << failed << QByteArray("few.txt,five,5,,,,,,,,,,0.013,no ellipse fits,,fry\n");
 
     ObjectiveFit fit;
     fit.estimate.ok = true;
@@ -285,7 +291,7 @@ void TestResultsReport::batchFitRows_data()
     fitted.objectiveFit = fit;
     fitted.fitSeconds = 1.5;
     fitted.handFit = HandFit{5, 2, 0}; // not a column of the batch fit
-    QTest::newRow("fitted") << fitted << QByteArray("a.txt,A,300,2.5,2.25,2.75,90,80,-80,45,45,40,1.500,,\n");
+    QTest::newRow("fitted") << fitted << QByteArray("a.txt,A,300,2.5,2.25,2.75,90,80,-80,45,45,40,1.500,,,fry\n");
 
     // The fit keeps an estimate's angle when no strain is detected; it must not be printed as a
     // zero-width interval.
@@ -296,12 +302,33 @@ void TestResultsReport::batchFitRows_data()
     unstrained.objectiveFit->angleLow = unstrained.objectiveFit->angleHigh = 0.5 * kProgramPi;
     unstrained.objectiveFit->noStrain = true;
     QTest::newRow("no strain") << unstrained
-                               << QByteArray("a.txt,A,300,1.25,1,1.5,,,,45,,40,1.500,,no strain detected\n");
+                               << QByteArray("a.txt,A,300,1.25,1,1.5,,,,45,,40,1.500,,no strain detected,fry\n");
 
     fitted.objectiveFit->resamplesUsed = 1;
     fitted.refAngle = std::nullopt;
     QTest::newRow("fitted without interval or reference line")
-        << fitted << QByteArray("a.txt,A,300,2.5,,,90,,,,,1,1.500,,\n");
+        << fitted << QByteArray("a.txt,A,300,2.5,,,90,,,,,1,1.500,,,fry\n");
+
+    // Another method's result in the same columns, its own note first, its word last.
+    StrainMethodFit rfphi;
+    rfphi.ok = true;
+    rfphi.ratio = 2;
+    rfphi.angle = 0.25 * kProgramPi;
+    rfphi.region = {true, 1.75, 2.25, 40 * kProgramPi / 180, 50 * kProgramPi / 180, false};
+    rfphi.used = 250;
+    rfphi.resamplesUsed = 500;
+    ResultsReport shapes = fitted;
+    shapes.objectiveFit = AsObjectiveFit(rfphi);
+    shapes.method = MethodWord(StrainMethod::RfPhi);
+    shapes.methodWarning = QStringLiteral("initial orientations not random");
+    QTest::newRow("rfphi") << shapes
+                           << QByteArray("a.txt,A,300,2,1.75,2.25,45,40,50,,,500,1.500,,initial orientations not "
+                                         "random,rfphi\n");
+    ResultsReport noGrains = shapes;
+    noGrains.objectiveFit = AsObjectiveFit(StrainMethodFit());
+    noGrains.methodWarning.clear();
+    noGrains.error = NoGrainShapesText();
+    QTest::newRow("no grain shapes") << noGrains << QByteArray("a.txt,A,300,,,,,,,,,,1.500,no grain shapes,,rfphi\n");
 }
 
 void TestResultsReport::batchFitRows()
@@ -310,7 +337,7 @@ void TestResultsReport::batchFitRows()
     QFETCH(QByteArray, row);
     QCOMPARE(ResultsCsvHeader(kBatchFitLayout),
              QByteArray("file,name,points,R,R_low,R_high,axis_deg,axis_low_deg,axis_high_deg,ref_deg,to_ref_"
-                        "deg,resamples,seconds,error,note\n"));
+                        "deg,resamples,seconds,error,note,method\n"));
     QCOMPARE(ResultsCsvRow(report, kBatchFitLayout), row);
     QCOMPARE(ResultsCsv({report}, kBatchFitLayout), ResultsCsvHeader(kBatchFitLayout) + row);
 }

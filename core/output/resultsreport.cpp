@@ -144,6 +144,8 @@ QString Notes(const ResultsReport &r)
         notes << QStringLiteral("%1 %2 not read")
                      .arg(r.linesNotRead)
                      .arg(r.linesNotRead == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+    if (!r.methodWarning.isEmpty())
+        notes << r.methodWarning;
     if (const ObjectiveFit *f = Objective(r)) {
         if (f->latticeWarning)
             notes << LatticeWarningText();
@@ -183,7 +185,101 @@ QString HandMinor(const ResultsReport &r)
     return Length(r, Hand(r) ? std::optional(Hand(r)->minor) : std::nullopt);
 }
 
-constexpr std::array<Column, 25> kReportColumns = {{
+// The columns of one of the other methods (0 Delaunay, 1 Rf/phi, 2 normalized Fry).
+template <int M>
+const StrainMethodFit *Other(const ResultsReport &r)
+{
+    const auto &f = r.otherMethods[M];
+    return f && f->ok ? &*f : nullptr;
+}
+
+template <int M>
+const StrainMethodFit *OtherAxis(const ResultsReport &r)
+{
+    const StrainMethodFit *f = Other<M>(r);
+    return f && !f->region.noStrain ? f : nullptr;
+}
+
+template <int M>
+QString OtherRatio(const ResultsReport &r)
+{
+    return Other<M>(r) ? FullPrecision(Other<M>(r)->ratio) : QString();
+}
+
+template <int M>
+QString OtherRatioLow(const ResultsReport &r)
+{
+    const StrainMethodFit *f = Other<M>(r);
+    return f && f->region.ok ? FullPrecision(f->region.ratioLow) : QString();
+}
+
+template <int M>
+QString OtherRatioHigh(const ResultsReport &r)
+{
+    const StrainMethodFit *f = Other<M>(r);
+    return f && f->region.ok ? FullPrecision(f->region.ratioHigh) : QString();
+}
+
+template <int M>
+QString OtherAxisDegrees(const ResultsReport &r)
+{
+    return OtherAxis<M>(r) ? FullPrecision(AxisDegrees(OtherAxis<M>(r)->angle)) : QString();
+}
+
+template <int M>
+QString OtherToRef(const ResultsReport &r)
+{
+    return OtherAxis<M>(r) ? FullPrecision(DegreesToRef(r.refAngle, OtherAxis<M>(r)->angle)) : QString();
+}
+
+template <int M>
+QString OtherToRefLow(const ResultsReport &r)
+{
+    const StrainMethodFit *f = OtherAxis<M>(r);
+    return f && f->region.ok ? FullPrecision(DegreesToRef(r.refAngle, f->region.angleLow)) : QString();
+}
+
+template <int M>
+QString OtherToRefHigh(const ResultsReport &r)
+{
+    const StrainMethodFit *f = OtherAxis<M>(r);
+    return f && f->region.ok ? FullPrecision(DegreesToRef(r.refAngle, f->region.angleHigh)) : QString();
+}
+
+template <int M>
+QString OtherCount(const ResultsReport &r)
+{
+    const auto &f = r.otherMethods[M];
+    return f && (f->ok || f->used > 0) ? QString::number(f->used) : QString();
+}
+
+// Why a method gave nothing, or what its result comes with.
+template <int M>
+QString OtherNote(const ResultsReport &r)
+{
+    const auto &f = r.otherMethods[M];
+    if (!f)
+        return QString();
+    QStringList notes;
+    if (!f->refusal.isEmpty())
+        notes << f->refusal;
+    if (!f->warning.isEmpty())
+        notes << f->warning;
+    if (f->ok && f->region.noStrain)
+        notes << QStringLiteral("no strain detected");
+    return notes.join(QLatin1String("; "));
+}
+
+#define TARNWICK_METHOD_COLUMNS(M, word, title)                                                          \
+    {word "_R", title ": R", OtherRatio<M>}, {word "_R_low", title ": R, 95 % low", OtherRatioLow<M>},    \
+        {word "_R_high", title ": R, 95 % high", OtherRatioHigh<M>},                                       \
+        {word "_axis_deg", title ": long axis (deg)", OtherAxisDegrees<M>},                                \
+        {word "_to_ref_deg", title ": angle to ref. line (deg)", OtherToRef<M>},                           \
+        {word "_to_ref_low_deg", title ": angle to ref., 95 % low", OtherToRefLow<M>},                     \
+        {word "_to_ref_high_deg", title ": angle to ref., 95 % high", OtherToRefHigh<M>},                  \
+        {word "_count", title ": points or grains", OtherCount<M>}, {word "_note", title ": note", OtherNote<M>}
+
+constexpr std::array<Column, 53> kReportColumns = {{
     {"dataset", "Dataset", [](const ResultsReport &r) { return r.datasetName; }},
     {"data_file", "Data file", [](const ResultsReport &r) { return r.dataFile; }},
     {"photograph", "Photograph", [](const ResultsReport &r) { return r.photographFile; }},
@@ -222,10 +318,19 @@ constexpr std::array<Column, 25> kReportColumns = {{
     {"note", "Note", Notes},
     {"length_unit", "Length unit", LengthUnitWord,
      [](const ResultsReport &r) { return r.scale.UnitLabel(); }},
+    TARNWICK_METHOD_COLUMNS(0, "delaunay", "Delaunay"),
+    TARNWICK_METHOD_COLUMNS(1, "rfphi", "Rf/phi"),
+    TARNWICK_METHOD_COLUMNS(2, "nfry", "Normalized Fry"),
+    {"methods_agree", "Methods agree",
+     [](const ResultsReport &r) {
+         return r.methodsAgree ? (*r.methodsAgree ? QStringLiteral("yes") : QStringLiteral("no")) : QString();
+     }},
 }};
 
+#undef TARNWICK_METHOD_COLUMNS
+
 // Scripts read these by position: the first fourteen stay as they are, new ones go at the end.
-constexpr std::array<Column, 15> kBatchFitColumns = {{
+constexpr std::array<Column, 16> kBatchFitColumns = {{
     {"file", nullptr, [](const ResultsReport &r) { return r.dataFile; }},
     {"name", nullptr, [](const ResultsReport &r) { return r.datasetName; }},
     {"points", nullptr, Points},
@@ -244,6 +349,7 @@ constexpr std::array<Column, 15> kBatchFitColumns = {{
      }},
     {"error", nullptr, [](const ResultsReport &r) { return r.error; }},
     {"note", nullptr, Notes},
+    {"method", nullptr, [](const ResultsReport &r) { return r.method; }},
 }};
 
 std::span<const Column> ColumnsOf(const ResultsLayout &layout)
@@ -264,6 +370,23 @@ QStringList Values(const ResultsReport &r, std::span<const Column> columns, bool
 }
 
 } // namespace
+
+ObjectiveFit AsObjectiveFit(const StrainMethodFit &fit)
+{
+    ObjectiveFit out;
+    out.estimate.ok = fit.ok;
+    out.estimate.ratio = fit.ratio;
+    out.estimate.angle = fit.angle;
+    out.ratioLow = fit.region.ratioLow;
+    out.ratioHigh = fit.region.ratioHigh;
+    out.angleLow = fit.region.angleLow;
+    out.angleHigh = fit.region.angleHigh;
+    out.noStrain = fit.region.noStrain;
+    out.pointsUsed = out.pointsGiven = fit.used;
+    out.resamplesUsed = fit.region.ok ? fit.resamplesUsed : 0;
+    out.cancelled = fit.cancelled;
+    return out;
+}
 
 QString ProgramVersion()
 {

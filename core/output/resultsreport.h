@@ -3,11 +3,13 @@
 #include "core/geometry/ellipsemath.h"
 #include "core/geometry/lengthscale.h"
 #include "core/strain/objectivefit.h"
+#include "core/strain/strainmethods.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -34,23 +36,35 @@ struct ResultsReport {
     LengthScale scale;                // not valid: the report gives lengths in data units
     QString programVersion = ProgramVersion();
     QDate date;
+    // The batch fit's method: its word, and the note its result came with. The result itself is
+    // given as `objectiveFit` (see AsObjectiveFit), so that the columns stay the same.
+    QString method = MethodWord(StrainMethod::Fry);
+    QString methodWarning;
+    // The report's other methods (Delaunay, Rf/phi, normalized Fry, in that order) and whether
+    // all the methods that gave a result agree within their intervals.
+    std::array<std::optional<StrainMethodFit>, 3> otherMethods;
+    std::optional<bool> methodsAgree;
 };
+
+// A method's result in the objective fit's form, for the columns the batch fit prints.
+[[nodiscard]] ObjectiveFit AsObjectiveFit(const StrainMethodFit &fit);
 
 // The columns of a results table and its line ends, chosen by who reads it.
 struct ResultsLayout {
     enum class Columns {
-        Report,   // dataset, files, both fits, program version and date, notes, length unit
-        BatchFit, // data file, the objective fit with its time, the error of a file it failed on,
-                  // notes; lengths stay in data units
+        Report,   // dataset, files, both fits, program version and date, notes, length unit,
+                  // the other methods and whether they agree
+        BatchFit, // data file, the fit of its method with its time, the error of a file it failed
+                  // on, notes, the method; lengths stay in data units
     };
     Columns columns;
     const char *lineEnd;
 };
 
 // Scripts read both layouts by position: new columns are only ever appended.
-// The results report that the windows save: 25 columns, CR LF line ends.
+// The results report that the windows save: 53 columns, CR LF line ends.
 inline constexpr ResultsLayout kReportLayout{ResultsLayout::Columns::Report, "\r\n"};
-// What the batch fit prints for scripts: 15 columns, LF line ends.
+// What the batch fit prints for scripts: 16 columns, LF line ends.
 inline constexpr ResultsLayout kBatchFitLayout{ResultsLayout::Columns::BatchFit, "\n"};
 
 // Results as CSV: UTF-8, one header row, one row per report, "." as the decimal point, numbers

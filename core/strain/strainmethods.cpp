@@ -1,0 +1,195 @@
+#include "core/strain/strainmethods.h"
+
+#include "core/strain/delaunaystrain.h"
+#include "core/strain/normalizedfry.h"
+#include "core/strain/rfphi.h"
+#include "util/angles.h"
+
+#include <cmath>
+
+namespace fry {
+
+namespace {
+
+// The grains of the points that have one.
+std::vector<Grain> PresentGrains(const StrainMethodInput &input)
+{
+    std::vector<Grain> grains;
+    for (const auto &g : input.grains)
+        if (g)
+            grains.push_back(*g);
+    return grains;
+}
+
+bool EveryPointHasAGrain(const StrainMethodInput &input)
+{
+    if (input.grains.size() != input.points.size() || input.points.empty())
+        return false;
+    for (const auto &g : input.grains)
+        if (!g)
+            return false;
+    return true;
+}
+
+// An axis interval as a pair of turns from `from`, counter-clockwise, within one half turn.
+bool AxisIntervalsMeet(double lowA, double highA, double lowB, double highB)
+{
+    const auto span = [](double low, double high) {
+        double s = std::remainder(high - low, kTruePi);
+        if (s < 0)
+            s += kTruePi;
+        return s;
+    };
+    const auto inside = [&](double angle, double low, double high) {
+        double t = std::remainder(angle - low, kTruePi);
+        if (t < 0)
+            t += kTruePi;
+        return t <= span(low, high) + 1e-12;
+    };
+    return inside(lowA, lowB, highB) || inside(lowB, lowA, highA);
+}
+
+} // namespace
+
+QString MethodWord(StrainMethod method)
+{
+    switch (method) {
+    case StrainMethod::Fry:
+        return QStringLiteral("fry");
+    case StrainMethod::Delaunay:
+        return QStringLiteral("delaunay");
+    case StrainMethod::RfPhi:
+        return QStringLiteral("rfphi");
+    case StrainMethod::NormalizedFry:
+        return QStringLiteral("nfry");
+    }
+    return QString();
+}
+
+std::optional<StrainMethod> MethodFromWord(const QString &word)
+{
+    for (const StrainMethod m : kStrainMethods)
+        if (MethodWord(m) == word)
+            return m;
+    return std::nullopt;
+}
+
+QString MethodTitle(StrainMethod method)
+{
+    switch (method) {
+    case StrainMethod::Fry:
+        return QStringLiteral("Fry");
+    case StrainMethod::Delaunay:
+        return QStringLiteral("Delaunay");
+    case StrainMethod::RfPhi:
+        return QStringLiteral("Rf/\u03C6");
+    case StrainMethod::NormalizedFry:
+        return QStringLiteral("Normalized Fry");
+    }
+    return QString();
+}
+
+bool MethodNeedsGrains(StrainMethod method)
+{
+    return method == StrainMethod::RfPhi || method == StrainMethod::NormalizedFry;
+}
+
+QString NoGrainShapesText()
+{
+    return QStringLiteral("no grain shapes");
+}
+
+StrainMethodFit AsMethodFit(const ObjectiveFit &fit)
+{
+    StrainMethodFit out;
+    out.ok = fit.estimate.ok;
+    out.ratio = fit.estimate.ratio;
+    out.angle = fit.estimate.angle;
+    out.region.ok = fit.estimate.ok && fit.resamplesUsed >= 20;
+    out.region.ratioLow = fit.ratioLow;
+    out.region.ratioHigh = fit.ratioHigh;
+    out.region.angleLow = fit.angleLow;
+    out.region.angleHigh = fit.angleHigh;
+    out.region.noStrain = fit.noStrain;
+    out.used = fit.pointsUsed;
+    out.resamplesUsed = fit.resamplesUsed;
+    out.cancelled = fit.cancelled;
+    if (!fit.estimate.ok && !fit.cancelled)
+        out.refusal = fit.pointsUsed < kMinPointsForObjectiveFit
+                          ? ObjectiveFitRefusal(fit.pointsUsed, fit.pointsGiven)
+                          : QStringLiteral("No ellipse fits these points (do they lie on one line?).");
+    if (fit.latticeWarning)
+        out.warning = LatticeWarningText();
+    return out;
+}
+
+StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &input,
+                                const StrainMethodOptions &options, ObjectiveFit *objective)
+{
+    ObjectiveFitOptions fitOptions;
+    fitOptions.resamples = options.resamples;
+    fitOptions.seed = options.seed;
+    fitOptions.progress = options.progress;
+    fitOptions.cancel = options.cancel;
+    return RunStrainMethod(method, input, fitOptions, objective);
+}
+
+StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &input,
+                                const ObjectiveFitOptions &fryOptions, ObjectiveFit *objective)
+{
+    StrainMethodOptions options;
+    options.resamples = fryOptions.resamples;
+    options.seed = fryOptions.seed;
+    options.progress = fryOptions.progress;
+    options.cancel = fryOptions.cancel;
+    if (MethodNeedsGrains(method)) {
+        const std::vector<Grain> grains = PresentGrains(input);
+        if (grains.empty()) {
+            StrainMethodFit none;
+            none.refusal = NoGrainShapesText();
+            return none;
+        }
+        return method == StrainMethod::RfPhi ? FitRfPhi(grains, options) : FitNormalizedFry(grains, options);
+    }
+    // Grain centroids are exact; hand-clicked points are whole units.
+    const bool exact = EveryPointHasAGrain(input);
+    if (method == StrainMethod::Delaunay) {
+        std::vector<PlanePoint> centres;
+        centres.reserve(input.points.size());
+        for (size_t i = 0; i < input.points.size(); ++i) {
+            const auto &g = i < input.grains.size() ? input.grains[i] : std::nullopt;
+            centres.push_back(g ? PlanePoint{g->x, g->y} : PlanePoint{double(input.points[i].x), double(input.points[i].y)});
+        }
+        return FitDelaunayStrain(centres, options);
+    }
+    ObjectiveFitOptions fitOptions = fryOptions;
+    fitOptions.centreError = input.centreError;
+    ObjectiveFit fit;
+    if (exact) {
+        std::vector<PlanePoint> centres;
+        centres.reserve(input.grains.size());
+        for (const auto &g : input.grains)
+            centres.push_back({g->x, g->y});
+        // Half a unit each: the vectors keep their lengths.
+        fit = FitScaledFryVectors(centres, std::vector<double>(centres.size(), 0.5), 0, fitOptions);
+    } else {
+        fit = FitObjectiveEllipseWithConfidence(input.points, fitOptions);
+    }
+    if (objective)
+        *objective = fit;
+    return AsMethodFit(fit);
+}
+
+bool MethodsAgree(const StrainMethodFit &a, const StrainMethodFit &b)
+{
+    if (!a.ok || !b.ok)
+        return false;
+    const ConfidenceRegion &p = a.region, &q = b.region;
+    if (p.ratioHigh < q.ratioLow || q.ratioHigh < p.ratioLow)
+        return false;
+    if (p.noStrain || q.noStrain)
+        return true;
+    return AxisIntervalsMeet(p.angleLow, p.angleHigh, q.angleLow, q.angleHigh);
+}
+
+} // namespace fry

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/formats/datafile.h"
+#include "core/strain/objectivefit.h"
+#include "core/strain/strainregion.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace fry {
+
+// The strain methods side by side: the objective Fry fit of the centres, the Delaunay natural
+// neighbours of the centres, Rf/phi of the grains' shapes, and normalized Fry of the grains'
+// centres and sizes. Each states its estimate and 95 % region the same way, so they can be
+// compared and checked against each other.
+enum class StrainMethod { Fry, Delaunay, RfPhi, NormalizedFry };
+inline constexpr std::array<StrainMethod, 4> kStrainMethods = {StrainMethod::Fry, StrainMethod::Delaunay,
+                                                               StrainMethod::RfPhi, StrainMethod::NormalizedFry};
+
+// "fry", "delaunay", "rfphi", "nfry": the command line's and the report's word.
+[[nodiscard]] QString MethodWord(StrainMethod method);
+[[nodiscard]] std::optional<StrainMethod> MethodFromWord(const QString &word);
+// "Fry", "Delaunay", "Rf/φ", "Normalized Fry": the results table's row.
+[[nodiscard]] QString MethodTitle(StrainMethod method);
+// Rf/phi and normalized Fry need the grains' shapes.
+[[nodiscard]] bool MethodNeedsGrains(StrainMethod method);
+// The refusal of a shape method for a dataset without grain lines.
+[[nodiscard]] QString NoGrainShapesText();
+
+// What a dataset gives the methods: its points (whole data units), their grains where it has
+// them (empty, or one entry per point), and the centres' stated error (data units, 0: rounding
+// only).
+struct StrainMethodInput {
+    std::vector<DataPoint> points;
+    std::vector<std::optional<Grain>> grains;
+    double centreError = 0;
+};
+
+// The objective fit as the other methods give their results.
+[[nodiscard]] StrainMethodFit AsMethodFit(const ObjectiveFit &fit);
+
+// Runs one method (on the calling thread). The centre methods take a point's grain centroid
+// where it has one, exact, and its whole-unit point otherwise; the Fry fit takes the stated error
+// off. `objective` receives the Fry fit's own result (its lattice warning, its counts).
+[[nodiscard]] StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &input,
+                                              const StrainMethodOptions &options,
+                                              ObjectiveFit *objective = nullptr);
+// The same with all of the Fry fit's options (its sectors, passes); the others take the
+// resamples, seed, progress and cancel from them. The input's centre error is the one used.
+[[nodiscard]] StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &input,
+                                              const ObjectiveFitOptions &options,
+                                              ObjectiveFit *objective = nullptr);
+
+// Two results agree when each one's estimate lies in the other's 95 % region, or the regions
+// meet: their ratio intervals overlap and, when both detect strain, their angle intervals too.
+[[nodiscard]] bool MethodsAgree(const StrainMethodFit &a, const StrainMethodFit &b);
+
+} // namespace fry
