@@ -2,6 +2,7 @@
 
 #include "core/document/document.h"
 #include "core/strain/objectivefit.h"
+#include "core/strain/strainmethods.h"
 
 namespace fry {
 
@@ -9,12 +10,14 @@ AnalysisJob ObjectiveFitJob(const Document &document)
 {
     AnalysisJob job;
     const quint64 revision = document.State().revision;
-    job.work = [points = document.Points(),
+    // Grain centroids where the points have them, and the centres' stated error.
+    job.work = [dataset = StrainMethodInput{document.Points(), document.PointGrains(), document.State().centreError},
                 revision](const AnalysisControl &control) -> AnalysisJob::HandOver {
         ObjectiveFitOptions options;
         options.cancel = control.cancel;
         options.progress = [done = control.done](int resamples, int) { done->store(resamples); };
-        const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points, options);
+        ObjectiveFit fit;
+        (void)RunStrainMethod(StrainMethod::Fry, dataset, options, &fit);
         if (fit.cancelled)
             return {};
         // A fit that found no ellipse takes the previous one away too.
