@@ -112,6 +112,7 @@ void frmFryData::Load()
     gFryActive = kTrue;
     mnuOptionsFryplot->setChecked(true);
     CentreScrollBars();
+    ShowGrainMenus();
     gStarting = kFalse;
     ResetData();
     gZoomLinked = false;
@@ -195,6 +196,7 @@ void frmFryData::ResizeDataArea()
 
 void frmFryData::RedrawDataPoints()
 {
+    DrawGrainOverlays();
     DrawDataPoints(1);
 }
 
@@ -249,7 +251,7 @@ void frmFryData::ShowStandingInfo()
 
 void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
 {
-    if (MeasureScale(button, x, y, true) || !cmdAddData->isChecked())
+    if (EditCandidates(button, x, y, true) || MeasureScale(button, x, y, true) || !cmdAddData->isChecked())
         return;
     const bool shifted = shift == kShiftKey;
     const DocumentState &d = TheDocument().State();
@@ -271,7 +273,8 @@ void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
 
 void frmFryData::picDataPlots_MouseMove(int button, int, float x, float y)
 {
-    (void)MeasureScale(button, x, y, false);
+    if (!EditCandidates(button, x, y, false))
+        (void)MeasureScale(button, x, y, false);
     lblXY->setText(PositionReadout(x, y));
 }
 
@@ -465,6 +468,8 @@ bool frmFryData::eventFilter(QObject *watched, QEvent *event)
                                         wheel);
         return true;
     }
+    if (watched == picDataPlots && event->type() == QEvent::MouseButtonRelease)
+        (void)FinishCandidateDrag();
     return QMainWindow::eventFilter(watched, event);
 }
 

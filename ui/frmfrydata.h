@@ -5,13 +5,18 @@
 
 #include <QMainWindow>
 
+#include <QPointF>
+#include <QRectF>
+
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 
@@ -20,6 +25,7 @@ namespace fry {
 class OverlayLine;
 class Panel;
 class PlotSurface;
+class DetectGrainsDialog;
 class RibbonToggle;
 class ScaleDialog;
 class ZoomBox;
@@ -84,6 +90,17 @@ private:
     // A press or drag on the plot while the scale dialog is open measures the line it drags;
     // false when the event is not that.
     bool MeasureScale(int button, float x, float y, bool press);
+    // Grains (frmfrydata_grains.cpp): the Detect Grains dialog, its candidates edited on the
+    // plot, and the grains' outlines drawn over the photograph.
+    void BuildGrainMenus(QMenu *options);
+    void ShowDetectDialog();
+    void ShowGrainMenus();
+    // A press, drag or release on the plot while the Detect Grains dialog is open edits its
+    // candidates; false when the event is not that.
+    bool EditCandidates(int button, float x, float y, bool press);
+    bool FinishCandidateDrag();
+    void DrawGrainOverlays();
+    [[nodiscard]] QRectF VisibleDataArea() const;
     void mnuFileNew_Click();
     void mnuOptionsFryplot_Click();
     void CentreScrollBars();
@@ -105,6 +122,8 @@ private:
     QAction *mnuOptionsHideImage;
     QAction *mnuOptionsScale;
     QAction *mnuOptionsPreferences;
+    QAction *mnuDataDetectGrains;
+    QAction *mnuOptionsGrainOutlines;
     std::array<QAction *, 2> mnuHelpContents;
     QAction *mnuHelpAbout;
 
@@ -115,6 +134,9 @@ private:
     bool mNoScroll = false;
     bool mNameFromCode = false; // the name box is being written by the program, not typed
     ScaleDialog *mScaleDialog = nullptr;
+    DetectGrainsDialog *mDetectDialog = nullptr;
+    std::optional<QPointF> mBoxStart; // a press on the plot while editing candidates
+    QPointF mBoxEnd;
 };
 
 } // namespace fry

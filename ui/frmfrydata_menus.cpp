@@ -70,6 +70,7 @@ void frmFryData::BuildMenus()
     mnuOptionsZoom->setCheckable(true);
     mnuOptionsPreferences =
         options->addAction(QStringLiteral("&Preferences..."), this, [this] { cmdPreferences->click(); });
+    BuildGrainMenus(options);
 
     AddHelpMenu(this, mnuHelpContents, mnuHelpAbout);
 
@@ -90,6 +91,8 @@ void frmFryData::BuildMenus()
         {mnuOptionsScale, "mnuOptionsScale"},
         {mnuOptionsZoom, "mnuOptionsZoom"},
         {mnuOptionsPreferences, "mnuOptionsPreferences"},
+        {mnuDataDetectGrains, "mnuDataDetectGrains"},
+        {mnuOptionsGrainOutlines, "mnuOptionsGrainOutlines"},
     };
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));

@@ -56,6 +56,7 @@ void frmFryData::ShowPictureState()
     cmdImage[1]->setVisible(picture.loaded);
     if (picture.loaded)
         mnuOptionsHideImage->setVisible(true);
+    ShowGrainMenus();
     // An undo may show or hide the picture: the captions follow it.
     const bool captionShows = cmdImage[1]->text() == QLatin1String("Show");
     if (picture.loaded && captionShows == picture.shown) {

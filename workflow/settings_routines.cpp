@@ -169,6 +169,8 @@ void LoadSettings()
     for (int i : {2, 3, 4})
         gPlotSize[size_t(i)] =
             StoredSize(Get(kPlot, Key("gPlotSize", i), QStringLiteral("1")), kDefaultPlotSize[size_t(i)]);
+    TheSession().grainOutlinesShown =
+        StoredInt16(Get(kPlot, QStringLiteral("ShowGrainOutlines"), QStringLiteral("0")), 0) != 0;
 
     for (QString &entry : gFileMenuArray)
         entry.clear();
@@ -207,6 +209,8 @@ void SaveSettings()
         Put(kPlot, Key("gPlotSize", i), QString::number(gPlotSize[size_t(i)]));
     for (int i = 0; i < 2; ++i)
         Put(kPlot, Key("gRefLineStyle", i), QString::number(gRefLineStyle[size_t(i)]));
+    Put(kPlot, QStringLiteral("ShowGrainOutlines"), TheSession().grainOutlinesShown ? QStringLiteral("1")
+                                                                                    : QStringLiteral("0"));
     const double count = LeadingNumber(gFileMenuArray[0]);
     int written = 0;
     for (int k = 1; k <= 4 && k <= count; ++k)

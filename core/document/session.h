@@ -24,6 +24,8 @@ struct Session {
     double scrollStepY = kDefaultScrollStep;
     // The hand ellipse shows on the Fry plot.
     bool ellipseShown = false;
+    // The accepted grains' outlines show on the data plot (a setting).
+    bool grainOutlinesShown = false;
     PlotStyles styles;
     std::array<QString, 5> fileMenu;
 

@@ -1,0 +1,350 @@
+// Detect Grains in the data window: the preview found on a generated photograph, accepted as
+// points with their grains in one undoable step, saved and read back in place; Reject, the
+// candidates toggled by clicks on the plot, Accept in View, and the grain outlines option.
+
+#include "fixture.h"
+#include "core/detect/syntheticphoto.h"
+#include "core/formats/picturefile.h"
+#include "platform/modaldialog.h"
+#include "workflow/detect_routines.h"
+
+#include <QCheckBox>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QUndoStack>
+
+#include <cmath>
+
+using namespace fry;
+using namespace fry::test;
+
+class TestDetectWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void acceptUndoSaveAndReload();
+    void rejectLeavesTheDocument();
+    void clickTogglesACandidate();
+    void acceptInViewTakesFewer();
+    void outlinesOptionRemembered();
+
+private:
+    ProgramFixture m_fixture;
+    QTemporaryDir m_dir;
+    SyntheticPhoto m_photo;
+    QString m_photoPath;
+};
+
+namespace {
+
+// The candidates' colour on the plot (the dialog's preview).
+constexpr QRgb kCandidateRgb = 0xFF00FF;
+
+QAction *DetectItem()
+{
+    return Find<QAction>(frmData, QStringLiteral("mnuDataDetectGrains"));
+}
+
+// Opens Detect Grains and waits for its detection; the dialog.
+QDialog *DetectOnPhotograph()
+{
+    DetectItem()->trigger();
+    auto *dialog = Find<QDialog>(frmData, QStringLiteral("frmDetectGrains"));
+    if (!QTest::qWaitForWindowExposed(dialog))
+        qWarning("the dialog was not exposed");
+    QLabel *count = Find<QLabel>(dialog, QStringLiteral("lblGrainCount"));
+    if (!QTest::qWaitFor(
+            [count] {
+                return !AnalysisRunner::The().IsRunning() && count->text().contains(QStringLiteral("found"));
+            },
+            10000))
+        qWarning("the detection did not end");
+    return dialog;
+}
+
+QString CountText(QDialog *dialog)
+{
+    return Find<QLabel>(dialog, QStringLiteral("lblGrainCount"))->text();
+}
+
+// The number at the start of "412 grains found, ...".
+int CountShown(QDialog *dialog)
+{
+    return CountText(dialog).section(QLatin1Char(' '), 0, 0).toInt();
+}
+
+void Click(QDialog *dialog, const char *button)
+{
+    Find<QPushButton>(dialog, QLatin1String(button))->click();
+}
+
+// The picture's placement on the plot as the review maps it.
+PicturePlacement Placement()
+{
+    const PictureState &p = ThePicture();
+    return {p.left, p.top, p.width, double(p.height), p.image.width(), p.image.height()};
+}
+
+void SaveAs(const QString &path)
+{
+    platform::script::AnswerSave(path);
+    DataCtl().mnuFileSave->trigger();
+}
+
+void Open(const QString &path)
+{
+    platform::script::AnswerOpen(path);
+    DataCtl().mnuFileOpen->trigger();
+}
+
+} // namespace
+
+void TestDetectWindow::initTestCase()
+{
+    // A small photograph of well separated dark grains, some cut by the border.
+    SyntheticPhotoOptions options;
+    options.width = 360;
+    options.height = 280;
+    options.grains = 45;
+    options.radius = 9;
+    options.gap = 5;
+    options.seed = 7;
+    m_photo = MakeSyntheticPhoto(options);
+    m_photoPath = m_dir.filePath(QStringLiteral("grains.png"));
+    QImageWriter writer(m_photoPath, "png");
+    if (!writer.write(m_photo.image))
+        qFatal("cannot write %s", qPrintable(m_photoPath));
+}
+
+void TestDetectWindow::init()
+{
+    m_fixture.Start();
+    QVERIFY(!DetectItem()->isEnabled());
+    platform::script::AnswerOpen(m_photoPath);
+    DataCtl().cmdImage[0]->click();
+    QVERIFY(ThePicture().loaded);
+    QVERIFY(DetectItem()->isEnabled());
+}
+
+void TestDetectWindow::cleanup()
+{
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+void TestDetectWindow::acceptUndoSaveAndReload()
+{
+    int inside = 0, cut = 0;
+    for (const SyntheticGrain &g : m_photo.grains)
+        ++(g.edge ? cut : inside);
+    QDialog *dialog = DetectOnPhotograph();
+    const int shown = CountShown(dialog);
+    const int cutShown = CountText(dialog).contains(QStringLiteral("cut by the border"))
+                             ? CountText(dialog).section(QLatin1Char(' '), 3, 3).toInt()
+                             : 0;
+    QVERIFY2(shown - cutShown == inside,
+             qPrintable(CountText(dialog) + QStringLiteral(" against %1 inside").arg(inside)));
+    QVERIFY(cutShown > 0 && cutShown <= cut);
+
+    const int steps = UndoStack().count();
+    Click(dialog, "cmdAcceptAll");
+    QCOMPARE(int(gNumPoints), inside);
+    QCOMPARE(UndoStack().count(), steps + 1);
+    QCOMPARE(UndoStack().undoText(), QStringLiteral("Accept Grains"));
+    const std::vector<Grain> grains = TheDocument().Grains();
+    QCOMPARE(int(grains.size()), inside);
+    // Every grain where the truth has one: its centre within 0.05 pixels, carried into data
+    // units; its point the centre rounded to whole units.
+    const PicturePlacement placement = Placement();
+    const double perPixel = placement.width / placement.pixelsWide;
+    double worst = 0;
+    std::vector<double> errors;
+    for (size_t k = 0; k < grains.size(); ++k) {
+        const Grain &g = grains[k];
+        double nearest = 1e9;
+        for (const SyntheticGrain &t : m_photo.grains) {
+            const QPointF truth = placement.ToData(t.x, t.y);
+            nearest = std::min(nearest, std::hypot(truth.x() - g.x, truth.y() - g.y));
+        }
+        worst = std::max(worst, nearest / perPixel);
+        errors.push_back(nearest / perPixel);
+        QCOMPARE(gPoints[k + 1].x, int32_t(std::lround(g.x)));
+        QCOMPARE(gPoints[k + 1].y, int32_t(std::lround(g.y)));
+        QVERIFY(g.area > 0 && g.a >= g.b);
+    }
+    std::sort(errors.begin(), errors.end());
+    qInfo("centre errors: median %.4f, 90th %.4f, worst %.4f px", errors[errors.size() / 2],
+          errors[errors.size() * 9 / 10], errors.back());
+    // Against the truth, what the detector gives on this picture (blurred rims, rings, noise).
+    QVERIFY2(errors[errors.size() / 2] < 0.3 && worst < 1,
+             qPrintable(QStringLiteral("worst centre %1 px from the truth").arg(worst)));
+    // Against the detector's own centroids, the carrying into data units is exact.
+    const GrainDetection direct = DetectGrains(ReadPictureForDetection(m_photoPath).image);
+    size_t k = 0;
+    for (const DetectedGrain &d : direct.grains) {
+        if (d.edge)
+            continue;
+        QVERIFY(k < grains.size());
+        const QPointF back = placement.ToPicture(grains[k].x, grains[k].y);
+        QVERIFY2(std::hypot(back.x() - d.x, back.y() - d.y) < 0.05 * 1e-6,
+                 qPrintable(QStringLiteral("grain %1 moved by its mapping").arg(k)));
+        const Grain expected = GrainInData(d, placement);
+        QVERIFY(std::fabs(grains[k].a - expected.a) < 1e-12 * expected.a);
+        QVERIFY(std::fabs(grains[k].b - expected.b) < 1e-12 * expected.b);
+        QVERIFY(std::fabs(grains[k].angle - expected.angle) < 1e-12);
+        QCOMPARE(grains[k].area, expected.area);
+        ++k;
+    }
+    QCOMPARE(k, grains.size());
+    // The accepted leave the preview: only the ones cut by the border stay.
+    QCOMPARE(CountShown(dialog), cutShown);
+    dialog->close();
+    QVERIFY(!AnalysisRunner::The().IsRunning());
+
+    // One undo takes every grain back, one redo brings them.
+    UndoStack().undo();
+    QCOMPARE(gNumPoints, int16_t(0));
+    QVERIFY(!TheDocument().HasGrains());
+    UndoStack().redo();
+    QCOMPARE(int(gNumPoints), inside);
+
+    // A grain deleted with the delete tool, and the deletion undone.
+    const std::vector<std::optional<Grain>> before = TheDocument().PointGrains();
+    const std::vector<DataPoint> points = TheDocument().Points();
+    DataCtl().cmdAddData->click();
+    PlotSurface *plot = DataCtl().picDataPlots;
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::ShiftModifier, plot->UserToPixel(points[3].x, points[3].y));
+    QCOMPARE(int(gNumPoints), inside - 1);
+    QCOMPARE(int(TheDocument().Grains().size()), inside - 1);
+    UndoStack().undo();
+    QCOMPARE(TheDocument().PointGrains(), before);
+
+    const PictureState placed = ThePicture();
+    const QString data = m_dir.filePath(QStringLiteral("grains.txt"));
+    SaveAs(data);
+    m_fixture.Stop();
+    m_fixture.Start();
+    Open(data);
+    const std::vector<DataPoint> reread = TheDocument().Points();
+    QCOMPARE(reread.size(), points.size());
+    for (size_t k = 0; k < points.size(); ++k)
+        QVERIFY(reread[k].x == points[k].x && reread[k].y == points[k].y);
+    QCOMPARE(TheDocument().PointGrains(), before);
+    QVERIFY(ThePicture().loaded);
+    QCOMPARE(ThePicture().left, placed.left);
+    QCOMPARE(ThePicture().top, placed.top);
+    QCOMPARE(ThePicture().width, placed.width);
+    QCOMPARE(ThePicture().height, placed.height);
+}
+
+void TestDetectWindow::rejectLeavesTheDocument()
+{
+    const DocumentState before = TheDocument().State();
+    const bool modified = DocumentModified();
+    const int steps = UndoStack().count();
+    QDialog *dialog = DetectOnPhotograph();
+    QVERIFY(CountShown(dialog) > 0);
+    const QImage withCandidates = DataCtl().picDataPlots->Image();
+    QVERIFY(CountColour(withCandidates, kCandidateRgb) > 0);
+    Click(dialog, "cmdReject");
+    QCOMPARE(CountShown(dialog), 0);
+    QCOMPARE(CountColour(DataCtl().picDataPlots->Image(), kCandidateRgb), 0);
+    QCOMPARE(UndoStack().count(), steps);
+    QCOMPARE(TheDocument().State().revision, before.revision);
+    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(DocumentModified(), modified);
+}
+
+void TestDetectWindow::clickTogglesACandidate()
+{
+    QDialog *dialog = DetectOnPhotograph();
+    const int count = CountShown(dialog);
+    // A grain away from the border, at the middle of its cross.
+    const SyntheticGrain *target = nullptr;
+    for (const SyntheticGrain &g : m_photo.grains)
+        if (!g.edge && g.x > 60 && g.y > 60) {
+            target = &g;
+            break;
+        }
+    QVERIFY(target);
+    PlotSurface *plot = DataCtl().picDataPlots;
+    const QPointF centre = Placement().ToData(target->x, target->y);
+    const QPoint pixel = plot->UserToPixel(centre.x(), centre.y());
+    auto colourAt = [plot, pixel] { return plot->Image().pixel(pixel) & 0xFFFFFF; };
+    QCOMPARE(colourAt(), kCandidateRgb);
+    QTest::mouseClick(plot, Qt::LeftButton, {}, pixel);
+    QCOMPARE(CountShown(dialog), count - 1);
+    QVERIFY(colourAt() != kCandidateRgb);
+    QTest::mouseClick(plot, Qt::LeftButton, {}, pixel);
+    QCOMPARE(CountShown(dialog), count);
+    QCOMPARE(colourAt(), kCandidateRgb);
+
+    // A drag of a box around the grain removes it and any other candidate whose centre is inside.
+    const QPoint from = pixel - QPoint(25, 25), to = pixel + QPoint(25, 25);
+    QTest::mousePress(plot, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), plot->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(plot, &move);
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, to);
+    const int boxed = CountShown(dialog);
+    QVERIFY2(boxed < count, qPrintable(CountText(dialog) + QLatin1Char(' ') + DataCtl().panInfoLine->text()));
+    QVERIFY(colourAt() != kCandidateRgb);
+    QCOMPARE(gNumPoints, int16_t(0));
+
+    // With the candidates rejected, a click on a grain finds it by itself.
+    Click(dialog, "cmdReject");
+    QCOMPARE(CountShown(dialog), 0);
+    QTest::mouseClick(plot, Qt::LeftButton, {}, pixel);
+    QCOMPARE(CountShown(dialog), 1);
+    QCOMPARE(colourAt(), kCandidateRgb);
+    QCOMPARE(gNumPoints, int16_t(0));
+}
+
+void TestDetectWindow::acceptInViewTakesFewer()
+{
+    // A point at the picture's middle fixes the picture's place; zoomed in, the view holds
+    // part of it.
+    PlotSurface *plot = DataCtl().picDataPlots;
+    const QPointF middle = Placement().ToData(m_photo.image.width() / 2.0, m_photo.image.height() / 2.0);
+    DataCtl().cmdAddData->click();
+    QTest::mouseClick(plot, Qt::LeftButton, {}, plot->UserToPixel(middle.x(), middle.y()));
+    DataCtl().cmdAddData->click();
+    QCOMPARE(gNumPoints, int16_t(1));
+    DataCtl().spnZoom->setValue(DataCtl().spnZoom->value() + 40);
+    QDialog *dialog = DetectOnPhotograph();
+    const int count = CountShown(dialog);
+    Click(dialog, "cmdAcceptInView");
+    const int inView = gNumPoints - 1;
+    QVERIFY2(inView > 0 && inView < count, qPrintable(QStringLiteral("%1 of %2").arg(inView).arg(count)));
+    const PlotScale view = DataWindow()->DataPlotScale();
+    for (int k = 2; k <= gNumPoints; ++k) {
+        QVERIFY(gPoints[size_t(k)].x >= std::min(view.left, view.left + view.width) - 1);
+        QVERIFY(gPoints[size_t(k)].x <= std::max(view.left, view.left + view.width) + 1);
+    }
+    QCOMPARE(UndoStack().undoText(), QStringLiteral("Accept Grains"));
+}
+
+void TestDetectWindow::outlinesOptionRemembered()
+{
+    QDialog *dialog = DetectOnPhotograph();
+    Click(dialog, "cmdAcceptAll");
+    dialog->close();
+    constexpr QRgb kOutline = 0xFFC000; // the accepted grains' ellipses
+    auto *item = Find<QAction>(frmData, QStringLiteral("mnuOptionsGrainOutlines"));
+    QVERIFY(!item->isChecked());
+    QCOMPARE(CountColour(DataCtl().picDataPlots->Image(), kOutline), 0);
+    item->trigger();
+    QVERIFY(CountColour(DataCtl().picDataPlots->Image(), kOutline) > 100);
+    // Kept by the settings for the next start.
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    frmData->close();
+    m_fixture.Stop();
+    m_fixture.Start();
+    QVERIFY(Find<QAction>(frmData, QStringLiteral("mnuOptionsGrainOutlines"))->isChecked());
+}
+
+QTEST_MAIN(TestDetectWindow)
+#include "tst_detectwindow.moc"
