@@ -162,6 +162,7 @@ void frmFryPlot::BuildMenus()
     mnuOptionsZoom =
         options->addAction(QStringLiteral("&Zoom same as Data Plot"), this, [this] { ToggleZoomLink(this); });
     mnuOptionsZoom->setCheckable(true);
+    BuildShapeMenus(options);
     mnuOptionsPreferences =
         options->addAction(QStringLiteral("&Preferences..."), this, [] { EditPreferences(); });
     options->addSeparator();
@@ -170,7 +171,7 @@ void frmFryPlot::BuildMenus()
     mnuOptionsUseObjectiveFit = options->addAction(QStringLiteral("Use Objective Fit"), this,
                                                    &frmFryPlot::mnuOptionsUseObjectiveFit_Click);
     mnuOptionsUseObjectiveFit->setEnabled(false);
-
+    AddStrainMethodsItems(this, options);
     AddHelpMenu(this, mnuHelpContents, mnuHelpAbout);
 
     const std::pair<QAction *, const char *> names[] = {
@@ -273,16 +274,6 @@ void frmFryPlot::RebuildPlot()
     m_countTimer->start();
 }
 
-void frmFryPlot::DrawAllPairs()
-{
-    const int n = std::max<int>(gNumPoints, 0);
-    const PointColumns points(gPoints, n);
-    const DotMask &centres = m_raster.Rebuild(points.xs.data(), points.ys.data(), n, picFryPlot->Mapping(),
-                                              picFryPlot->DrawWidth(), 2);
-    if (n >= 2)
-        picFryPlot->DrawDotMask(centres);
-}
-
 void frmFryPlot::SetFryPen()
 {
     picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
@@ -301,7 +292,7 @@ void frmFryPlot::PlotPairs(int nFrom, int nTo, int threads)
     // A single point has no dots, so a raster built without point 1 holds what one with it would.
     if (nFrom == nTo && nTo == 2 && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == 0)
         m_raster.AddPoint(gPoints[1].x, gPoints[1].y);
-    if (nFrom == 1 && nTo == gNumPoints) {
+    if ((nFrom == 1 && nTo == gNumPoints) || ShowsNormalizedFry()) {
         DrawAllPairs();
     } else if (nFrom == nTo && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == nTo - 1) {
         picFryPlot->DrawDotMask(m_raster.AddPoint(gPoints[size_t(nTo)].x, gPoints[size_t(nTo)].y));
@@ -324,7 +315,7 @@ void frmFryPlot::ShowPointRemoved(int k)
 {
     // The plot drops the point's dots whether or not it follows new points. A pending rebuild
     // draws the remaining points anyway.
-    if (m_rebuildPending) {
+    if (m_rebuildPending || ShowsNormalizedFry()) {
         RebuildPlot();
         return;
     }

@@ -4,6 +4,7 @@
 #include "workflow/analysisrunner.h"
 #include "workflow/views.h"
 #include "ui/frywindowform.h"
+#include "ui/methodsdock.h"
 
 #include <QMainWindow>
 
@@ -21,6 +22,7 @@ namespace fry {
 
 class OverlayLine;
 class PlotSurface;
+class RfPhiWindow;
 class RibbonToggle;
 
 // The Fry plot window: the plot of all centre-to-centre vectors and the hand fit of the
@@ -66,7 +68,12 @@ private:
     bool LayOut();
     // Clears the plot and draws every point's dots.
     void RebuildPlot();
+    // The Fry vectors' dots, or the normalized Fry vectors' when they are shown.
     void DrawAllPairs();
+    // Normalized Fry and the Rf/φ view (frmfryplot_nfry.cpp).
+    void BuildShapeMenus(QMenu *options);
+    [[nodiscard]] bool ShowsNormalizedFry() const;
+    void ShowShapeItems();
     void SetFryPen();
     void ConnectControls();
     void BuildMenus();
@@ -114,6 +121,9 @@ private:
     bool m_plotScaled = false; // the last layout gave the plot a coordinate system
     FryPlotRaster m_raster;    // the dots on the plot, by their centres
     bool mEllipseHiddenByUser = false;
+    QAction *mnuOptionsNormalizedFry = nullptr;
+    QAction *mnuOptionsRfPhi = nullptr;
+    RfPhiWindow *m_rfPhi = nullptr; // made when first asked for, kept while the window lives
 };
 
 } // namespace fry

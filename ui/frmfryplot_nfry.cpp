@@ -1,0 +1,72 @@
+// The Fry plot window's grain-shape views: the normalized Fry plot in place of the plain one,
+// and the Rf/φ view.
+#include "ui/frmfryplot.h"
+
+#include "core/document/document.h"
+#include "workflow/plot_routines.h"
+#include "workflow/shape_routines.h"
+#include "platform/plotsurface.h"
+#include "ui/rfphiwindow.h"
+
+#include <QMenu>
+
+namespace fry {
+
+void frmFryPlot::BuildShapeMenus(QMenu *options)
+{
+    options->addSeparator();
+    mnuOptionsNormalizedFry = options->addAction(QStringLiteral("&Normalized Fry"), this, [this] {
+        ShowShapeItems();
+        RequestRebuild();
+    });
+    mnuOptionsNormalizedFry->setObjectName(QStringLiteral("mnuOptionsNormalizedFry"));
+    mnuOptionsNormalizedFry->setCheckable(true);
+    mnuOptionsRfPhi = options->addAction(QStringLiteral("R&f/φ Plot..."), this, [this] {
+        if (!m_rfPhi)
+            m_rfPhi = new RfPhiWindow(this);
+        m_rfPhi->show();
+        m_rfPhi->raise();
+        m_rfPhi->activateWindow();
+    });
+    mnuOptionsRfPhi->setObjectName(QStringLiteral("mnuOptionsRfPhi"));
+    options->addSeparator();
+    // Grains come and go with the dataset; the window rebuilds its plot on its own. Queued: a
+    // load tells of new points before it has stored their grains.
+    connect(&TheDocument(), &Document::PointsReplaced, this, &frmFryPlot::ShowShapeItems,
+            Qt::QueuedConnection);
+    connect(&TheDocument(), &Document::PointRemoved, this, &frmFryPlot::ShowShapeItems, Qt::QueuedConnection);
+    ShowShapeItems();
+}
+
+bool frmFryPlot::ShowsNormalizedFry() const
+{
+    return mnuOptionsNormalizedFry && mnuOptionsNormalizedFry->isChecked() && TheDocument().HasGrains();
+}
+
+void frmFryPlot::ShowShapeItems()
+{
+    const bool grains = TheDocument().HasGrains();
+    mnuOptionsNormalizedFry->setEnabled(grains);
+    mnuOptionsRfPhi->setEnabled(grains);
+    setWindowTitle(ShowsNormalizedFry() ? QStringLiteral("Tarnwick  FryPlot  Window  (Normalized Fry)[*]")
+                                        : QStringLiteral("Tarnwick  FryPlot  Window[*]"));
+}
+
+void frmFryPlot::DrawAllPairs()
+{
+    const int stamp = picFryPlot->DrawWidth();
+    // The normalized plot leaves the raster of the plain one alone: removals and additions
+    // rebuild this plot while it shows, and the plain plot is rebuilt whole when it returns.
+    if (ShowsNormalizedFry()) {
+        picFryPlot->DrawDotMask(NormalizedFryDots(TheDocument().Grains(), picFryPlot->Mapping(), stamp));
+        return;
+    }
+    const int n = std::max<int>(gNumPoints, 0);
+    const PointColumns points(gPoints, n);
+    const DotMask &centres =
+        m_raster.Rebuild(points.xs.data(), points.ys.data(), n, picFryPlot->Mapping(), stamp, 2);
+    if (n >= 2)
+        picFryPlot->DrawDotMask(centres);
+}
+
+} // namespace fry

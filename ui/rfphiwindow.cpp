@@ -1,0 +1,188 @@
+#include "ui/rfphiwindow.h"
+
+#include "core/document/document.h"
+#include "core/output/rfphiplot.h"
+#include "platform/modaldialog.h"
+#include "ui/figuredialog.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace fry {
+
+// Paints the plot of the view's figure into its whole area.
+class RfPhiCanvas : public QWidget
+{
+public:
+    explicit RfPhiCanvas(const RfPhiWindow *view, QWidget *parent) : QWidget(parent), m_view(view)
+    {
+        setMinimumSize(240, 180);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const RfPhiFigure figure = m_view->Figure();
+        PaintRfPhiPlot(painter, QRectF(rect()), figure.grains, figure.fit, figure.style);
+    }
+
+private:
+    const RfPhiWindow *m_view;
+};
+
+namespace {
+
+// The figure dialog's last choices in this view, for the session.
+FigureOptions &LastRfPhiChoices()
+{
+    static FigureOptions options;
+    return options;
+}
+
+} // namespace
+
+RfPhiWindow::RfPhiWindow(QWidget *parent) : QMainWindow(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmRfPhi"));
+    setWindowTitle(QStringLiteral("Tarnwick  Rf/φ Plot"));
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    picRfPhi = new RfPhiCanvas(this, central);
+    picRfPhi->setObjectName(QStringLiteral("picRfPhi"));
+    lblRfPhiFit = new QLabel(central);
+    lblRfPhiFit->setObjectName(QStringLiteral("lblRfPhiFit"));
+    lblRfPhiFit->setWordWrap(true);
+    lblRfPhiFit->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblRfPhiStatus = new QLabel(central);
+    lblRfPhiStatus->setObjectName(QStringLiteral("lblRfPhiStatus"));
+    layout->addWidget(picRfPhi, 1);
+    layout->addWidget(lblRfPhiFit);
+    layout->addWidget(lblRfPhiStatus);
+    setCentralWidget(central);
+    resize(560, 480);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFileExportFigure =
+        file->addAction(QStringLiteral("Export &Figure..."), this, &RfPhiWindow::mnuFileExportFigure_Click);
+    mnuFileExportFigure->setObjectName(QStringLiteral("mnuFileExportFigure"));
+    mnuFileClose = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
+    mnuFileClose->setObjectName(QStringLiteral("mnuFileClose"));
+    mnuFileClose->setShortcut(QKeySequence::Close);
+
+    const Document &document = TheDocument();
+    const auto changed = [this] {
+        m_stale = true;
+        if (isVisible())
+            StartFit();
+    };
+    // Queued: a load tells of new points before it has stored their grains.
+    connect(&document, &Document::PointsReplaced, this, changed, Qt::QueuedConnection);
+    connect(&document, &Document::PointAdded, this, changed, Qt::QueuedConnection);
+    connect(&document, &Document::PointRemoved, this, changed, Qt::QueuedConnection);
+    connect(&document, &Document::RefLineChanged, this, &RfPhiWindow::ShowFitLine);
+    connect(&AnalysisRunner::The(), &AnalysisRunner::Finished, this, &RfPhiWindow::FitEnded);
+}
+
+RfPhiFigure RfPhiWindow::Figure() const
+{
+    RfPhiFigure figure;
+    // While a fit is on its way the grains of now show without curves.
+    if (m_stale || FitPending()) {
+        figure.grains = TheDocument().Grains();
+    } else {
+        figure.grains = m_result.grains;
+        figure.fit = m_result.fit;
+    }
+    figure.lines = {lblRfPhiFit->text()};
+    figure.title = QStringLiteral("Rf/φ plot of %1").arg(TheDocument().State().name);
+    return figure;
+}
+
+void RfPhiWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_stale && !FitPending())
+        StartFit();
+}
+
+void RfPhiWindow::StartFit()
+{
+    const Document &document = TheDocument();
+    if (!document.HasGrains()) {
+        m_result = {};
+        m_stale = false;
+        m_waiting = false;
+        ShowFitLine();
+        return;
+    }
+    ShowFitLine();
+    if (m_running || AnalysisRunner::The().IsRunning()) {
+        // This view's fit of older points is being cancelled, or another job holds the runner:
+        // start again once it has ended.
+        m_waiting = true;
+        return;
+    }
+    m_waiting = false;
+    QPointer<RfPhiWindow> view(this);
+    if (!AnalysisRunner::The().Start(RfPhiJob(document, [view](const RfPhiResult &result) {
+            if (view)
+                view->TakeResult(result);
+        }))) {
+        m_waiting = true;
+        return;
+    }
+    m_running = true;
+    m_stale = false;
+    picRfPhi->update();
+}
+
+void RfPhiWindow::FitEnded(AnalysisRunner::Outcome outcome)
+{
+    const bool mine = std::exchange(m_running, false);
+    if (mine && outcome != AnalysisRunner::Outcome::Delivered)
+        m_stale = true;
+    if ((m_waiting || (mine && m_stale)) && isVisible())
+        StartFit();
+    else
+        ShowFitLine();
+}
+
+void RfPhiWindow::TakeResult(const RfPhiResult &result)
+{
+    m_result = result;
+    ShowFitLine();
+    picRfPhi->update();
+}
+
+void RfPhiWindow::ShowFitLine()
+{
+    if (!TheDocument().HasGrains())
+        lblRfPhiFit->setText(QStringLiteral("Rf/φ: no grain shapes (the dataset has no grain lines)"));
+    else if (FitPending() || m_stale)
+        lblRfPhiFit->setText(QStringLiteral("Rf/φ: fitting %1 grains...").arg(TheDocument().Grains().size()));
+    else
+        lblRfPhiFit->setText(RfPhiResultLine(m_result));
+    mnuFileExportFigure->setEnabled(TheDocument().HasGrains());
+    picRfPhi->update();
+}
+
+void RfPhiWindow::mnuFileExportFigure_Click()
+{
+    const QSize pixels = picRfPhi->size() + QSize(0, lblRfPhiFit->height());
+    FigureDialog dialog(this, LastRfPhiChoices(), true, false, pixels);
+    if (!platform::RunModalDialog(dialog))
+        return;
+    LastRfPhiChoices() = dialog.Options();
+    const QString line = ExportRfPhiFigure(this, Figure(), LastRfPhiChoices(), QSizeF(pixels));
+    if (!line.isEmpty())
+        lblRfPhiStatus->setText(line);
+}
+
+} // namespace fry

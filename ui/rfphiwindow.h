@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/output/figure.h"
+#include "workflow/analysisrunner.h"
+#include "workflow/shape_routines.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+
+namespace fry {
+
+class RfPhiCanvas;
+
+// The Rf/phi view: the grains' axial ratios against their long axes' angles with the curves of
+// the fitted strain, the fit's line below, and the plot as a figure. The fit runs on the
+// analysis runner when the view opens and whenever the points change.
+class RfPhiWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit RfPhiWindow(QWidget *parent = nullptr);
+    ~RfPhiWindow() override = default;
+    RfPhiWindow(const RfPhiWindow &) = delete;
+    RfPhiWindow &operator=(const RfPhiWindow &) = delete;
+
+    // The fit shown; ok is false until the first fit has come back.
+    [[nodiscard]] const RfPhiResult &Result() const { return m_result; }
+    // True while a fit for the points of now is on the runner or waiting for it.
+    [[nodiscard]] bool FitPending() const { return m_running || m_waiting; }
+    // The figure as the view shows it.
+    [[nodiscard]] RfPhiFigure Figure() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void StartFit();
+    void FitEnded(AnalysisRunner::Outcome outcome);
+    void TakeResult(const RfPhiResult &result);
+    void ShowFitLine();
+    void mnuFileExportFigure_Click();
+
+    RfPhiCanvas *picRfPhi;
+    QLabel *lblRfPhiFit;
+    QLabel *lblRfPhiStatus;
+    QAction *mnuFileExportFigure;
+    QAction *mnuFileClose;
+
+    RfPhiResult m_result;
+    bool m_stale = true;    // the points changed since the fit shown was started
+    bool m_running = false; // this view's fit is on the runner
+    bool m_waiting = false; // another job holds the runner; start once it ends
+};
+
+} // namespace fry

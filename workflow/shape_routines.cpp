@@ -1,0 +1,184 @@
+#include "workflow/shape_routines.h"
+
+#include "core/document/document.h"
+#include "core/formats/filewriter.h"
+#include "core/geometry/usermapping.h"
+#include "core/strain/normalizedfry.h"
+#include "workflow/document_routines.h"
+#include "platform/dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace fry {
+
+namespace {
+
+constexpr double kFigureUnitsPerMm = 96 / 25.4;
+
+// sqrt(a b) of the grains with a finite, positive size and centre: what the normalized Fry
+// vectors divide by.
+std::vector<double> UsableRadii(const std::vector<Grain> &grains, std::vector<PlanePoint> *centres = nullptr)
+{
+    std::vector<double> radii;
+    for (const Grain &g : grains) {
+        const double r = std::sqrt(g.a * g.b);
+        if (std::isfinite(g.x) && std::isfinite(g.y) && std::isfinite(r) && r > 0) {
+            radii.push_back(r);
+            if (centres)
+                centres->push_back({g.x, g.y});
+        }
+    }
+    return radii;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The median over the grains of the normalized distance to the nearest neighbour, the enhanced
+// plot's measure of "near". Grains are sorted by x so that the search stops once the gap in x
+// alone is larger than the best normalized distance could allow.
+double MedianNearestNormalized(const std::vector<Grain> &grains)
+{
+    std::vector<PlanePoint> centres;
+    const std::vector<double> radii = UsableRadii(grains, &centres);
+    const size_t n = centres.size();
+    if (n < 2)
+        return 0;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return centres[a].x < centres[b].x; });
+    const double largest = *std::max_element(radii.begin(), radii.end());
+    std::vector<double> nearest;
+    nearest.reserve(n);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = order[k];
+        double best = std::numeric_limits<double>::infinity();
+        auto visit = [&](size_t m) {
+            const size_t j = order[m];
+            const double gap = std::fabs(centres[j].x - centres[i].x);
+            // Beyond this gap no grain can be nearer, however large it is.
+            if (gap > best * (radii[i] + largest))
+                return false;
+            best = std::min(best, std::hypot(centres[j].x - centres[i].x, centres[j].y - centres[i].y) /
+                                      (radii[i] + radii[j]));
+            return true;
+        };
+        for (size_t m = k + 1; m < n && visit(m); ++m) {
+        }
+        for (size_t m = k; m-- > 0 && visit(m);) {
+        }
+        if (std::isfinite(best))
+            nearest.push_back(best);
+    }
+    return Median(std::move(nearest));
+}
+
+} // namespace
+
+double NormalizedFryUnit(const std::vector<Grain> &grains)
+{
+    return 2 * Median(UsableRadii(grains));
+}
+
+DotMask NormalizedFryDots(const std::vector<Grain> &grains, const UserPixelMap &map, int stamp)
+{
+    DotMask mask = MakeDotMask(map, stamp);
+    const double unit = NormalizedFryUnit(grains);
+    const double reach = kNormalizedFrySelection * MedianNearestNormalized(grains);
+    if (!(unit > 0) || !(reach > 0))
+        return mask;
+    for (const PlanePoint &v : NormalizedFryVectors(grains, reach))
+        MarkDot(mask, map, float(v.x * unit), float(v.y * unit));
+    return mask;
+}
+
+AnalysisJob RfPhiJob(const Document &document, std::function<void(const RfPhiResult &)> deliver)
+{
+    AnalysisJob job;
+    job.work = [grains = document.Grains(),
+                deliver = std::move(deliver)](const AnalysisControl &control) -> AnalysisJob::HandOver {
+        StrainMethodOptions options;
+        options.cancel = control.cancel;
+        options.progress = [done = control.done](int resamples, int) { done->store(resamples); };
+        RfPhiResult result;
+        result.fit = FitRfPhi(grains, options);
+        if (result.fit.cancelled)
+            return {};
+        if (result.fit.ok)
+            result.test = InitialOrientationTest(grains, result.fit.ratio, result.fit.angle);
+        result.grains = grains;
+        return [result = std::move(result), deliver] { deliver(result); };
+    };
+    job.progressText = [](int done) {
+        return QStringLiteral("Rf/φ fit: %1 of %2 resamples").arg(done).arg(StrainMethodOptions().resamples);
+    };
+    return job;
+}
+
+QString RfPhiResultLine(const RfPhiResult &result)
+{
+    return RfPhiFitLine(result.fit, result.test,
+                        gRefSlope == kNoRefLine ? std::nullopt : std::optional<double>(gRefAngle));
+}
+
+QString ExportRfPhiFigure(QWidget *window, RfPhiFigure figure, const FigureOptions &options,
+                          const QSizeF &screenSize)
+{
+    static const QStringList kFilters = {QStringLiteral("SVG drawing (*.svg)"),
+                                         QStringLiteral("PDF document (*.pdf)"),
+                                         QStringLiteral("PNG picture (*.png)")};
+    QSizeF size = screenSize;
+    if (options.widthMm > 0) {
+        const double width = options.widthMm * kFigureUnitsPerMm;
+        const double height = options.heightMm > 0     ? options.heightMm * kFigureUnitsPerMm
+                              : screenSize.width() > 0 ? width * screenSize.height() / screenSize.width()
+                                                       : width;
+        size = QSizeF(width, height);
+    }
+    if (!options.legend)
+        figure.lines.clear();
+    figure.style.labels = options.axes;
+    const QString file = DocumentPath();
+    const QString base = file.isEmpty() ? TheDocument().State().name : QFileInfo(file).completeBaseName();
+    QString name = (base.isEmpty() ? QStringLiteral("tarnwick") : base) + QStringLiteral("-rfphi.") +
+                   FigureSuffix(options.format);
+    for (QChar &c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace())
+            c = QLatin1Char('-');
+    const auto choice = platform::RunSaveDialogWithFilters(window, name, platform::kOverwritePrompt,
+                                                           {kFilters.value(int(options.format))});
+    if (!choice)
+        return {};
+    // A name ending in another figure format's suffix is written in that format.
+    FigureFormat format = options.format;
+    const QString ending = QFileInfo(choice->path).suffix().toLower();
+    for (const FigureFormat other : {FigureFormat::Svg, FigureFormat::Pdf, FigureFormat::Png})
+        if (ending == FigureSuffix(other))
+            format = other;
+    const QByteArray bytes = RfPhiFigureBytes(figure, format, size, options.dpi);
+    if (bytes.isEmpty())
+        return QStringLiteral("The figure could not be drawn (it has no size, or the picture would be too "
+                              "large): nothing was exported.");
+    const QString what = QStringLiteral("the Rf/φ figure");
+    const SaveResult result = SaveFileBytes(choice->path, bytes, InPlaceSaveAsked(what));
+    if (!result.saved())
+        return result.message(what);
+    const QString note = result.message();
+    return note.isEmpty()
+               ? QStringLiteral("Wrote the Rf/φ figure to %1").arg(QDir::toNativeSeparators(choice->path))
+               : note;
+}
+
+} // namespace fry
