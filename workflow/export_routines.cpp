@@ -10,6 +10,7 @@
 #include "core/output/resultsreport.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/document_routines.h"
+#include "workflow/methods_routines.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/program.h"
 #include "workflow/views.h"
@@ -175,6 +176,7 @@ void ExportResults()
     report.refAngle = CurrentRefAngle();
     report.handFit = CurrentHandFit();
     report.objectiveFit = CurrentObjectiveFit();
+    FillOtherMethods(report, s);
     report.date = QDate::currentDate();
     const bool text = choice->path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
     WriteExport(choice->path, text ? ResultsText({report}) : ResultsCsv({report}), QStringLiteral("results"));

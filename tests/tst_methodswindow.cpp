@@ -1,0 +1,292 @@
+// The strain methods' table in the Fry plot window and the centres' stated error, driven as a
+// user would: Compute on the runner, the rows as the document holds them, stale after an edit
+// and current again after its undo, the refusal of the grain methods without grains, the centre
+// error as one undoable edit that is saved and read back.
+
+#include "fixture.h"
+#include "core/formats/datafile.h"
+#include "core/output/resultsreport.h"
+#include "core/strain/synthetic.h"
+#include "platform/modaldialog.h"
+#include "ui/methodsdock.h"
+#include "workflow/datafile_routines.h"
+#include "workflow/methods_routines.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QUndoStack>
+
+#include <cmath>
+#include <numbers>
+
+using namespace fry;
+using namespace fry::test;
+
+namespace {
+
+constexpr double kTrueRatio = 2.0;
+constexpr double kTrueAngle = 0.5; // radians from +x; the datasets have no reference line
+constexpr int kColRatio = 1, kColAngle = 3, kColUsed = 5, kColAgrees = 6, kColNote = 7;
+
+// Grains of equal size and random initial shapes up to 1.5, strained by pure shear (with mixed
+// sizes the Delaunay estimate falls below the others: 1.80, 95 % 1.70-1.92, at R = 2).
+std::vector<Grain> StrainedGrains()
+{
+    GrainSetOptions options;
+    options.grains = 400;
+    options.meanRadius = 40;
+    options.initialRatio = 1.5;
+    options.seed = 7;
+    return DeformGrains(NonOverlappingGrains(options), kTrueRatio, kTrueAngle);
+}
+
+QByteArray GrainDataFile(const std::vector<Grain> &grains)
+{
+    DataFileExtras extras;
+    extras.grains.assign(grains.begin(), grains.end());
+    return WriteDataFile(QStringLiteral("grains"), 0, 0, 0, kNoRefLine, GrainCentres(grains), extras);
+}
+
+} // namespace
+
+class TestMethodsWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void methodsAgreeOnGrains();
+    void staleAfterEditCurrentAfterUndo();
+    void grainMethodsRefuseWithoutGrains();
+    void centreErrorIsOneUndoableSavedEdit_data();
+    void centreErrorIsOneUndoableSavedEdit();
+
+private:
+    MethodsDock *OpenDock();
+    // Presses Compute and waits for the job; true when its results were handed over.
+    bool Compute(MethodsDock *dock);
+    void LoadGrains();
+    ProgramFixture m_fixture;
+    QTemporaryDir m_dir;
+};
+
+void TestMethodsWindow::init()
+{
+    m_fixture.Start();
+}
+
+void TestMethodsWindow::cleanup()
+{
+    AnalysisRunner::The().Stop();
+    platform::script::ClearModalDialogHandlers();
+    m_fixture.Stop();
+    m_fixture.ClearSettings();
+}
+
+MethodsDock *TestMethodsWindow::OpenDock()
+{
+    auto *item = frmPlot->findChild<QAction *>(QStringLiteral("mnuOptionsCompareMethods"));
+    if (!item)
+        return nullptr;
+    item->trigger();
+    auto *dock = frmPlot->findChild<MethodsDock *>(QStringLiteral("dockStrainMethods"));
+    if (dock)
+        dock->spnResamples->setValue(100);
+    return dock;
+}
+
+bool TestMethodsWindow::Compute(MethodsDock *dock)
+{
+    QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
+    QTest::mouseClick(dock->cmdCompute, Qt::LeftButton);
+    if (!AnalysisRunner::The().IsRunning() && finished.isEmpty())
+        return false;
+    if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000))
+        return false;
+    return finished.constLast().at(0).value<AnalysisRunner::Outcome>() == AnalysisRunner::Outcome::Delivered;
+}
+
+void TestMethodsWindow::LoadGrains()
+{
+    const QString path = WriteTestFile(m_dir, QStringLiteral("grains.txt"), GrainDataFile(StrainedGrains()));
+    QVERIFY(LoadDataFromPath(path));
+    QVERIFY(TheDocument().HasGrains());
+}
+
+void TestMethodsWindow::methodsAgreeOnGrains()
+{
+    LoadGrains();
+    MethodsDock *dock = OpenDock();
+    QVERIFY(dock);
+    QVERIFY(dock->isVisible());
+    QVERIFY(dock->isFloating());
+    QVERIFY(Compute(dock));
+    QTableWidget *table = dock->tblMethods;
+    QCOMPARE(table->rowCount(), 4);
+    qInfo().noquote() << MethodsTableText(MethodsTableRows(TheDocument().State().methodFits, 0));
+    for (int r = 0; r < 4; ++r) {
+        const QString title = table->item(r, 0)->text();
+        QCOMPARE(title, MethodTitle(kStrainMethods[size_t(r)]));
+        bool ok = false;
+        const double ratio = table->item(r, kColRatio)->text().toDouble(&ok);
+        QVERIFY2(ok && std::abs(ratio - kTrueRatio) < 0.25,
+                 qPrintable(title + ": " + table->item(r, kColRatio)->text()));
+        const double angle = table->item(r, kColAngle)->text().toDouble(&ok);
+        QVERIFY2(ok && std::abs(angle - kTrueAngle * 180 / std::numbers::pi) < 6,
+                 qPrintable(title + ": " + table->item(r, kColAngle)->text()));
+        // Every method rests on most of the 400 grains (Delaunay leaves out the hull's).
+        const int used = table->item(r, kColUsed)->text().toInt();
+        QVERIFY2(used > 240 && used <= 400, qPrintable(title + ": " + QString::number(used)));
+        QCOMPARE(table->item(r, kColAgrees)->text(), QStringLiteral("yes"));
+    }
+    // The Fry row and the objective fit's ellipse are one result.
+    const DocumentState &s = TheDocument().State();
+    QVERIFY(TheDocument().HasObjectiveFit());
+    QCOMPARE(table->item(0, kColRatio)->text(), QString::number(s.objectiveFit.estimate.ratio, 'f', 2));
+    QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
+    QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+    QVERIFY(dock->lblStatus->text().startsWith(QStringLiteral("Results for the points as they are")));
+
+    // The results report takes the other methods and their agreement while they are current.
+    const QString report = m_dir.filePath(QStringLiteral("r.csv"));
+    platform::script::AnswerSave(report);
+    FryCtl().mnuFileExportResults->trigger();
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QStringList header = lines[0].split(QLatin1Char(','));
+    const QStringList row = lines[1].split(QLatin1Char(','));
+    const qsizetype agreeColumn = header.indexOf(QStringLiteral("methods_agree"));
+    QVERIFY(agreeColumn >= 0);
+    // Counted from the end: quoted fields earlier in the row may hold commas.
+    QCOMPARE(row[row.size() - (header.size() - agreeColumn)], QStringLiteral("yes"));
+}
+
+void TestMethodsWindow::staleAfterEditCurrentAfterUndo()
+{
+    LoadGrains();
+    MethodsDock *dock = OpenDock();
+    QVERIFY(dock);
+    QVERIFY(Compute(dock));
+    const QString fryRatio = dock->tblMethods->item(0, kColRatio)->text();
+    const QColor current = dock->tblMethods->item(0, kColRatio)->foreground().color();
+    const QString stale = QStringLiteral("The points have changed since these results: press Compute.");
+
+    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(1); });
+    QCOMPARE(dock->lblStatus->text(), stale);
+    // The results stay, greyed.
+    QCOMPARE(dock->tblMethods->item(0, kColRatio)->text(), fryRatio);
+    QVERIFY(dock->tblMethods->item(0, kColRatio)->foreground().color() != current);
+    QVERIFY(!MethodFitsCurrent(TheDocument().State()));
+
+    UndoStack().undo();
+    QVERIFY(MethodFitsCurrent(TheDocument().State()));
+    QVERIFY(dock->lblStatus->text().startsWith(QStringLiteral("Results for the points as they are")));
+    QCOMPARE(dock->tblMethods->item(0, kColRatio)->text(), fryRatio);
+    QVERIFY(dock->tblMethods->item(0, kColRatio)->foreground().color() !=
+            dock->palette().color(QPalette::Disabled, QPalette::Text));
+
+    // A new centre error changes what the results were made from too.
+    RunEdit(EditKind::SetCentreError, [](Document &d) { d.SetCentreError(3); });
+    QCOMPARE(dock->lblStatus->text(), stale);
+    UndoStack().undo();
+    QVERIFY(MethodFitsCurrent(TheDocument().State()));
+
+    // Stale results are not reported.
+    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(1); });
+    ResultsReport report;
+    FillOtherMethods(report, TheDocument().State());
+    QVERIFY(!report.methodsAgree.has_value());
+    QVERIFY(!report.otherMethods[0].has_value());
+}
+
+void TestMethodsWindow::grainMethodsRefuseWithoutGrains()
+{
+    const std::vector<DataPoint> centres = StrainedCentres(400, 8000, 5, kTrueRatio, kTrueAngle);
+    RunEdit(EditKind::ImportPoints, [&centres](Document &d) { d.AppendPoints(centres); });
+    MethodsDock *dock = OpenDock();
+    QVERIFY(dock);
+    QVERIFY(Compute(dock));
+    QTableWidget *table = dock->tblMethods;
+    for (int r = 0; r < 4; ++r) {
+        const StrainMethod method = kStrainMethods[size_t(r)];
+        if (MethodNeedsGrains(method)) {
+            QCOMPARE(table->item(r, kColNote)->text(), NoGrainShapesText());
+            QCOMPARE(table->item(r, kColRatio)->text(), QString());
+            QCOMPARE(table->item(r, kColAgrees)->text(), QString());
+        } else {
+            bool ok = false;
+            const double ratio = table->item(r, kColRatio)->text().toDouble(&ok);
+            QVERIFY2(ok && std::abs(ratio - kTrueRatio) < 0.3, qPrintable(table->item(r, kColRatio)->text()));
+            QCOMPARE(table->item(r, kColAgrees)->text(), QStringLiteral("yes"));
+        }
+    }
+}
+
+void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit_data()
+{
+    QTest::addColumn<bool>("scaled");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("data units") << false << QStringLiteral("5");
+    QTest::newRow("millimetres at 100 units per mm") << true << QStringLiteral("0.05");
+}
+
+void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit()
+{
+    QFETCH(bool, scaled);
+    QFETCH(QString, typed);
+    LoadGrains();
+    if (scaled)
+        RunEdit(EditKind::SetScale,
+                [](Document &d) { d.SetScale(ScaleFromLength(100, 1, LengthUnit::Millimetre)); });
+    const int edits = UndoStack().count();
+    QString spacing;
+    platform::script::HandleModalDialog([&typed, &spacing](QDialog &dialog) {
+        auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("txtCentreError"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("0"));
+        field->setText(typed);
+        spacing = dialog.findChild<QLabel *>(QStringLiteral("lblCentreSpacing"))->text();
+        dialog.accept();
+    });
+    frmPlot->findChild<QAction *>(QStringLiteral("mnuOptionsCentreError"))->trigger();
+    QCOMPARE(platform::script::ModalDialogsUnhandled(), 0);
+    QCOMPARE(TheDocument().State().centreError, 5.0);
+    QCOMPARE(UndoStack().count(), edits + 1);
+    QCOMPARE(UndoStack().undoText(), EditText(EditKind::SetCentreError));
+    // The error is set beside the centres' spacing (about 80 units here).
+    QVERIFY2(spacing.contains(QStringLiteral("nearest-neighbour")), qPrintable(spacing));
+
+    UndoStack().undo();
+    QCOMPARE(TheDocument().State().centreError, 0.0);
+    UndoStack().redo();
+    QCOMPARE(TheDocument().State().centreError, 5.0);
+
+    // Saved in the data file and read back.
+    const QString path = m_dir.filePath(QStringLiteral("saved.txt"));
+    platform::script::AnswerSave(path);
+    QVERIFY(SaveDataFile());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("CentreError"));
+    file.close();
+    QVERIFY(LoadDataFromPath(path));
+    QCOMPARE(TheDocument().State().centreError, 5.0);
+
+    // Cancel leaves the document alone.
+    platform::script::HandleModalDialog([](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("txtCentreError"))->setText(QStringLiteral("9"));
+        dialog.reject();
+    });
+    frmPlot->findChild<QAction *>(QStringLiteral("mnuOptionsCentreError"))->trigger();
+    QCOMPARE(TheDocument().State().centreError, 5.0);
+}
+
+QTEST_MAIN(TestMethodsWindow)
+#include "tst_methodswindow.moc"

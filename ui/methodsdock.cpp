@@ -1,0 +1,247 @@
+#include "ui/methodsdock.h"
+
+#include "core/document/document.h"
+#include "core/geometry/lengthscale.h"
+#include "platform/clipboard.h"
+#include "platform/modaldialog.h"
+#include "workflow/commands.h"
+#include "workflow/methods_routines.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace fry {
+
+namespace {
+
+constexpr int kMinResamples = 50;
+constexpr int kMaxResamples = 5000;
+
+} // namespace
+
+MethodsDock::MethodsDock(QWidget *parent) : QDockWidget(QStringLiteral("Strain Methods"), parent)
+{
+    setObjectName(QStringLiteral("dockStrainMethods"));
+    auto *client = new QWidget(this);
+    auto *layout = new QVBoxLayout(client);
+    tblMethods = new QTableWidget(int(kStrainMethods.size()), int(MethodsTableHeader().size()), client);
+    tblMethods->setObjectName(QStringLiteral("tblMethods"));
+    tblMethods->setHorizontalHeaderLabels(MethodsTableHeader());
+    tblMethods->verticalHeader()->hide();
+    tblMethods->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblMethods->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tblMethods->horizontalHeader()->setStretchLastSection(true);
+    lblStatus = new QLabel(client);
+    lblStatus->setObjectName(QStringLiteral("lblMethodsStatus"));
+    lblStatus->setWordWrap(true);
+    auto *buttons = new QHBoxLayout;
+    cmdCompute = new QPushButton(QStringLiteral("&Compute"), client);
+    cmdCompute->setObjectName(QStringLiteral("cmdComputeMethods"));
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), client);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancelMethods"));
+    cmdCancel->setEnabled(false);
+    cmdCopy = new QPushButton(QStringLiteral("Copy &Table"), client);
+    cmdCopy->setObjectName(QStringLiteral("cmdCopyMethods"));
+    spnResamples = new QSpinBox(client);
+    spnResamples->setObjectName(QStringLiteral("spnMethodsResamples"));
+    spnResamples->setRange(kMinResamples, kMaxResamples);
+    spnResamples->setValue(StrainMethodOptions().resamples);
+    spnResamples->setSuffix(QStringLiteral(" resamples"));
+    buttons->addWidget(cmdCompute);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(spnResamples);
+    buttons->addStretch();
+    buttons->addWidget(cmdCopy);
+    layout->addWidget(tblMethods);
+    layout->addWidget(lblStatus);
+    layout->addLayout(buttons);
+    setWidget(client);
+    resize(760, 230);
+
+    connect(cmdCompute, &QPushButton::clicked, this, &MethodsDock::Compute);
+    AnalysisRunner &runner = AnalysisRunner::The();
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        if (m_running)
+            AnalysisRunner::The().Cancel();
+    });
+    connect(cmdCopy, &QPushButton::clicked, this, [] {
+        const DocumentState &s = TheDocument().State();
+        auto *data = new QMimeData;
+        data->setText(MethodsTableText(MethodsTableRows(s.methodFits, s.refAngle)));
+        platform::PutMimeDataOnClipboard(data);
+    });
+    connect(&runner, &AnalysisRunner::Progress, this, [this](const QString &text) {
+        if (m_running)
+            lblStatus->setText(text);
+    });
+    connect(&runner, &AnalysisRunner::Finished, this, &MethodsDock::Ended);
+    const Document &document = TheDocument();
+    // Every change that can make the results stale comes with one of these.
+    connect(&document, &Document::ResultsChanged, this, &MethodsDock::ShowMethods);
+    connect(&document, &Document::PointAdded, this, &MethodsDock::ShowMethods);
+    connect(&document, &Document::PointRemoved, this, &MethodsDock::ShowMethods);
+    connect(&document, &Document::PointsReplaced, this, &MethodsDock::ShowMethods);
+    connect(&document, &Document::CentreErrorChanged, this, &MethodsDock::ShowMethods);
+    connect(&document, &Document::RefLineChanged, this, &MethodsDock::ShowMethods);
+    ShowMethods();
+}
+
+MethodsDock::~MethodsDock()
+{
+    // The job holds no pointer into the table, but must not outlive its window.
+    if (m_running)
+        AnalysisRunner::The().Stop();
+}
+
+void MethodsDock::ShowMethods()
+{
+    const DocumentState &s = TheDocument().State();
+    const bool any = HasMethodFits(s);
+    const bool current = MethodFitsCurrent(s);
+    const std::vector<QStringList> rows = MethodsTableRows(s.methodFits, s.refAngle);
+    const QColor stale = palette().color(QPalette::Disabled, QPalette::Text);
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < int(rows[size_t(r)].size()); ++c) {
+            auto *item = new QTableWidgetItem(rows[size_t(r)][c]);
+            if (any && !current)
+                item->setForeground(stale);
+            tblMethods->setItem(r, c, item);
+        }
+    tblMethods->resizeColumnsToContents();
+    if (m_running)
+        return;
+    if (!m_outcome.isEmpty())
+        lblStatus->setText(m_outcome);
+    else if (!any)
+        lblStatus->setText(QStringLiteral("Press Compute to run the four methods on these points."));
+    else if (!current)
+        lblStatus->setText(QStringLiteral("The points have changed since these results: press Compute."));
+    else
+        lblStatus->setText(QStringLiteral("Results for the points as they are (%1 resamples each).")
+                               .arg(s.methodFits[0] ? s.methodFits[0]->resamplesUsed : 0));
+}
+
+void MethodsDock::Compute()
+{
+    if (m_running)
+        return;
+    if (!AnalysisRunner::The().Start(StrainMethodsJob(TheDocument(), spnResamples->value()))) {
+        lblStatus->setText(QStringLiteral("Another analysis is running: wait for it or cancel it."));
+        return;
+    }
+    m_running = true;
+    m_outcome.clear();
+    cmdCompute->setEnabled(false);
+    cmdCancel->setEnabled(true);
+    lblStatus->setText(QStringLiteral("Computing..."));
+}
+
+void MethodsDock::Ended(AnalysisRunner::Outcome outcome)
+{
+    if (!std::exchange(m_running, false))
+        return;
+    cmdCompute->setEnabled(true);
+    cmdCancel->setEnabled(false);
+    if (outcome == AnalysisRunner::Outcome::Cancelled)
+        m_outcome = QStringLiteral("Cancelled: the results shown are the earlier ones.");
+    else if (outcome == AnalysisRunner::Outcome::Dropped)
+        m_outcome = QStringLiteral("The points changed while the methods ran: press Compute again.");
+    ShowMethods();
+    m_outcome.clear();
+}
+
+CentreErrorDialog::CentreErrorDialog(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Centre Error"));
+    setObjectName(QStringLiteral("frmCentreError"));
+    const DocumentState &s = TheDocument().State();
+    auto *layout = new QVBoxLayout(this);
+    auto *explain =
+        new QLabel(QStringLiteral("The error of each digitized centre, as a standard deviation per "
+                                  "coordinate (0: the rounding to whole data units only):"),
+                   this);
+    explain->setWordWrap(true);
+    auto *row = new QHBoxLayout;
+    txtCentreError = new QLineEdit(QLocale::c().toString(s.scale.FromDataUnits(s.centreError), 'g', 6), this);
+    txtCentreError->setObjectName(QStringLiteral("txtCentreError"));
+    row->addWidget(txtCentreError);
+    row->addWidget(new QLabel(s.scale.UnitLabel(), this));
+    lblSpacing = new QLabel(this);
+    lblSpacing->setObjectName(QStringLiteral("lblCentreSpacing"));
+    lblSpacing->setWordWrap(true);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    cmdOK = box->button(QDialogButtonBox::Ok);
+    layout->addWidget(explain);
+    layout->addLayout(row);
+    layout->addWidget(lblSpacing);
+    layout->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    // The error means most beside the spacing of the centres: a tenth of it blurs the vacancy.
+    const double spacing = MeanNearestPointDistance(TheDocument().Points());
+    const auto update = [this, spacing, scale = s.scale] {
+        const std::optional<double> error = ErrorInDataUnits();
+        cmdOK->setEnabled(error.has_value());
+        if (spacing <= 0) {
+            lblSpacing->setText(QString());
+        } else if (!error) {
+            lblSpacing->setText(QStringLiteral("Give a number of 0 or more."));
+        } else {
+            lblSpacing->setText(
+                QStringLiteral("The mean nearest-neighbour distance is %1: this error is %2 % of it.")
+                    .arg(LengthText(spacing, scale), QString::number(100 * *error / spacing, 'f', 1)));
+        }
+    };
+    connect(txtCentreError, &QLineEdit::textChanged, this, update);
+    update();
+}
+
+std::optional<double> CentreErrorDialog::ErrorInDataUnits() const
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(txtCentreError->text().trimmed(), &ok);
+    if (!ok || !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return TheDocument().State().scale.ToDataUnits(value);
+}
+
+void AddStrainMethodsItems(QMainWindow *window, QMenu *options)
+{
+    options->addSeparator();
+    QAction *compare = options->addAction(QStringLiteral("Compare &Methods..."), window, [window] {
+        auto *dock = window->findChild<MethodsDock *>();
+        if (!dock) {
+            dock = new MethodsDock(window);
+            window->addDockWidget(Qt::BottomDockWidgetArea, dock);
+            // Floating, so that the window's own layout stays as it is until the user docks it.
+            dock->setFloating(true);
+        }
+        dock->show();
+        dock->raise();
+    });
+    compare->setObjectName(QStringLiteral("mnuOptionsCompareMethods"));
+    QAction *error = options->addAction(QStringLiteral("Centre &Error..."), window, [window] {
+        CentreErrorDialog dialog(window);
+        if (!platform::RunModalDialog(dialog))
+            return;
+        const std::optional<double> e = dialog.ErrorInDataUnits();
+        if (!e || *e == TheDocument().State().centreError)
+            return;
+        RunEdit(EditKind::SetCentreError, [e](Document &d) { d.SetCentreError(*e); });
+    });
+    error->setObjectName(QStringLiteral("mnuOptionsCentreError"));
+}
+
+} // namespace fry

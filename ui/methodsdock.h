@@ -1,0 +1,63 @@
+#pragma once
+
+#include "workflow/analysisrunner.h"
+
+#include <QDialog>
+#include <QDockWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace fry {
+
+// Options > Compare Methods: the strain methods' results side by side, as the document holds
+// them, greyed while the points or the centre error have changed since they were made. Compute
+// runs the four methods on the analysis runner.
+class MethodsDock : public QDockWidget
+{
+    Q_OBJECT
+public:
+    explicit MethodsDock(QWidget *parent = nullptr);
+    ~MethodsDock() override;
+
+    QTableWidget *tblMethods;
+    QLabel *lblStatus;
+    QSpinBox *spnResamples;
+    QPushButton *cmdCompute;
+    QPushButton *cmdCancel;
+    QPushButton *cmdCopy;
+
+private:
+    void ShowMethods();
+    void Compute();
+    void Ended(AnalysisRunner::Outcome outcome);
+    bool m_running = false; // this table's job is on the runner
+    QString m_outcome;      // how the last Compute ended, when it gave no results
+};
+
+// Options > Centre Error: the centres' digitizing error as a standard deviation per coordinate,
+// in the scale's unit when the dataset has a scale, in data units otherwise.
+class CentreErrorDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CentreErrorDialog(QWidget *parent = nullptr);
+    // The error the field states, in data units; none while it states no number of 0 or more.
+    [[nodiscard]] std::optional<double> ErrorInDataUnits() const;
+
+    QLineEdit *txtCentreError;
+    QLabel *lblSpacing;
+    QPushButton *cmdOK;
+};
+
+// Adds Compare Methods... and Centre Error... to a Fry plot window's Options menu.
+void AddStrainMethodsItems(QMainWindow *window, QMenu *options);
+
+} // namespace fry

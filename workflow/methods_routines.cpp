@@ -1,0 +1,210 @@
+#include "workflow/methods_routines.h"
+
+#include "core/document/document.h"
+#include "core/geometry/ellipsemath.h"
+#include "core/output/resultsreport.h"
+#include "core/strain/neighbours.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace fry {
+
+namespace {
+
+// Degrees with one decimal, never "-0.0".
+QString Degrees1(double radians)
+{
+    const double d = std::round(radians * 1800 / std::numbers::pi) / 10;
+    return QString::number(d == 0 ? 0.0 : d, 'f', 1);
+}
+
+QString Ratio2(double ratio)
+{
+    return QString::number(ratio, 'f', 2);
+}
+
+} // namespace
+
+AnalysisJob StrainMethodsJob(const Document &document, int resamples)
+{
+    StrainMethodInput input;
+    input.points = document.Points();
+    input.grains = document.PointGrains();
+    input.centreError = document.State().centreError;
+    const bool grains = document.HasGrains();
+    int methodsRun = 0;
+    for (StrainMethod method : kStrainMethods)
+        methodsRun += grains || !MethodNeedsGrains(method) ? 1 : 0;
+    const int total = methodsRun * resamples;
+    const quint64 revision = document.State().revision;
+
+    AnalysisJob job;
+    job.work = [input = std::move(input), resamples,
+                revision](const AnalysisControl &control) -> AnalysisJob::HandOver {
+        MethodFits fits;
+        ObjectiveFit objective;
+        int before = 0; // resamples of the methods already done
+        for (size_t i = 0; i < kStrainMethods.size(); ++i) {
+            StrainMethodOptions options;
+            options.resamples = resamples;
+            options.cancel = control.cancel;
+            options.progress = [done = control.done, before](int r, int) { done->store(before + r); };
+            const StrainMethod method = kStrainMethods[i];
+            fits[i] =
+                RunStrainMethod(method, input, options, method == StrainMethod::Fry ? &objective : nullptr);
+            if (fits[i]->cancelled || (control.cancel && control.cancel->load()))
+                return {};
+            if (fits[i]->refusal != NoGrainShapesText())
+                before += resamples;
+            control.done->store(before);
+        }
+        return [fits, objective, revision] {
+            Document &document = TheDocument();
+            if (document.TakeMethodFits(fits, revision))
+                (void)document.TakeObjectiveFit(objective, revision);
+        };
+    };
+    job.progressText = [total](int done) {
+        return QStringLiteral("Strain methods: %1 of %2 resamples (Esc or Cancel stops them)")
+            .arg(done)
+            .arg(total);
+    };
+    return job;
+}
+
+bool HasMethodFits(const DocumentState &state)
+{
+    for (const auto &fit : state.methodFits)
+        if (fit)
+            return true;
+    return false;
+}
+
+bool MethodFitsCurrent(const DocumentState &state)
+{
+    return HasMethodFits(state) && state.methodsRevision == state.revision;
+}
+
+std::optional<bool> MethodAgreesWithOthers(const MethodFits &fits, size_t i)
+{
+    if (i >= fits.size() || !fits[i] || !fits[i]->ok)
+        return std::nullopt;
+    bool any = false;
+    for (size_t j = 0; j < fits.size(); ++j) {
+        if (j == i || !fits[j] || !fits[j]->ok)
+            continue;
+        any = true;
+        if (!MethodsAgree(*fits[i], *fits[j]))
+            return false;
+    }
+    return any ? std::optional<bool>(true) : std::nullopt;
+}
+
+std::optional<bool> AllMethodsAgree(const MethodFits &fits)
+{
+    int results = 0;
+    for (size_t i = 0; i < fits.size(); ++i) {
+        if (!fits[i] || !fits[i]->ok)
+            continue;
+        ++results;
+        if (MethodAgreesWithOthers(fits, i) == false)
+            return false;
+    }
+    return results >= 2 ? std::optional<bool>(true) : std::nullopt;
+}
+
+QStringList MethodsTableHeader()
+{
+    return {QStringLiteral("Method"),     QStringLiteral("R"),
+            QStringLiteral("R 95 %"),     QStringLiteral("Long axis to ref. line (deg)"),
+            QStringLiteral("Angle 95 %"), QStringLiteral("Points or grains"),
+            QStringLiteral("Agrees"),     QStringLiteral("Note")};
+}
+
+std::vector<QStringList> MethodsTableRows(const MethodFits &fits, double refAngle)
+{
+    std::vector<QStringList> rows;
+    for (size_t i = 0; i < kStrainMethods.size(); ++i) {
+        QStringList row(MethodsTableHeader().size());
+        row[0] = MethodTitle(kStrainMethods[i]);
+        if (!fits[i]) {
+            rows.push_back(row);
+            continue;
+        }
+        const StrainMethodFit &fit = *fits[i];
+        QStringList notes;
+        if (fit.ok) {
+            const ConfidenceRegion &region = fit.region;
+            row[1] = Ratio2(fit.ratio);
+            row[3] = Degrees1(AngleToReference(fit.angle, refAngle));
+            if (region.ok) {
+                row[2] = QStringLiteral("%1–%2").arg(Ratio2(region.ratioLow), Ratio2(region.ratioHigh));
+                if (!region.noStrain) {
+                    const double low = AngleToReference(region.angleLow, refAngle);
+                    const double high = AngleToReference(region.angleHigh, refAngle);
+                    // An interval across +-90 degrees runs from its low end up through 90.
+                    row[4] = low <= high
+                                 ? QStringLiteral("%1 to %2").arg(Degrees1(low), Degrees1(high))
+                                 : QStringLiteral("%1 to %2 through 90").arg(Degrees1(low), Degrees1(high));
+                } else {
+                    row[4] = QStringLiteral("any");
+                    notes << QStringLiteral("no strain detected");
+                }
+            } else {
+                notes << QStringLiteral("too few resamples for an interval");
+            }
+            row[5] = QString::number(fit.used);
+            if (const std::optional<bool> agrees = MethodAgreesWithOthers(fits, i))
+                row[6] = *agrees ? QStringLiteral("yes") : QStringLiteral("no");
+        } else if (fit.cancelled) {
+            notes << QStringLiteral("cancelled");
+        }
+        if (!fit.refusal.isEmpty())
+            notes << fit.refusal;
+        if (!fit.warning.isEmpty())
+            notes << fit.warning;
+        row[7] = notes.join(QStringLiteral("; "));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString MethodsTableText(const std::vector<QStringList> &rows)
+{
+    QString text = MethodsTableHeader().join(QLatin1Char('\t')) + QLatin1Char('\n');
+    for (const QStringList &row : rows)
+        text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    return text;
+}
+
+void FillOtherMethods(ResultsReport &report, const DocumentState &state)
+{
+    if (!MethodFitsCurrent(state))
+        return;
+    // The report's other methods follow the table's rows after the Fry fit.
+    for (size_t i = 1; i < kStrainMethods.size(); ++i)
+        report.otherMethods[i - 1] = state.methodFits[i];
+    report.methodsAgree = AllMethodsAgree(state.methodFits);
+}
+
+double MeanNearestPointDistance(const std::vector<DataPoint> &points)
+{
+    std::vector<PlanePoint> centres;
+    centres.reserve(points.size());
+    for (const DataPoint &p : points)
+        centres.push_back({double(p.x), double(p.y)});
+    if (centres.size() < 2)
+        return 0;
+    const auto nearest = NearestNeighbours(centres, 1);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < centres.size(); ++i)
+        for (uint32_t j : nearest[i]) {
+            sum += std::hypot(centres[j].x - centres[i].x, centres[j].y - centres[i].y);
+            ++n;
+        }
+    return n ? sum / double(n) : 0;
+}
+
+} // namespace fry

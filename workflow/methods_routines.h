@@ -1,0 +1,53 @@
+#pragma once
+
+#include "workflow/analysisrunner.h"
+
+#include "core/strain/strainmethods.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace fry {
+
+class Document;
+struct DocumentState;
+struct ResultsReport;
+
+using MethodFits = std::array<std::optional<StrainMethodFit>, kStrainMethods.size()>;
+
+// The four strain methods on the document's points, grains and centre error as one job for the
+// analysis runner, `resamples` each; the methods that need grains refuse a dataset without them.
+// Its hand-over stores the four results and gives the Fry result to the objective fit, so that
+// the fitted ellipse and the table agree.
+[[nodiscard]] AnalysisJob StrainMethodsJob(const Document &document,
+                                           int resamples = StrainMethodOptions().resamples);
+
+// The stored results were made from the points and centre error as they are now.
+[[nodiscard]] bool MethodFitsCurrent(const DocumentState &state);
+[[nodiscard]] bool HasMethodFits(const DocumentState &state);
+
+// Whether method i's result agrees with every other method that gave one (none when it gave
+// none itself, or no other method gave one).
+[[nodiscard]] std::optional<bool> MethodAgreesWithOthers(const MethodFits &fits, size_t i);
+// Whether all the methods that gave a result agree pairwise (none when fewer than two did).
+[[nodiscard]] std::optional<bool> AllMethodsAgree(const MethodFits &fits);
+
+// One row of the methods table as text: method, R, R 95 %, angle to the reference line,
+// angle 95 %, points or grains used, agrees, note.
+[[nodiscard]] QStringList MethodsTableHeader();
+[[nodiscard]] std::vector<QStringList> MethodsTableRows(const MethodFits &fits, double refAngle);
+// The table as tab-separated lines (the header first), for the clipboard.
+[[nodiscard]] QString MethodsTableText(const std::vector<QStringList> &rows);
+
+// The report's other methods (Delaunay, Rf/phi, normalized Fry) and whether the methods agree,
+// from the document's results while they are current; left empty otherwise.
+void FillOtherMethods(ResultsReport &report, const DocumentState &state);
+
+// The mean distance from each point to its nearest neighbour, in data units (0 below two points).
+[[nodiscard]] double MeanNearestPointDistance(const std::vector<DataPoint> &points);
+
+} // namespace fry
