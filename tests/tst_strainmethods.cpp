@@ -98,7 +98,7 @@ void TestStrainMethods::shapeMethodsNeedGrains()
     StrainMethodInput input = GrainDataset(2, 0, 9);
     input.grains.clear();
     for (const StrainMethod m : {StrainMethod::RfPhi, StrainMethod::NormalizedFry}) {
-        const StrainMethodFit fit = RunStrainMethod(m, input, {});
+        const StrainMethodFit fit = RunStrainMethod(m, input, StrainMethodOptions());
         QVERIFY(!fit.ok);
         QCOMPARE(fit.refusal, NoGrainShapesText());
     }
