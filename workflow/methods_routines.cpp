@@ -194,17 +194,7 @@ double MeanNearestPointDistance(const std::vector<DataPoint> &points)
     centres.reserve(points.size());
     for (const DataPoint &p : points)
         centres.push_back({double(p.x), double(p.y)});
-    if (centres.size() < 2)
-        return 0;
-    const auto nearest = NearestNeighbours(centres, 1);
-    double sum = 0;
-    size_t n = 0;
-    for (size_t i = 0; i < centres.size(); ++i)
-        for (uint32_t j : nearest[i]) {
-            sum += std::hypot(centres[j].x - centres[i].x, centres[j].y - centres[i].y);
-            ++n;
-        }
-    return n ? sum / double(n) : 0;
+    return MeanNearestNeighbourDistance(centres);
 }
 
 } // namespace fry

@@ -104,4 +104,19 @@ std::vector<std::vector<uint32_t>> NearestNeighbours(const std::vector<PlanePoin
     return nearest;
 }
 
+double MeanNearestNeighbourDistance(const std::vector<PlanePoint> &points)
+{
+    if (points.size() < 2)
+        return 0;
+    const auto nearest = NearestNeighbours(points, 1);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+        for (uint32_t j : nearest[i]) {
+            sum += std::hypot(points[j].x - points[i].x, points[j].y - points[i].y);
+            ++n;
+        }
+    return n ? sum / double(n) : 0;
+}
+
 } // namespace fry

@@ -74,4 +74,7 @@ private:
 [[nodiscard]] std::vector<std::vector<uint32_t>> NearestNeighbours(const std::vector<PlanePoint> &points,
                                                                    size_t count);
 
+// The mean distance from each point to its nearest other point (0 for fewer than two points).
+[[nodiscard]] double MeanNearestNeighbourDistance(const std::vector<PlanePoint> &points);
+
 } // namespace fry

@@ -177,17 +177,7 @@ double MeanNearestNeighbourDistance(const std::vector<Grain> &grains)
     points.reserve(grains.size());
     for (const Grain &g : grains)
         points.push_back({g.x, g.y});
-    if (points.size() < 2)
-        return 0;
-    const auto nearest = NearestNeighbours(points, 1);
-    double sum = 0;
-    size_t n = 0;
-    for (size_t i = 0; i < points.size(); ++i)
-        for (uint32_t j : nearest[i]) {
-            sum += std::hypot(points[j].x - points[i].x, points[j].y - points[i].y);
-            ++n;
-        }
-    return n ? sum / double(n) : 0;
+    return MeanNearestNeighbourDistance(points);
 }
 
 std::vector<DataPoint> GrainCentres(const std::vector<Grain> &grains)
