@@ -233,7 +233,12 @@ void TestDocument::grainsStayWithTheirPoints()
     Document &d = TheDocument();
     const Grain g1{0.25, -0.5, 30, 20, 0.5, 1885};
     const Grain g3{20.125, 30, 12, 4, -1.25, 151};
+    // Whoever hears of the points finds their grains with them.
+    size_t grainsHeard = 0;
+    const auto heard = connect(&d, &Document::PointsReplaced, this, [&] { grainsHeard = d.Grains().size(); });
     d.AppendPoints({{0, 0}, {10, 5}, {20, 30}}, {g1, std::nullopt, g3});
+    disconnect(heard);
+    QCOMPARE(grainsHeard, size_t(2));
     QVERIFY(d.HasGrains());
     QCOMPARE(d.Grains().size(), size_t(2));
     // A point clicked by hand has no grain; deleting one takes its grain with it.

@@ -119,20 +119,26 @@ void Document::AppendPoints(const std::vector<DataPoint> &points, const std::vec
                             bool fromFile)
 {
     const size_t before = size_t(m_state.numPoints);
-    AppendPoints(points, fromFile);
+    {
+        // The points are announced once their grains are with them.
+        const QSignalBlocker quiet(this);
+        AppendPoints(points, fromFile);
+    }
     const size_t added = size_t(m_state.numPoints) - before;
     bool any = false;
     for (size_t i = 0; i < added && i < grains.size(); ++i)
         any = any || grains[i].has_value();
-    if (!any)
-        return;
-    m_state.grains.resize(m_state.points.size());
-    for (size_t i = 0; i < added && i < grains.size(); ++i) {
-        std::optional<Grain> g = grains[i];
-        if (g)
-            g->angle = FileGrainAngle(g->angle);
-        m_state.grains[before + 1 + i] = g;
+    if (any) {
+        m_state.grains.resize(m_state.points.size());
+        for (size_t i = 0; i < added && i < grains.size(); ++i) {
+            std::optional<Grain> g = grains[i];
+            if (g)
+                g->angle = FileGrainAngle(g->angle);
+            m_state.grains[before + 1 + i] = g;
+        }
     }
+    Q_EMIT PointsReplaced();
+    Q_EMIT ResultsChanged();
 }
 
 void Document::SetCentreError(double error)
