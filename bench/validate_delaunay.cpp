@@ -9,6 +9,7 @@
 
 #include "core/strain/delaunaystrain.h"
 #include "core/strain/synthetic.h"
+#include "bench/validation.h"
 #include "tests/poissondisc.h"
 #include "util/angles.h"
 
@@ -24,24 +25,10 @@
 #include <thread>
 
 using namespace fry;
+using fry::validation::AxisInside;
+using fry::validation::Median;
 
 namespace {
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return std::nan("");
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Whether the axis interval low..high (counter-clockwise, possibly across +-90) holds `angle`.
-bool AxisInside(double angle, double low, double high)
-{
-    auto turn = [](double a) { return a - kTruePi * std::floor(a / kTruePi); }; // into [0, pi)
-    return turn(angle - low) <= turn(high - low) + 1e-12;
-}
 
 struct Cell {
     int generator; // 0 grains, 1 Poisson-disc

@@ -13,6 +13,7 @@
 #include "core/strain/normalizedfry.h"
 #include "core/strain/objectivefit.h"
 #include "core/strain/synthetic.h"
+#include "bench/validation.h"
 #include "tests/poissondisc.h"
 #include "util/angles.h"
 
@@ -26,26 +27,12 @@
 #include <random>
 
 using namespace fry;
+using fry::validation::AxisInside;
+using fry::validation::Median;
 
 namespace {
 
 constexpr double kMeanRadius = 50;
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return std::nan("");
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Whether the axis interval low..high (counter-clockwise, possibly across +-90) holds `angle`.
-bool AxisInside(double angle, double low, double high)
-{
-    auto turn = [](double a) { return a - kTruePi * std::floor(a / kTruePi); }; // into [0, pi)
-    return turn(angle - low) <= turn(high - low) + 1e-12;
-}
 
 // Undeformed round grains of radius kMeanRadius on Bridson Poisson-disc centres 2.1 radii apart
 // at least: the `count` nearest the middle of the square.

@@ -338,6 +338,7 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
                                .arg(fields.size())
                                .arg(needed));
         int32_t xy[2];
+        double read[2]; // as the table gives them, for a grain's exact centroid
         for (int axis = 0; axis < 2; ++axis) {
             const QString &field = fields.at(axis == 0 ? result.xColumn : result.yColumn);
             const auto value = ParseNumber(field, decimalComma);
@@ -350,6 +351,7 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
                 return Failure(result, r.line,
                                QStringLiteral("%1 is outside the range of a coordinate.").arg(Quoted(field)));
             xy[axis] = *rounded;
+            read[axis] = *value;
         }
         if (result.points.size() >= size_t(kMaxPoints)) {
             ++result.pointsNotRead;
@@ -364,13 +366,11 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
         const double area = areaColumn >= 0 && areaColumn < fields.size()
                                 ? ParseNumber(fields.at(areaColumn), decimalComma).value_or(0)
                                 : 0;
-        const auto x = ParseNumber(fields.at(result.xColumn), decimalComma);
-        const auto y = ParseNumber(fields.at(result.yColumn), decimalComma);
         std::optional<Grain> grain;
         if (major && minor && angle && *minor > 0 && *major >= *minor && std::isfinite(*major) &&
             std::fabs(*angle) <= kMaxFileAngle) {
             const double a = *major / 2, b = *minor / 2;
-            Grain g{*x, *y, a, b, turn * *angle * kTruePi / 180,
+            Grain g{read[0], read[1], a, b, turn * *angle * kTruePi / 180,
                     area > 0 && std::isfinite(area) ? area : kTruePi * a * b};
             grain = MappedGrain(g, options.xFactor, 0, 0, options.yFactor, options.xOffset, options.yOffset);
             if (!(grain->a <= kMaxSemiAxis) || !std::isfinite(grain->x) || !std::isfinite(grain->y))

@@ -20,6 +20,46 @@ DataPoint Rounded(double x, double y)
     return {ToInt32HalfEven(x).value_or(0), ToInt32HalfEven(y).value_or(0)};
 }
 
+// Random sequential addition: discs kept in a grid of cells at least as wide as two of the
+// largest discs' radii, so that a new disc meets only the discs of the nine cells round it.
+class DiscGrid
+{
+public:
+    explicit DiscGrid(double cell) : m_cell(cell) {}
+
+    // Whether a disc of `radius` at p overlaps none of the discs added.
+    [[nodiscard]] bool Free(PlanePoint p, double radius) const
+    {
+        const int64_t cx = CellOf(p.x), cy = CellOf(p.y);
+        for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dx = -1; dx <= 1; ++dx) {
+                const auto it = m_grid.find(Key(cx + dx, cy + dy));
+                if (it == m_grid.end())
+                    continue;
+                for (size_t j : it->second)
+                    if (std::hypot(m_discs[j].x - p.x, m_discs[j].y - p.y) < m_radii[j] + radius)
+                        return false;
+            }
+        return true;
+    }
+
+    void Add(PlanePoint p, double radius)
+    {
+        m_grid[Key(CellOf(p.x), CellOf(p.y))].push_back(m_discs.size());
+        m_discs.push_back(p);
+        m_radii.push_back(radius);
+    }
+
+private:
+    [[nodiscard]] int64_t CellOf(double v) const { return int64_t(std::floor(v / m_cell)); }
+    static int64_t Key(int64_t cx, int64_t cy) { return cx * 1000003 + cy; }
+
+    double m_cell;
+    std::unordered_map<int64_t, std::vector<size_t>> m_grid;
+    std::vector<PlanePoint> m_discs;
+    std::vector<double> m_radii;
+};
+
 } // namespace
 
 std::vector<Point2> HardCorePoints(const SyntheticOptions &options)
@@ -29,29 +69,15 @@ std::vector<Point2> HardCorePoints(const SyntheticOptions &options)
     std::mt19937_64 rng(options.seed);
     std::uniform_real_distribution<double> ux(-options.width / 2, options.width / 2);
     std::uniform_real_distribution<double> uy(-options.height / 2, options.height / 2);
-    // Random sequential addition with a grid of cells dmin across.
-    std::unordered_map<int64_t, std::vector<size_t>> grid;
-    auto key = [&](int64_t cx, int64_t cy) { return cx * 1000003 + cy; };
+    // Random sequential addition of discs dmin across: no two centres closer than dmin.
+    DiscGrid grid(dmin);
     std::vector<Point2> points;
     const int64_t attempts = int64_t(options.points) * 10000;
     for (int64_t t = 0; t < attempts && int(points.size()) < options.points; ++t) {
         const Point2 p{ux(rng), uy(rng)};
-        const int64_t cx = int64_t(std::floor(p.x / dmin)), cy = int64_t(std::floor(p.y / dmin));
-        bool free = true;
-        for (int64_t dy = -1; dy <= 1 && free; ++dy)
-            for (int64_t dx = -1; dx <= 1 && free; ++dx) {
-                const auto it = grid.find(key(cx + dx, cy + dy));
-                if (it == grid.end())
-                    continue;
-                for (size_t j : it->second)
-                    if (std::hypot(points[j].x - p.x, points[j].y - p.y) < dmin) {
-                        free = false;
-                        break;
-                    }
-            }
-        if (!free)
+        if (!grid.Free({p.x, p.y}, dmin / 2))
             continue;
-        grid[key(cx, cy)].push_back(points.size());
+        grid.Add({p.x, p.y}, dmin / 2);
         points.push_back(p);
     }
     return points;
@@ -112,32 +138,14 @@ std::vector<Grain> NonOverlappingGrains(const GrainSetOptions &options)
     const double side = std::sqrt(area / std::clamp(options.coverage, 0.01, 0.6));
     std::uniform_real_distribution<double> place(-side / 2, side / 2);
     const double cell = std::max(2 * largest, 1e-9);
-    std::vector<PlanePoint> centres;
-    std::vector<double> reach;
-    std::unordered_map<int64_t, std::vector<size_t>> grid;
-    auto key = [](int64_t cx, int64_t cy) { return cx * 1000003 + cy; };
+    DiscGrid grid(cell);
     std::vector<Grain> grains;
     for (const Shape &shape : shapes) {
         for (int attempt = 0; attempt < 20000; ++attempt) {
             const PlanePoint p{place(rng), place(rng)};
-            const int64_t cx = int64_t(std::floor(p.x / cell)), cy = int64_t(std::floor(p.y / cell));
-            bool free = true;
-            for (int64_t dy = -1; dy <= 1 && free; ++dy)
-                for (int64_t dx = -1; dx <= 1 && free; ++dx) {
-                    const auto it = grid.find(key(cx + dx, cy + dy));
-                    if (it == grid.end())
-                        continue;
-                    for (size_t j : it->second)
-                        if (std::hypot(centres[j].x - p.x, centres[j].y - p.y) < reach[j] + shape.a) {
-                            free = false;
-                            break;
-                        }
-                }
-            if (!free)
+            if (!grid.Free(p, shape.a))
                 continue;
-            grid[key(cx, cy)].push_back(centres.size());
-            centres.push_back(p);
-            reach.push_back(shape.a);
+            grid.Add(p, shape.a);
             grains.push_back({p.x, p.y, shape.a, shape.b, shape.angle, kTruePi * shape.a * shape.b});
             break;
         }
