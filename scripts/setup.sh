@@ -5,8 +5,8 @@ TARNWICK_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-ima
                    qt6-svg-dev libgl-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra clang
                    # the grain detector: OpenCV's core and imgproc modules only
                    libopencv-imgproc-dev
-                   # the Delaunay triangulation of the strain methods (reentrant Qhull)
-                   libqhull-dev
+                   # the Delaunay triangulation of the strain methods (CGAL, header-only)
+                   libcgal-dev
                    # manual pages, the desktop files' validators, and the Debian package and its checks
                    help2man man-db desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl
                    xdg-utils dpkg-dev file)

@@ -248,15 +248,15 @@ void TestDelaunayStrain::translationInvariance()
     const StrainMethodFit b = FitDelaunayStrain(moved, Quick());
     QVERIFY(a.ok && b.ok);
     // The triangulation of nearly cocircular centres can flip with the last digits, and the
-    // passes can then settle on a neighbouring selection: equal within a small share of the
-    // interval, not to the last digit.
+    // passes then take another way to their fixed point; the smoothing leaves a scatter of about
+    // 0.07 of the interval's half-width between such runs: equal within a quarter of it.
     const double halfWidth = std::log(a.region.ratioHigh / a.region.ratioLow) / 2;
-    QVERIFY2(std::fabs(std::log(a.ratio / b.ratio)) < 0.15 * halfWidth, qPrintable(QString::number(b.ratio)));
+    QVERIFY2(std::fabs(std::log(a.ratio / b.ratio)) < 0.25 * halfWidth,
+             qPrintable(QStringLiteral("%1 and %2, half-width %3").arg(a.ratio).arg(b.ratio).arg(halfWidth)));
     QVERIFY(AxisDifference(a.angle, b.angle) < 2 * kDeg);
-    // The interval's width rests on a measured feedback of the frame (J), which is noisy enough
-    // that a flip of a few neighbours changes the width by half: a known fault.
+    // The widths rest on resampling some twenty blocks of centres of the two runs' own
+    // neighbours, and measured that way differ by up to a quarter.
     const double otherHalfWidth = std::log(b.region.ratioHigh / b.region.ratioLow) / 2;
-    QEXPECT_FAIL("", "the interval's width follows a noisy measured feedback of the frame", Continue);
     QVERIFY2(std::fabs(std::log(otherHalfWidth / halfWidth)) < 0.3,
              qPrintable(QString::number(otherHalfWidth / halfWidth)));
 }

@@ -1,10 +1,7 @@
 #include "core/strain/delaunaystrain.h"
 
+#include "core/strain/triangulation.h"
 #include "util/angles.h"
-
-extern "C" {
-#include <libqhull_r/qhull_ra.h>
-}
 
 #include <QCoreApplication>
 
@@ -31,19 +28,24 @@ constexpr double kCocircular = 1e-9;
 // Below this many centres away from the border, the centres next to the hull are used too.
 constexpr int kMinInteriorCentres = 12;
 // Resampling draws square blocks this many typical edge lengths across, in the settled frame:
-// neighbouring centres share edges, so they are drawn together.
-constexpr double kBlockSpacings = 5.0;
-// The feedback of the frame on the next estimate is trusted only while I - J stays well clear
-// of singular; beyond that the plain resampled spread is kept.
-constexpr double kMinFeedbackDeterminant = 0.02;
-// The frames that measure that feedback lie this many resampled spreads from the estimate, on a
-// circle: one triangulation's response is a step function of the frame, so short steps are noise.
-constexpr double kFeedbackStep = 3.0;
-constexpr int kFeedbackFrames = 8;
+// neighbouring centres' edges are not independent, so they are drawn together. With each edge in
+// one centre's star, blocks of 2, 3 and 5 edges gave the same spread (within 5 % of the one
+// pass's true scatter on hard-core centres); smaller blocks are more of them, so the spread they
+// give varies less from one selection of neighbours to the next.
+constexpr double kBlockSpacings = 3.0;
+// How far the next estimate follows a moved frame (j, a share of the move) is taken as at most
+// this: beyond it the fixed point is pinned so loosely that the region is widened as if it were.
+constexpr double kMaxFollowing = 0.9;
+// The frames that measure that share lie this many times one pass's scatter from the estimate,
+// on a circle: one triangulation's response is a step function of the frame, so short steps
+// measure noise (on hard-core centres, 16 frames at 3 scatters gave shares 0.52-0.80 for the
+// middle 80 % of datasets of one kind, at 16 scatters 0.65-0.73).
+constexpr double kFeedbackStep = 12.0;
+constexpr int kFeedbackFrames = 32;
 // Sets larger than this settle first on a central window of this many centres.
 constexpr int kWindowCentres = 4000;
-// Resamples of that window that size the frames measuring the feedback.
-constexpr int kQuickResamples = 100;
+// Rounds of smoothing the settled estimate (each kFeedbackFrames passes, see Smooth).
+constexpr int kSmoothingRounds = 2;
 // Newton steps on all centres after the window (each a triangulation of all of them), and the
 // step in the strain plane below which the estimate has stopped moving.
 constexpr int kNewtonPasses = 3;
@@ -100,76 +102,38 @@ struct Unstrain {
     [[nodiscard]] PlanePoint Apply(PlanePoint p) const { return {xx * p.x + xy * p.y, xy * p.x + yy * p.y}; }
 };
 
+// The strain that `outer`'s unstraining after `inner`'s takes back to a circle: `outer` is
+// measured in the frame that `inner` unstrains.
+PlanePoint Composed(PlanePoint inner, PlanePoint outer)
+{
+    const Unstrain a(outer), b(inner);
+    // M = A B, of determinant 1; the ellipse it takes to a circle is M^-1 M^-T.
+    const double m11 = a.xx * b.xx + a.xy * b.xy, m12 = a.xx * b.xy + a.xy * b.yy;
+    const double m21 = a.xy * b.xx + a.yy * b.xy, m22 = a.xy * b.xy + a.yy * b.yy;
+    Moment ellipse;
+    ellipse.xx = m22 * m22 + m12 * m12;
+    ellipse.xy = -m22 * m21 - m12 * m11;
+    ellipse.yy = m21 * m21 + m11 * m11;
+    PlanePoint strain{0, 0};
+    return StrainPointOf(ellipse, strain) ? strain : inner;
+}
+
 struct Triangulation {
     bool ok = false;
     std::vector<std::array<uint32_t, 3>> triangles;
 };
 
-// Qhull's Delaunay triangulation of the points (triangulated output, so cocircular points give
-// triangles too). Its messages go nowhere: a failure is reported by `ok`.
 Triangulation Triangulate(const std::vector<PlanePoint> &points)
 {
     Triangulation result;
-    const size_t n = points.size();
-    if (n < 3)
-        return result;
-    // Centred and scaled to about unit size: Qhull's tolerances are relative, but large offsets
-    // cost digits in the lifted coordinate.
-    double mx = 0, my = 0;
+    std::vector<double> xy;
+    xy.reserve(2 * points.size());
     for (const PlanePoint &p : points) {
-        mx += p.x;
-        my += p.y;
+        xy.push_back(p.x);
+        xy.push_back(p.y);
     }
-    mx /= double(n);
-    my /= double(n);
-    double scale = 0;
-    for (const PlanePoint &p : points)
-        scale = std::max({scale, std::fabs(p.x - mx), std::fabs(p.y - my)});
-    if (!(scale > 0) || !std::isfinite(scale))
-        return result;
-    std::vector<coordT> coords(2 * n);
-    for (size_t i = 0; i < n; ++i) {
-        coords[2 * i] = (points[i].x - mx) / scale;
-        coords[2 * i + 1] = (points[i].y - my) / scale;
-    }
-
-    FILE *sink = std::fopen("/dev/null", "w");
-    if (!sink)
-        sink = std::tmpfile();
-    if (!sink)
-        return result;
-    qhT qhData;
-    qhT *qh = &qhData;
-    QHULL_LIB_CHECK
-    qh_zero(qh, sink);
-    char command[] = "qhull d Qt Qbb Qc Qz Q12";
-    const int exitCode = qh_new_qhull(qh, 2, int(n), coords.data(), False, command, nullptr, sink);
-    if (exitCode == 0) {
-        result.triangles.reserve(2 * n);
-        facetT *facet;
-        FORALLfacets
-        {
-            if (facet->upperdelaunay)
-                continue;
-            std::array<uint32_t, 3> v{};
-            int count = 0;
-            vertexT *vertex, **vertexp;
-            FOREACHvertex_(facet->vertices)
-            {
-                if (count < 3)
-                    v[size_t(count)] = uint32_t(qh_pointid(qh, vertex->point));
-                ++count;
-            }
-            if (count == 3 && v[0] < n && v[1] < n && v[2] < n && v[0] != v[1] && v[1] != v[2] &&
-                v[0] != v[2])
-                result.triangles.push_back(v);
-        }
-    }
-    qh_freeqhull(qh, !qh_ALL);
-    int curlong = 0, totlong = 0;
-    qh_memfreeshort(qh, &curlong, &totlong);
-    std::fclose(sink);
-    result.ok = exitCode == 0 && !result.triangles.empty();
+    result.triangles = DelaunayTriangles(xy);
+    result.ok = !result.triangles.empty();
     return result;
 }
 
@@ -295,16 +259,19 @@ Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame)
         return pass;
     pass.spacing = typical;
 
+    // Each edge counts once for each of its ends that gives neighbours, and all of it goes into
+    // one end's star: an edge split between two stars would tie neighbouring resampling blocks
+    // together, and the resamples would understate the spread (by 10-30 % on hard-core centres).
     pass.stars.assign(n, Moment{});
     for (const auto &[a, b] : neighbours) {
-        if (!(pass.used[a] || pass.used[b]))
+        const int ends = int(pass.used[a]) + int(pass.used[b]);
+        if (ends == 0)
             continue;
         // In typical edge lengths: the sums stay of order one.
         const double dx = (points[b].x - points[a].x) / typical, dy = (points[b].y - points[a].y) / typical;
-        if (pass.used[a])
-            pass.stars[a].Add(dx, dy);
-        if (pass.used[b])
-            pass.stars[b].Add(dx, dy);
+        Moment edge;
+        edge.Add(dx, dy);
+        pass.stars[pass.used[a] ? a : b].Add(edge, double(ends));
     }
     Moment total;
     for (size_t i = 0; i < n; ++i)
@@ -322,15 +289,21 @@ struct Settled {
     bool ok = false;
     bool repeated = false;
     PlanePoint estimate{0, 0};
+    double scatter = 0; // one pass's, see PassScatter
 };
 
-bool Resample(const Pass &pass, int count, const StrainMethodOptions &options, bool report,
-              std::vector<PlanePoint> &deviations);
-double Spread(const std::vector<PlanePoint> &deviations);
+// The typical scatter of one pass's estimate (in the strain plane) is about this over the square
+// root of the centres giving neighbours (measured: 0.42 from resamples at 300 and 1000 centres).
+// Steps are sized by it rather than by resamples, so that the estimate does not depend on the seed.
+constexpr double kPassScatter = 0.42;
+double PassScatter(const Pass &pass)
+{
+    return kPassScatter / std::sqrt(std::max(pass.usedCount, 1));
+}
 
 // Triangulates in the frame the estimate unstrains until the estimate repeats (a cycle of
-// selections gives the mean of its estimates) or moves by less than a hundredth of its resampled
-// spread. The frames are chosen by Anderson mixing of the last two passes: the next estimate
+// selections gives the mean of its estimates) or moves by less than a hundredth of one pass's
+// scatter. The frames are chosen by Anderson mixing of the last two passes: the next estimate
 // moves about J times as far as the frame did, and the mixing takes that out.
 Settled Settle(const std::vector<PlanePoint> &points, const StrainMethodOptions &options, bool &cancelled)
 {
@@ -338,14 +311,8 @@ Settled Settle(const std::vector<PlanePoint> &points, const StrainMethodOptions 
     std::vector<PlanePoint> seen;
     PlanePoint frame{0, 0}, lastFrame{0, 0}, lastNext{0, 0};
     Pass pass = RunPass(points, frame);
-    double tolerance = kSettledStep;
-    if (pass.ok) {
-        std::vector<PlanePoint> quick;
-        StrainMethodOptions plain;
-        plain.seed = options.seed;
-        if (Resample(pass, kQuickResamples / 2, plain, false, quick))
-            tolerance = std::max(tolerance, Spread(quick) / 100);
-    }
+    out.scatter = PassScatter(pass);
+    const double tolerance = std::max(kSettledStep, out.scatter / 100);
     for (int p = 0; p < kMaxPasses && pass.ok; ++p) {
         if (Cancelled(options)) {
             cancelled = true;
@@ -445,38 +412,35 @@ bool Resample(const Pass &pass, int count, const StrainMethodOptions &options, b
     return true;
 }
 
-double Spread(const std::vector<PlanePoint> &deviations)
-{
-    double sum = 0;
-    for (const PlanePoint &d : deviations)
-        sum += d.x * d.x + d.y * d.y;
-    return deviations.empty() ? 0 : std::sqrt(sum / double(deviations.size()));
-}
-
-// I - J for the map from a frame to the next estimate, and its inverse applied to a deviation.
+// How far the next estimate follows a moved frame: a frame moved by d moves the next estimate by
+// j d. In the settled frame the centres look alike in every direction, so the share is the same
+// for a move of any direction, one number rather than a matrix (whose four entries, measured,
+// mostly add noise). The fixed point's error is 1 / (1 - j) times one pass's.
 struct Feedback {
     bool ok = false;
-    double a = 1, b = 0, c = 0, d = 1; // I - J = [[a, b], [c, d]]
+    double following = 0; // j
+    PlanePoint mean{0, 0}; // the mean next estimate of the frames round the estimate
     [[nodiscard]] PlanePoint Apply(PlanePoint v) const
     {
-        const double det = a * d - b * c;
-        return {(d * v.x - b * v.y) / det, (-c * v.x + a * v.y) / det};
+        const double gain = 1 / (1 - std::min(following, kMaxFollowing));
+        return {gain * v.x, gain * v.y};
     }
 };
 
-// J from passes in frames on a circle about the estimate, a few resampled spreads out (one
-// triangulation's response is a step function of the frame, so short steps measure noise), by
-// least squares over opposite pairs; half the frames on a second thread (each triangulation has
-// its own Qhull state, and the answer does not depend on which thread ran it).
-Feedback MeasureFeedback(const std::vector<PlanePoint> &points, PlanePoint estimate, double spread)
+// j from passes in frames on a circle about no strain, several scatters out, for centres already
+// unstrained by the estimate (so that the circle is one of like strains in every direction, and
+// the mean response has no bias from the strain plane's curvature), by least squares of the
+// responses on the moves; half the frames on a second thread (each triangulation has its own
+// state, and the answer does not depend on which thread ran it).
+Feedback MeasureFeedback(const std::vector<PlanePoint> &points, double scatter)
 {
     Feedback out;
-    const double step = kFeedbackStep * std::max(spread, 1e-4);
+    const double step = kFeedbackStep * scatter;
     Pass moved[kFeedbackFrames];
     PlanePoint frames[kFeedbackFrames];
     for (int k = 0; k < kFeedbackFrames; ++k) {
         const double t = 2 * kTruePi * k / kFeedbackFrames;
-        frames[k] = {estimate.x + step * std::cos(t), estimate.y + step * std::sin(t)};
+        frames[k] = {step * std::cos(t), step * std::sin(t)};
     }
     {
         std::thread helper([&] {
@@ -489,29 +453,43 @@ Feedback MeasureFeedback(const std::vector<PlanePoint> &points, PlanePoint estim
     }
     if (!std::all_of(std::begin(moved), std::end(moved), [](const Pass &m) { return m.ok; }))
         return out;
-    // J = (sum r d^T)(sum d d^T)^-1 over the pairs' differences d of frame and r of response.
-    double rxdx = 0, rxdy = 0, rydx = 0, rydy = 0, dxx = 0, dxy = 0, dyy = 0;
-    constexpr int half = kFeedbackFrames / 2;
-    for (int k = 0; k < half; ++k) {
-        const double dx = frames[k].x - frames[k + half].x, dy = frames[k].y - frames[k + half].y;
-        const double rx = moved[k].estimate.x - moved[k + half].estimate.x;
-        const double ry = moved[k].estimate.y - moved[k + half].estimate.y;
-        rxdx += rx * dx;
-        rxdy += rx * dy;
-        rydx += ry * dx;
-        rydy += ry * dy;
-        dxx += dx * dx;
-        dxy += dx * dy;
-        dyy += dy * dy;
+    // The moves sum to nothing round the circle, so the responses are taken about their mean.
+    PlanePoint &mean = out.mean;
+    for (const Pass &m : moved) {
+        mean.x += m.estimate.x / kFeedbackFrames;
+        mean.y += m.estimate.y / kFeedbackFrames;
     }
-    const double dd = dxx * dyy - dxy * dxy;
-    out.a = 1 - (rxdx * dyy - rxdy * dxy) / dd;
-    out.b = -(rxdy * dxx - rxdx * dxy) / dd;
-    out.c = -(rydx * dyy - rydy * dxy) / dd;
-    out.d = 1 - (rydy * dxx - rydx * dxy) / dd;
-    // A wild estimate of J (I - J near singular) is not trusted: the plain spread is kept.
-    out.ok = out.a * out.d - out.b * out.c > kMinFeedbackDeterminant;
+    double responses = 0;
+    for (int k = 0; k < kFeedbackFrames; ++k)
+        responses += (moved[k].estimate.x - mean.x) * frames[k].x + (moved[k].estimate.y - mean.y) * frames[k].y;
+    out.following = std::max(0.0, responses / (kFeedbackFrames * step * step));
+    out.ok = std::isfinite(out.following);
     return out;
+}
+
+// The fixed point of the passes averaged over frames round the settled estimate, by Newton steps,
+// each measuring the feedback afresh. One pass's answer jumps as single neighbours flip, so the
+// passes can settle on any of several nearby selections (which one follows the last digits of the
+// centres); the frames' mean response smooths those jumps out. `feedback` gets the last one
+// measured. False when cancelled.
+bool Smooth(const std::vector<PlanePoint> &points, double scatter, const StrainMethodOptions &options,
+            PlanePoint &estimate, Feedback &feedback)
+{
+    std::vector<PlanePoint> unstrained(points.size());
+    for (int round = 0; round < kSmoothingRounds; ++round) {
+        if (Cancelled(options))
+            return false;
+        const Unstrain unstrain(estimate);
+        for (size_t i = 0; i < points.size(); ++i)
+            unstrained[i] = unstrain.Apply(points[i]);
+        const Feedback measured = MeasureFeedback(unstrained, scatter);
+        if (!measured.ok)
+            return true;
+        feedback = measured;
+        // In the estimate's unstrained frame the estimate is no strain: the Newton step from there.
+        estimate = Composed(estimate, feedback.Apply(feedback.mean));
+    }
+    return true;
 }
 
 QString Tr(const char *text)
@@ -612,8 +590,10 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
     Pass pass;
     std::vector<PlanePoint> deviations;
     Feedback feedback;
+    if (!Smooth(first, settled.scatter, options, estimate, feedback))
+        return cancelled();
     if (window.empty()) {
-        // The pass the resamples build on: the neighbours of the settled frame.
+        // The pass the resamples build on: the neighbours of the smoothed estimate's frame.
         pass = RunPass(points, estimate);
         if (!pass.ok) {
             result.refusal =
@@ -622,15 +602,7 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
         }
         if (!Resample(pass, count, options, true, deviations))
             return cancelled();
-        if (deviations.size() >= 20)
-            feedback = MeasureFeedback(points, estimate, Spread(deviations));
     } else {
-        const Pass windowPass = RunPass(window, estimate);
-        std::vector<PlanePoint> quick;
-        if (!windowPass.ok || !Resample(windowPass, kQuickResamples, options, false, quick))
-            return Cancelled(options) ? cancelled() : result;
-        if (quick.size() >= 20)
-            feedback = MeasureFeedback(window, estimate, Spread(quick));
         for (int k = 0;; ++k) {
             if (Cancelled(options))
                 return cancelled();
@@ -661,7 +633,7 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
     if (deviations.size() < 20)
         return result; // the intervals stay at the estimate
     // The resamples keep the settled frame's neighbours, but in the data the frame is found again:
-    // a frame moved by d moves the next estimate by J d, so the fixed point's error is (I - J)^-1
+    // a frame moved by d moves the next estimate by j d, so the fixed point's error is 1 / (1 - j)
     // times one pass's.
     if (feedback.ok)
         for (PlanePoint &v : deviations)

@@ -15,8 +15,10 @@ namespace fry {
 // circumcircle is much wider than the typical edge (slivers along the border, holes) are left
 // out; the centres on the boundary of what remains, and their neighbours, give no neighbours of
 // their own, and edges between four cocircular centres (a lattice's diagonals) are no natural
-// neighbours. The 95 % region comes from resampling blocks of centres, widened by how much a
-// moved frame moves the next estimate (measured from eight passes in moved frames).
+// neighbours. Where the passes settle then depends on which neighbours happened to flip on the
+// way, so the estimate is smoothed: the fixed point of the passes' mean over 32 frames round it.
+// The 95 % region comes from resampling blocks of centres (each edge in one block), widened by
+// how far the next estimate follows a moved frame (measured from those frames).
 
 // Fewer distinct centres than this are refused.
 inline constexpr int kMinPointsForDelaunayStrain = 30;
