@@ -28,6 +28,7 @@ private Q_SLOTS:
     void roundingBiasTakenOff();
     void centreErrorTakenOff_data();
     void centreErrorTakenOff();
+    void toldRegionOnMixedSizes();
     void noCentreErrorKeepsTheFit();
     void simpleShear();
     void duplicatesAndCollinearPoints();
@@ -266,6 +267,54 @@ void TestObjectiveFit::centreErrorTakenOff()
     QVERIFY2(untoldMedian > untoldBias, qPrintable(QString::number(untoldMedian)));
     QVERIFY2(std::fabs(toldMedian) < toldBias, qPrintable(QString::number(toldMedian)));
     QVERIFY2(covered >= kDatasets - 1, qPrintable(QString::number(covered)));
+}
+
+// Grains of mixed sizes blur the vacancy's rim by themselves, so the told fit's passes follow
+// their frame closely and its region rests on measuring that feedback well: measured too roughly
+// (and dropped where strong) the region held the truth in 91 % of 900 such datasets, 89 % at
+// R = 1. 100 datasets of 300 grains per case; each case must reach 90 %, and all together the
+// stated 95 %: a region that holds the truth 98 % of the time (as this one did on those 900)
+// falls short of that about once in 1000 draws, one that holds it 91 % of the time passes about
+// once in 100.
+void TestObjectiveFit::toldRegionOnMixedSizes()
+{
+    struct Case {
+        double ratio;
+        double fraction; // error per coordinate, of the mean neighbour distance
+    };
+    constexpr int kDatasets = 100;
+    int total = 0;
+    for (const Case c : {Case{1.0, 0.01}, Case{1.5, 0.01}, Case{5.0, 0.03}}) {
+        int covered = 0;
+        for (uint64_t seed = 1; seed <= kDatasets; ++seed) {
+            GrainSetOptions options;
+            options.grains = 300;
+            options.radiusSpread = 0.3;
+            options.seed = seed + 5000;
+            const double angle = (double(seed * 47 % 180) - 90) * kDeg;
+            std::vector<Grain> deformed = DeformGrains(NonOverlappingGrains(options), c.ratio, angle);
+            const double sigma = c.fraction * MeanNearestNeighbourDistance(deformed);
+            AddCentreError(deformed, sigma, seed + 7000);
+            ObjectiveFitOptions fitOptions;
+            fitOptions.seed = seed;
+            fitOptions.centreError = sigma;
+            const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(GrainCentres(deformed), fitOptions);
+            QVERIFY(fit.estimate.ok);
+            QVERIFY(fit.regionOk);
+            // At R = 1 the truth is inside when no strain is detected; a region that holds R = 1
+            // holds every axis.
+            if (c.ratio == 1)
+                covered += fit.noStrain;
+            else
+                covered += fit.ratioLow <= c.ratio && c.ratio <= fit.ratioHigh &&
+                           (fit.noStrain || AxisInside(angle, fit.angleLow, fit.angleHigh));
+        }
+        qInfo("R %g, error %g of the neighbour distance: truth inside the told region in %d of %d", c.ratio,
+              c.fraction, covered, kDatasets);
+        QVERIFY2(covered >= 90, qPrintable(QString::number(covered)));
+        total += covered;
+    }
+    QVERIFY2(total >= 285, qPrintable(QString::number(total)));
 }
 
 void TestObjectiveFit::noCentreErrorKeepsTheFit()

@@ -52,6 +52,11 @@ constexpr uint64_t kJitterSeed = 0x6A09E667F3BCC908ull;
 constexpr double kGaussianMargin = 4.5;
 // I - J of the frame's feedback is trusted down to this determinant.
 constexpr double kMinFeedbackDeterminant = 0.25;
+// The fit told an error measures J by least squares from passes in this many frames on a circle
+// this many resampled spreads round the estimate, and trusts I - J down to a smaller determinant.
+constexpr int kBlurredFeedbackFrames = 8;
+constexpr double kBlurredFeedbackStep = 3.0;
+constexpr double kMinBlurredFeedbackDeterminant = 0.1;
 // Two estimates closer than this (in ln R) are the same.
 constexpr double kSettled = 1e-7;
 // Resampling draws square blocks of this many spacings across: neighbouring centres share their
@@ -194,6 +199,7 @@ struct Centres {
     double reachCap = std::numeric_limits<double>::infinity(); // no longer vectors are taken
     bool rounded = true; // the centres are whole units, whose rounding is taken off
     double tailQuantile = kLengthQuantile;
+    bool errorStated = false; // a digitizing error was stated: the wider tail and its feedback
 
     [[nodiscard]] double Scale(uint32_t i, uint32_t j) const
     {
@@ -645,10 +651,53 @@ std::vector<uint32_t> BlockOf(const Centres &centres, const EllipseEstimate &est
     return block;
 }
 
+// I - J for the fit told an error (see FeedBackSelection), from passes in frames on a circle of
+// radius `step` about `at`. One pass's answer is a step function of the frame (a vector enters or
+// leaves a sector's tail), so the circle reaches several resampled spreads out and J is the least
+// squares map from the frames' moves to the answers' moves. False when a pass fails.
+bool BlurredFeedback(const Centres &centres, Vec at, double step, const Sectors &sectors,
+                     const std::atomic<bool> *cancel, double &a, double &b, double &c, double &d)
+{
+    std::array<Vec, kBlurredFeedbackFrames> moves, answers;
+    Vec mean{0, 0};
+    for (int k = 0; k < kBlurredFeedbackFrames; ++k) {
+        const double t = 2 * kTruePi * k / kBlurredFeedbackFrames;
+        moves[size_t(k)] = {step * std::cos(t), step * std::sin(t)};
+        if (!OnePass(centres, {at.x + moves[size_t(k)].x, at.y + moves[size_t(k)].y}, sectors, cancel,
+                     answers[size_t(k)]))
+            return false;
+        mean = {mean.x + answers[size_t(k)].x, mean.y + answers[size_t(k)].y};
+    }
+    mean = {mean.x / kBlurredFeedbackFrames, mean.y / kBlurredFeedbackFrames};
+    // The moves sum to nothing and their second moment is (frames step^2 / 2) I, so J is the sum of
+    // the answers' moves (about their mean) times the frames' moves, over that moment.
+    double jxx = 0, jxy = 0, jyx = 0, jyy = 0;
+    for (int k = 0; k < kBlurredFeedbackFrames; ++k) {
+        const Vec answer{answers[size_t(k)].x - mean.x, answers[size_t(k)].y - mean.y};
+        jxx += answer.x * moves[size_t(k)].x;
+        jxy += answer.x * moves[size_t(k)].y;
+        jyx += answer.y * moves[size_t(k)].x;
+        jyy += answer.y * moves[size_t(k)].y;
+    }
+    const double moment = kBlurredFeedbackFrames * step * step / 2;
+    a = 1 - jxx / moment;
+    b = -jxy / moment;
+    c = -jyx / moment;
+    d = 1 - jyy / moment;
+    return true;
+}
+
 // The resamples keep the neighbours chosen in the settled frame, but in the data the frame is
 // found again, and a frame moved by d moves the next estimate by J d. The estimate is the fixed
 // point of that map, so its error is (I - J)^-1 times the error of one pass: the resampled
 // deviations are scaled so. J comes from passes in frames moved by about one resampled spread.
+//
+// The fit told an error takes the wider tail, which reaches into the rim's blur, so its passes
+// follow their frame more closely. On grains of mixed sizes, whose rim the sizes blur too,
+// det(I - J) is about 0.3, and the plain fit's floor of 0.25 dropped the feedback for one dataset
+// in four, leaving its region far too narrow. So that fit measures J on a wider circle of more
+// frames (BlurredFeedback: half the scatter of det(I - J) between datasets), trusts it down to a
+// lower floor, and below that widens the region as much as the floor allows rather than not at all.
 void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std::atomic<bool> *cancel,
                        std::vector<Vec> &deviations)
 {
@@ -658,6 +707,21 @@ void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std:
     const double step = std::max(std::sqrt(spread / double(deviations.size())), 1e-4);
     const Sectors sectors(fit.sectorCount);
     const Vec at = fit.uncorrected;
+    if (centres.errorStated) {
+        double a = 1, b = 0, c = 0, d = 1;
+        if (!BlurredFeedback(centres, at, kBlurredFeedbackStep * step, sectors, cancel, a, b, c, d))
+            return;
+        const double det = a * d - b * c;
+        if (!(det > kMinBlurredFeedbackDeterminant)) {
+            const double widen = 1 / std::sqrt(kMinBlurredFeedbackDeterminant);
+            for (Vec &v : deviations)
+                v = {v.x * widen, v.y * widen};
+            return;
+        }
+        for (Vec &v : deviations)
+            v = {(d * v.x - b * v.y) / det, (-c * v.x + a * v.y) / det};
+        return;
+    }
     Vec plusX, minusX, plusY, minusY;
     if (!OnePass(centres, {at.x + step, at.y}, sectors, cancel, plusX) ||
         !OnePass(centres, {at.x - step, at.y}, sectors, cancel, minusX) ||
@@ -682,8 +746,10 @@ namespace {
 Centres CentresFor(const std::vector<DataPoint> &points, const ObjectiveFitOptions &options)
 {
     Centres centres = Distinct(points);
-    if (options.centreError > 0)
+    if (options.centreError > 0) {
         centres.tailQuantile = kBlurredLengthQuantile;
+        centres.errorStated = true;
+    }
     return centres;
 }
 
