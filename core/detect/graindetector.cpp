@@ -4,8 +4,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -179,9 +182,9 @@ struct Workspace {
     std::vector<cv::Point> hullPoints, ends;
     std::vector<int> hull;
     // The neck split's.
-    cv::Mat distance;
-    std::vector<int> levelOf, starts, pixels, parent, peak, label, seeds;
-    std::vector<std::vector<int>> queue;
+    std::vector<uint32_t> chamfer;
+    std::vector<int> levelOf, starts, pixels, parent, peak, label, seeds, next, waiting;
+    std::vector<float> height;
     // Outcomes: the regions found (whole), their grains, and the regions a tile saw cut by its
     // edge, to be looked at again in a larger window.
     struct Region {
@@ -583,79 +586,193 @@ int CutAtNotches(const cv::Mat &region, const std::vector<cv::Point> &rim, doubl
     return count - 1;
 }
 
+// A chamfer distance in pixels, as OpenCV converts it.
+inline float Depth(uint32_t chamfer)
+{
+    return float(chamfer) * (1.0f / 65536);
+}
+
+// The distance map of a region (255 inside) by the 5x5 chamfer that OpenCV's distanceTransform
+// uses for DIST_L2 with DIST_MASK_5 (steps 1, 1.4 and 2.1969 in 16.16 fixed point), its values
+// OpenCV's to the bit, in ws.chamfer: the region's pixels at `stride` per row from offset
+// 2 * stride + 2, with two rows and columns of background (0) all round. Each pixel inside also
+// gets its depth in eighths of a pixel in ws.levelOf, and ws.starts the count of each level.
+// Computed here so that no buffer is allocated per region and the levels come with the
+// distances' second pass.
+void ChamferDistances(const cv::Mat &region, Workspace &ws)
+{
+    constexpr uint32_t kStraight = 65536, kDiagonal = 91750, kKnight = 143976;
+    const int rows = region.rows, cols = region.cols, stride = cols + 4;
+    std::vector<uint32_t> &map = ws.chamfer;
+    map.assign(size_t(rows + 4) * size_t(stride), 0);
+    ws.levelOf.resize(map.size());
+    ws.starts.clear();
+    uint32_t *const origin = map.data() + 2 * stride + 2;
+    int *const levelOrigin = ws.levelOf.data() + 2 * stride + 2;
+    const auto least = [](uint32_t a, uint32_t b) { return a < b ? a : b; };
+    for (int y = 0; y < rows; ++y) {
+        const uchar *inside = region.ptr<uchar>(y);
+        uint32_t *t = origin + y * stride;
+        for (int x = 0; x < cols; ++x) {
+            if (!inside[x])
+                continue;
+            const uint32_t *up = t + x - stride, *up2 = up - stride;
+            uint32_t d = least(up2[-1], up2[1]) + kKnight;
+            d = least(d, least(up[-2], up[2]) + kKnight);
+            d = least(d, least(up[-1], up[1]) + kDiagonal);
+            d = least(d, least(up[0], t[x - 1]) + kStraight);
+            t[x] = d;
+        }
+    }
+    for (int y = rows - 1; y >= 0; --y) {
+        uint32_t *t = origin + y * stride;
+        int *level = levelOrigin + y * stride;
+        for (int x = cols - 1; x >= 0; --x) {
+            uint32_t d = t[x];
+            if (d == 0)
+                continue;
+            if (d > kStraight) { // a pixel next to the background has nothing nearer
+                const uint32_t *down = t + x + stride, *down2 = down + stride;
+                d = least(d, least(down2[-1], down2[1]) + kKnight);
+                d = least(d, least(down[-2], down[2]) + kKnight);
+                d = least(d, least(down[-1], down[1]) + kDiagonal);
+                d = least(d, least(down[0], t[x + 1]) + kStraight);
+                t[x] = d;
+            }
+            const int l = int(Depth(d) * 8);
+            level[x] = l;
+            if (size_t(l) >= ws.starts.size())
+                ws.starts.resize(size_t(l) + 1, 0);
+            ++ws.starts[size_t(l)];
+        }
+    }
+}
+
+// For each set of a pixel's 8 neighbours (bit k for the k-th of the split's steps: up-left, up,
+// up-right, left, right, down-left, down, down-right), the number of groups they form, two
+// neighbours touching when they lie within one step of each other.
+constexpr std::array<uint8_t, 256> kRingGroups = [] {
+    constexpr int dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1}, dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    std::array<uint8_t, 256> groups{};
+    for (unsigned set = 0; set < 256; ++set) {
+        unsigned left = set;
+        int count = 0;
+        while (left != 0) {
+            ++count;
+            unsigned group = left & (~left + 1); // its lowest member, then all it reaches
+            for (unsigned grown = 0; grown != group;) {
+                grown = group;
+                for (int i = 0; i < 8; ++i)
+                    if (grown & (1u << i))
+                        for (int j = 0; j < 8; ++j)
+                            if ((set & (1u << j)) && std::abs(dx[i] - dx[j]) <= 1 &&
+                                std::abs(dy[i] - dy[j]) <= 1)
+                                group |= 1u << j;
+            }
+            left &= ~group;
+        }
+        groups[set] = uint8_t(count);
+    }
+    return groups;
+}();
+
 // The pieces of a region split at its necks: the peaks of its distance map that rise at least
 // `clearance` pixels above the saddle joining them to a higher peak (a neck between two
 // grains; a ridge of a ragged rim rises less) seed a watershed of the map, flooded from the
-// peaks down, so the pieces part along the necks. The pieces' labels (1, 2, ...) in `labels`;
-// their count, or 0 when the region has one such peak.
+// peaks down, so the pieces part along the necks. The pieces' labels (1, 2, ...) in `labels`
+// (a view of the workspace, with background all round); their count, or 0 when the region has
+// one such peak.
 int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat &labels)
 {
-    cv::distanceTransform(region, ws.distance, cv::DIST_L2, cv::DIST_MASK_5);
-    const int width = region.cols;
-    const int total = int(region.total());
-    const float *depths = ws.distance.ptr<float>(); // a map of the region's size: continuous
-    const uchar *inside = region.data;
-    // Depths to an eighth of a pixel, far finer than the clearance: each pixel's level (-1
-    // outside the region), the pixels sorted from the highest level down by a count of each
-    // level, the flood run by a queue of levels.
-    double top = 0;
-    cv::minMaxLoc(ws.distance, nullptr, &top);
-    const int levels = int(top * 8) + 1;
-    std::vector<int> &levelOf = ws.levelOf, &starts = ws.starts;
-    levelOf.resize(size_t(total));
-    starts.assign(size_t(levels) + 1, 0);
-    for (int p = 0; p < total; ++p) {
-        if (inside[p]) {
-            const int l = std::min(levels - 1, int(depths[p] * 8));
-            levelOf[size_t(p)] = l;
-            ++starts[size_t(levels - l)];
-        } else {
-            levelOf[size_t(p)] = -1;
-        }
-    }
-    for (size_t l = 1; l < starts.size(); ++l)
-        starts[l] += starts[l - 1];
-    std::vector<int> &pixels = ws.pixels;
-    pixels.resize(size_t(starts.back()));
-    for (int p = 0; p < total; ++p)
-        if (levelOf[size_t(p)] >= 0)
-            pixels[size_t(starts[size_t(levels - 1 - levelOf[size_t(p)])]++)] = p;
-    if (pixels.empty())
+    // Every array below is indexed like the distance map: two pixels of background all round,
+    // so each pixel's 8 neighbours lie in it. Depths to an eighth of a pixel (far finer than
+    // the clearance) order the pixels: from the highest level down, in raster order within a
+    // level, by a count of each level.
+    ChamferDistances(region, ws);
+    const int rows = region.rows, cols = region.cols, stride = cols + 4;
+    const int total = int(ws.chamfer.size());
+    const uint32_t *const distances = ws.chamfer.data();
+    const int *const levelOf = ws.levelOf.data();
+    const int first = 2 * stride + 2;
+    std::vector<int> &starts = ws.starts;
+    const int levels = int(starts.size());
+    if (levels == 0)
         return 0;
+    // starts[l]: where the pixels of level l begin, the highest level first.
+    int inside = 0;
+    for (int l = levels - 1; l >= 0; --l) {
+        const int count = starts[size_t(l)];
+        starts[size_t(l)] = inside;
+        inside += count;
+    }
+    std::vector<int> &pixels = ws.pixels;
+    pixels.resize(size_t(inside));
+    for (int y = 0; y < rows; ++y)
+        for (int p = first + y * stride, end = p + cols; p < end; ++p)
+            if (distances[p] != 0)
+                pixels[size_t(starts[size_t(levelOf[p])]++)] = p;
 
     // The peaks' merge tree: pixels join from the highest down; where two parts meet, the one
-    // with the lower peak ends there, and is a grain of its own when it rose high enough.
+    // with the lower peak ends there, and is a grain of its own when it rose high enough. A
+    // part's root keeps its peak and the peak's depth. Each pixel's parent is the root of the
+    // part it joined, unless parts have merged since; pixels not yet joined (and those outside)
+    // have the corner of the map for parent, a root of its own never joined to anything, so
+    // that each neighbour is looked at the same way and only a merge branches.
     std::vector<int> &parent = ws.parent, &peak = ws.peak;
-    parent.assign(size_t(total), -1);
+    std::vector<float> &height = ws.height;
+    constexpr int kNone = 0;
+    parent.assign(size_t(total), kNone);
     peak.resize(size_t(total));
+    height.resize(size_t(total));
     std::vector<int> &seeds = ws.seeds;
     seeds.clear();
-    const int steps[8] = {-width - 1, -width, -width + 1, -1, 1, width - 1, width, width + 1};
+    const int steps[8] = {-stride - 1, -stride, -stride + 1, -1, 1, stride - 1, stride, stride + 1};
+    int *const up = parent.data();
+    const auto root = [up](int b) {
+        int r = up[b];
+        if (up[r] != r) {
+            while (up[b] != b)
+                b = up[b] = up[up[b]];
+            r = b;
+        }
+        return r;
+    };
     for (const int p : pixels) {
-        parent[size_t(p)] = p;
+        const float here = Depth(distances[p]);
+        up[p] = p;
         peak[size_t(p)] = p;
-        const float here = depths[p];
-        int a = p;           // the root of p's part
-        float high = here;   // and its peak's depth
+        height[size_t(p)] = here;
+        // Neighbours joined already that touch each other are in one part: when they form one
+        // group round p, p joins that part, nothing merges and (the clearance being positive)
+        // no peak ends.
+        unsigned joined = 0;
+        for (int k = 0; k < 8; ++k)
+            joined |= unsigned(up[p + steps[k]] != kNone) << k;
+        if (kRingGroups[joined] == 1 && clearance > 0) {
+            const int b = root(p + steps[std::countr_zero(joined)]);
+            if (here < height[size_t(b)])
+                up[p] = b;
+            else
+                up[b] = p; // p as high as the part's peak: p is the part's root now
+            continue;
+        }
+        int a = p;         // the root of p's part
+        float high = here; // and its peak's depth
         for (const int step : steps) {
-            int b = p + step; // the margin keeps neighbours inside the region's map
-            if (parent[size_t(b)] < 0)
+            const int b = root(p + step);
+            if (b == a || b == kNone)
                 continue;
-            while (parent[size_t(b)] != b)
-                b = parent[size_t(b)] = parent[size_t(parent[size_t(b)])];
-            if (a == b)
-                continue;
-            const float other = depths[peak[size_t(b)]];
+            const float other = height[size_t(b)];
             if (high < other) {
                 if (high - here >= clearance)
                     seeds.push_back(peak[size_t(a)]);
-                parent[size_t(a)] = b;
+                up[a] = b;
                 a = b;
                 high = other;
             } else {
                 if (other - here >= clearance)
                     seeds.push_back(peak[size_t(b)]);
-                parent[size_t(b)] = a;
+                up[b] = a;
             }
         }
     }
@@ -668,39 +785,39 @@ int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat
         seeds.push_back(peak[size_t(r)]);
     }
 
-    // The flood: from the seeds, always on from the deepest pixel reached.
-    std::vector<int> &label = ws.label;
+    // The flood: from the seeds, always on from the deepest pixel reached. Each level's pixels
+    // waiting are a list threaded through `next`, the last one added taken first.
+    std::vector<int> &label = ws.label, &next = ws.next, &waiting = ws.waiting;
     label.assign(size_t(total), 0);
-    std::vector<std::vector<int>> &queue = ws.queue;
-    if (queue.size() < size_t(levels))
-        queue.resize(size_t(levels));
-    for (int l = 0; l < levels; ++l)
-        queue[size_t(l)].clear();
+    next.resize(size_t(total));
+    waiting.assign(size_t(levels), -1);
+    const auto add = [&](int p, int level) {
+        next[size_t(p)] = waiting[size_t(level)];
+        waiting[size_t(level)] = p;
+    };
     for (size_t s = 0; s < seeds.size(); ++s) {
         label[size_t(seeds[s])] = int(s) + 1;
-        queue[size_t(levelOf[size_t(seeds[s])])].push_back(seeds[s]);
+        add(seeds[s], levelOf[size_t(seeds[s])]);
     }
     // A pixel reached that lies higher than the level being flooded (a lesser peak) is flooded
     // at that level.
     for (int current = levels - 1; current >= 0;) {
-        std::vector<int> &here = queue[size_t(current)];
-        if (here.empty()) {
+        const int p = waiting[size_t(current)];
+        if (p < 0) {
             --current;
             continue;
         }
-        const int p = here.back();
-        here.pop_back();
+        waiting[size_t(current)] = next[size_t(p)];
         const int mine = label[size_t(p)];
         for (const int step : steps) {
             const int q = p + step;
-            const int l = levelOf[size_t(q)];
-            if (l < 0 || label[size_t(q)] != 0)
+            if (distances[q] == 0 || label[size_t(q)] != 0)
                 continue;
             label[size_t(q)] = mine;
-            queue[size_t(std::min(l, current))].push_back(q);
+            add(q, std::min(levelOf[size_t(q)], current));
         }
     }
-    labels = cv::Mat(region.size(), CV_32S, label.data());
+    labels = cv::Mat(rows, cols, CV_32S, label.data() + first, size_t(stride) * sizeof(int));
     return int(seeds.size());
 }
 
