@@ -694,10 +694,11 @@ bool BlurredFeedback(const Centres &centres, Vec at, double step, const Sectors 
 //
 // The fit told an error takes the wider tail, which reaches into the rim's blur, so its passes
 // follow their frame more closely. On grains of mixed sizes, whose rim the sizes blur too,
-// det(I - J) is about 0.3, and the plain fit's floor of 0.25 dropped the feedback for one dataset
-// in four, leaving its region far too narrow. So that fit measures J on a wider circle of more
-// frames (BlurredFeedback: half the scatter of det(I - J) between datasets), trusts it down to a
-// lower floor, and below that widens the region as much as the floor allows rather than not at all.
+// det(I - J) is about 0.3, and the plain fit's floor of 0.25 dropped the feedback for a fifth to
+// a quarter of the datasets, leaving their regions far too narrow. So that fit measures J on a
+// wider circle of more frames (BlurredFeedback: half the scatter of det(I - J) between datasets),
+// trusts it down to a lower floor, and below that widens the region as much as the floor allows
+// rather than not at all.
 void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std::atomic<bool> *cancel,
                        std::vector<Vec> &deviations)
 {
