@@ -175,7 +175,7 @@ struct Picture {
 // Buffers and outcomes of one worker, reused from window to window.
 struct Workspace {
     // Kept at the largest size a window has asked for; each window uses a view of them.
-    cv::Mat valuesStore, maskStore, erodedStore, framedStore;
+    cv::Mat valuesStore, maskStore, erodedStore, framedStore, regionStore;
     // The window's opened mask with a frame of 0 all round: 255 a grain's pixel, 1 a pixel of a
     // region already taken (holes included).
     cv::Mat framed;
@@ -680,8 +680,8 @@ constexpr std::array<uint8_t, 256> kRingGroups = [] {
 // `clearance` pixels above the saddle joining them to a higher peak (a neck between two
 // grains; a ridge of a ragged rim rises less) seed a watershed of the map, flooded from the
 // peaks down, so the pieces part along the necks. The pieces' labels (1, 2, ...) in `labels`
-// (a view of the workspace, with background all round); their count, or 0 when the region has
-// one such peak.
+// (a view of the workspace, -1 outside the region); their count, or 0 when the region has one
+// such peak.
 int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat &labels)
 {
     // Every array below is indexed like the distance map: two pixels of background all round,
@@ -746,6 +746,7 @@ int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat
         // group round p, p joins that part, nothing merges and (the clearance being positive)
         // no peak ends.
         unsigned joined = 0;
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
             joined |= unsigned(up[p + steps[k]] != kNone) << k;
         if (kRingGroups[joined] == 1 && clearance > 0) {
@@ -787,8 +788,11 @@ int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat
 
     // The flood: from the seeds, always on from the deepest pixel reached. Each level's pixels
     // waiting are a list threaded through `next`, the last one added taken first.
+    // Pixels outside are labelled -1, so that one test finds the pixels still to be reached.
     std::vector<int> &label = ws.label, &next = ws.next, &waiting = ws.waiting;
-    label.assign(size_t(total), 0);
+    label.resize(size_t(total));
+    for (int p = 0; p < total; ++p)
+        label[size_t(p)] = distances[p] == 0 ? -1 : 0;
     next.resize(size_t(total));
     waiting.assign(size_t(levels), -1);
     const auto add = [&](int p, int level) {
@@ -809,9 +813,10 @@ int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat
         }
         waiting[size_t(current)] = next[size_t(p)];
         const int mine = label[size_t(p)];
+#pragma GCC unroll 8
         for (const int step : steps) {
             const int q = p + step;
-            if (distances[q] == 0 || label[size_t(q)] != 0)
+            if (label[size_t(q)] != 0)
                 continue;
             label[size_t(q)] = mine;
             add(q, std::min(levelOf[size_t(q)], current));
@@ -885,7 +890,7 @@ void MeasureRegion(const std::vector<cv::Point> &rim, const RimShape &shape, con
     if (options.split && rim.size() >= 8 && LowSolidity(rim, shape, picture, ws, area)) {
         // One pixel of margin all round: the distance map and the watershed need background there.
         const cv::Point offset = shape.box.tl() - cv::Point(1, 1);
-        cv::Mat region(shape.box.height + 2, shape.box.width + 2, CV_8U);
+        cv::Mat region = View(ws.regionStore, shape.box.height + 2, shape.box.width + 2, CV_8U);
         FillInsideRim(rim, shape, -offset, region);
         std::vector<cv::Point> local(rim.size());
         std::transform(rim.begin(), rim.end(), local.begin(), [&](cv::Point p) { return p - offset; });
@@ -1059,11 +1064,14 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
     }
 
     // The picture is worked in tiles of rows, each by one worker; a tile's window reaches
-    // `below` rows under its own, so that most regions starting in it end inside it.
+    // `below` rows under its own (half a tile, at most 64), so that most regions starting in it
+    // end inside it. The rows below are smoothed again by the next tile: tiles of 256 rows
+    // smooth a quarter of the picture twice, and leave 16 tiles to share on a photograph of
+    // 4000 rows.
     const int workers =
         std::max(1, options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency()));
-    const int tileRows = std::clamp(options.tileRows > 0 ? options.tileRows : 128, 1, work.size.height);
-    const int below = std::max(kAbove, tileRows / 2);
+    const int tileRows = std::clamp(options.tileRows > 0 ? options.tileRows : 256, 1, work.size.height);
+    const int below = std::max(kAbove, std::min(tileRows / 2, 64));
     const int tiles = (work.size.height + tileRows - 1) / tileRows;
     const auto tileRange = [&](int tile) {
         return std::pair(tile * tileRows, std::min(work.size.height, (tile + 1) * tileRows));
