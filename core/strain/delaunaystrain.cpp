@@ -19,9 +19,15 @@ namespace {
 // Passes of triangulating and re-estimating before the neighbours must have repeated; the runs
 // on synthetic data settle within a dozen.
 constexpr int kMaxPasses = 40;
+// The longest step (in the strain plane) that the mixing of passes takes beyond the plain one.
+constexpr double kMaxMixingStep = 0.5;
 // Triangles whose circumradius passes this many typical edge lengths (in the unstrained frame)
 // span gaps rather than join neighbours.
 constexpr double kWideCircle = 1.5;
+// In the data frame of a strongly strained set nearly every triangle is that wide (at R 5 its
+// circles pass R typical edges), and no centre is left inside: the first pass then keeps circles
+// up to this many typical edges, only to find a frame to start from.
+constexpr double kStartingWideCircle = 12;
 // Four centres count as on one circle when the in-circle determinant is below this times the
 // typical edge to the fourth power.
 constexpr double kCocircular = 1e-9;
@@ -149,7 +155,7 @@ struct Pass {
     int usedCount = 0;
 };
 
-Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame)
+Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame, double wideCircle = kWideCircle)
 {
     Pass pass;
     const Unstrain unstrain(frame);
@@ -190,7 +196,7 @@ Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame)
                                                (pass.unstrained[v[2]].y - pass.unstrained[v[0]].y) -
                                            (pass.unstrained[v[2]].x - pass.unstrained[v[0]].x) *
                                                (pass.unstrained[v[1]].y - pass.unstrained[v[0]].y));
-        if (!(la * lb * lc <= 2 * kWideCircle * typical * twiceArea)) // circumradius = abc / (4 area)
+        if (!(la * lb * lc <= 2 * wideCircle * typical * twiceArea)) // circumradius = abc / (4 area)
             continue;
         for (size_t k = 0; k < 3; ++k) {
             const uint32_t a = v[k], b = v[(k + 1) % 3];
@@ -311,6 +317,8 @@ Settled Settle(const std::vector<PlanePoint> &points, const StrainMethodOptions 
     std::vector<PlanePoint> seen;
     PlanePoint frame{0, 0}, lastFrame{0, 0}, lastNext{0, 0};
     Pass pass = RunPass(points, frame);
+    if (!pass.ok)
+        pass = RunPass(points, frame, kStartingWideCircle);
     out.scatter = PassScatter(pass);
     const double tolerance = std::max(kSettledStep, out.scatter / 100);
     for (int p = 0; p < kMaxPasses && pass.ok; ++p) {
@@ -342,13 +350,24 @@ Settled Settle(const std::vector<PlanePoint> &points, const StrainMethodOptions 
             const double dx = g.x - lastG.x, dy = g.y - lastG.y, dd = dx * dx + dy * dy;
             if (dd > 0) {
                 const double theta = std::clamp((g.x * dx + g.y * dy) / dd, -10.0, 0.0);
-                nextFrame = {next.x - theta * (next.x - lastNext.x), next.y - theta * (next.y - lastNext.y)};
+                PlanePoint beyond{-theta * (next.x - lastNext.x), -theta * (next.y - lastNext.y)};
+                // Far from the fixed point the passes' response is not linear: the step beyond
+                // the plain one is kept short.
+                const double length = std::hypot(beyond.x, beyond.y);
+                if (length > kMaxMixingStep)
+                    beyond = {beyond.x * kMaxMixingStep / length, beyond.y * kMaxMixingStep / length};
+                nextFrame = {next.x + beyond.x, next.y + beyond.y};
             }
         }
         lastFrame = frame;
         lastNext = next;
         frame = nextFrame;
         pass = RunPass(points, frame);
+        if (!pass.ok && (frame.x != next.x || frame.y != next.y)) {
+            // The mixed frame overshot into one that leaves no centre inside: the plain step.
+            frame = next;
+            pass = RunPass(points, frame);
+        }
     }
     if (!pass.ok || seen.empty())
         return out;
