@@ -179,7 +179,7 @@ struct Workspace {
     // The window's opened mask with a frame of 0 all round: 255 a grain's pixel, 1 a pixel of a
     // region already taken (holes included).
     cv::Mat framed;
-    std::vector<cv::Point> hullPoints, ends;
+    std::vector<cv::Point> hullPoints, ends, stack;
     std::vector<int> hull;
     // The neck split's.
     std::vector<uint32_t> chamfer;
@@ -508,6 +508,40 @@ void Measure(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point
     out.push_back(std::move(grain));
 }
 
+// The 4-connected parts of a mask labelled 1, 2, ... in raster order of their first pixels (0
+// outside); their count plus one. Here rather than cv::connectedComponents, which hands even a
+// small region to OpenCV's own threads, whose waiting for more work then takes the cores from
+// the detector's workers.
+int LabelSides(const cv::Mat &mask, cv::Mat &labels, std::vector<cv::Point> &stack)
+{
+    labels.create(mask.size(), CV_32S);
+    labels.setTo(0);
+    int count = 0;
+    for (int y = 0; y < mask.rows; ++y) {
+        for (int x = 0; x < mask.cols; ++x) {
+            if (mask.at<uchar>(y, x) == 0 || labels.at<int>(y, x) != 0)
+                continue;
+            ++count;
+            labels.at<int>(y, x) = count;
+            stack.assign(1, cv::Point(x, y));
+            while (!stack.empty()) {
+                const cv::Point p = stack.back();
+                stack.pop_back();
+                for (const cv::Point step :
+                     {cv::Point(1, 0), cv::Point(-1, 0), cv::Point(0, 1), cv::Point(0, -1)}) {
+                    const cv::Point q = p + step;
+                    if (q.x < 0 || q.y < 0 || q.x >= mask.cols || q.y >= mask.rows || mask.at<uchar>(q) == 0 ||
+                        labels.at<int>(q) != 0)
+                        continue;
+                    labels.at<int>(q) = count;
+                    stack.push_back(q);
+                }
+            }
+        }
+    }
+    return count + 1;
+}
+
 // The region cut by the line through its deepest pair of notches (convexity defects): grains
 // pressed side by side along a wide contact leave no neck in the distance map, but a notch on
 // each side of the contact. At least two notches deeper than a seventh of the region's
@@ -555,7 +589,7 @@ int CutAtNotches(const cv::Mat &region, const std::vector<cv::Point> &rim, doubl
     cv::Mat cutRegion = region.clone();
     cv::line(cutRegion, cut.first, cut.second, cv::Scalar(0), 1, cv::LINE_8);
     cv::Mat sides;
-    const int count = cv::connectedComponents(cutRegion, sides, 4, CV_32S);
+    const int count = LabelSides(cutRegion, sides, ws.stack);
     if (count < 3)
         return 0;
     // The cut's pixels to a labelled neighbour, alternating between the sides.
