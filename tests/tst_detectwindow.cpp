@@ -6,6 +6,7 @@
 #include "core/detect/syntheticphoto.h"
 #include "core/formats/picturefile.h"
 #include "platform/modaldialog.h"
+#include "workflow/analysisrunner.h"
 #include "workflow/detect_routines.h"
 
 #include <QCheckBox>
@@ -13,7 +14,11 @@
 #include <QMouseEvent>
 #include <QUndoStack>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 using namespace fry;
 using namespace fry::test;
@@ -30,6 +35,7 @@ private Q_SLOTS:
     void clickTogglesACandidate();
     void acceptInViewTakesFewer();
     void outlinesOptionRemembered();
+    void cancelWhileWaitingLeavesTheOtherAnalysis();
 
 private:
     ProgramFixture m_fixture;
@@ -344,6 +350,48 @@ void TestDetectWindow::outlinesOptionRemembered()
     m_fixture.Stop();
     m_fixture.Start();
     QVERIFY(Find<QAction>(frmData, QStringLiteral("mnuOptionsGrainOutlines"))->isChecked());
+}
+
+// Another analysis runs when Detect Grains opens: the detection waits for it. Cancel then stops
+// the waiting detection only; the other analysis runs on to its end.
+void TestDetectWindow::cancelWhileWaitingLeavesTheOtherAnalysis()
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    AnalysisJob other;
+    other.work = [release, cancelled](const AnalysisControl &control) -> AnalysisJob::HandOver {
+        while (!release->load()) {
+            if (control.cancel->load()) {
+                cancelled->store(true);
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return [] {};
+    };
+    other.progressText = [](int) { return QStringLiteral("Another analysis"); };
+    QVERIFY(AnalysisRunner::The().Start(std::move(other)));
+
+    DetectItem()->trigger();
+    auto *dialog = Find<QDialog>(frmData, QStringLiteral("frmDetectGrains"));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(CountText(dialog), QStringLiteral("Detecting grains..."));
+    auto *cancel = Find<QPushButton>(dialog, QStringLiteral("cmdCancelDetect"));
+    QVERIFY(cancel->isEnabled());
+    cancel->click();
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(!CountText(dialog).startsWith(QStringLiteral("Detecting")));
+    QTest::qWait(50);
+    QVERIFY(AnalysisRunner::The().IsRunning());
+    QVERIFY(!cancelled->load());
+
+    // The other analysis ends as it would have; no detection starts after it.
+    release->store(true);
+    QVERIFY(QTest::qWaitFor([] { return !AnalysisRunner::The().IsRunning(); }, 5000));
+    QVERIFY(!cancelled->load());
+    QTest::qWait(50);
+    QVERIFY(!AnalysisRunner::The().IsRunning());
+    QCOMPARE(CountShown(dialog), 0);
 }
 
 QTEST_MAIN(TestDetectWindow)

@@ -112,7 +112,7 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     connect(cmdAcceptAll, &QPushButton::clicked, this, [this] { AcceptCandidates(false); });
     connect(cmdAcceptInView, &QPushButton::clicked, this, [this] { AcceptCandidates(true); });
     connect(cmdReject, &QPushButton::clicked, &m_review, &GrainReview::Reject);
-    connect(cmdCancel, &QPushButton::clicked, &AnalysisRunner::The(), &AnalysisRunner::Cancel);
+    connect(cmdCancel, &QPushButton::clicked, &m_review, &GrainReview::Cancel);
     connect(&AnalysisRunner::The(), &AnalysisRunner::Progress, this, &DetectGrainsDialog::ShowProgress);
     connect(&m_review, &GrainReview::Changed, this, &DetectGrainsDialog::ShowReview);
     // However the dialog closes, its candidates go and a detection in progress stops.

@@ -77,12 +77,23 @@ void GrainReview::Detect(const GrainReviewOptions &options)
         AnalysisRunner::The().Cancel(); // starts again when it has stopped
     else
         StartPending();
+    if (m_pending)
+        Q_EMIT Changed(); // waiting for another analysis to end: the dialog says it is detecting
 }
 
 void GrainReview::SetIncludeBorder(bool include)
 {
     m_options.includeBorder = include;
     Q_EMIT Changed();
+}
+
+void GrainReview::Cancel()
+{
+    const bool waiting = std::exchange(m_pending, false);
+    if (m_started)
+        AnalysisRunner::The().Cancel();
+    else if (waiting)
+        Q_EMIT Changed();
 }
 
 void GrainReview::Clear()

@@ -57,6 +57,9 @@ public:
     [[nodiscard]] bool Detecting() const { return m_started || m_pending; }
     // Whether grains cut by the border are taken: no detection needed.
     void SetIncludeBorder(bool include);
+    // Stops this review's detection: the one running, or the one waiting for another analysis to
+    // end (which goes on). The candidates stay.
+    void Cancel();
     // Cancels a detection in progress and forgets the candidates.
     void Clear();
 
