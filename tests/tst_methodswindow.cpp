@@ -32,8 +32,7 @@ constexpr double kTrueRatio = 2.0;
 constexpr double kTrueAngle = 0.5; // radians from +x; the datasets have no reference line
 constexpr int kColRatio = 1, kColAngle = 3, kColUsed = 5, kColAgrees = 6, kColNote = 7;
 
-// Grains of equal size and random initial shapes up to 1.5, strained by pure shear (with mixed
-// sizes the Delaunay estimate falls below the others: 1.80, 95 % 1.70-1.92, at R = 2).
+// Grains of equal size and random initial shapes up to 1.5, strained by pure shear.
 std::vector<Grain> StrainedGrains()
 {
     GrainSetOptions options;
