@@ -61,6 +61,7 @@ private Q_SLOTS:
     void methodsAgreeOnGrains();
     void staleAfterEditCurrentAfterUndo();
     void grainMethodsRefuseWithoutGrains();
+    void escapeCancelsTheMethods();
     void centreErrorIsOneUndoableSavedEdit_data();
     void centreErrorIsOneUndoableSavedEdit();
 
@@ -226,6 +227,31 @@ void TestMethodsWindow::grainMethodsRefuseWithoutGrains()
             QCOMPARE(table->item(r, kColAgrees)->text(), QStringLiteral("yes"));
         }
     }
+}
+
+// Esc, with the focus in the floating table, stops its methods: the table says so and keeps what
+// it showed before.
+void TestMethodsWindow::escapeCancelsTheMethods()
+{
+    LoadGrains();
+    MethodsDock *dock = OpenDock();
+    QVERIFY(dock);
+    dock->spnResamples->setValue(dock->spnResamples->maximum());
+    QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
+    QTest::mouseClick(dock->cmdCompute, Qt::LeftButton);
+    QVERIFY(dock->Running());
+    // Esc is a shortcut of the window the table belongs to: the table's own window is active.
+    dock->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dock));
+    dock->tblMethods->setFocus();
+    QTest::keyClick(dock->tblMethods, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 30000));
+    QCOMPARE(finished.constLast().at(0).value<AnalysisRunner::Outcome>(), AnalysisRunner::Outcome::Cancelled);
+    QVERIFY(!dock->Running());
+    QVERIFY(dock->cmdCompute->isEnabled());
+    QVERIFY2(dock->lblStatus->text().startsWith(QStringLiteral("Cancelled")), qPrintable(dock->lblStatus->text()));
+    for (const auto &fit : TheDocument().State().methodFits)
+        QVERIFY(!fit);
 }
 
 void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit_data()

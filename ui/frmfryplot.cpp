@@ -106,8 +106,11 @@ void frmFryPlot::ConnectControls()
     AnalysisRunner &runner = AnalysisRunner::The();
     connect(cmdCancelFit, &QPushButton::clicked, &runner, &AnalysisRunner::Cancel);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    // Esc stops this window's analysis: its objective fit, or its methods table's methods (the
+    // table's window counts as this one for shortcuts, docked or floating).
     connect(escape, &QShortcut::activated, this, [this] {
-        if (m_fitRunning)
+        const auto *methods = findChild<MethodsDock *>();
+        if (m_fitRunning || (methods && methods->Running()))
             AnalysisRunner::The().Cancel();
     });
     connect(&runner, &AnalysisRunner::Progress, this, [this](const QString &text) {

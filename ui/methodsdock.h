@@ -34,6 +34,9 @@ public:
     QPushButton *cmdCancel;
     QPushButton *cmdCopy;
 
+    // Whether this table's methods are running on the analysis runner.
+    [[nodiscard]] bool Running() const { return m_running; }
+
 private:
     void ShowMethods();
     void Compute();
