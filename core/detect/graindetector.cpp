@@ -179,10 +179,12 @@ struct Workspace {
     // The window's opened mask with a frame of 0 all round: 255 a grain's pixel, 1 a pixel of a
     // region already taken (holes included).
     cv::Mat framed;
-    std::vector<cv::Point> hullPoints, ends, stack;
+    std::vector<cv::Point> hullPoints, ends, trace;
+    std::vector<int> sideStack;
     std::vector<int> hull;
     // The neck split's.
     std::vector<uint32_t> chamfer;
+    std::vector<cv::Vec2i> extent; // each row's first pixel inside and one past its last
     std::vector<int> levelOf, starts, pixels, parent, peak, label, seeds, next, waiting;
     std::vector<float> height;
     // Outcomes: the regions found (whole), their grains, and the regions a tile saw cut by its
@@ -427,8 +429,9 @@ double HullArea(const std::vector<cv::Point> &rim, const RimShape &shape, std::v
 // The outer rim of the pixels labelled `label` (none along the labels' edges), traced
 // from the first of them in raster order as findContours traces an outer border: from each
 // pixel on to the first of its neighbours found turning counter-clockwise (on screen) from the
-// pixel before, until the first step comes round again.
-template <typename T> std::vector<cv::Point> TraceRim(const cv::Mat &labels, T label, cv::Point first)
+// pixel before, until the first step comes round again. Traced into `rim`, a buffer reused
+// from region to region; the caller keeps a copy of the size it needs.
+template <typename T> void TraceRim(const cv::Mat &labels, T label, cv::Point first, std::vector<cv::Point> &rim)
 {
     const T *origin = labels.ptr<T>();
     const int stride = int(labels.step1());
@@ -436,7 +439,7 @@ template <typename T> std::vector<cv::Point> TraceRim(const cv::Mat &labels, T l
     for (int d = 0; d < 8; ++d)
         offsets[d] = kSteps[d].y * stride + kSteps[d].x;
     const auto inside = [&](int at) { return origin[at] == label; };
-    std::vector<cv::Point> rim{first};
+    rim.assign(1, first);
     const int start = first.y * stride + first.x;
     // The trace's last pixel: the first neighbour found turning clockwise from the left one.
     int last = -1;
@@ -444,7 +447,7 @@ template <typename T> std::vector<cv::Point> TraceRim(const cv::Mat &labels, T l
         if (inside(start + offsets[(4 - i) & 7]))
             last = (4 - i) & 7;
     if (last < 0)
-        return rim; // a single pixel
+        return; // a single pixel
     const int end = start + offsets[last];
     // From each pixel, the search starts one turn past the direction back to the pixel before
     // (from the first, back to the last).
@@ -460,7 +463,7 @@ template <typename T> std::vector<cv::Point> TraceRim(const cv::Mat &labels, T l
         }
         const int next = here + offsets[d];
         if (next == start && here == end)
-            return rim;
+            return;
         at += kSteps[d];
         rim.push_back(at);
         here = next;
@@ -512,31 +515,38 @@ void Measure(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point
 // outside); their count plus one. Here rather than cv::connectedComponents, which hands even a
 // small region to OpenCV's own threads, whose waiting for more work then takes the cores from
 // the detector's workers.
-int LabelSides(const cv::Mat &mask, cv::Mat &labels, std::vector<cv::Point> &stack)
+int LabelSides(const cv::Mat &mask, cv::Mat &labels, std::vector<int> &stack)
 {
+    CV_Assert(mask.isContinuous());
     labels.create(mask.size(), CV_32S);
     labels.setTo(0);
+    const int cols = mask.cols, total = int(mask.total());
+    const uchar *inside = mask.ptr<uchar>();
+    int *label = labels.ptr<int>();
     int count = 0;
-    for (int y = 0; y < mask.rows; ++y) {
-        for (int x = 0; x < mask.cols; ++x) {
-            if (mask.at<uchar>(y, x) == 0 || labels.at<int>(y, x) != 0)
-                continue;
-            ++count;
-            labels.at<int>(y, x) = count;
-            stack.assign(1, cv::Point(x, y));
-            while (!stack.empty()) {
-                const cv::Point p = stack.back();
-                stack.pop_back();
-                for (const cv::Point step :
-                     {cv::Point(1, 0), cv::Point(-1, 0), cv::Point(0, 1), cv::Point(0, -1)}) {
-                    const cv::Point q = p + step;
-                    if (q.x < 0 || q.y < 0 || q.x >= mask.cols || q.y >= mask.rows || mask.at<uchar>(q) == 0 ||
-                        labels.at<int>(q) != 0)
-                        continue;
-                    labels.at<int>(q) = count;
-                    stack.push_back(q);
+    for (int p = 0; p < total; ++p) {
+        if (inside[p] == 0 || label[p] != 0)
+            continue;
+        label[p] = ++count;
+        stack.assign(1, p);
+        while (!stack.empty()) {
+            const int q = stack.back();
+            stack.pop_back();
+            const int x = q % cols;
+            const auto reach = [&](int r) {
+                if (inside[r] != 0 && label[r] == 0) {
+                    label[r] = count;
+                    stack.push_back(r);
                 }
-            }
+            };
+            if (x + 1 < cols)
+                reach(q + 1);
+            if (x > 0)
+                reach(q - 1);
+            if (q + cols < total)
+                reach(q + cols);
+            if (q >= cols)
+                reach(q - cols);
         }
     }
     return count + 1;
@@ -589,7 +599,7 @@ int CutAtNotches(const cv::Mat &region, const std::vector<cv::Point> &rim, doubl
     cv::Mat cutRegion = region.clone();
     cv::line(cutRegion, cut.first, cut.second, cv::Scalar(0), 1, cv::LINE_8);
     cv::Mat sides;
-    const int count = LabelSides(cutRegion, sides, ws.stack);
+    const int count = LabelSides(cutRegion, sides, ws.sideStack);
     if (count < 3)
         return 0;
     // The cut's pixels to a labelled neighbour, alternating between the sides.
@@ -644,24 +654,31 @@ void ChamferDistances(const cv::Mat &region, Workspace &ws)
     uint32_t *const origin = map.data() + 2 * stride + 2;
     int *const levelOrigin = ws.levelOf.data() + 2 * stride + 2;
     const auto least = [](uint32_t a, uint32_t b) { return a < b ? a : b; };
+    // Each row's pixels inside lie between its first and last; the rest stay 0.
+    std::vector<cv::Vec2i> &extent = ws.extent;
+    extent.resize(size_t(rows));
     for (int y = 0; y < rows; ++y) {
         const uchar *inside = region.ptr<uchar>(y);
+        int lo = 0, hi = cols;
+        while (lo < hi && !inside[lo])
+            ++lo;
+        while (hi > lo && !inside[hi - 1])
+            --hi;
+        extent[size_t(y)] = cv::Vec2i(lo, hi);
         uint32_t *t = origin + y * stride;
-        for (int x = 0; x < cols; ++x) {
-            if (!inside[x])
-                continue;
+        for (int x = lo; x < hi; ++x) {
             const uint32_t *up = t + x - stride, *up2 = up - stride;
             uint32_t d = least(up2[-1], up2[1]) + kKnight;
             d = least(d, least(up[-2], up[2]) + kKnight);
             d = least(d, least(up[-1], up[1]) + kDiagonal);
             d = least(d, least(up[0], t[x - 1]) + kStraight);
-            t[x] = d;
+            t[x] = inside[x] ? d : 0;
         }
     }
     for (int y = rows - 1; y >= 0; --y) {
         uint32_t *t = origin + y * stride;
         int *level = levelOrigin + y * stride;
-        for (int x = cols - 1; x >= 0; --x) {
+        for (int x = extent[size_t(y)][1] - 1, lo = extent[size_t(y)][0]; x >= lo; --x) {
             uint32_t d = t[x];
             if (d == 0)
                 continue;
@@ -741,10 +758,12 @@ int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat
     }
     std::vector<int> &pixels = ws.pixels;
     pixels.resize(size_t(inside));
-    for (int y = 0; y < rows; ++y)
-        for (int p = first + y * stride, end = p + cols; p < end; ++p)
+    for (int y = 0; y < rows; ++y) {
+        const int row = first + y * stride;
+        for (int p = row + ws.extent[size_t(y)][0], end = row + ws.extent[size_t(y)][1]; p < end; ++p)
             if (distances[p] != 0)
                 pixels[size_t(starts[size_t(levelOf[p])]++)] = p;
+    }
 
     // The peaks' merge tree: pixels join from the highest down; where two parts meet, the one
     // with the lower peak ends there, and is a grain of its own when it rose high enough. A
@@ -899,7 +918,8 @@ bool SplitAndMeasure(const cv::Mat &region, const std::vector<cv::Point> &rim, d
         if (firsts[size_t(k)].x < 0)
             continue;
         Piece piece;
-        piece.rim = TraceRim<int>(labels, k, firsts[size_t(k)]);
+        TraceRim<int>(labels, k, firsts[size_t(k)], ws.trace);
+        piece.rim = ws.trace;
         piece.shape = ShapeOf(piece.rim);
         if (again && piece.rim.size() >= 8 && LowSolidity(piece.rim, piece.shape, picture, ws, piece.area))
             cv::compare(labels, cv::Scalar(k), piece.region, cv::CMP_EQ);
@@ -948,7 +968,8 @@ template <typename Found> void FindRegions(Workspace &ws, cv::Point origin, int 
         uchar *row = mask.ptr<uchar>(y);
         uchar *const end = row + mask.cols - 1;
         for (uchar *x = row + 1; (x = static_cast<uchar *>(std::memchr(x, 255, size_t(end - x)))) != nullptr; ++x) {
-            std::vector<cv::Point> rim = TraceRim<uchar>(mask, 255, cv::Point(int(x - row), y));
+            TraceRim<uchar>(mask, 255, cv::Point(int(x - row), y), ws.trace);
+            std::vector<cv::Point> rim = ws.trace;
             RimShape shape = ShapeOf(rim);
             // The region taken: each row's spans between their ends.
             ws.ends.clear();
