@@ -361,20 +361,44 @@ PixelSums SumsInsideRim(const std::vector<cv::Point> &rim, const RimShape &shape
 }
 
 // The region inside a rim drawn (255) into `region`, zero elsewhere, the rim at `offset` from
-// the region's origin: each span end marked, then each row filled from its marks.
-void FillInsideRim(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point offset, cv::Mat &region)
+// the region's origin: each span end marked, then each row filled from its marks. `extent`
+// gets each row's first pixel inside and one past its last (none: first past last).
+void FillInsideRim(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point offset, cv::Mat &region,
+                   std::vector<cv::Vec2i> &extent)
 {
     region.setTo(0);
-    ForEachSpanEnd(rim, shape, [&](cv::Point p, bool right) { region.at<uchar>(p + offset) |= right ? 2 : 1; });
+    extent.assign(size_t(region.rows), cv::Vec2i(region.cols, 0));
+    ForEachSpanEnd(rim, shape, [&](cv::Point p, bool right) {
+        const cv::Point at = p + offset;
+        region.at<uchar>(at) |= right ? 2 : 1;
+        cv::Vec2i &row = extent[size_t(at.y)];
+        row[0] = std::min(row[0], at.x);
+        row[1] = std::max(row[1], at.x + 1);
+    });
     for (int y = 0; y < region.rows; ++y) {
         uchar *row = region.ptr<uchar>(y);
         bool inside = false;
-        for (int x = 0; x < region.cols; ++x) {
+        for (int x = extent[size_t(y)][0], end = extent[size_t(y)][1]; x < end; ++x) {
             const uchar mark = row[x];
             inside = inside || (mark & 1);
             row[x] = inside ? 255 : 0;
             inside = inside && !(mark & 2);
         }
+    }
+}
+
+// Each row's first pixel inside `region` and one past its last (none: first past last).
+void RowExtents(const cv::Mat &region, std::vector<cv::Vec2i> &extent)
+{
+    extent.resize(size_t(region.rows));
+    for (int y = 0; y < region.rows; ++y) {
+        const uchar *inside = region.ptr<uchar>(y);
+        int first = 0, end = region.cols;
+        while (first < end && !inside[first])
+            ++first;
+        while (end > first && !inside[end - 1])
+            --end;
+        extent[size_t(y)] = first < end ? cv::Vec2i(first, end) : cv::Vec2i(region.cols, 0);
     }
 }
 
@@ -639,7 +663,8 @@ inline float Depth(uint32_t chamfer)
 // The distance map of a region (255 inside) by the 5x5 chamfer that OpenCV's distanceTransform
 // uses for DIST_L2 with DIST_MASK_5 (steps 1, 1.4 and 2.1969 in 16.16 fixed point), its values
 // OpenCV's to the bit, in ws.chamfer: the region's pixels at `stride` per row from offset
-// 2 * stride + 2, with two rows and columns of background (0) all round. Each pixel inside also
+// 2 * stride + 2, with two rows and columns of background (0) all round. ws.extent gives each
+// row's first pixel inside and one past its last. Each pixel inside also
 // gets its depth in eighths of a pixel in ws.levelOf, and ws.starts the count of each level.
 // Computed here so that no buffer is allocated per region and the levels come with the
 // distances' second pass.
@@ -655,18 +680,11 @@ void ChamferDistances(const cv::Mat &region, Workspace &ws)
     int *const levelOrigin = ws.levelOf.data() + 2 * stride + 2;
     const auto least = [](uint32_t a, uint32_t b) { return a < b ? a : b; };
     // Each row's pixels inside lie between its first and last; the rest stay 0.
-    std::vector<cv::Vec2i> &extent = ws.extent;
-    extent.resize(size_t(rows));
+    const std::vector<cv::Vec2i> &extent = ws.extent;
     for (int y = 0; y < rows; ++y) {
         const uchar *inside = region.ptr<uchar>(y);
-        int lo = 0, hi = cols;
-        while (lo < hi && !inside[lo])
-            ++lo;
-        while (hi > lo && !inside[hi - 1])
-            --hi;
-        extent[size_t(y)] = cv::Vec2i(lo, hi);
         uint32_t *t = origin + y * stride;
-        for (int x = lo; x < hi; ++x) {
+        for (int x = extent[size_t(y)][0], end = extent[size_t(y)][1]; x < end; ++x) {
             const uint32_t *up = t + x - stride, *up2 = up - stride;
             uint32_t d = least(up2[-1], up2[1]) + kKnight;
             d = least(d, least(up[-2], up[2]) + kKnight);
@@ -881,9 +899,9 @@ int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat
 
 constexpr int kMaxSplitDepth = 8;
 
-// Splits a region (255 inside, with a margin of background all round) whose rim is `rim` at
-// its necks or notches, and measures the pieces, each split again when its own solidity is
-// low; false when there was nothing to split at.
+// Splits a region (255 inside, with a margin of background all round; ws.extent its rows'
+// extents) whose rim is `rim` at its necks or notches, and measures the pieces, each split
+// again when its own solidity is low; false when there was nothing to split at.
 bool SplitAndMeasure(const cv::Mat &region, const std::vector<cv::Point> &rim, double area, cv::Point offset,
                      const Picture &picture, Workspace &ws, int depth, std::vector<DetectedGrain> &out)
 {
@@ -926,9 +944,11 @@ bool SplitAndMeasure(const cv::Mat &region, const std::vector<cv::Point> &rim, d
         pieces.push_back(std::move(piece));
     }
     for (const Piece &piece : pieces) {
-        if (!piece.region.empty() &&
-            SplitAndMeasure(piece.region, piece.rim, piece.area, offset, picture, ws, depth + 1, out))
-            continue;
+        if (!piece.region.empty()) {
+            RowExtents(piece.region, ws.extent);
+            if (SplitAndMeasure(piece.region, piece.rim, piece.area, offset, picture, ws, depth + 1, out))
+                continue;
+        }
         Measure(piece.rim, piece.shape, offset, picture, out);
     }
     return true;
@@ -945,7 +965,7 @@ void MeasureRegion(const std::vector<cv::Point> &rim, const RimShape &shape, con
         // One pixel of margin all round: the distance map and the watershed need background there.
         const cv::Point offset = shape.box.tl() - cv::Point(1, 1);
         cv::Mat region = View(ws.regionStore, shape.box.height + 2, shape.box.width + 2, CV_8U);
-        FillInsideRim(rim, shape, -offset, region);
+        FillInsideRim(rim, shape, -offset, region, ws.extent);
         std::vector<cv::Point> local(rim.size());
         std::transform(rim.begin(), rim.end(), local.begin(), [&](cv::Point p) { return p - offset; });
         if (SplitAndMeasure(region, local, area, offset, picture, ws, 0, out))
