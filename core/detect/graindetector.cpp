@@ -810,9 +810,6 @@ int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat
     };
     for (const int p : pixels) {
         const float here = Depth(distances[p]);
-        up[p] = p;
-        peak[size_t(p)] = p;
-        height[size_t(p)] = here;
         // Neighbours joined already that touch each other are in one part: when they form one
         // group round p, p joins that part, nothing merges and (the clearance being positive)
         // no peak ends.
@@ -822,12 +819,19 @@ int SplitAtNecks(const cv::Mat &region, double clearance, Workspace &ws, cv::Mat
             joined |= unsigned(up[p + steps[k]] != kNone) << k;
         if (kRingGroups[joined] == 1 && clearance > 0) {
             const int b = root(p + steps[std::countr_zero(joined)]);
-            if (here < height[size_t(b)])
+            if (here < height[size_t(b)]) {
                 up[p] = b;
-            else
-                up[b] = p; // p as high as the part's peak: p is the part's root now
+            } else { // p as high as the part's peak: p is the part's root now
+                up[p] = p;
+                peak[size_t(p)] = p;
+                height[size_t(p)] = here;
+                up[b] = p;
+            }
             continue;
         }
+        up[p] = p;
+        peak[size_t(p)] = p;
+        height[size_t(p)] = here;
         int a = p;         // the root of p's part
         float high = here; // and its peak's depth
         for (const int step : steps) {
