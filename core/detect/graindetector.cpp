@@ -1195,7 +1195,11 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
                 ++histogram[size_t((row[x] - lowest) / step)];
         }
     } else {
-        // The smoothed picture's histogram, tile by tile, and its border's.
+        // The smoothed picture's histogram, tile by tile, and its border's. The smoothed picture
+        // is kept whole for the tiles (smoothing each tile's window again cost a fifth of the
+        // detection); filtered by rows of the whole source, its values are the whole picture's.
+        if (!work.kernel.empty())
+            work.values.create(work.size, work.source.type());
         const size_t bins = deep ? 65536 : 256;
         std::vector<std::vector<uint32_t>> counts(spaces.size(), std::vector<uint32_t>(bins, 0));
         std::vector<std::vector<uint32_t>> edges(spaces.size(), std::vector<uint32_t>(bins, 0));
@@ -1204,10 +1208,9 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
                 return false;
             const auto [top, bottom] = tileRange(tile);
             const cv::Rect rows(0, top, work.size.width, bottom - top);
-            Workspace &ws = spaces[size_t(worker)];
             cv::Mat values = work.source(rows);
             if (!work.kernel.empty()) {
-                values = View(ws.valuesStore, rows.height, rows.width, work.source.type());
+                values = work.values(rows);
                 cv::sepFilter2D(work.source(rows), values, -1, work.kernel, work.kernel);
             }
             AddToHistogram(values, counts[size_t(worker)]);
