@@ -124,25 +124,6 @@ PlanePoint Composed(PlanePoint inner, PlanePoint outer)
     return StrainPointOf(ellipse, strain) ? strain : inner;
 }
 
-struct Triangulation {
-    bool ok = false;
-    std::vector<std::array<uint32_t, 3>> triangles;
-};
-
-Triangulation Triangulate(const std::vector<PlanePoint> &points)
-{
-    Triangulation result;
-    std::vector<double> xy;
-    xy.reserve(2 * points.size());
-    for (const PlanePoint &p : points) {
-        xy.push_back(p.x);
-        xy.push_back(p.y);
-    }
-    result.triangles = DelaunayTriangles(xy);
-    result.ok = !result.triangles.empty();
-    return result;
-}
-
 // One pass in the frame that `frame` unstrains: the neighbours chosen there, their second moment
 // in the data frame per centre that gives its neighbours, and the typical edge length.
 struct Pass {
@@ -162,8 +143,8 @@ Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame, double wid
     pass.unstrained.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i)
         pass.unstrained[i] = unstrain.Apply(points[i]);
-    const Triangulation t = Triangulate(pass.unstrained);
-    if (!t.ok)
+    const std::vector<std::array<uint32_t, 3>> triangles = DelaunayTriangles(pass.unstrained);
+    if (triangles.empty())
         return pass;
     const size_t n = points.size();
     auto length = [&](uint32_t a, uint32_t b) {
@@ -174,8 +155,8 @@ Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame, double wid
     // The typical edge, from every triangle's shortest one (the triangles of the border are
     // slivers with long sides; their short sides are ordinary neighbours).
     std::vector<double> shortest;
-    shortest.reserve(t.triangles.size());
-    for (const auto &v : t.triangles)
+    shortest.reserve(triangles.size());
+    for (const auto &v : triangles)
         shortest.push_back(std::min({length(v[0], v[1]), length(v[1], v[2]), length(v[2], v[0])}));
     std::nth_element(shortest.begin(), shortest.begin() + std::ptrdiff_t(shortest.size() / 2),
                      shortest.end());
@@ -189,8 +170,8 @@ Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame, double wid
     // in the unstrained frame favour no direction.
     // Each kept triangle's edges with the vertex across from them.
     std::vector<std::pair<uint64_t, uint32_t>> keys;
-    keys.reserve(3 * t.triangles.size());
-    for (const auto &v : t.triangles) {
+    keys.reserve(3 * triangles.size());
+    for (const auto &v : triangles) {
         const double la = length(v[1], v[2]), lb = length(v[2], v[0]), lc = length(v[0], v[1]);
         const double twiceArea = std::fabs((pass.unstrained[v[1]].x - pass.unstrained[v[0]].x) *
                                                (pass.unstrained[v[2]].y - pass.unstrained[v[0]].y) -

@@ -199,7 +199,9 @@ struct Centres {
     double reachCap = std::numeric_limits<double>::infinity(); // no longer vectors are taken
     bool rounded = true; // the centres are whole units, whose rounding is taken off
     double tailQuantile = kLengthQuantile;
-    bool errorStated = false; // a digitizing error was stated: the wider tail and its feedback
+
+    // A digitizing error was stated: the fit takes the wider tail, and measures its feedback so.
+    [[nodiscard]] bool ErrorStated() const { return tailQuantile == kBlurredLengthQuantile; }
 
     [[nodiscard]] double Scale(uint32_t i, uint32_t j) const
     {
@@ -651,6 +653,24 @@ std::vector<uint32_t> BlockOf(const Centres &centres, const EllipseEstimate &est
     return block;
 }
 
+// I - J for the plain fit, by central differences from four passes one `step` away from `at`,
+// column by column. False when a pass fails.
+bool CentralFeedback(const Centres &centres, Vec at, double step, const Sectors &sectors,
+                     const std::atomic<bool> *cancel, double &a, double &b, double &c, double &d)
+{
+    Vec plusX, minusX, plusY, minusY;
+    if (!OnePass(centres, {at.x + step, at.y}, sectors, cancel, plusX) ||
+        !OnePass(centres, {at.x - step, at.y}, sectors, cancel, minusX) ||
+        !OnePass(centres, {at.x, at.y + step}, sectors, cancel, plusY) ||
+        !OnePass(centres, {at.x, at.y - step}, sectors, cancel, minusY))
+        return false;
+    a = 1 - (plusX.x - minusX.x) / (2 * step);
+    c = -(plusX.y - minusX.y) / (2 * step);
+    b = -(plusY.x - minusY.x) / (2 * step);
+    d = 1 - (plusY.y - minusY.y) / (2 * step);
+    return true;
+}
+
 // I - J for the fit told an error (see FeedBackSelection), from passes in frames on a circle of
 // radius `step` about `at`. One pass's answer is a step function of the frame (a vector enters or
 // leaves a sector's tail), so the circle reaches several resampled spreads out and J is the least
@@ -708,33 +728,23 @@ void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std:
     const double step = std::max(std::sqrt(spread / double(deviations.size())), 1e-4);
     const Sectors sectors(fit.sectorCount);
     const Vec at = fit.uncorrected;
-    if (centres.errorStated) {
-        double a = 1, b = 0, c = 0, d = 1;
-        if (!BlurredFeedback(centres, at, kBlurredFeedbackStep * step, sectors, cancel, a, b, c, d))
-            return;
-        const double det = a * d - b * c;
-        if (!(det > kMinBlurredFeedbackDeterminant)) {
-            const double widen = 1 / std::sqrt(kMinBlurredFeedbackDeterminant);
+    const bool blurred = centres.ErrorStated();
+    double a = 1, b = 0, c = 0, d = 1;
+    if (!(blurred ? BlurredFeedback(centres, at, kBlurredFeedbackStep * step, sectors, cancel, a, b, c, d)
+                  : CentralFeedback(centres, at, step, sectors, cancel, a, b, c, d)))
+        return;
+    const double det = a * d - b * c;
+    const double trusted = blurred ? kMinBlurredFeedbackDeterminant : kMinFeedbackDeterminant;
+    if (!(det > trusted)) {
+        // A wild estimate of J: the plain fit keeps the plain spread, the fit told an error
+        // widens it as far as the least trusted determinant allows.
+        if (blurred) {
+            const double widen = 1 / std::sqrt(trusted);
             for (Vec &v : deviations)
                 v = {v.x * widen, v.y * widen};
-            return;
         }
-        for (Vec &v : deviations)
-            v = {(d * v.x - b * v.y) / det, (-c * v.x + a * v.y) / det};
         return;
     }
-    Vec plusX, minusX, plusY, minusY;
-    if (!OnePass(centres, {at.x + step, at.y}, sectors, cancel, plusX) ||
-        !OnePass(centres, {at.x - step, at.y}, sectors, cancel, minusX) ||
-        !OnePass(centres, {at.x, at.y + step}, sectors, cancel, plusY) ||
-        !OnePass(centres, {at.x, at.y - step}, sectors, cancel, minusY))
-        return;
-    // I - J, column by column.
-    const double a = 1 - (plusX.x - minusX.x) / (2 * step), c = -(plusX.y - minusX.y) / (2 * step);
-    const double b = -(plusY.x - minusY.x) / (2 * step), d = 1 - (plusY.y - minusY.y) / (2 * step);
-    const double det = a * d - b * c;
-    if (!(det > kMinFeedbackDeterminant))
-        return; // a wild estimate of J: keep the plain spread
     for (Vec &v : deviations)
         v = {(d * v.x - b * v.y) / det, (-c * v.x + a * v.y) / det};
 }
@@ -747,10 +757,8 @@ namespace {
 Centres CentresFor(const std::vector<DataPoint> &points, const ObjectiveFitOptions &options)
 {
     Centres centres = Distinct(points);
-    if (options.centreError > 0) {
+    if (options.centreError > 0)
         centres.tailQuantile = kBlurredLengthQuantile;
-        centres.errorStated = true;
-    }
     return centres;
 }
 

@@ -18,20 +18,19 @@ using Delaunay = CGAL::Delaunay_triangulation_2<Kernel, DataStructure>;
 
 } // namespace
 
-std::vector<std::array<uint32_t, 3>> DelaunayTriangles(const std::vector<double> &xy)
+std::vector<std::array<uint32_t, 3>> DelaunayTriangles(const std::vector<PlanePoint> &points)
 {
     std::vector<std::array<uint32_t, 3>> triangles;
-    const size_t n = xy.size() / 2;
-    std::vector<std::pair<Kernel::Point_2, uint32_t>> points;
-    points.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        if (std::isfinite(xy[2 * i]) && std::isfinite(xy[2 * i + 1]))
-            points.push_back({Kernel::Point_2(xy[2 * i], xy[2 * i + 1]), uint32_t(i)});
-    if (points.size() < 3)
+    std::vector<std::pair<Kernel::Point_2, uint32_t>> indexed;
+    indexed.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        if (std::isfinite(points[i].x) && std::isfinite(points[i].y))
+            indexed.push_back({Kernel::Point_2(points[i].x, points[i].y), uint32_t(i)});
+    if (indexed.size() < 3)
         return triangles;
     // Inserted as a range: sorted along a space-filling curve first, which makes each point's
     // location walk short.
-    const Delaunay delaunay(points.begin(), points.end());
+    const Delaunay delaunay(indexed.begin(), indexed.end());
     if (delaunay.dimension() < 2)
         return triangles;
     triangles.reserve(delaunay.number_of_faces());
