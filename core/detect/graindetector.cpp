@@ -164,7 +164,9 @@ template <typename Task> bool RunOnWorkers(int workers, int count, Task &&task)
 // What every tile and region needs of the picture and the options.
 struct Picture {
     cv::Mat source; // grey, 8 or 16 bits
-    cv::Mat values; // the local threshold's values for the whole picture; else empty
+    // The values the level splits, for the whole picture: the local threshold's differences, or
+    // the smoothed grey; empty when the grey itself is split.
+    cv::Mat values;
     cv::Mat kernel; // the smoothing's Gaussian; empty for none
     double level = 0;
     bool dark = true;
@@ -175,7 +177,7 @@ struct Picture {
 // Buffers and outcomes of one worker, reused from window to window.
 struct Workspace {
     // Kept at the largest size a window has asked for; each window uses a view of them.
-    cv::Mat valuesStore, maskStore, erodedStore, framedStore, regionStore;
+    cv::Mat maskStore, erodedStore, framedStore, regionStore;
     // The window's opened mask with a frame of 0 all round: 255 a grain's pixel, 1 a pixel of a
     // region already taken (holes included).
     cv::Mat framed;
@@ -219,21 +221,12 @@ cv::Mat View(cv::Mat &store, int rows, int cols, int type)
 constexpr int kFrame = 2;
 
 // The opened mask of the grains over `window` (picture coordinates) in ws.framed: the whole
-// picture's mask there, except the frame along the window's edges inside the picture. The
-// smoothing reads the picture beyond the window's edges, so each window gets exactly the whole
-// picture's values; the opening sees the window alone.
+// picture's mask there, except the frame along the window's edges inside the picture. The values
+// are the whole picture's; the opening sees the window alone.
 void WindowMask(const Picture &picture, cv::Rect window, Workspace &ws)
 {
     const int rows = window.height, cols = window.width;
-    cv::Mat values;
-    if (!picture.values.empty()) {
-        values = picture.values(window);
-    } else if (!picture.kernel.empty()) {
-        values = View(ws.valuesStore, rows, cols, picture.source.type());
-        cv::sepFilter2D(picture.source(window), values, -1, picture.kernel, picture.kernel);
-    } else {
-        values = picture.source(window);
-    }
+    const cv::Mat values = picture.values.empty() ? picture.source(window) : picture.values(window);
     cv::Mat mask = View(ws.maskStore, rows, cols, CV_8U), eroded = View(ws.erodedStore, rows, cols, CV_8U);
     cv::compare(values, cv::Scalar(picture.level), mask, picture.dark ? cv::CMP_LT : cv::CMP_GT);
     // Specks and hairlines off, and the narrowest necks between grains opened.
