@@ -250,8 +250,7 @@ void TestMethodsWindow::escapeCancelsTheMethods()
     QVERIFY(!dock->Running());
     QVERIFY(dock->cmdCompute->isEnabled());
     QVERIFY2(dock->lblStatus->text().startsWith(QStringLiteral("Cancelled")), qPrintable(dock->lblStatus->text()));
-    for (const auto &fit : TheDocument().State().methodFits)
-        QVERIFY(!fit);
+    QVERIFY(!HasMethodFits(TheDocument().State()));
 }
 
 void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit_data()
