@@ -1,6 +1,6 @@
 // Validation of the Delaunay natural-neighbour strain method on centres of known strain from two
 // independent generators: non-overlapping grains (random sequential addition in a square, equal-
-// sized or of a size spread, then deformed exactly) and Bridson's Poisson-disc sampling framed by
+// sized or of a size spread, then deformed exactly) and Poisson-disc sampling framed by
 // a rectangle of the deformed rock. Each dataset has a random long-axis direction; Gaussian
 // digitizing error of a given share of the deformed centres' mean nearest-neighbour distance is
 // added to each coordinate. Prints one table row per cell: median ln R error, median axis error,

@@ -1,7 +1,7 @@
 // Validation of the centre-based strain fits on grains of known strain with digitizing error:
 // the objective (Fry) fit told the centres' error, the same fit not told, and normalized Fry.
 // Two generators: non-overlapping grains of a size spread (random sequential addition, deformed
-// exactly) and Bridson's Poisson-disc centres carrying equal-sized round grains, deformed the same
+// exactly) and Poisson-disc centres carrying equal-sized round grains, deformed the same
 // way. Every dataset has a random long-axis direction; its centres get Gaussian errors of a given
 // fraction of the deformed grains' mean nearest-neighbour distance (per coordinate). The Fry fits
 // are given the centres rounded to whole units, as a data file holds them, at a scale where the
@@ -34,15 +34,15 @@ namespace {
 
 constexpr double kMeanRadius = 50;
 
-// Undeformed round grains of radius kMeanRadius on Bridson Poisson-disc centres 2.1 radii apart
+// Undeformed round grains of radius kMeanRadius on Poisson-disc centres 2.1 radii apart
 // at least: the `count` nearest the middle of the square.
 std::vector<Grain> DiscGrains(int count, uint64_t seed)
 {
     std::mt19937_64 rng(seed ^ 0x5DEECE66DULL);
     const double spacing = 2.1 * kMeanRadius;
-    // A Bridson pattern of radius r has about 0.7 points per r^2: a square with 20 % to spare.
-    const double side = spacing * std::sqrt(1.2 * double(count) / 0.7);
-    auto points = validation::BridsonPoints(side, spacing, rng);
+    // The pattern has about 0.65 points per r^2: a square with 20 % to spare.
+    const double side = spacing * std::sqrt(1.2 * double(count) / 0.65);
+    auto points = validation::PoissonDiscPoints(side, spacing, rng);
     const double middle = side / 2;
     std::sort(points.begin(), points.end(), [&](const auto &p, const auto &q) {
         return std::hypot(p[0] - middle, p[1] - middle) < std::hypot(q[0] - middle, q[1] - middle);

@@ -1,6 +1,6 @@
 // Validation of the objective fit on strained centres of known strain from two independent
 // generators: tarnwick-synth's hard-core process (random sequential addition in a square, then
-// pure shear) and Bridson's Poisson-disc sampling framed by a rectangle of the deformed rock.
+// pure shear) and Poisson-disc sampling framed by a rectangle of the deformed rock.
 // Every dataset has a random long-axis direction and a random spacing of 30-150 units, so that
 // the rounding of coordinates to whole units is felt at the small spacings. Prints one table row
 // per generator, N and R: median ln R error, median angle error, how often the 95 % region held

@@ -1,9 +1,9 @@
 #pragma once
 
-// A second generator of strained centres, independent of tarnwick-synth's: Bridson's Poisson-disc
-// sampling (a maximal hard-core pattern grown outward from active points, denser and more regular
-// than random sequential addition) in a square, deformed by pure shear, then cut by a rectangle of
-// the deformed rock with a random aspect ratio, as a geologist would frame a photograph.
+// A second generator of strained centres, independent of tarnwick-synth's: Poisson-disc sampling
+// filled nearly to the end (a hard-core pattern denser and more regular than tarnwick-synth's) in
+// a square, deformed by pure shear, then cut by a rectangle of the deformed rock with a random
+// aspect ratio, as a geologist would frame a photograph.
 
 #include "core/formats/datafile.h"
 #include "util/angles.h"
@@ -24,50 +24,44 @@ struct PoissonDiscSample {
     double angle = 0; // its long axis, radians
 };
 
-// Points no two closer than `radius` filling a square `side` across (centred on the origin).
-inline std::vector<std::array<double, 2>> BridsonPoints(double side, double radius, std::mt19937_64 &rng)
+// Points no two closer than `radius` filling a square `side` across (centred on the origin), by
+// random sequential addition until it is nearly full: darts fall in random open cells of a grid
+// (a cell holds one point at most) and a cell closes when it takes a point or has missed kTries
+// darts. Darts land anywhere with equal chance in any order, so the pattern has no direction of
+// its own. (Bridson's sampling, grown outward from one seed, leaves neighbours aligned across the
+// growth: unstrained sets of 3000 showed a natural-neighbour strain of +0.005 along the seed's
+// direction, half the scatter of the estimate itself, which no method can tell from strain.)
+inline std::vector<std::array<double, 2>> PoissonDiscPoints(double side, double radius, std::mt19937_64 &rng)
 {
     constexpr int kTries = 30;
     const double cell = radius / std::sqrt(2.0);
-    const int cells = int(std::ceil(side / cell));
+    const int cells = std::max(int(std::ceil(side / cell)), 1);
     std::vector<int> grid(size_t(cells) * size_t(cells), -1);
+    std::vector<uint8_t> misses(grid.size(), 0);
+    std::vector<uint32_t> open(grid.size());
+    for (size_t i = 0; i < open.size(); ++i)
+        open[i] = uint32_t(i);
     std::vector<std::array<double, 2>> points;
-    std::vector<size_t> active;
     std::uniform_real_distribution<double> unit(0, 1);
-    auto cellOf = [&](double v) { return std::clamp(int(v / cell), 0, cells - 1); };
-    auto place = [&](double x, double y) {
-        grid[size_t(cellOf(y)) * size_t(cells) + size_t(cellOf(x))] = int(points.size());
-        active.push_back(points.size());
-        points.push_back({x, y});
-    };
-    place(unit(rng) * side, unit(rng) * side);
-    while (!active.empty()) {
-        const size_t pick = size_t(unit(rng) * double(active.size())) % active.size();
-        const auto base = points[active[pick]];
-        bool placed = false;
-        for (int t = 0; t < kTries && !placed; ++t) {
-            // Uniform over the annulus radius..2 radius.
-            const double r = radius * std::sqrt(1 + 3 * unit(rng));
-            const double a = 2 * kTruePi * unit(rng);
-            const double x = base[0] + r * std::cos(a), y = base[1] + r * std::sin(a);
-            if (x < 0 || y < 0 || x >= side || y >= side)
-                continue;
-            const int cx = cellOf(x), cy = cellOf(y);
-            bool free = true;
-            for (int gy = std::max(cy - 2, 0); gy <= std::min(cy + 2, cells - 1) && free; ++gy)
-                for (int gx = std::max(cx - 2, 0); gx <= std::min(cx + 2, cells - 1) && free; ++gx) {
-                    const int k = grid[size_t(gy) * size_t(cells) + size_t(gx)];
-                    if (k >= 0 && std::hypot(points[size_t(k)][0] - x, points[size_t(k)][1] - y) < radius)
-                        free = false;
-                }
-            if (free) {
-                place(x, y);
-                placed = true;
+    while (!open.empty()) {
+        const size_t pick = size_t(unit(rng) * double(open.size())) % open.size();
+        const uint32_t c = open[pick];
+        const int cx = int(c % uint32_t(cells)), cy = int(c / uint32_t(cells));
+        const double x = (cx + unit(rng)) * cell, y = (cy + unit(rng)) * cell;
+        bool free = x < side && y < side;
+        for (int gy = std::max(cy - 2, 0); gy <= std::min(cy + 2, cells - 1) && free; ++gy)
+            for (int gx = std::max(cx - 2, 0); gx <= std::min(cx + 2, cells - 1) && free; ++gx) {
+                const int k = grid[size_t(gy) * size_t(cells) + size_t(gx)];
+                if (k >= 0 && std::hypot(points[size_t(k)][0] - x, points[size_t(k)][1] - y) < radius)
+                    free = false;
             }
+        if (free) {
+            grid[c] = int(points.size());
+            points.push_back({x, y});
         }
-        if (!placed) {
-            active[pick] = active.back();
-            active.pop_back();
+        if (free || ++misses[c] >= kTries) {
+            open[pick] = open.back();
+            open.pop_back();
         }
     }
     for (auto &p : points) {
@@ -87,8 +81,8 @@ inline PoissonDiscSample StrainedPoissonDisc(int count, double ratio, double ang
     std::uniform_real_distribution<double> unit(0, 1);
     const double aspect = 1 + unit(rng);
     const double frameAngle = kTruePi * unit(rng);
-    // A Bridson pattern of radius r has about 0.7 points per r^2 (measured: 0.69-0.71).
-    const double radius = spacing * std::sqrt(0.7);
+    // A pattern of radius r has about 0.65 points per r^2 away from its border (measured: 0.654).
+    const double radius = spacing * std::sqrt(0.65);
     const double k = std::sqrt(ratio);
     // Enough undeformed area that the framing rectangle, mapped back (lengths grow by at most k),
     // lies inside it: the rectangle's corners are at most sqrt(2.5 count) spacings / 2 away.
@@ -101,7 +95,7 @@ inline PoissonDiscSample StrainedPoissonDisc(int count, double ratio, double ang
         double y;
     };
     std::vector<Placed> placed;
-    const auto undeformed = BridsonPoints(side, radius, rng);
+    const auto undeformed = PoissonDiscPoints(side, radius, rng);
     placed.reserve(undeformed.size());
     for (const auto &p : undeformed) {
         const double x = p[0] * k, y = p[1] / k;
