@@ -35,6 +35,7 @@ private Q_SLOTS:
     void pngPixelSize_data();
     void pngPixelSize();
     void pngDotsOnPixels();
+    void normalizedDotsReplaceFryVectors();
     void legendTexts_data();
     void legendTexts();
     void legendInSvg();
@@ -500,6 +501,29 @@ void TestFigure::pngDotsOnPixels()
         for (int x = px; x < px + 4; ++x)
             QCOMPARE(image.pixelColor(x, y), kDots);
     QCOMPARE(image.pixelColor(px - 2, py - 2), QColor(Qt::white));
+}
+
+void TestFigure::normalizedDotsReplaceFryVectors()
+{
+    // Given dots of its own, the figure draws those (on the screen raster's pixels) and none of
+    // the points' Fry vectors, and counts and names them so.
+    FigureDescription f = WorkedExampleFigure();
+    f.dots = std::vector<QPointF>{{700.4, -900.6}, {-700.4, 900.6}};
+    QCOMPARE(FigureDotCount(f), qint64(2));
+    const QImage image = QImage::fromData(FigurePng(f, 192), "PNG");
+    const QPoint corner = (FigureLayout(f).plot.topLeft() * 2).toPoint();
+    const UserPixelMap map(-1650, 1650, 3300, -3300, 440, 440);
+    const auto pixel = [&](double ux, double uy) {
+        return image.pixelColor(corner.x() + StampStart(map.MapX(float(ux)), 4) + 1,
+                                corner.y() + StampStart(map.MapY(float(uy)), 4) + 1);
+    };
+    QCOMPARE(pixel(700.4, -900.6), kDots);
+    QCOMPARE(pixel(-700.4, 900.6), kDots);
+    QCOMPARE(pixel(1875 - 1520, 2012 - 2340), QColor(Qt::white));
+    const QString svg = QString::fromUtf8(FigureSvg(f));
+    QVERIFY(svg.contains(QStringLiteral("<title>Normalized Fry plot</title>")));
+    QCOMPARE(NormalizedFryCaption(QStringLiteral("quartzite A"), 3, 2),
+             QStringLiteral("Normalized Fry plot of quartzite A: 3 points, 2 normalized vectors."));
 }
 
 void TestFigure::legendTexts_data()

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void cleanup();
     void itemsNeedGrains();
     void normalizedFryShowsTheRim();
+    void normalizedFryFigure();
     void rfPhiViewFitsAndExports();
 
 private:
@@ -219,6 +220,44 @@ void TestShapeViews::normalizedFryShowsTheRim()
     RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(gNumPoints); });
     QCoreApplication::processEvents();
     QCOMPARE(FryPlotImage(), plain);
+}
+
+void TestShapeViews::normalizedFryFigure()
+{
+    // The figure of the Fry plot window shows what the window shows: the normalized vectors
+    // while they are shown, named and counted in the caption.
+    LoadStrainedGrains();
+    QTemporaryDir dir;
+    auto *exportFigure = Find<QAction>(frmPlot, QStringLiteral("mnuFileExportFigure"));
+    const auto exported = [&](FigureFormat format, const QString &name) {
+        AnswerFigureDialog(format, QSizeF(120, 120), 150);
+        platform::script::AnswerSave(dir.filePath(name));
+        exportFigure->trigger();
+        return ReadFile(dir.filePath(name));
+    };
+    const QImage plain = QImage::fromData(exported(FigureFormat::Png, QStringLiteral("plain.png")), "PNG");
+    Find<QAction>(frmPlot, QStringLiteral("mnuOptionsNormalizedFry"))->trigger();
+    const QImage normalized =
+        QImage::fromData(exported(FigureFormat::Png, QStringLiteral("normalized.png")), "PNG");
+    QCOMPARE(normalized.size(), plain.size());
+    // Near the plot's top right corner, well beyond the normalized rim (touching grains, at about
+    // 1000 data units here), the plain plot has dots and the normalized one none.
+    const QRectF corner(plain.width() * 0.80, plain.height() * 0.05, plain.width() * 0.12,
+                        plain.height() * 0.12);
+    QVERIFY(DarkPixels(plain, corner) > 100);
+    QCOMPARE(DarkPixels(normalized, corner), 0);
+
+    const QString svg = QString::fromUtf8(exported(FigureFormat::Svg, QStringLiteral("normalized.svg")));
+    static const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    QStringList parts;
+    for (auto it = text.globalMatch(svg); it.hasNext();)
+        parts << it.next().captured(1);
+    const QString words = parts.join(QLatin1Char(' ')).simplified();
+    const auto dots = NormalizedFryPlotPoints(TheDocument().Grains()).size();
+    QVERIFY2(words.contains(QStringLiteral("Normalized Fry plot")) &&
+                 words.contains(QStringLiteral("300 points, %1 normalized vectors.").arg(dots)),
+             qPrintable(words));
+    QCOMPARE(platform::script::Unanswered(), 0);
 }
 
 void TestShapeViews::rfPhiViewFitsAndExports()

@@ -57,6 +57,7 @@ public:
     void PlotPairs(int nFrom, int nTo, int threads) override;
     [[nodiscard]] FigureView PlotView() const override;
     [[nodiscard]] QImage PlotBitmap() override;
+    [[nodiscard]] bool ShowsNormalizedFry() const override;
     void ShowDocument(const QString &fileTitle, bool modified) override;
 
 protected:
@@ -72,7 +73,6 @@ private:
     void DrawAllPairs();
     // Normalized Fry and the Rf/φ view (frmfryplot_nfry.cpp).
     void BuildShapeMenus(QMenu *options);
-    [[nodiscard]] bool ShowsNormalizedFry() const;
     void ShowShapeItems();
     void SetFryPen();
     void ConnectControls();

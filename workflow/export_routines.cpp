@@ -13,6 +13,7 @@
 #include "workflow/methods_routines.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/program.h"
+#include "workflow/shape_routines.h"
 #include "workflow/views.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
@@ -105,8 +106,12 @@ FigureDescription DescribeFigure(bool fryPlot, const FigureOptions &options = {}
     const std::optional<double> refAngle = CurrentRefAngle();
     if (options.refLine)
         figure.refAngle = refAngle;
+    if (fryPlot && FryWindow()->ShowsNormalizedFry())
+        figure.dots = NormalizedFryPlotPoints(TheDocument().Grains());
     if (options.caption)
-        figure.caption = FigureCaption(fryPlot, state.name, qint64(figure.points.size()));
+        figure.caption = figure.dots ? NormalizedFryCaption(state.name, qint64(figure.points.size()),
+                                                            qint64(figure.dots->size()))
+                                     : FigureCaption(fryPlot, state.name, qint64(figure.points.size()));
     // The plot's own colours and sizes, from the style table.
     const auto style = [&figure](PlotStyleIndex dots, PlotStyleIndex background, PlotStyleIndex line) {
         figure.background = StyleColour(background);

@@ -92,15 +92,25 @@ double NormalizedFryUnit(const std::vector<Grain> &grains)
     return 2 * Median(UsableRadii(grains));
 }
 
-DotMask NormalizedFryDots(const std::vector<Grain> &grains, const UserPixelMap &map, int stamp)
+std::vector<QPointF> NormalizedFryPlotPoints(const std::vector<Grain> &grains)
 {
-    DotMask mask = MakeDotMask(map, stamp);
+    std::vector<QPointF> points;
     const double unit = NormalizedFryUnit(grains);
     const double reach = kNormalizedFrySelection * MedianNearestNormalized(grains);
     if (!(unit > 0) || !(reach > 0))
-        return mask;
-    for (const PlanePoint &v : NormalizedFryVectors(grains, reach))
-        MarkDot(mask, map, float(v.x * unit), float(v.y * unit));
+        return points;
+    const std::vector<PlanePoint> vectors = NormalizedFryVectors(grains, reach);
+    points.reserve(vectors.size());
+    for (const PlanePoint &v : vectors)
+        points.emplace_back(v.x * unit, v.y * unit);
+    return points;
+}
+
+DotMask NormalizedFryDots(const std::vector<Grain> &grains, const UserPixelMap &map, int stamp)
+{
+    DotMask mask = MakeDotMask(map, stamp);
+    for (const QPointF &p : NormalizedFryPlotPoints(grains))
+        MarkDot(mask, map, float(p.x()), float(p.y()));
     return mask;
 }
 

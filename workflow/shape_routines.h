@@ -28,7 +28,8 @@ class UserPixelMap;
 // in the ordinary plot. Zero without usable grains.
 [[nodiscard]] double NormalizedFryUnit(const std::vector<Grain> &grains);
 // The dots of the enhanced normalized Fry plot (the vectors up to the fit's selection of nearer
-// neighbours), times NormalizedFryUnit, as centres on a surface of `map`.
+// neighbours), times NormalizedFryUnit: in user units, and as centres on a surface of `map`.
+[[nodiscard]] std::vector<QPointF> NormalizedFryPlotPoints(const std::vector<Grain> &grains);
 [[nodiscard]] DotMask NormalizedFryDots(const std::vector<Grain> &grains, const UserPixelMap &map, int stamp);
 
 // The Rf/phi fit of a dataset's grains, with the test of the initial orientations it implies.

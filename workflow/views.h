@@ -92,6 +92,8 @@ public:
     virtual void PlotPairs(int nFrom, int nTo, int threads) = 0;
     // The plot's drawing with the objective ellipse drawn over it, as a copy puts it.
     [[nodiscard]] virtual QImage PlotBitmap() = 0;
+    // Whether the plot shows the normalized Fry vectors instead of the plain ones.
+    [[nodiscard]] virtual bool ShowsNormalizedFry() const = 0;
 };
 
 class PreferencesView

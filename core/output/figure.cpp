@@ -261,7 +261,12 @@ QImage DotImage(const FigureDescription &figure, const QSizeF &plot, double scal
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     const QRgb colour = figure.dotColour.rgb() | 0xFF000000u;
-    if (figure.fryPlot) {
+    if (figure.dots) {
+        DotMask mask = MakeDotMask(map, stamp);
+        for (const QPointF &p : *figure.dots)
+            MarkDot(mask, map, float(p.x()), float(p.y()));
+        StampMask(image, mask, stamp, colour);
+    } else if (figure.fryPlot) {
         if (figure.points.size() < 2)
             return image;
         std::vector<int32_t> xs, ys;
@@ -295,6 +300,11 @@ void DrawDotMarks(QPainter &painter, const FigureDescription &figure, const Figu
         if (r.intersects(plot))
             painter.drawRect(r);
     };
+    if (figure.dots) {
+        for (const QPointF &p : *figure.dots)
+            mark(float(p.x()), float(p.y()));
+        return;
+    }
     const std::vector<DataPoint> &pts = figure.points;
     if (!figure.fryPlot) {
         for (const DataPoint &p : pts)
@@ -515,6 +525,8 @@ void Paint(QPainter &painter, const FigureDescription &figure, const Layout &lay
 
 QString FigureTitle(const FigureDescription &figure)
 {
+    if (figure.dots)
+        return QStringLiteral("Normalized Fry plot");
     return figure.fryPlot ? QStringLiteral("Fry plot") : QStringLiteral("Data plot");
 }
 
@@ -535,6 +547,8 @@ QString FigureSuffix(FigureFormat format)
 
 qint64 FigureDotCount(const FigureDescription &figure)
 {
+    if (figure.dots)
+        return qint64(figure.dots->size());
     const auto n = qint64(figure.points.size());
     return figure.fryPlot ? n * std::max<qint64>(n - 1, 0) : n;
 }
@@ -683,16 +697,31 @@ QString RefLineLegend(double refAngle)
     return QStringLiteral("Reference line at %1 to the x axis").arg(Degrees1(refAngle));
 }
 
-QString FigureCaption(bool fryPlot, const QString &datasetName, qint64 points)
+namespace {
+
+QString Captioned(const QString &what, const QString &datasetName, const QString &counts)
 {
-    const QString what = fryPlot ? QStringLiteral("Fry plot") : QStringLiteral("Data plot");
     const QString of =
         datasetName.trimmed().isEmpty() ? what : QStringLiteral("%1 of %2").arg(what, datasetName);
+    return QStringLiteral("%1: %2.").arg(of, counts);
+}
+
+} // namespace
+
+QString FigureCaption(bool fryPlot, const QString &datasetName, qint64 points)
+{
     QString counts = Counted(points, "point", "points");
     if (fryPlot)
         counts += QStringLiteral(", ") + Counted(points * std::max<qint64>(points - 1, 0),
                                                  "centre-to-centre vector", "centre-to-centre vectors");
-    return QStringLiteral("%1: %2.").arg(of, counts);
+    return Captioned(fryPlot ? QStringLiteral("Fry plot") : QStringLiteral("Data plot"), datasetName, counts);
+}
+
+QString NormalizedFryCaption(const QString &datasetName, qint64 points, qint64 vectors)
+{
+    return Captioned(QStringLiteral("Normalized Fry plot"), datasetName,
+                     Counted(points, "point", "points") + QStringLiteral(", ") +
+                         Counted(vectors, "normalized vector", "normalized vectors"));
 }
 
 AxisTicks RoundTicks(double low, double high, double minStep)

@@ -58,6 +58,8 @@ struct FigureLegendEntry {
 // the size of a screen pixel, so that a plot at its screen size keeps its pixels.
 struct FigureDescription {
     bool fryPlot = true; // dots are the Fry vectors of the points; otherwise the points themselves
+    // When set, these dots (user units) are drawn instead: the normalized Fry plot.
+    std::optional<std::vector<QPointF>> dots;
     FigureView view;
     std::vector<DataPoint> points;
     QColor background = Qt::white;
@@ -141,6 +143,8 @@ bool PaintFigure(QPainter &painter, const FigureDescription &figure);
 
 // What the figure shows: "Fry plot of quartzite A: 3 points, 6 centre-to-centre vectors."
 [[nodiscard]] QString FigureCaption(bool fryPlot, const QString &datasetName, qint64 points);
+// The caption of a normalized Fry plot of `vectors` dots.
+[[nodiscard]] QString NormalizedFryCaption(const QString &datasetName, qint64 points, qint64 vectors);
 
 // Ticks along an axis from `low` to `high` (either order) at a round step (1, 2 or 5 times a power
 // of ten) of at least `minStep`: their values, and labels with as many decimals as the step needs.
