@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -168,6 +169,17 @@ template <typename Change> void EditState(Change change)
     DocumentState state = TheDocument().State();
     change(state);
     TheDocument().Restore(state);
+}
+
+inline // The text of an SVG's text elements, in order, joined by spaces.
+    QString
+    SvgText(const QByteArray &svg)
+{
+    static const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    QStringList parts;
+    for (auto it = text.globalMatch(QString::fromUtf8(svg)); it.hasNext();)
+        parts << it.next().captured(1);
+    return parts.join(QLatin1Char(' ')).simplified();
 }
 
 } // namespace fry::test

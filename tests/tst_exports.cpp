@@ -120,16 +120,6 @@ void AnswerFigureDialog(FigureChoice choice)
     });
 }
 
-// The text of an SVG's text elements, in order, joined by spaces.
-QString SvgText(const QByteArray &svg)
-{
-    static const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
-    QStringList parts;
-    for (auto it = text.globalMatch(QString::fromUtf8(svg)); it.hasNext();)
-        parts << it.next().captured(1);
-    return parts.join(QLatin1Char(' ')).simplified();
-}
-
 // The pixel sizes of the pictures a PDF holds ("/Width 688 ... /Height 688").
 QList<QSize> PdfImageSizes(const QByteArray &pdf)
 {

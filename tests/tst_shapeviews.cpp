@@ -247,12 +247,7 @@ void TestShapeViews::normalizedFryFigure()
     QVERIFY(DarkPixels(plain, corner) > 100);
     QCOMPARE(DarkPixels(normalized, corner), 0);
 
-    const QString svg = QString::fromUtf8(exported(FigureFormat::Svg, QStringLiteral("normalized.svg")));
-    static const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
-    QStringList parts;
-    for (auto it = text.globalMatch(svg); it.hasNext();)
-        parts << it.next().captured(1);
-    const QString words = parts.join(QLatin1Char(' ')).simplified();
+    const QString words = SvgText(exported(FigureFormat::Svg, QStringLiteral("normalized.svg")));
     const auto dots = NormalizedFryPlotPoints(TheDocument().Grains()).size();
     QVERIFY2(words.contains(QStringLiteral("Normalized Fry plot")) &&
                  words.contains(QStringLiteral("300 points, %1 normalized vectors.").arg(dots)),

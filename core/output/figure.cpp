@@ -261,12 +261,7 @@ QImage DotImage(const FigureDescription &figure, const QSizeF &plot, double scal
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     const QRgb colour = figure.dotColour.rgb() | 0xFF000000u;
-    if (figure.dots) {
-        DotMask mask = MakeDotMask(map, stamp);
-        for (const QPointF &p : *figure.dots)
-            MarkDot(mask, map, float(p.x()), float(p.y()));
-        StampMask(image, mask, stamp, colour);
-    } else if (figure.fryPlot) {
+    if (figure.fryPlot && !figure.dots) {
         if (figure.points.size() < 2)
             return image;
         std::vector<int32_t> xs, ys;
@@ -276,14 +271,19 @@ QImage DotImage(const FigureDescription &figure, const QSizeF &plot, double scal
             xs.push_back(p.x);
             ys.push_back(p.y);
         }
-        const DotMask mask = FryPairCentres(xs.data(), ys.data(), 1, int(xs.size()), map, stamp, 2);
-        StampMask(image, mask, stamp, colour);
-    } else {
-        DotMask mask = MakeDotMask(map, stamp);
+        const DotMask pairs = FryPairCentres(xs.data(), ys.data(), 1, int(xs.size()), map, stamp, 2);
+        StampMask(image, pairs, stamp, colour);
+        return image;
+    }
+    // Dots of their own, or the data plot's points.
+    DotMask mask = MakeDotMask(map, stamp);
+    if (figure.dots)
+        for (const QPointF &p : *figure.dots)
+            MarkDot(mask, map, float(p.x()), float(p.y()));
+    else
         for (const DataPoint &p : figure.points)
             MarkDot(mask, map, float(p.x), float(p.y));
-        StampMask(image, mask, stamp, colour);
-    }
+    StampMask(image, mask, stamp, colour);
     return image;
 }
 
