@@ -20,6 +20,7 @@ private Q_SLOTS:
     void recoversPureShear();
     void recoversSimpleShear();
     void undeformedGivesNoStrain();
+    void clickErrorTakenOff();
     void refusals_data();
     void refusals();
     void latticeAndNonFiniteInput();
@@ -117,6 +118,36 @@ void TestDelaunayStrain::undeformedGivesNoStrain()
             QCOMPARE(fit.region.ratioLow, 1.0);
     }
     QVERIFY2(none >= 3, qPrintable(QString::number(none)));
+}
+
+// Clicked centres carry an error in every direction, which adds to every neighbour vector and
+// pulls the estimate towards no strain, most at strong strain. The method is not told the error:
+// it takes it off by itself, so the region still holds the truth. (Without the correction, these
+// datasets' regions all missed R 5, the estimates 0.12 low on average.)
+void TestDelaunayStrain::clickErrorTakenOff()
+{
+    constexpr double ratio = 5, angle = 0.5;
+    double shift = 0;
+    int held = 0;
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+        GrainSetOptions options;
+        options.grains = 1000;
+        options.seed = seed;
+        std::vector<Grain> grains = DeformGrains(NonOverlappingGrains(options), ratio, angle);
+        std::vector<PlanePoint> exact, clicked;
+        for (const Grain &g : grains)
+            exact.push_back({g.x, g.y});
+        AddCentreError(grains, 0.15 * MeanNearestNeighbourDistance(grains), seed + 100);
+        for (const Grain &g : grains)
+            clicked.push_back({g.x, g.y});
+        const StrainMethodFit fromExact = FitDelaunayStrain(exact, Quick());
+        const StrainMethodFit fromClicked = FitDelaunayStrain(clicked, Quick());
+        QVERIFY(fromExact.ok && fromClicked.ok);
+        shift += std::log(fromClicked.ratio / fromExact.ratio) / 4;
+        held += fromClicked.region.ratioLow <= ratio && ratio <= fromClicked.region.ratioHigh;
+    }
+    QVERIFY2(std::fabs(shift) < 0.09, qPrintable(QString::number(shift)));
+    QVERIFY2(held >= 3, qPrintable(QString::number(held)));
 }
 
 void TestDelaunayStrain::refusals_data()

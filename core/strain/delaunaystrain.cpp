@@ -260,6 +260,31 @@ Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame, double wid
         edge.Add(dx, dy);
         pass.stars[pass.used[a] ? a : b].Add(edge, double(ends));
     }
+    // The centres' own error adds the same 2 s^2 to every edge's moment along every direction
+    // (s per coordinate), which pulls the estimate towards no strain. A centre's offset from the
+    // mean of its k neighbours carries (1 + 1/k) s^2 of it, and its arrangement part is, like the
+    // edges', a multiple of the strain's shape matrix (both are chosen alike in every direction in
+    // the unstrained frame). Taking 2k / (1 + 1/k) offset moments from each centre's k edges
+    // therefore leaves the strain's shape without the error, whatever s is.
+    std::vector<int> degree(n, 0);
+    std::vector<PlanePoint> toNeighbours(n, PlanePoint{0, 0});
+    for (const auto &[a, b] : neighbours) {
+        const double dx = (points[b].x - points[a].x) / typical, dy = (points[b].y - points[a].y) / typical;
+        ++degree[a];
+        ++degree[b];
+        toNeighbours[a].x += dx;
+        toNeighbours[a].y += dy;
+        toNeighbours[b].x -= dx;
+        toNeighbours[b].y -= dy;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!pass.used[i] || degree[i] == 0)
+            continue;
+        const double k = degree[i];
+        Moment offset;
+        offset.Add(toNeighbours[i].x / k, toNeighbours[i].y / k);
+        pass.stars[i].Add(offset, -2 * k * k / (k + 1));
+    }
     Moment total;
     for (size_t i = 0; i < n; ++i)
         total.Add(pass.stars[i], 1);
