@@ -249,13 +249,22 @@ Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame, double wid
     // Each edge counts once for each of its ends that gives neighbours, and all of it goes into
     // one end's star: an edge split between two stars would tie neighbouring resampling blocks
     // together, and the resamples would understate the spread (by 10-30 % on hard-core centres).
+    // Every edge also adds to both ends' count and sum of vectors to their neighbours.
     pass.stars.assign(n, Moment{});
+    std::vector<int> degree(n, 0);
+    std::vector<PlanePoint> toNeighbours(n, PlanePoint{0, 0});
     for (const auto &[a, b] : neighbours) {
+        // In typical edge lengths: the sums stay of order one.
+        const double dx = (points[b].x - points[a].x) / typical, dy = (points[b].y - points[a].y) / typical;
+        ++degree[a];
+        ++degree[b];
+        toNeighbours[a].x += dx;
+        toNeighbours[a].y += dy;
+        toNeighbours[b].x -= dx;
+        toNeighbours[b].y -= dy;
         const int ends = int(pass.used[a]) + int(pass.used[b]);
         if (ends == 0)
             continue;
-        // In typical edge lengths: the sums stay of order one.
-        const double dx = (points[b].x - points[a].x) / typical, dy = (points[b].y - points[a].y) / typical;
         Moment edge;
         edge.Add(dx, dy);
         pass.stars[pass.used[a] ? a : b].Add(edge, double(ends));
@@ -266,17 +275,6 @@ Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame, double wid
     // edges', a multiple of the strain's shape matrix (both are chosen alike in every direction in
     // the unstrained frame). Taking 2k / (1 + 1/k) offset moments from each centre's k edges
     // therefore leaves the strain's shape without the error, whatever s is.
-    std::vector<int> degree(n, 0);
-    std::vector<PlanePoint> toNeighbours(n, PlanePoint{0, 0});
-    for (const auto &[a, b] : neighbours) {
-        const double dx = (points[b].x - points[a].x) / typical, dy = (points[b].y - points[a].y) / typical;
-        ++degree[a];
-        ++degree[b];
-        toNeighbours[a].x += dx;
-        toNeighbours[a].y += dy;
-        toNeighbours[b].x -= dx;
-        toNeighbours[b].y -= dy;
-    }
     for (size_t i = 0; i < n; ++i) {
         if (!pass.used[i] || degree[i] == 0)
             continue;
