@@ -171,9 +171,8 @@ template <typename Change> void EditState(Change change)
     TheDocument().Restore(state);
 }
 
-inline // The text of an SVG's text elements, in order, joined by spaces.
-    QString
-    SvgText(const QByteArray &svg)
+// The text of an SVG's text elements, in order, joined by spaces.
+inline QString SvgText(const QByteArray &svg)
 {
     static const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
     QStringList parts;
