@@ -132,7 +132,7 @@ void TestFileIo::loadsWorkedExample()
     // Saving it again gives the same bytes.
     const QString again = m_dir.filePath(QStringLiteral("again.txt"));
     platform::script::AnswerSave(again);
-    FryCtl().mnuSaveData->trigger();
+    FryCtl().mnuSaveDataAs->trigger();
     QCOMPARE(ReadAll(again), kWorkedExample);
 }
 

@@ -295,7 +295,7 @@ void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit()
     // Saved in the data file and read back.
     const QString path = m_dir.filePath(QStringLiteral("saved.txt"));
     platform::script::AnswerSave(path);
-    QVERIFY(SaveDataFile());
+    QVERIFY(SaveDataFileAs());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("CentreError"));

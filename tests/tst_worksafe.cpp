@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 using namespace fry;
 using namespace fry::test;
 
@@ -39,6 +41,11 @@ private Q_SLOTS:
     void settingsOfThePartsLoadUnchanged();
     void missingRecentFileTakenOff();
     void saveProposesOwnName();
+    void saveWritesOwnFile_data();
+    void saveWritesOwnFile();
+    void saveAsksForName_data();
+    void saveAsksForName();
+    void discardQuestionSavesInPlace();
     void interruptedSaveOfferedBack_data();
     void interruptedSaveOfferedBack();
 
@@ -146,6 +153,12 @@ void ExpectSame(const Seen &got, const Seen &want)
     QCOMPARE(got.ellipseOffered, want.ellipseOffered);
     QVERIFY(got.dataImage == want.dataImage);
     QVERIFY(got.fryImage == want.fryImage);
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QAction *Recent(int k)
@@ -313,7 +326,6 @@ void TestWorkSafe::unmodifiedNeverAsked()
     platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("a.txt"), kWorkedExample));
     DataCtl().mnuFileOpen->trigger();
     AddPoints({kFour[0]});
-    platform::script::AnswerSave(m_dir.filePath(QStringLiteral("b.txt")));
     DataCtl().mnuFileSave->trigger();
     QVERIFY(!frmData->isWindowModified());
     platform::script::AnswerOpen(std::nullopt);
@@ -486,7 +498,7 @@ void TestWorkSafe::recentFilesNewestFirst()
     DataCtl().mnuFileOpen->trigger();
     const QString saved = m_dir.filePath(QStringLiteral("d & e.txt"));
     platform::script::AnswerSave(saved);
-    DataCtl().mnuFileSave->trigger();
+    DataCtl().mnuFileSaveAs->trigger();
 
     const QStringList captions = {"&1 d && e.txt", "&2 b.txt", "&3 c.txt", "&4 a.txt"};
     const QStringList paths = {saved, read[1], read[2], read[0]};
@@ -578,8 +590,113 @@ void TestWorkSafe::saveProposesOwnName()
     platform::script::AnswerOpen(data);
     DataCtl().mnuFileOpen->trigger();
     platform::script::AnswerSave(std::nullopt);
-    FryCtl().mnuSaveData->trigger();
+    FryCtl().mnuSaveDataAs->trigger();
     QCOMPARE(platform::script::LastSaveProposal(), data);
+}
+
+void TestWorkSafe::saveWritesOwnFile_data()
+{
+    QTest::addColumn<int>("way"); // 0 the data window's item, 1 the Fry plot window's, 2 Ctrl+S
+    QTest::newRow("data window") << 0;
+    QTest::newRow("Fry plot window") << 1;
+    QTest::newRow("Ctrl+S") << 2;
+}
+
+void TestWorkSafe::saveWritesOwnFile()
+{
+    QFETCH(int, way);
+    const QString data = WriteTestFile(m_dir, QStringLiteral("own.txt"), kWorkedExample);
+    platform::script::AnswerOpen(data);
+    DataCtl().mnuFileOpen->trigger();
+    AddPoints({{3000, 1000}});
+    QVERIFY(frmData->isWindowModified());
+    // No Save answer is queued: a dialog would find none and be counted.
+    if (way == 0) {
+        DataCtl().mnuFileSave->trigger();
+    } else if (way == 1) {
+        FryCtl().mnuSaveData->trigger();
+    } else {
+        frmData->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmData));
+        QTest::keyClick(frmData, Qt::Key_S, Qt::ControlModifier);
+    }
+    QCOMPARE(platform::script::Unanswered(), 0);
+    const QByteArray bytes = ReadAll(data);
+    QVERIFY(bytes != kWorkedExample);
+    QVERIFY(bytes.startsWith(kWorkedExample));
+    QVERIFY(bytes.endsWith(" 3000  1000 \r\n"));
+    QVERIFY(!frmData->isWindowModified());
+    QCOMPARE(frmData->windowTitle(), QStringLiteral("own.txt[*] - Data Window"));
+    QCOMPARE(Recent(0)->data().toString(), QFileInfo(data).absoluteFilePath());
+}
+
+void TestWorkSafe::saveAsksForName_data()
+{
+    QTest::addColumn<QString>("source");   // how the dataset came
+    QTest::addColumn<bool>("viaSaveAs");   // the Save As item rather than Save
+    QTest::newRow("never saved") << "none" << false;
+    QTest::newRow("imported table") << "table" << false;
+    QTest::newRow("file with lines not read") << "notread" << false;
+    QTest::newRow("file that cannot be written") << "readonly" << false;
+    QTest::newRow("Save As on its own file") << "file" << true;
+}
+
+void TestWorkSafe::saveAsksForName()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, viaSaveAs);
+    QString own;
+    QByteArray ownBytes = kWorkedExample;
+    if (source == QLatin1String("table")) {
+        own = WriteTestFile(m_dir, QStringLiteral("table.csv"), "x,y\r\n1,2\r\n30,40\r\n");
+        ownBytes = ReadAll(own);
+        platform::script::AnswerOpen(own);
+        DataCtl().mnuFileImportPoints->trigger();
+        QCOMPARE(gNumPoints, int16_t(2));
+    } else if (source != QLatin1String("none")) {
+        if (source == QLatin1String("notread"))
+            ownBytes += "EllipseMajor: x\r\n";
+        own = WriteTestFile(m_dir, QStringLiteral("own.txt"), ownBytes);
+        if (source == QLatin1String("readonly")) {
+            if (geteuid() == 0)
+                QSKIP("root may write any file");
+            QVERIFY(QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+        }
+        platform::script::AnswerOpen(own);
+        DataCtl().mnuFileOpen->trigger();
+        QCOMPARE(gNumPoints, int16_t(3));
+    }
+    AddPoints({{3000, 1000}});
+    const QString other = m_dir.filePath(QStringLiteral("other.txt"));
+    platform::script::AnswerSave(other);
+    if (viaSaveAs)
+        FryCtl().mnuSaveDataAs->trigger();
+    else
+        DataCtl().mnuFileSave->trigger();
+    QCOMPARE(platform::script::Unanswered(), 0);
+    QVERIFY(ReadAll(other).endsWith(" 3000  1000 \r\n"));
+    if (!own.isEmpty())
+        QCOMPARE(ReadAll(own), ownBytes);
+    // The file written is the dataset's own from now on: the next Save goes there.
+    QCOMPARE(frmData->windowTitle(), QStringLiteral("other.txt[*] - Data Window"));
+    AddPoints({{3100, 1100}});
+    DataCtl().mnuFileSave->trigger();
+    QCOMPARE(platform::script::Unanswered(), 0);
+    QVERIFY(ReadAll(other).endsWith(" 3100  1100 \r\n"));
+}
+
+void TestWorkSafe::discardQuestionSavesInPlace()
+{
+    const QString data = WriteTestFile(m_dir, QStringLiteral("own.txt"), kWorkedExample);
+    platform::script::AnswerOpen(data);
+    DataCtl().mnuFileOpen->trigger();
+    AddPoints({{3000, 1000}});
+    platform::script::AnswerQuestion(platform::SaveChoice::Save);
+    DataCtl().mnuFileNew->trigger();
+    QCOMPARE(platform::script::Questions(), 1);
+    QCOMPARE(platform::script::Unanswered(), 0);
+    QVERIFY(ReadAll(data).endsWith(" 3000  1000 \r\n"));
+    QCOMPARE(gNumPoints, int16_t(0));
 }
 
 void TestWorkSafe::interruptedSaveOfferedBack_data()

@@ -70,7 +70,7 @@ struct DataControls {
     QLineEdit *txtName;
     Panel *panInfoLine;
     QAction *mnuFileExportResults, *mnuFileExportPoints, *mnuFileImportPoints, *mnuFileExportFigure;
-    QAction *mnuFileNew, *mnuFileOpen, *mnuFileImage, *mnuFileSave, *mnuFileCopyPlot, *mnuFilePrint,
+    QAction *mnuFileNew, *mnuFileOpen, *mnuFileImage, *mnuFileSave, *mnuFileSaveAs, *mnuFileCopyPlot, *mnuFilePrint,
         *mnuFileQuit, *mnuOptionsFryplot, *mnuOptionsHideImage, *mnuOptionsZoom, *mnuOptionsPreferences;
     std::array<QAction *, 2> mnuHelpContents;
     QAction *mnuHelpAbout;
@@ -108,6 +108,7 @@ inline DataControls DataCtl(QWidget *w = frmData)
     c.mnuFileOpen = Find<QAction>(w, QStringLiteral("mnuFileOpen"));
     c.mnuFileImage = Find<QAction>(w, QStringLiteral("mnuFileImage"));
     c.mnuFileSave = Find<QAction>(w, QStringLiteral("mnuFileSave"));
+    c.mnuFileSaveAs = Find<QAction>(w, QStringLiteral("mnuFileSaveAs"));
     c.mnuFileCopyPlot = Find<QAction>(w, QStringLiteral("mnuFileCopyPlot"));
     c.mnuFilePrint = Find<QAction>(w, QStringLiteral("mnuFilePrint"));
     c.mnuFileQuit = Find<QAction>(w, QStringLiteral("mnuFileQuit"));
@@ -136,7 +137,7 @@ struct FryControls {
     const OverlayLine *RefLine;
     Panel *panInfoLine;
     QAction *mnuFileExportResults, *mnuFileExportFigure;
-    QAction *mnuLoadData, *mnuSaveData, *mnuFileCopyFryPlot, *mnuFilePrint, *mnuFileQuit, *mnuOptionsEllipse,
+    QAction *mnuLoadData, *mnuSaveData, *mnuSaveDataAs, *mnuFileCopyFryPlot, *mnuFilePrint, *mnuFileQuit, *mnuOptionsEllipse,
         *mnuOptionsReference, *mnuOptionsData, *mnuOptionsZoom, *mnuOptionsPreferences,
         *mnuOptionsObjectiveFit, *mnuOptionsUseObjectiveFit;
     std::array<QAction *, 2> mnuHelpContents;
@@ -164,6 +165,7 @@ inline FryControls FryCtl(QWidget *w = frmPlot)
     c.mnuFileExportFigure = Find<QAction>(w, QStringLiteral("mnuFileExportFigure"));
     c.mnuLoadData = Find<QAction>(w, QStringLiteral("mnuLoadData"));
     c.mnuSaveData = Find<QAction>(w, QStringLiteral("mnuSaveData"));
+    c.mnuSaveDataAs = Find<QAction>(w, QStringLiteral("mnuSaveDataAs"));
     c.mnuFileCopyFryPlot = Find<QAction>(w, QStringLiteral("mnuFileCopyFryPlot"));
     c.mnuFilePrint = Find<QAction>(w, QStringLiteral("mnuFilePrint"));
     c.mnuFileQuit = Find<QAction>(w, QStringLiteral("mnuFileQuit"));

@@ -109,6 +109,7 @@ private:
     QAction *mnuFileOpen;
     QAction *mnuFileImage;
     QAction *mnuFileSave;
+    QAction *mnuFileSaveAs;
     QAction *mnuFileExportResults;
     QAction *mnuFileExportPoints;
     QAction *mnuFileImportPoints;

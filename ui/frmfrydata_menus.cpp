@@ -27,6 +27,8 @@ void frmFryData::BuildMenus()
     mnuFileImage = file->addAction(QStringLiteral("Load &Image"), this, [this] { RunImageCommand(0); });
     mnuFileSave = file->addAction(QStringLiteral("&Save data"), this, [] { (void)SaveDataFile(); });
     mnuFileSave->setShortcut(QKeySequence::Save);
+    mnuFileSaveAs = file->addAction(QStringLiteral("Save data &As..."), this, [] { (void)SaveDataFileAs(); });
+    mnuFileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     mnuFileExportResults =
         file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
@@ -79,6 +81,7 @@ void frmFryData::BuildMenus()
         {mnuFileOpen, "mnuFileOpen"},
         {mnuFileImage, "mnuFileImage"},
         {mnuFileSave, "mnuFileSave"},
+        {mnuFileSaveAs, "mnuFileSaveAs"},
         {mnuFileExportResults, "mnuFileExportResults"},
         {mnuFileExportPoints, "mnuFileExportPoints"},
         {mnuFileImportPoints, "mnuFileImportPoints"},

@@ -131,6 +131,8 @@ void frmFryPlot::BuildMenus()
     mnuLoadData->setShortcut(QKeySequence::Open);
     mnuSaveData = file->addAction(QStringLiteral("&Save Data"), this, [] { (void)SaveDataFile(); });
     mnuSaveData->setShortcut(QKeySequence::Save);
+    mnuSaveDataAs = file->addAction(QStringLiteral("Save Data &As..."), this, [] { (void)SaveDataFileAs(); });
+    mnuSaveDataAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     mnuFileExportResults =
         file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
@@ -180,6 +182,7 @@ void frmFryPlot::BuildMenus()
     const std::pair<QAction *, const char *> names[] = {
         {mnuLoadData, "mnuLoadData"},
         {mnuSaveData, "mnuSaveData"},
+        {mnuSaveDataAs, "mnuSaveDataAs"},
         {mnuFileCopyFryPlot, "mnuFileCopyFryPlot"},
         {mnuFileExportResults, "mnuFileExportResults"},
         {mnuFileExportFigure, "mnuFileExportFigure"},

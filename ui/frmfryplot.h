@@ -95,6 +95,7 @@ private:
 
     QAction *mnuLoadData;
     QAction *mnuSaveData;
+    QAction *mnuSaveDataAs;
     QAction *mnuFileExportResults;
     QAction *mnuFileExportFigure;
     QAction *mnuFileCopyFryPlot;

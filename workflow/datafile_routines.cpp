@@ -107,7 +107,8 @@ void ShowDataset(const DataFileContent &read, const QString &path, const PointsI
     ResetData();
     ThePicture().keptForNewDataset = false;
     TheDocument().LoadFromFile(content);
-    StartDocument(path);
+    // A file read with lines that were not taken would lose them if saved over: Save asks.
+    StartDocument(path, !NotReadMessage(content).isEmpty());
     if (imported)
         RunEdit(EditKind::ImportPoints, [imported, importedOn](Document &document) {
             if (importedOn.linked())
@@ -135,19 +136,11 @@ void ShowDataset(const DataFileContent &read, const QString &path, const PointsI
     CheckLinkedPhotograph();
 }
 
-bool SaveDataFile()
+namespace {
+
+// Writes the dataset to `path`; true when it was written.
+bool WriteDatasetTo(const QString &path)
 {
-    // The dataset's own file is proposed, never the photograph it was digitized on.
-    const PictureState &picture = ThePicture();
-    QString proposal =
-        ProposedSaveName(DocumentPath(), picture.loaded ? picture.path : QString(), DialogFileName());
-    const QStringList filters = {QStringLiteral("Tarnwick data (*.txt)"), QStringLiteral("All files (*)")};
-    const auto path = platform::RunSaveDialog(
-        DataWindow()->Widget(), proposal,
-        platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist, filters);
-    if (!path)
-        return false;
-    DialogFileName() = *path;
     DataView *data = DataWindow();
     const NameCheck name = CheckName(TheDocument().State().name, data->NameLimit());
     if (name.tooLong) {
@@ -161,20 +154,20 @@ bool SaveDataFile()
     DataFileExtras extras;
     extras.photograph = s.photograph;
     if (extras.photograph.linked())
-        extras.photograph.path = PhotographPathForFile(s.photograph.path, *path);
+        extras.photograph.path = PhotographPathForFile(s.photograph.path, path);
     extras.scale = s.scale;
     extras.centreError = s.centreError;
     extras.grains = TheDocument().PointGrains();
     const QByteArray bytes = WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope,
                                            TheDocument().Points(), extras);
-    const SaveResult result = SaveFileBytes(*path, bytes, InPlaceSaveAsked(QStringLiteral("the data file")));
+    const SaveResult result = SaveFileBytes(path, bytes, InPlaceSaveAsked(QStringLiteral("the data file")));
     if (!result.saved()) {
         platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
                               result.message(QStringLiteral("the data file")), platform::MessageIcon::Warning);
         return false;
     }
-    DocumentSaved(*path);
-    NoteRecentFile(*path);
+    DocumentSaved(path);
+    NoteRecentFile(path);
     QStringList notes;
     if (!result.message().isEmpty())
         notes << result.message();
@@ -183,6 +176,44 @@ bool SaveDataFile()
     if (!notes.isEmpty())
         ShowInfoLine(data, notes.join(QLatin1Char(' ')));
     return true;
+}
+
+} // namespace
+
+bool SavesInPlace()
+{
+    const QString path = DocumentPath();
+    if (path.isEmpty() || DocumentFileIncomplete())
+        return false;
+    // A file that has gone since may be written anew where its folder still is; one that is
+    // there must be writable (an installed sample is not).
+    const QFileInfo file(path);
+    if (file.exists())
+        return file.isFile() && file.isWritable();
+    return file.dir().exists();
+}
+
+bool SaveDataFile()
+{
+    if (!SavesInPlace())
+        return SaveDataFileAs();
+    return WriteDatasetTo(DocumentPath());
+}
+
+bool SaveDataFileAs()
+{
+    // The dataset's own file is proposed, never the photograph it was digitized on.
+    const PictureState &picture = ThePicture();
+    QString proposal =
+        ProposedSaveName(DocumentPath(), picture.loaded ? picture.path : QString(), DialogFileName());
+    const QStringList filters = {QStringLiteral("Tarnwick data (*.txt)"), QStringLiteral("All files (*)")};
+    const auto path = platform::RunSaveDialog(
+        DataWindow()->Widget(), proposal,
+        platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist, filters);
+    if (!path)
+        return false;
+    DialogFileName() = *path;
+    return WriteDatasetTo(*path);
 }
 
 } // namespace fry

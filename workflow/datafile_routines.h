@@ -16,8 +16,15 @@ void LoadDataFile();
 void OpenRecentFile(const QString &path);
 // The part of LoadDataFile after the dialog; false when the file was not read.
 bool LoadDataFromPath(const QString &path);
+// Writes the dataset to its own file without a dialog once it has one that it can keep in
+// full: read or saved before, writable, and read without lines that a save would lose.
+// Otherwise, as for a dataset made from an imported table, it asks for a name (SaveDataFileAs).
 // True when the dataset was written; false when the dialog was cancelled or writing failed.
 bool SaveDataFile();
+// Asks for the file's name, proposing the dataset's own file; true when it was written.
+bool SaveDataFileAs();
+// True when Save writes to the dataset's own file without asking for a name.
+[[nodiscard]] bool SavesInPlace();
 // Replaces the dataset with what a file held (read from `path`, empty for none) and shows it
 // in both windows: reset, points, ellipse, reference line, zoom to the data, Fry plot. Points
 // (and their grains) `imported` from a table come as an undoable edit of the new dataset instead: they are in no

@@ -18,6 +18,7 @@ namespace fry {
 namespace {
 
 QString gDocumentPath;
+bool gDocumentFileIncomplete = false;
 // Each change of the history's position; a question answered at the session's end holds
 // only while it stays the same.
 quint64 gHistoryGeneration = 0;
@@ -63,9 +64,10 @@ bool DocumentModified()
     return !History().isClean();
 }
 
-void StartDocument(const QString &path)
+void StartDocument(const QString &path, bool incomplete)
 {
     gDocumentPath = path;
+    gDocumentFileIncomplete = incomplete;
     History().clear();
     // The empty history is the state of the file (or of no file).
     History().setClean();
@@ -76,8 +78,14 @@ void StartDocument(const QString &path)
 void DocumentSaved(const QString &path)
 {
     gDocumentPath = path;
+    gDocumentFileIncomplete = false;
     History().setClean();
     ShowDocumentState();
+}
+
+bool DocumentFileIncomplete()
+{
+    return gDocumentFileIncomplete;
 }
 
 bool ChangesAnswered()

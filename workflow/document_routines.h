@@ -16,10 +16,13 @@ namespace fry {
 // The file's name, or "untitled" for a dataset never read or saved.
 [[nodiscard]] QString DocumentTitle();
 [[nodiscard]] bool DocumentModified();
-// A new history for a dataset just read from `path`, or emptied (no path).
-void StartDocument(const QString &path);
+// A new history for a dataset just read from `path`, or emptied (no path); `incomplete` when
+// the file held lines that were not read, so that the dataset is not all of the file.
+void StartDocument(const QString &path, bool incomplete = false);
 // The dataset was written to `path`.
 void DocumentSaved(const QString &path);
+// The dataset's file holds lines that were not read: saving over it would lose them.
+[[nodiscard]] bool DocumentFileIncomplete();
 
 // The question about the unsaved changes has been answered at the session's end, and nothing
 // has been edited since: the windows may close without asking again.
