@@ -1,10 +1,12 @@
 // Fuzzes the data file reader: any bytes must read without a crash; every point line must be
 // read as a plain split of the line says, independently of the reader's field code; and
-// whatever it reads must survive a write and a second read unchanged.
+// whatever it reads (the photograph, its place, the scale, the centre error and the grains
+// included) must survive a write and a second read unchanged.
 
 #include "core/formats/datafile.h"
 #include "util/angles.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -151,10 +153,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Written and read again: everything comes back, nothing is refused.
     const double slope = first.hasRefLine ? first.refSlope : -99999;
     Check(std::isfinite(slope));
+    const fry::DataFileExtras extras{first.photograph, first.scale, first.centreError, first.grains};
     const QByteArray written = fry::WriteDataFile(first.name, first.ellipseMajor, first.ellipseMinor,
-                                                  first.ellipseAngle, slope, first.points);
+                                                  first.ellipseAngle, slope, first.points, extras);
     const fry::DataFileContent second = fry::ReadDataFile(written);
     Check(second.recognised && second.linesNotRead == 0 && second.pointsNotRead == 0);
+    // The lines of our own kinds come back exactly, and a second write gives the same bytes.
+    Check(second.photograph == first.photograph && second.photographPlaced == first.photographPlaced);
+    Check(second.scale.valid() == first.scale.valid());
+    if (first.scale.valid())
+        Check(second.scale == first.scale);
+    Check(second.centreError == first.centreError);
+    const bool anyGrain = std::any_of(first.grains.begin(), first.grains.end(), [](const auto &g) { return g.has_value(); });
+    if (anyGrain)
+        Check(second.grains == first.grains);
+    else
+        Check(std::none_of(second.grains.begin(), second.grains.end(), [](const auto &g) { return g.has_value(); }));
+    const fry::DataFileExtras again{second.photograph, second.scale, second.centreError, second.grains};
+    Check(fry::WriteDataFile(second.name, second.ellipseMajor, second.ellipseMinor, second.ellipseAngle,
+                             second.hasRefLine ? second.refSlope : -99999, second.points, again) == written);
     Check(second.name == first.name && second.points.size() == first.points.size());
     for (size_t k = 0; k < first.points.size(); ++k)
         Check(second.points[k].x == first.points[k].x && second.points[k].y == first.points[k].y);

@@ -34,8 +34,12 @@ private Q_SLOTS:
     void grainsRoundTrip();
     void grainLines_data();
     void grainLines();
+    void savedAsRead_data();
+    void savedAsRead();
     void photographPaths_data();
     void photographPaths();
+    void pathsAboveTheRoot_data();
+    void pathsAboveTheRoot();
     void calibrations_data();
     void calibrations();
     void lengthTexts_data();
@@ -174,6 +178,11 @@ void TestPhotoLines::badLines_data()
     QTest::newRow("scale, no unit") << QByteArray("Scale: 4") << false << false << 1;
     QTest::newRow("scale, upper case unit") << QByteArray("scale: 2.5e3 UM") << false << true << 0;
     QTest::newRow("path alone") << QByteArray("Photograph: a%20b.png") << true << false << 0;
+    QTest::newRow("path without a blank") << QByteArray("Photograph:a%20b.png") << true << false << 0;
+    QTest::newRow("place without photograph") << QByteArray("PhotographPlace: 0 10 20 30") << false << false << 1;
+    QTest::newRow("escape with no digits") << QByteArray("Photograph: a%G1%.png") << false << false << 1;
+    QTest::newRow("escape cut short") << QByteArray("Photograph: a%2") << false << false << 1;
+    QTest::newRow("scale, tab separated") << QByteArray("Scale:\t4\tmm") << false << true << 0;
 }
 
 void TestPhotoLines::badLines()
@@ -189,6 +198,7 @@ void TestPhotoLines::badLines()
     QCOMPARE(c.points.size(), size_t(1));
     if (linked)
         QCOMPARE(c.photograph.path, QStringLiteral("a b.png"));
+    QVERIFY(!c.photographPlaced);
 }
 
 void TestPhotoLines::grainsRoundTrip_data()
@@ -256,6 +266,12 @@ void TestPhotoLines::grainLines_data()
     QTest::newRow("angle folded") << QByteArray(" 1 2 \r\n 3 4 \r\nGrain: 3 4 3 2 135 18.8\r\n") << 2
                                   << QList<int>{1} << 0;
     QTest::newRow("centre error negative") << QByteArray("CentreError: -1\r\n 1 2 \r\n") << 1 << QList<int>{} << 1;
+    QTest::newRow("tab separated") << QByteArray(" 1 2 \r\nGrain:\t1.5\t2\t3\t2\t10\t18.8\r\n") << 1
+                                   << QList<int>{0} << 0;
+    QTest::newRow("centroid at 1e300") << QByteArray(" 1 2 \r\nGrain: 1e300 2 3 2 10 18.8\r\n") << 1
+                                       << QList<int>{} << 1;
+    QTest::newRow("centroid beyond the bound") << QByteArray(" 1 2 \r\nGrain: 1 -2e10 3 2 10 18.8\r\n") << 1
+                                               << QList<int>{} << 1;
 }
 
 void TestPhotoLines::grainLines()
@@ -274,6 +290,58 @@ void TestPhotoLines::grainLines()
         QCOMPARE(c.grains[1]->angle, -45 * 3.14159265358979323846 / 180);
 }
 
+// A file read and saved again: what it must write back, and what the load says.
+void TestPhotoLines::savedAsRead_data()
+{
+    QTest::addColumn<QByteArray>("lines");   // between the name and the point
+    QTest::addColumn<QByteArray>("written"); // the same span as the writer gives it back
+    QTest::addColumn<int>("notRead");
+    QTest::addColumn<QString>("message");
+    const QByteArray photo("Photograph: p.png\r\n");
+    const QString unplaced = QStringLiteral("The photograph's place was not read: it is placed as a newly loaded "
+                                            "photograph.");
+    const QString one = QStringLiteral("1 line was not read. ") + unplaced;
+    QTest::newRow("place nan") << photo + "PhotographPlace: nan 0 1 1\r\n" << photo << 1 << one;
+    QTest::newRow("place inf") << photo + "PhotographPlace: 0 inf 1 1\r\n" << photo << 1 << one;
+    QTest::newRow("place negative size") << photo + "PhotographPlace: 0 0 -5 1\r\n" << photo << 1 << one;
+    QTest::newRow("place zero size") << photo + "PhotographPlace: 0 0 0 0\r\n" << photo << 1 << one;
+    QTest::newRow("place of 3 numbers") << photo + "PhotographPlace: 0 1 2\r\n" << photo << 1 << one;
+    QTest::newRow("place with an extra word") << photo + "PhotographPlace: 0 1 2 3 4\r\n" << photo << 1 << one;
+    QTest::newRow("no place") << photo << photo << 0 << unplaced;
+    QTest::newRow("place without photograph")
+        << QByteArray("PhotographPlace: 0 10 20 30\r\n") << QByteArray() << 1
+        << QStringLiteral("1 line was not read.");
+    QTest::newRow("no blank after the colon")
+        << QByteArray("Photograph:p.png\r\nPhotographPlace:0 10 20 30\r\n")
+        << QByteArray("Photograph: p.png\r\nPhotographPlace: 0 10 20 30\r\n") << 0 << QString();
+    QTest::newRow("latin-1 byte escaped") << QByteArray("Photograph: caf%C3%A9.png\r\nPhotographPlace: 0 1 2 3\r\n")
+                                          << QByteArray("Photograph: caf%C3%A9.png\r\nPhotographPlace: 0 1 2 3\r\n")
+                                          << 0 << QString();
+    QTest::newRow("bad escape") << QByteArray("Photograph: photo%G1%.png\r\nPhotographPlace: 0 1 2 3\r\n")
+                                << QByteArray() << 2 << QStringLiteral("2 lines were not read.");
+    // The point line comes after these lines: grains are tested with it.
+    QTest::newRow("grain angle as written") << QByteArray() << QByteArray() << 0 << QString();
+}
+
+void TestPhotoLines::savedAsRead()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, written);
+    QFETCH(int, notRead);
+    QFETCH(QString, message);
+    const QByteArray head("Tarnwick data: \r\nName: x\r\n");
+    // Foreign text of a grain's numbers: short forms stay short.
+    const QByteArray point(" 16  32 \r\nGrain: 16 32 3 2 60 18.8\r\n");
+    const DataFileContent c = ReadDataFile(head + lines + point);
+    QCOMPARE(c.linesNotRead, notRead);
+    QCOMPARE(NotReadMessage(c), message);
+    const QByteArray again = WriteDataFile(c.name, c.ellipseMajor, c.ellipseMinor, c.ellipseAngle, c.refSlope,
+                                           c.points, {c.photograph, c.scale, c.centreError, c.grains});
+    QCOMPARE(again, head + written + point);
+    // What was written reads back whole.
+    QCOMPARE(ReadDataFile(again).linesNotRead, 0);
+}
+
 void TestPhotoLines::photographPaths_data()
 {
     QTest::addColumn<QString>("photo");
@@ -285,6 +353,22 @@ void TestPhotoLines::photographPaths_data()
     QTest::newRow("elsewhere") << "/photos/oolite.jpg" << "/rock/site/data.txt" << "/photos/oolite.jpg";
     QTest::newRow("no data file yet") << "/rock/oolite.jpg" << "" << "/rock/oolite.jpg";
     QTest::newRow("name starting with dots") << "/rock/..hidden.jpg" << "/rock/d.txt" << "..hidden.jpg";
+}
+
+void TestPhotoLines::pathsAboveTheRoot_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("relative, far up") << "../../../../../../etc/shadow" << "/etc/shadow";
+    QTest::newRow("absolute, above the root") << "/../../x.png" << "/x.png";
+    QTest::newRow("the root's parent") << "/.." << "/";
+}
+
+void TestPhotoLines::pathsAboveTheRoot()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, resolved);
+    QCOMPARE(ResolvePhotographPath(stored, QStringLiteral("/rock/site/d.txt")), resolved);
 }
 
 void TestPhotoLines::photographPaths()

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void reopenedInAnotherWindowSize();
     void missingPhotographKeepsTheData_data();
     void missingPhotographKeepsTheData();
+    void unreadPlaceIsPlacedAsNew_data();
+    void unreadPlaceIsPlacedAsNew();
     void loadAndHideAreUndone();
     void newDataLinksKeptPictureOnSave();
     void scaleDraggedAndTyped();
@@ -254,6 +256,47 @@ void TestPhotoLink::missingPhotographKeepsTheData()
         SaveAs(data);
         QVERIFY(ReadAll(data).contains("Photograph: rock.png\r\n"));
     }
+}
+
+void TestPhotoLink::unreadPlaceIsPlacedAsNew_data()
+{
+    QTest::addColumn<QByteArray>("place");
+    QTest::addColumn<QString>("message");
+    const QString unplaced = QStringLiteral("The photograph's place was not read: it is placed as a newly loaded "
+                                            "photograph.");
+    QTest::newRow("nan") << QByteArray("PhotographPlace: nan 0 100 100\r\n")
+                         << QStringLiteral("1 line was not read. ") + unplaced;
+    QTest::newRow("zero size") << QByteArray("PhotographPlace: 0 0 0 0\r\n")
+                               << QStringLiteral("1 line was not read. ") + unplaced;
+    QTest::newRow("three numbers") << QByteArray("PhotographPlace: 0 10 20\r\n")
+                                   << QStringLiteral("1 line was not read. ") + unplaced;
+    QTest::newRow("none at all") << QByteArray() << unplaced;
+}
+
+void TestPhotoLink::unreadPlaceIsPlacedAsNew()
+{
+    QFETCH(QByteArray, place);
+    QFETCH(QString, message);
+    Photograph(QStringLiteral("rock.png"));
+    const QString data = m_dir.filePath(QStringLiteral("rock.txt"));
+    QFile file(data);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Tarnwick data: \r\nName: rock\r\nPhotograph: rock.png\r\n" + place + " 100 200 \r\n 400 300 \r\n");
+    file.close();
+    Open(data);
+    QCOMPARE(gNumPoints, int16_t(2));
+    QVERIFY(ThePicture().loaded);
+    // Where a photograph loaded now would lie: a picture of its own shape, not of no size.
+    QVERIFY(ThePicture().width > 0 && ThePicture().height > 0);
+    QVERIFY(std::fabs(double(ThePicture().width) / ThePicture().height - 1.5) < 0.01);
+    QCOMPARE(DataCtl().panInfoLine->text(), message);
+    // Saved, the place is one the reader takes back.
+    SaveAs(data);
+    const DataFileContent back = ReadDataFile(ReadAll(data));
+    QCOMPARE(back.linesNotRead, 0);
+    QVERIFY(back.photographPlaced);
+    QCOMPARE(back.photograph.width, double(ThePicture().width));
+    QCOMPARE(NotReadMessage(back), QString());
 }
 
 void TestPhotoLink::loadAndHideAreUndone()

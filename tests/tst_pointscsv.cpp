@@ -25,6 +25,8 @@ private Q_SLOTS:
     void countLimit();
     void ellipseTable_data();
     void ellipseTable();
+    void extremeEllipses_data();
+    void extremeEllipses();
     void roundTrip();
 };
 
@@ -265,8 +267,44 @@ void TestPointsCsv::ellipseTable()
             QVERIFY(std::fabs(u * u / (g.a * g.a) + v * v / (g.b * g.b) - 1) < 1e-9);
         }
     }
+    QCOMPARE(result.grainsNotKept, 1);
     // A plain table has no grains.
     QVERIFY(ImportPoints("x,y,Major\n1,2,3\n").grains.empty());
+}
+
+void TestPointsCsv::extremeEllipses_data()
+{
+    QTest::addColumn<QByteArray>("row"); // x,y,Major,Minor,Angle
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<double>("b"); // expected minor semi-axis when kept
+    QTest::newRow("1e6 by 1e-6") << QByteArray("10,20,1e6,1e-6,30") << true << 5e-7;
+    QTest::newRow("1e6 by 1e-9") << QByteArray("10,20,1e6,1e-9,30") << true << 5e-10;
+    QTest::newRow("major beyond the bound") << QByteArray("10,20,1e30,1,30") << false << 0.0;
+    QTest::newRow("minor of no length") << QByteArray("10,20,4,0,30") << false << 0.0;
+}
+
+void TestPointsCsv::extremeEllipses()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(bool, kept);
+    QFETCH(double, b);
+    PointsImportOptions mirrored;
+    mirrored.yFactor = -1;
+    const PointsImport result = ImportPoints("X,Y,Major,Minor,Angle\n" + row + "\n", mirrored);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.points.size(), size_t(1));
+    QCOMPARE(result.grainsNotKept, kept ? 0 : 1);
+    QCOMPARE(result.grains.size() == 1 && result.grains[0].has_value(), kept);
+    if (!kept)
+        return;
+    QVERIFY2(std::fabs(result.grains[0]->b - b) <= 1e-9 * b, qPrintable(QString::number(result.grains[0]->b)));
+    // What was imported is what a saved file gives back.
+    DataFileExtras extras;
+    extras.grains = result.grains;
+    const DataFileContent back =
+        ReadDataFile(WriteDataFile(QStringLiteral("t"), 0, 0, 0, kNoRefLine, result.points, extras));
+    QCOMPARE(back.linesNotRead, 0);
+    QVERIFY(back.grains.size() == 1 && back.grains[0] && *back.grains[0] == *result.grains[0]);
 }
 
 void TestPointsCsv::roundTrip()

@@ -127,6 +127,10 @@ void ShowDataset(const DataFileContent &read, const QString &path, const PointsI
         PlotAllFryPairs();
     }
     PlaceRefLines();
+    // A photograph the file gave no place is placed as one loaded now would be; the place then
+    // belongs to the dataset and is saved with it.
+    if (content.photograph.linked() && !content.photographPlaced && ThePicture().loaded)
+        (void)LoadPhotograph(content.photograph.path);
     const QString notRead = NotReadMessage(content);
     if (!notRead.isEmpty())
         ShowInfoLine(data, notRead);

@@ -118,6 +118,11 @@ void ImportPointsTable()
     if (!how.isEmpty())
         text += QStringLiteral(" (%1)").arg(how.join(QStringLiteral(", ")));
     text += QLatin1Char('.');
+    if (table.grainsNotKept > 0)
+        text += QStringLiteral(" %1 rows have no ellipse that a grain can take (an axis missing, of no length, "
+                               "the minor longer than the major, or beyond what a data file holds): their points "
+                               "have no grain.")
+                    .arg(table.grainsNotKept);
     if (const QString notRead = NotReadMessage(content); !notRead.isEmpty())
         text += QLatin1Char(' ') + notRead;
     ShowInfoLine(data, text);

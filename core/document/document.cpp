@@ -166,7 +166,8 @@ void Document::LoadFromFile(const DataFileContent &content)
     s.ellipseAngle = content.ellipseAngle;
     s.refFromFile = true;
     s.photograph = content.photograph;
-    s.photographFixed = content.photograph.linked();
+    // A photograph without a place in the file is placed as a newly loaded one.
+    s.photographFixed = content.photograph.linked() && content.photographPlaced;
     s.scale = content.scale;
     s.centreError = content.centreError;
     if (content.hasRefLine) {

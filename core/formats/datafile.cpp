@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -56,11 +57,11 @@ struct EllipseLines {
 
 // The photograph and scale lines are ours alone: numbers in their shortest exact form (with an
 // exponent where it is shorter), the path as UTF-8 percent-encoded to ASCII, units as words.
-const QLatin1String kPhotographKey("Photograph: ");
-const QLatin1String kPlacementKey("PhotographPlace: ");
-const QLatin1String kScaleKey("Scale: ");
-const QLatin1String kCentreErrorKey("CentreError: ");
-const QLatin1String kGrainKey("Grain: ");
+const QLatin1String kPhotographKey("Photograph");
+const QLatin1String kPlacementKey("PhotographPlace");
+const QLatin1String kScaleKey("Scale");
+const QLatin1String kCentreErrorKey("CentreError");
+const QLatin1String kGrainKey("Grain");
 const QLatin1String kHiddenWord("hidden");
 
 QByteArray ExactNumber(double value)
@@ -86,20 +87,77 @@ double GrainRadians(double degrees)
     return degrees * kTruePi / 180;
 }
 
-// The degrees written for a grain's angle: one whose reading gives back the same radians when
-// there is one (there is for every angle read from a file), else the nearest.
+// The degrees written for a grain's angle: of the values whose reading gives back the same
+// radians (there is one for every angle read from a file), the one with the shortest text, so
+// that "10" stays "10"; else the nearest.
 double GrainDegrees(double radians)
 {
     const double degrees = radians * 180 / kTruePi;
+    double best = degrees;
+    size_t bestLength = 0;
     for (const double towards : {HUGE_VAL, -HUGE_VAL}) {
         double candidate = degrees;
-        for (int step = 0; step < 3; ++step) {
-            if (GrainRadians(candidate) == radians)
-                return candidate;
+        for (int step = 0; step < 4; ++step) {
+            if (GrainRadians(candidate) == radians) {
+                const size_t length = size_t(ExactNumber(candidate).size());
+                if (bestLength == 0 || length < bestLength) {
+                    best = candidate;
+                    bestLength = length;
+                }
+            }
             candidate = std::nextafter(candidate, towards);
         }
     }
-    return degrees;
+    return best;
+}
+
+// The text after "key:" (any case, blanks after the colon or none), or nothing when the line
+// is not of that key.
+std::optional<QString> AfterKey(const QString &line, QLatin1String key)
+{
+    if (!line.startsWith(key, Qt::CaseInsensitive) || line.size() <= key.size() ||
+        line.at(key.size()) != QLatin1Char(':'))
+        return std::nullopt;
+    return line.mid(key.size() + 1);
+}
+
+// The words of a line's value, separated by blanks or tabs.
+QStringList Words(const QString &text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (!word.isEmpty())
+                words << word;
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty())
+        words << word;
+    return words;
+}
+
+// Every "%" starts two hexadecimal digits, as the writer escapes.
+bool ValidEscapes(const QByteArray &encoded)
+{
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        if (encoded.at(i) != '%')
+            continue;
+        if (i + 2 >= encoded.size() || !std::isxdigit(uchar(encoded.at(i + 1))) ||
+            !std::isxdigit(uchar(encoded.at(i + 2))))
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+bool IsFilePlace(const PhotographLink &p)
+{
+    return std::isfinite(p.left) && std::isfinite(p.top) && std::isfinite(p.width) && std::isfinite(p.height) &&
+           p.width > 0 && p.height > 0;
 }
 
 } // namespace
@@ -118,7 +176,12 @@ Grain MappedGrain(const Grain &g, double m00, double m01, double m10, double m11
     out.x = m00 * g.x + m01 * g.y + tx;
     out.y = m10 * g.x + m11 * g.y + ty;
     out.a = std::sqrt(mean + half);
-    out.b = std::sqrt(std::max(mean - half, 0.0));
+    // A thin grain's minor axis from the area, a' b' = |det M| a b: the difference of the
+    // eigenvalues loses its width to rounding (b 1e-6 beside a 1e6 would come out 0).
+    if (mean - half >= 1e-6 * mean)
+        out.b = std::sqrt(mean - half);
+    else
+        out.b = out.a > 0 ? std::min(std::fabs(m00 * m11 - m01 * m10) * g.a * g.b / out.a, out.a) : 0;
     double angle = std::remainder(0.5 * std::atan2(2 * n01, n00 - n11), kTruePi);
     if (angle <= -kTruePi / 2)
         angle += kTruePi;
@@ -132,39 +195,50 @@ double FileGrainAngle(double radians)
     return GrainRadians(GrainDegrees(radians));
 }
 
+bool IsFileGrain(const Grain &g)
+{
+    return std::isfinite(g.x) && std::isfinite(g.y) && std::isfinite(g.angle) && std::isfinite(g.area) &&
+           std::fabs(g.x) <= kMaxGrainCoordinate && std::fabs(g.y) <= kMaxGrainCoordinate && g.b > 0 &&
+           g.a >= g.b && g.a <= kMaxSemiAxis && g.area > 0;
+}
+
 namespace {
 
 // A grain line for the point on the line before (`owner`, 1-based: 0 when that line was no
 // stored point, -1 when it was a point beyond the list's limit, whose grain goes with it).
 // A line that cannot be read, or that has no point of its own, counts as not read.
-void ReadGrainLine(const QString &line, DataFileContent &content, int owner)
+void ReadGrainLine(const QString &value, DataFileContent &content, int owner)
 {
     if (owner < 0)
         return;
-    const QStringList words = line.mid(kGrainKey.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words = Words(value);
     std::optional<double> v[6];
     for (int i = 0; i < 6 && i < words.size(); ++i)
         v[i] = ExactValue(words[i]);
     const bool numbers = words.size() == 6 && v[0] && v[1] && v[2] && v[3] && v[4] && v[5];
-    const bool shape = numbers && *v[3] > 0 && *v[2] >= *v[3] && *v[2] <= kMaxSemiAxis && *v[5] > 0 &&
-                       std::fabs(*v[4]) <= kMaxFileAngle;
-    if (!shape || owner == 0) {
+    if (!numbers || owner == 0 || std::fabs(*v[4]) > kMaxFileAngle) {
+        ++content.linesNotRead;
+        return;
+    }
+    double angle = std::remainder(GrainRadians(*v[4]), kTruePi);
+    if (angle <= -kTruePi / 2)
+        angle += kTruePi;
+    // Kept as an angle whose written degrees read back to it: a turned angle may have none.
+    const Grain grain{*v[0], *v[1], *v[2], *v[3], FileGrainAngle(angle), *v[5]};
+    if (!IsFileGrain(grain)) {
         ++content.linesNotRead;
         return;
     }
     content.grains.resize(content.points.size());
-    double angle = std::remainder(GrainRadians(*v[4]), kTruePi);
-    if (angle <= -kTruePi / 2)
-        angle += kTruePi;
-    content.grains[size_t(owner) - 1] = Grain{*v[0], *v[1], *v[2], *v[3], angle, *v[5]};
+    content.grains[size_t(owner) - 1] = grain;
 }
 
-// "Photograph: ", "PhotographPlace: ", "Scale: " or "CentreError: " lines; false when the line
-// is none of them.
-bool ReadExtraLine(const QString &line, DataFileContent &content)
+// "Photograph:", "PhotographPlace:", "Scale:" or "CentreError:" lines; false when the line is
+// none of them. `placeLines` counts the place lines read, which need a photograph line.
+bool ReadExtraLine(const QString &line, DataFileContent &content, int &placeLines)
 {
-    if (line.startsWith(kPlacementKey, Qt::CaseInsensitive)) {
-        const QStringList words = line.mid(kPlacementKey.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (const auto value = AfterKey(line, kPlacementKey)) {
+        const QStringList words = Words(*value);
         std::optional<double> v[4];
         for (int i = 0; i < 4 && i < words.size(); ++i)
             v[i] = ExactValue(words[i]);
@@ -179,17 +253,26 @@ bool ReadExtraLine(const QString &line, DataFileContent &content)
         p.width = *v[2];
         p.height = *v[3];
         p.hidden = words.size() == 5;
+        content.photographPlaced = true;
+        ++placeLines;
         return true;
     }
-    if (line.startsWith(kPhotographKey, Qt::CaseInsensitive)) {
-        const QByteArray encoded = line.mid(kPhotographKey.size()).trimmed().toLatin1();
-        content.photograph.path = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
-        if (content.photograph.path.isEmpty())
+    if (const auto value = AfterKey(line, kPhotographKey)) {
+        const QByteArray encoded = value->trimmed().toLatin1();
+        if (!ValidEscapes(encoded)) {
             ++content.linesNotRead;
+            return true;
+        }
+        const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+        if (path.isEmpty()) {
+            ++content.linesNotRead;
+            return true;
+        }
+        content.photograph.path = path;
         return true;
     }
-    if (line.startsWith(kScaleKey, Qt::CaseInsensitive)) {
-        const QStringList words = line.mid(kScaleKey.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (const auto value = AfterKey(line, kScaleKey)) {
+        const QStringList words = Words(*value);
         const std::optional<double> perUnit = words.size() == 2 ? ExactValue(words[0]) : std::nullopt;
         const std::optional<LengthUnit> unit = words.size() == 2 ? UnitFromWord(words[1]) : std::nullopt;
         if (!perUnit || !(*perUnit > 0) || !unit) {
@@ -199,8 +282,8 @@ bool ReadExtraLine(const QString &line, DataFileContent &content)
         content.scale = LengthScale{*perUnit, *unit};
         return true;
     }
-    if (line.startsWith(kCentreErrorKey, Qt::CaseInsensitive)) {
-        const QStringList words = line.mid(kCentreErrorKey.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (const auto value = AfterKey(line, kCentreErrorKey)) {
+        const QStringList words = Words(*value);
         const std::optional<double> error = words.size() == 1 ? ExactValue(words[0]) : std::nullopt;
         if (!error || !(*error >= 0) || *error > kMaxSemiAxis) {
             ++content.linesNotRead;
@@ -213,7 +296,8 @@ bool ReadExtraLine(const QString &line, DataFileContent &content)
 }
 
 // `grainOwner` is the point a grain line on the next line would belong to (see ReadGrainLine).
-void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellipse, int &grainOwner)
+void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellipse, int &grainOwner,
+              int &placeLines)
 {
     const int owner = grainOwner;
     grainOwner = 0;
@@ -261,10 +345,10 @@ void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellips
             content.refSlope = std::tan(content.refAngle);
         } else if (line.startsWith(QLatin1String("Tarnwick data:"), Qt::CaseInsensitive)) {
             content.recognised = true;
-        } else if (line.startsWith(kGrainKey, Qt::CaseInsensitive)) {
+        } else if (const auto grain = AfterKey(line, kGrainKey)) {
             content.recognised = true;
-            ReadGrainLine(line, content, owner);
-        } else if (ReadExtraLine(line, content)) {
+            ReadGrainLine(*grain, content, owner);
+        } else if (ReadExtraLine(line, content, placeLines)) {
             content.recognised = true;
         }
         return;
@@ -338,22 +422,25 @@ QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellips
     }
     if (refSlope != kNoRefLine)
         out += "RefLineAngle= " + WrittenNumber(RadToDeg(std::atan(refSlope)), 7) + kCrLf;
+    // Only lines the reader takes back are written: a photograph not yet placed has no place
+    // line, and is placed as a new one when the file is read.
     if (const PhotographLink &p = extras.photograph; p.linked()) {
-        out += QByteArray(kPhotographKey.data()) + QUrl::toPercentEncoding(p.path, "/") + kCrLf;
-        out += QByteArray(kPlacementKey.data()) + ExactNumber(p.left) + ' ' + ExactNumber(p.top) + ' ' +
-               ExactNumber(p.width) + ' ' + ExactNumber(p.height) + (p.hidden ? " hidden" : "") + kCrLf;
+        out += "Photograph: " + QUrl::toPercentEncoding(p.path, "/") + kCrLf;
+        if (IsFilePlace(p))
+            out += "PhotographPlace: " + ExactNumber(p.left) + ' ' + ExactNumber(p.top) + ' ' + ExactNumber(p.width) +
+                   ' ' + ExactNumber(p.height) + (p.hidden ? " hidden" : "") + kCrLf;
     }
-    if (extras.scale.valid())
-        out += QByteArray(kScaleKey.data()) + ExactNumber(extras.scale.dataUnitsPerUnit) + ' ' +
-               UnitWord(extras.scale.unit).toLatin1() + kCrLf;
-    if (extras.centreError > 0)
-        out += QByteArray(kCentreErrorKey.data()) + ExactNumber(extras.centreError) + kCrLf;
+    if (extras.scale.valid() && std::isfinite(extras.scale.dataUnitsPerUnit))
+        out += "Scale: " + ExactNumber(extras.scale.dataUnitsPerUnit) + ' ' + UnitWord(extras.scale.unit).toLatin1() +
+               kCrLf;
+    if (extras.centreError > 0 && extras.centreError <= kMaxSemiAxis)
+        out += "CentreError: " + ExactNumber(extras.centreError) + kCrLf;
     for (size_t i = 0; i < points.size(); ++i) {
         const DataPoint &p = points[i];
         out += WrittenInteger(p.x) + WrittenInteger(p.y) + kCrLf;
-        if (i < extras.grains.size() && extras.grains[i]) {
+        if (i < extras.grains.size() && extras.grains[i] && IsFileGrain(*extras.grains[i])) {
             const Grain &g = *extras.grains[i];
-            out += QByteArray(kGrainKey.data()) + ExactNumber(g.x) + ' ' + ExactNumber(g.y) + ' ' +
+            out += "Grain: " + ExactNumber(g.x) + ' ' + ExactNumber(g.y) + ' ' +
                    ExactNumber(g.a) + ' ' + ExactNumber(g.b) + ' ' + ExactNumber(GrainDegrees(g.angle)) + ' ' +
                    ExactNumber(g.area) + kCrLf;
         }
@@ -366,13 +453,15 @@ DataFileContent ReadDataFile(const QByteArray &bytes)
     DataFileContent content;
     EllipseLines ellipse;
     int grainOwner = 0;
+    int placeLines = 0;
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     while (start < n) {
         qsizetype end = start;
         while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
             ++end;
-        ReadLine(QString::fromLatin1(bytes.constData() + start, end - start), content, ellipse, grainOwner);
+        ReadLine(QString::fromLatin1(bytes.constData() + start, end - start), content, ellipse, grainOwner,
+                 placeLines);
         if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
             ++end;
         start = end + 1;
@@ -384,6 +473,12 @@ DataFileContent ReadDataFile(const QByteArray &bytes)
         content.ellipseMajor = 0;
         content.ellipseMinor = 0;
         content.ellipseAngle = 0;
+    }
+    // A place belongs to a photograph: without one it places nothing.
+    if (!content.photograph.linked()) {
+        content.linesNotRead += placeLines;
+        content.photograph = PhotographLink();
+        content.photographPlaced = false;
     }
     return content;
 }
@@ -404,9 +499,15 @@ QString PhotographPathForFile(const QString &photograph, const QString &dataFile
 
 QString ResolvePhotographPath(const QString &stored, const QString &dataFile)
 {
-    if (QDir::isAbsolutePath(stored) || dataFile.isEmpty())
-        return QDir::cleanPath(stored);
-    return QDir::cleanPath(QFileInfo(dataFile).absoluteDir().filePath(stored));
+    QString path = QDir::isAbsolutePath(stored) || dataFile.isEmpty()
+                       ? QDir::cleanPath(stored)
+                       : QDir::cleanPath(QFileInfo(dataFile).absoluteDir().filePath(stored));
+    // Above the root is the root, as the file system resolves it: "/../../etc" is "/etc".
+    while (path.startsWith(QLatin1String("/../")))
+        path.remove(0, 3);
+    if (path == QLatin1String("/.."))
+        path = QStringLiteral("/");
+    return path;
 }
 
 QString NoDataMessage(const QString &fileName)
@@ -424,6 +525,8 @@ QString NotReadMessage(const DataFileContent &content)
     if (content.pointsNotRead > 0)
         parts << QStringLiteral("The file holds more points than a dataset can: %1 points were not read.")
                      .arg(content.pointsNotRead);
+    if (content.photograph.linked() && !content.photographPlaced)
+        parts << QStringLiteral("The photograph's place was not read: it is placed as a newly loaded photograph.");
     return parts.join(QLatin1Char(' '));
 }
 

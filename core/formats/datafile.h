@@ -57,6 +57,15 @@ struct Grain {
 // never changes them.
 [[nodiscard]] double FileGrainAngle(double radians);
 
+// Largest centroid coordinate a grain line may give, in data units: as far as the longest
+// semi-axis, beyond every point a dataset can hold.
+inline constexpr double kMaxGrainCoordinate = 1e10;
+
+// A grain the data file can hold and read back: finite numbers, 0 < b <= a within the axis
+// bound, the centroid within its bound, a positive area. The reader refuses other grain lines,
+// so nothing else is kept in a dataset or written.
+[[nodiscard]] bool IsFileGrain(const Grain &grain);
+
 // The photograph a dataset was digitized on: its file (as written: relative to the data file
 // when it lies beside or below it) and where it lies on the data plot, in data units (top-left
 // corner, width and height; y grows upward, so the picture runs from top down to top - height).
@@ -82,6 +91,9 @@ struct DataFileContent {
     double refAngle = 0;          // radians
     double refSlope = kNoRefLine; // as read: the tangent of refAngle
     PhotographLink photograph; // no path: the file names no photograph
+    // The file gave the photograph's place. Without it (no place line, or one that could not be
+    // read) the photograph is placed as a newly loaded one would be.
+    bool photographPlaced = false;
     LengthScale scale;         // not valid: the file gives no scale
     double centreError = 0;    // the centres' stated digitizing error, data units; 0: rounding only
     std::vector<DataPoint> points;

@@ -373,9 +373,13 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
             Grain g{read[0], read[1], a, b, turn * *angle * kTruePi / 180,
                     area > 0 && std::isfinite(area) ? area : kTruePi * a * b};
             grain = MappedGrain(g, options.xFactor, 0, 0, options.yFactor, options.xOffset, options.yOffset);
-            if (!(grain->a <= kMaxSemiAxis) || !std::isfinite(grain->x) || !std::isfinite(grain->y))
-                grain.reset();
+            grain->angle = FileGrainAngle(grain->angle);
         }
+        // Only a grain the data file can hold and read back is kept; the point stays without it.
+        if (grain && !IsFileGrain(*grain))
+            grain.reset();
+        if (!grain)
+            ++result.grainsNotKept;
         result.grains.resize(result.points.size());
         result.grains.back() = grain;
     }

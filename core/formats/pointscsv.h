@@ -43,6 +43,10 @@ struct PointsImport {
     int xColumn = 0;     // the columns read
     int yColumn = 1;
     int pointsNotRead = 0; // rows beyond the 32767 points a dataset can hold
+    // Rows of an ellipse table whose ellipse is no grain a data file can hold (not numbers, the
+    // minor axis longer than the major or of no length, an axis or the centre beyond the file's
+    // bounds); their points are imported without a grain.
+    int grainsNotKept = 0;
     QString error;
     int errorLine = 0;
 };
