@@ -11,6 +11,7 @@
 #include "workflow/analysisrunner.h"
 #include "workflow/commands.h"
 #include "core/strain/synthetic.h"
+#include "core/geometry/firststart.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -62,11 +63,23 @@ public:
 
     void ClearSettings() { QFile::remove(settingsFile()); }
 
-    // Starts the program as main() does and waits until both windows are on screen.
-    frmFryData *Start()
+    // Starts the program as main() does and waits until both windows are on screen. Unless
+    // `firstStart`, windows that opened without a stored placement are then put at their
+    // design placements, as a user might place them: the window tests lay out and click plots
+    // of those sizes whatever the screen. A first start keeps the placement made for the screen.
+    frmFryData *Start(bool firstStart = false)
     {
+        const bool placementsStored =
+            !Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinState")).isEmpty() ||
+            !Stored(QStringLiteral("StartUp"), QStringLiteral("FryWinState")).isEmpty();
         platform::script::Clear();
         frmFryData *data = StartProgram();
+        if (!firstStart && !placementsStored) {
+            SetOuterPlacement(data, kDataWindowDesign.left(), kDataWindowDesign.top(), kDataWindowDesign.width(),
+                              kDataWindowDesign.height());
+            SetOuterPlacement(frmPlot, kFryWindowDesign.left(), kFryWindowDesign.top(), kFryWindowDesign.width(),
+                              kFryWindowDesign.height());
+        }
         if (!QTest::qWaitForWindowExposed(data) || !QTest::qWaitForWindowExposed(frmPlot))
             qWarning("windows were not exposed");
         return data;

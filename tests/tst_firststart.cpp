@@ -17,6 +17,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void nothingStoredSizesForTheScreen();
+    void oneStoredOtherBeside_data();
+    void oneStoredOtherBeside();
     void storedPlacementRestoredUnchanged();
 
 private:
@@ -31,13 +33,21 @@ struct Expected {
     QRectF fry;
 };
 
-// Worked by hand: the design placements scaled by the screen's height over 768 (the tighter
-// direction on these screens), never below 1.
+// Worked by hand: side by side and centred, together 90 % of the available width (1 % of it
+// between them) and 85 % of its height, the data window 55 % of the pair's width.
 const Expected kExpected[] = {
-    {{800, 800}, {660, 2376, 5712, 5172}, {7320, 2472, 4656, 5124}},
-    {{1600, 1000}, {859.375, 3093.75, 7437.5, 6734.375}, {9531.25, 3218.75, 6062.5, 6671.875}},
-    {{2560, 1440}, {1237.5, 4455, 10710, 9697.5}, {13725, 4635, 8730, 9607.5}},
+    {{800, 800}, {600, 900, 5874, 10200}, {6594, 900, 4806, 10200}},
+    {{1600, 1000}, {1200, 1125, 11748, 12750}, {13188, 1125, 9612, 12750}},
+    {{2560, 1440}, {1920, 1620, 18796.8, 18360}, {21100.8, 1620, 15379.2, 18360}},
 };
+
+const Expected *ExpectedFor(const QSize &screen)
+{
+    for (const Expected &e : kExpected)
+        if (e.screen == screen)
+            return &e;
+    return nullptr;
+}
 
 QRectF OuterTwips(const QWidget *w)
 {
@@ -73,15 +83,12 @@ void TestFirstStart::cleanup()
 void TestFirstStart::nothingStoredSizesForTheScreen()
 {
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
-    const Expected *expected = nullptr;
-    for (const Expected &e : kExpected)
-        if (e.screen == screen)
-            expected = &e;
+    const Expected *expected = ExpectedFor(screen);
     QVERIFY2(
         expected,
         qPrintable(
             QStringLiteral("no expected sizes for a %1x%2 screen").arg(screen.width()).arg(screen.height())));
-    m_fixture.Start();
+    m_fixture.Start(true);
     const QRectF data = OuterTwips(frmData);
     const QRectF fry = OuterTwips(frmPlot);
     QVERIFY2(WithinAPixel(data, expected->data), qPrintable(Describe(data)));
@@ -91,9 +98,48 @@ void TestFirstStart::nothingStoredSizesForTheScreen()
     const QRectF area(QPointF(0, 0), QSizeF(PixelsToTwips(screen.width()), PixelsToTwips(screen.height())));
     QVERIFY(area.contains(data) && area.contains(fry));
     // The plots follow their windows by the resize rules: the Fry plot is as high as the window
-    // less 1890 twips, the data plot as wide as the window less 492.
+    // less 1890 twips and as wide as its client area less 100, the data plot as wide as the
+    // window less 492.
     QVERIFY(std::abs(FryCtl().picFryPlot->HeightTwips() - (fry.height() - 1890)) <= TwipsPerPixel());
+    QVERIFY(std::abs(FryCtl().picFryPlot->WidthTwips() -
+                     (PixelsToTwips(frmPlot->centralWidget()->width()) - 100)) <= TwipsPerPixel());
     QVERIFY(std::abs(DataCtl().picDataPlots->WidthTwips() - (data.width() - 492)) <= TwipsPerPixel());
+}
+
+void TestFirstStart::oneStoredOtherBeside_data()
+{
+    QTest::addColumn<bool>("dataStored");
+    QTest::newRow("data window stored: Fry plot window right of it") << true;
+    QTest::newRow("Fry plot window stored: data window left of it") << false;
+}
+
+void TestFirstStart::oneStoredOtherBeside()
+{
+    QFETCH(bool, dataStored);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const Expected *expected = ExpectedFor(screen);
+    QVERIFY(expected);
+    const double gap = 0.01 * PixelsToTwips(screen.width());
+    // The stored window a little narrower than at a first start, so the other fits beside it.
+    const QRectF first = dataStored ? expected->data : expected->fry;
+    const QRectF stored(dataStored ? 0 : PixelsToTwips(screen.width()) - first.width() + 150, 600,
+                        first.width() - 150, first.height() - 300);
+    const QString prefix = dataStored ? QStringLiteral("Data") : QStringLiteral("Fry");
+    m_fixture.Store(QStringLiteral("StartUp"), prefix + QStringLiteral("WinState"), QStringLiteral("0"));
+    m_fixture.Store(QStringLiteral("StartUp"), prefix + QStringLiteral("Winleft"), QString::number(stored.left()));
+    m_fixture.Store(QStringLiteral("StartUp"), prefix + QStringLiteral("WinTop"), QString::number(stored.top()));
+    m_fixture.Store(QStringLiteral("StartUp"), prefix + QStringLiteral("WinWidth"), QString::number(stored.width()));
+    m_fixture.Store(QStringLiteral("StartUp"), prefix + QStringLiteral("WinHeight"),
+                    QString::number(stored.height()));
+    m_fixture.Start(true);
+    QWidget *storedWindow = dataStored ? static_cast<QWidget *>(frmData) : frmPlot;
+    QWidget *other = dataStored ? static_cast<QWidget *>(frmPlot) : frmData;
+    QVERIFY2(WithinAPixel(OuterTwips(storedWindow), stored), qPrintable(Describe(OuterTwips(storedWindow))));
+    // The other at its first-start size, at the stored window's top, one gap beside it.
+    const QRectF size = dataStored ? expected->fry : expected->data;
+    const QRectF want(dataStored ? stored.right() + gap : stored.left() - gap - size.width(), stored.top(),
+                      size.width(), size.height());
+    QVERIFY2(WithinAPixel(OuterTwips(other), want), qPrintable(Describe(OuterTwips(other))));
 }
 
 void TestFirstStart::storedPlacementRestoredUnchanged()

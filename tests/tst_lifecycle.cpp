@@ -1,5 +1,8 @@
 #include "fixture.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QRegularExpression>
 
 #include "core/formats/settingsschema.h"
@@ -269,8 +272,11 @@ void TestLifecycle::placementIsRestored()
     QCOMPARE(OuterTopTwips(frmData), 900.0);
     QCOMPARE(OuterWidthTwips(frmData), 6000.0);
     QCOMPARE(OuterHeightTwips(frmData), 5100.0);
-    // An unknown state reads as the default: the Fry window keeps its design placement.
-    QCOMPARE(OuterLeftTwips(frmPlot), 7320.0);
+    // An unknown state reads as nothing stored: the Fry window opens beside the data window,
+    // at its top, a gap of 1 % of the screen's width to its right.
+    const double gap = 0.01 * PixelsToTwips(QGuiApplication::primaryScreen()->availableGeometry().width());
+    QVERIFY(std::abs(OuterLeftTwips(frmPlot) - (1500 + 6000 + gap)) <= TwipsPerPixel());
+    QCOMPARE(OuterTopTwips(frmPlot), 900.0);
     frmData->close();
     QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinleft")),
              QStringLiteral("1500"));

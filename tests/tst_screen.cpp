@@ -269,7 +269,7 @@ void TestScreen::fryRefLineThroughOrigin()
     QVERIFY(std::abs(d.x() * second.y() + d.y() * second.x()) <=
             2 * (std::abs(second.x()) + std::abs(second.y())));
     // It reaches the plot's edge.
-    QVERIFY(std::max(std::abs(d.x()), std::abs(d.y())) >= fry->width() / 2 - 1);
+    QVERIFY(std::abs(d.x()) >= fry->width() / 2 - 1 || std::abs(d.y()) >= fry->height() / 2 - 1);
 }
 
 void TestScreen::angleFollowsNewRefLine()

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void placement();
     void firstStartPlacement_data();
     void firstStartPlacement();
+    void placementBeside_data();
+    void placementBeside();
 };
 
 void TestViewLogic::firstPointWithin_data()
@@ -366,21 +368,20 @@ void TestViewLogic::placement()
 
 void TestViewLogic::firstStartPlacement_data()
 {
-    // Worked by hand: the design scaled by the tighter of the screen's width over 1024 pixels
-    // and its height over 768, never below 1, from the available area's corner. Twips.
+    // Worked by hand: side by side and centred, together 90 % of the width (a gap of 1 % between
+    // them) and 85 % of the height, the data window 55 % of the two windows' width. Twips.
     QTest::addColumn<QRectF>("available");
     QTest::addColumn<QRectF>("data");
     QTest::addColumn<QRectF>("fry");
     const QRectF data(660, 2376, 5712, 5172), fry(7320, 2472, 4656, 5124);
     QTest::newRow("no area: the design") << QRectF() << data << fry;
-    QTest::newRow("smaller than designed: the design") << QRectF(0, 0, 12000, 12000) << data << fry;
-    QTest::newRow("1600 x 1000: the height decides")
-        << QRectF(0, 0, 24000, 15000) << QRectF(859.375, 3093.75, 7437.5, 6734.375)
-        << QRectF(9531.25, 3218.75, 6062.5, 6671.875);
-    QTest::newRow("1280 x 1600: the width decides")
-        << QRectF(0, 0, 19200, 24000) << QRectF(825, 2970, 7140, 6465) << QRectF(9150, 3090, 5820, 6405);
-    QTest::newRow("area beside a panel: moved with its corner")
-        << QRectF(900, 450, 12000, 12000) << data.translated(900, 450) << fry.translated(900, 450);
+    QTest::newRow("800 x 800") << QRectF(0, 0, 12000, 12000) << QRectF(600, 900, 5874, 10200)
+                               << QRectF(6594, 900, 4806, 10200);
+    QTest::newRow("1600 x 1000") << QRectF(0, 0, 24000, 15000) << QRectF(1200, 1125, 11748, 12750)
+                                 << QRectF(13188, 1125, 9612, 12750);
+    QTest::newRow("portrait below a panel")
+        << QRectF(0, 450, 16200, 28350) << QRectF(810, 2576.25, 7929.9, 24097.5)
+        << QRectF(8901.9, 2576.25, 6488.1, 24097.5);
 }
 
 void TestViewLogic::firstStartPlacement()
@@ -391,6 +392,43 @@ void TestViewLogic::firstStartPlacement()
     const FirstStartPlacement placement = FirstStartPlacementFor(available);
     QCOMPARE(placement.data, data);
     QCOMPARE(placement.fry, fry);
+    if (!available.isEmpty()) {
+        QVERIFY(placement.data.width() > placement.fry.width());
+        QVERIFY(available.contains(placement.data) && available.contains(placement.fry));
+        QVERIFY(placement.fry.left() > placement.data.right());
+    }
+}
+
+void TestViewLogic::placementBeside_data()
+{
+    // On a 1600 x 1000 screen (24000 x 15000 twips; the gap is 240). Worked by hand.
+    QTest::addColumn<QRectF>("stored");
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<QRectF>("expected");
+    QTest::newRow("right of it") << QRectF(1500, 900, 9000, 12000) << QSizeF(9000, 12000) << true
+                                 << QRectF(10740, 900, 9000, 12000);
+    QTest::newRow("no room right: left") << QRectF(12000, 1000, 10000, 9000) << QSizeF(8000, 9000) << true
+                                         << QRectF(3760, 1000, 8000, 9000);
+    QTest::newRow("left of it, kept on the screen's height")
+        << QRectF(13000, 1000, 9000, 9000) << QSizeF(11000, 12750) << false << QRectF(1760, 1000, 11000, 12750);
+    QTest::newRow("room on neither side: narrowed")
+        << QRectF(4000, 0, 16000, 15000) << QSizeF(9000, 12000) << true << QRectF(20240, 0, 3760, 12000);
+    QTest::newRow("larger than the screen: cut")
+        << QRectF(0, 0, 6000, 6000) << QSizeF(30000, 20000) << true << QRectF(6240, 0, 17760, 15000);
+    QTest::newRow("stored low: raised to fit")
+        << QRectF(1000, 10000, 5000, 5000) << QSizeF(8000, 9000) << true << QRectF(6240, 6000, 8000, 9000);
+    QTest::newRow("stored fills the screen: overlaps at the edge")
+        << QRectF(0, 0, 24000, 15000) << QSizeF(8000, 9000) << true << QRectF(16000, 0, 8000, 9000);
+}
+
+void TestViewLogic::placementBeside()
+{
+    QFETCH(QRectF, stored);
+    QFETCH(QSizeF, size);
+    QFETCH(bool, right);
+    QFETCH(QRectF, expected);
+    QCOMPARE(PlacementBeside(stored, size, QRectF(0, 0, 24000, 15000), right), expected);
 }
 
 QTEST_GUILESS_MAIN(TestViewLogic)

@@ -142,31 +142,41 @@ void TestViews::twoPointsGiveTwoDots()
 
 void TestViews::plotSizeAndRange_data()
 {
+    QTest::addColumn<double>("width");
     QTest::addColumn<double>("height");
     QTest::addColumn<QString>("zoom");
     QTest::addColumn<double>("side");
     QTest::addColumn<double>("r");
-    // The plot is as high as the window less 1650 twips and the status line's second line (240).
-    QTest::newRow("5190 at 1") << 5190.0 << "1" << 3300.0 << 1650.0;
-    QTest::newRow("5190 at 2.5") << 5190.0 << "2.5" << 3300.0 << 660.0;
-    QTest::newRow("5040 at 2 rounds 787.5 to 788") << 5040.0 << "2" << 3150.0 << 788.0;
+    // The plot is as high as the window less 1650 twips and the status line's second line (240),
+    // and as wide as its client area less 50 twips on each side.
+    QTest::newRow("5190 at 1") << 6000.0 << 5190.0 << "1" << 3300.0 << 1650.0;
+    QTest::newRow("5190 at 2.5") << 6000.0 << 5190.0 << "2.5" << 3300.0 << 660.0;
+    QTest::newRow("5040 at 2 rounds 787.5 to 788") << 6000.0 << 5040.0 << "2" << 3150.0 << 788.0;
+    QTest::newRow("widened to 12000") << 12000.0 << 5190.0 << "1" << 3300.0 << 1650.0;
+    QTest::newRow("narrower than high") << 3000.0 << 7290.0 << "1" << 5400.0 << 2700.0;
 }
 
 void TestViews::plotSizeAndRange()
 {
+    QFETCH(double, width);
     QFETCH(double, height);
     QFETCH(QString, zoom);
     QFETCH(double, side);
     QFETCH(double, r);
     FryCtl().txtZoom->setText(zoom);
-    SetOuterSize(frmPlot, 6000, height);
+    SetOuterSize(frmPlot, width, height);
     PlotSurface *fry = FryCtl().picFryPlot;
-    QCOMPARE(fry->WidthTwips(), side);
+    const double plotWidth = PixelsToTwips(frmPlot->centralWidget()->width()) - 100;
+    QVERIFY(std::abs(fry->WidthTwips() - plotWidth) <= TwipsPerPixel());
     QCOMPARE(fry->HeightTwips(), side);
-    QCOMPARE(fry->ScaleLeft(), -r);
     QCOMPARE(fry->ScaleTop(), r);
-    QCOMPARE(fry->ScaleWidth(), 2 * r);
     QCOMPARE(fry->ScaleHeight(), -2 * r);
+    // One scale for x and y: a unit spans as many twips across as up, centred on the origin.
+    QCOMPARE(fry->ScaleWidth() / fry->WidthTwips(), -fry->ScaleHeight() / fry->HeightTwips());
+    QVERIFY(std::abs(fry->ScaleLeft() + fry->ScaleWidth() / 2) <= 0.5);
+    // The pixels' mapping: as many pixels per unit across as up.
+    const UserPixelMap map = fry->Mapping();
+    QVERIFY(std::abs(map.pixelsPerUnitX() + map.pixelsPerUnitY()) < 1e-9 * map.pixelsPerUnitX());
 }
 
 void TestViews::spinnerMapsToZoom_data()

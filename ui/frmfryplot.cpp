@@ -242,17 +242,30 @@ bool frmFryPlot::LayOut()
     const double W = OuterWidthTwips(this);
     const double H = OuterHeightTwips(this);
     picFryPlot->SetScaleModeTwips();
-    // Square, from the window's height; a window too small for it leaves the plot empty.
-    m_plotSide = std::max(0.0, H - 1650 - kSecondInfoLine);
-    PlaceTwips(picFryPlot, 50, kToolStripHeight, m_plotSide, m_plotSide);
-    PlaceTwips(panInfoLine, 0, kToolStripHeight + m_plotSide, W, kInfoLineHeight);
-    // The plot is square, so the horizontal and vertical half-ranges are one value.
-    const double r = RoundHalfEven(m_plotSide / (gFryZoom * 2));
-    m_plotScaled = std::isfinite(r) && r > 0;
+    // The plot takes the window's width and height; a window too small leaves it empty.
+    const double clientWidth = PixelsToTwips(centralWidget()->width());
+    m_plotWidth = std::max(0.0, clientWidth - 2 * kPlotMargin);
+    m_plotHeight = std::max(0.0, H - 1650 - kSecondInfoLine);
+    if (m_plotHeight == 0)
+        m_plotWidth = 0;
+    PlaceTwips(picFryPlot, kPlotMargin, kToolStripHeight, m_plotWidth, m_plotHeight);
+    // The scale follows the size the plot took, in whole pixels.
+    m_plotWidth = picFryPlot->WidthTwips();
+    m_plotHeight = picFryPlot->HeightTwips();
+    PlaceTwips(panInfoLine, 0, kToolStripHeight + m_plotHeight, W, kInfoLineHeight);
+    // One scale for x and y, so the ellipse keeps its shape: the vertical half-range in whole
+    // units, the horizontal one at the same units per twip. The left edge is a whole unit too
+    // (the origin a fraction of a unit off the centre), so pixels fall on whole units where
+    // the zoom puts one unit on a pixel.
+    const double ry = RoundHalfEven(m_plotHeight / (gFryZoom * 2));
+    const double rx = m_plotHeight > 0 ? ry * m_plotWidth / m_plotHeight : 0;
+    m_plotScaled = std::isfinite(ry) && ry > 0 && rx > 0;
     // The coordinate system changes at once, so that a press maps to what the plot is about to
     // show; the overlay lines follow it.
-    if (m_plotScaled)
-        picFryPlot->Scale(-r, r, r, -r);
+    if (m_plotScaled) {
+        const double left = RoundHalfEven(rx);
+        picFryPlot->Scale(-left, ry, 2 * rx - left, -ry);
+    }
     if (gRefSlope != kNoRefLine) {
         const LineEnds ends =
             RefLineThroughOrigin(gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());

@@ -118,7 +118,9 @@ private:
     QTimer *m_rebuildTimer;
     bool m_rebuildPending = false;
     QTimer *m_countTimer;      // starts counting the dots for deletes once input has paused
-    double m_plotSide = 0;     // the plot's side in twips, from the last layout
+    double m_plotWidth = 0;  // the plot's size in twips, from the last layout
+    double m_plotHeight = 0;
+    static constexpr double kPlotMargin = 50;
     bool m_plotScaled = false; // the last layout gave the plot a coordinate system
     FryPlotRaster m_raster;    // the dots on the plot, by their centres
     bool mEllipseHiddenByUser = false;

@@ -72,14 +72,35 @@ QRectF AvailableTwips()
     return {PixelsToTwips(a.x()), PixelsToTwips(a.y()), PixelsToTwips(a.width()), PixelsToTwips(a.height())};
 }
 
+// The window state stored under `prefix`; 1 (as minimised) when nothing is stored.
+int16_t StoredState(platform::SettingsStore &store, const QString &prefix)
+{
+    return StoredWindowState(store.Get(kStartUp, prefix + QStringLiteral("WinState"), QStringLiteral("1")));
+}
+
+QList<QRectF> ScreenAreasTwips()
+{
+    QList<QRectF> areas;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect a = screen->availableGeometry();
+        areas << QRectF(PixelsToTwips(a.x()), PixelsToTwips(a.y()), PixelsToTwips(a.width()),
+                        PixelsToTwips(a.height()));
+    }
+    return areas;
+}
+
+QRectF OuterPlacementTwips(const QWidget *window)
+{
+    return {OuterLeftTwips(window), OuterTopTwips(window), OuterWidthTwips(window), OuterHeightTwips(window)};
+}
+
 // Restores a window's state and, unless maximised, its placement (Top, Left, Width, Height).
 // With nothing stored (state 1) the window takes its first-start placement, sized for the
 // screen. Restoring a placement is what creates the Fry plot window.
 void LoadPlacement(platform::SettingsStore &store, const std::function<QWidget *()> &window,
                    const QString &prefix, const std::array<float, 4> &defaults, const QRectF &firstStart)
 {
-    const int16_t state =
-        StoredWindowState(store.Get(kStartUp, prefix + QStringLiteral("WinState"), QStringLiteral("1")));
+    const int16_t state = StoredState(store, prefix);
     QWidget *target = window();
     if (state == 1) {
         SetOuterPlacement(target, firstStart.left(), firstStart.top(), firstStart.width(),
@@ -96,13 +117,7 @@ void LoadPlacement(platform::SettingsStore &store, const std::function<QWidget *
                                 defaults[k]);
     // A stored size too small to work in, or larger than the screen the window opens on, is
     // made usable: a size written back at every close would otherwise come back at every start.
-    QList<QRectF> areas;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect a = screen->availableGeometry();
-        areas << QRectF(PixelsToTwips(a.x()), PixelsToTwips(a.y()), PixelsToTwips(a.width()),
-                        PixelsToTwips(a.height()));
-    }
-    const QRectF area = ScreenAreaFor(QPointF(values[1], values[0]), areas);
+    const QRectF area = ScreenAreaFor(QPointF(values[1], values[0]), ScreenAreasTwips());
     const QSizeF size =
         UsableWindowSize(QSizeF(values[2], values[3]), QSizeF(defaults[2], defaults[3]), area.size());
     SetOuterPlacement(target, values[1], values[0], size.width(), size.height());
@@ -148,6 +163,23 @@ void LoadSettings()
     LoadPlacement(
         store, [] { return EnsureFryPlotWindow()->Widget(); }, QStringLiteral("Fry"), {300, 6300, 4700, 5500},
         firstStart.fry);
+    // With one window's placement stored, the other opens beside it, on its screen, at its
+    // first-start size for that screen.
+    const int16_t dataState = StoredState(store, QStringLiteral("Data"));
+    const int16_t fryState = StoredState(store, QStringLiteral("Fry"));
+    if ((dataState == 1) != (fryState == 1)) {
+        const bool fryStored = dataState == 1;
+        QWidget *stored = fryStored ? EnsureFryPlotWindow()->Widget() : DataWindow()->Widget();
+        QWidget *other = fryStored ? DataWindow()->Widget() : EnsureFryPlotWindow()->Widget();
+        if ((fryStored ? fryState : dataState) != 2) {
+            const QRectF placed = OuterPlacementTwips(stored);
+            const QRectF area = ScreenAreaFor(placed.topLeft(), ScreenAreasTwips());
+            const FirstStartPlacement sizes = FirstStartPlacementFor(area);
+            const QRectF beside =
+                PlacementBeside(placed, (fryStored ? sizes.data : sizes.fry).size(), area, !fryStored);
+            SetOuterPlacement(other, beside.left(), beside.top(), beside.width(), beside.height());
+        }
+    }
 
     for (int i : {0, 1})
         gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("0")),

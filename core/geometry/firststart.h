@@ -1,27 +1,34 @@
 #pragma once
 
 #include <QRectF>
+#include <QSizeF>
 
 namespace fry {
 
 // Outer placements (left, top, width, height in twips) of the two main windows on a first
-// start, when nothing is stored. The windows were designed for a 1024 x 768 screen; on a
-// larger screen both are scaled by one factor so that, side by side, they take the same share
-// of the available area as the design took of that screen. They are never made smaller than
-// designed.
+// start, when nothing is stored: side by side on the screen's available area, together about
+// 90 % of its width and 85 % of its height, centred, the data window the wider of the two.
 struct FirstStartPlacement {
     QRectF data;
     QRectF fry;
 };
 
-// The design's outer placements and the screen it was drawn for, in twips. The Fry plot window
-// is one status line (240 twips) taller than first drawn, so that its plot keeps its size.
+// The placements the windows are built with, before any settings are read.
 inline const QRectF kDataWindowDesign(660, 2376, 5712, 5172);
 inline const QRectF kFryWindowDesign(7320, 2472, 4656, 4884 + 240);
-inline constexpr double kDesignScreenWidthTwips = 1024 * 15;
-inline constexpr double kDesignScreenHeightTwips = 768 * 15;
+
+inline constexpr double kFirstStartWidthShare = 0.90;
+inline constexpr double kFirstStartHeightShare = 0.85;
+inline constexpr double kFirstStartGapShare = 0.01;  // of the width, between the two windows
+inline constexpr double kDataWindowShare = 0.55;     // of the two windows' width
 
 // `available` is the screen's available area in twips; an empty area gives the design.
 [[nodiscard]] FirstStartPlacement FirstStartPlacementFor(const QRectF &available);
+
+// Where a window of `size` goes beside one whose placement is stored (`stored`), on the area
+// `available`: to its right (`right`) or left as asked where it fits, else on the other side,
+// else on the side with more room, narrowed to it when that still leaves a usable window, at
+// the stored window's top. The size is cut to the area.
+[[nodiscard]] QRectF PlacementBeside(const QRectF &stored, QSizeF size, const QRectF &available, bool right);
 
 } // namespace fry
