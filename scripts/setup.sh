@@ -3,8 +3,9 @@
 
 TARNWICK_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
                    qt6-svg-dev libgl-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra clang
-                   # the grain detector: OpenCV's core and imgproc modules only
-                   libopencv-imgproc-dev
+                   # the grain detector: OpenCV's core and imgproc modules, and ml for the
+                   # random forest of the detector taught by strokes
+                   libopencv-imgproc-dev libopencv-ml-dev
                    # the Delaunay triangulation of the strain methods (CGAL, header-only)
                    libcgal-dev
                    # manual pages, the desktop files' validators, and the Debian package and its checks
