@@ -37,26 +37,6 @@ private:
 
 namespace {
 
-// The grains of a generated photograph as a label image: pixel centres inside each ellipse.
-QImage LabelsOf(const SyntheticPhoto &photo)
-{
-    QImage labels(photo.image.size(), QImage::Format_Grayscale16);
-    labels.fill(0);
-    for (size_t i = 0; i < photo.grains.size(); ++i) {
-        const SyntheticGrain &g = photo.grains[i];
-        const double c = std::cos(g.angle), s = std::sin(g.angle);
-        for (int y = std::max(0, int(g.y - g.a - 1)); y <= std::min(labels.height() - 1, int(g.y + g.a + 1)); ++y)
-            for (int x = std::max(0, int(g.x - g.a - 1)); x <= std::min(labels.width() - 1, int(g.x + g.a + 1));
-                 ++x) {
-                const double dx = x + 0.5 - g.x, dy = -(y + 0.5 - g.y); // y up, as the angle is
-                const double u = dx * c + dy * s, v = -dx * s + dy * c;
-                if ((u * u) / (g.a * g.a) + (v * v) / (g.b * g.b) <= 1)
-                    reinterpret_cast<uint16_t *>(labels.scanLine(y))[x] = uint16_t(i + 1);
-            }
-    }
-    return labels;
-}
-
 int LabelAt(const QImage &labels, int x, int y)
 {
     return reinterpret_cast<const uint16_t *>(labels.constScanLine(y))[x];
@@ -81,7 +61,7 @@ void TestPixelClassifier::initTestCase()
     options.touching = 0.2;
     options.seed = 40;
     mPhoto = MakeSyntheticPhoto(options);
-    mLabels = LabelsOf(mPhoto);
+    mLabels = LabelsOfGrains(mPhoto.image.size(), mPhoto.grains);
     mStrokes = StrokesFromLabels(mLabels);
 }
 

@@ -107,4 +107,26 @@ LabelStrokes StrokesFromLabels(const QImage &labels, const LabelStrokeOptions &o
     return out;
 }
 
+QImage LabelsOfGrains(QSize size, const std::vector<SyntheticGrain> &grains)
+{
+    QImage labels(size, QImage::Format_Grayscale16);
+    labels.fill(0);
+    for (size_t i = 0; i < grains.size() && i < 65535; ++i) {
+        const SyntheticGrain &g = grains[i];
+        const double c = std::cos(g.angle), s = std::sin(g.angle);
+        const int y0 = std::max(0, int(g.y - g.a - 1)), y1 = std::min(size.height() - 1, int(g.y + g.a + 1));
+        const int x0 = std::max(0, int(g.x - g.a - 1)), x1 = std::min(size.width() - 1, int(g.x + g.a + 1));
+        for (int y = y0; y <= y1; ++y) {
+            uint16_t *row = reinterpret_cast<uint16_t *>(labels.scanLine(y));
+            for (int x = x0; x <= x1; ++x) {
+                const double dx = x + 0.5 - g.x, dy = -(y + 0.5 - g.y); // y up, as the angle turns
+                const double u = dx * c + dy * s, v = -dx * s + dy * c;
+                if ((u * u) / (g.a * g.a) + (v * v) / (g.b * g.b) <= 1)
+                    row[x] = uint16_t(i + 1);
+            }
+        }
+    }
+    return labels;
+}
+
 } // namespace fry

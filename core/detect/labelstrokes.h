@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/detect/syntheticphoto.h"
 #include "core/detect/teachingstrokes.h"
 
 #include <QImage>
@@ -29,5 +30,9 @@ struct LabelStrokes {
 
 // `labels`: 0 no grain, 1..N a grain (Format_Grayscale16 or Format_Grayscale8).
 [[nodiscard]] LabelStrokes StrokesFromLabels(const QImage &labels, const LabelStrokeOptions &options = {});
+
+// The grains of a generated photograph as a label image (Format_Grayscale16, grain i labelled
+// i + 1): the pixels whose centres lie inside each grain's ellipse.
+[[nodiscard]] QImage LabelsOfGrains(QSize size, const std::vector<SyntheticGrain> &grains);
 
 } // namespace fry
