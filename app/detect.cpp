@@ -3,6 +3,7 @@
 
 #include "app/output.h"
 #include "core/detect/graindetector.h"
+#include "core/detect/grainedit.h"
 #include "core/formats/csvtext.h"
 #include "core/formats/datafile.h"
 #include "core/formats/filewriter.h"
@@ -25,11 +26,14 @@ using namespace fry;
 constexpr double kMaxAreaLimit = 1e12;
 constexpr int kExitRead = 0;
 constexpr int kExitUnreadable = 1;
+constexpr int kExitNoGrain = 4;
+// Largest coordinate an exclusion rectangle may give, pixels.
+constexpr double kMaxExcludeCoordinate = 1e9;
 const QString kProgram = QStringLiteral("tarnwick-detect");
 
 const char *const kUsage =
     "Usage: tarnwick-detect [--grains dark|light|auto] [--min-area PX] [--max-area PX]\n"
-    "                       [--no-split] [-o FILE] PHOTO...";
+    "                       [--no-split] [--exclude X0,Y0,X1,Y1]... [-o FILE] PHOTO...";
 
 const char *const kDescription =
     "Finds the grains of each photograph (objects darker or lighter than the matrix around them:\n"
@@ -50,8 +54,12 @@ const char *const kDescription =
     "line after it (exact centroid, ellipse and area in data units, y up), grains cut by the border\n"
     "left out. The program opens it with the photograph in place, and tarnwick-fit reads it.\n"
     "\n"
-    "Exit status: 0 when every photograph was read, 1 when any could not be, 2 for bad usage,\n"
-    "3 when the output could not be written.";
+    "Grains that reach into a rectangle given with --exclude (a scale bar, a label card) are left\n"
+    "out; with -o the rectangles are kept in the data file as the photograph's exclusion regions.\n"
+    "\n"
+    "Exit status: 0 when every photograph was read and each gave grains; 1 when any could not be\n"
+    "read (this wins over 4); 2 for bad usage; 3 when the output could not be written; 4 when a\n"
+    "photograph was read but gave no grain (said on standard error; with -o no file is written).";
 
 // Data units per picture pixel in a data file written with -o: whole units then resolve a
 // sixteenth of a pixel, and the grain lines keep the exact centroids.
@@ -59,6 +67,7 @@ constexpr double kDataUnitsPerPixel = 16;
 
 struct Settings {
     GrainDetectionOptions detection;
+    std::vector<PictureRegion> exclusions; // picture pixels
     QStringList photos;
     QString output; // a data file to write instead of the table
 };
@@ -92,11 +101,17 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
         {QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write one photograph's grains as a Tarnwick data file instead of the table."),
         QStringLiteral("FILE"));
-    parser.addOptions({grains, minArea, maxArea, noSplit, output});
+    const QCommandLineOption exclude(
+        QStringLiteral("exclude"),
+        QStringLiteral("Take no grain that reaches into this rectangle: two opposite corners in picture "
+                       "pixels (origin at the top-left corner, y down). May be given more than once."),
+        QStringLiteral("X0,Y0,X1,Y1"));
+    parser.addOptions({grains, minArea, maxArea, noSplit, exclude, output});
     parser.addPositionalArgument(QStringLiteral("PHOTO"),
                                  QStringLiteral("Photographs (PNG, JPEG, TIFF, ...)."),
                                  QStringLiteral("PHOTO..."));
-    if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitRead))
+    if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitRead,
+                                               {exclude.names().front()}))
         return end;
 
     settings.detection = defaults;
@@ -130,6 +145,21 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
             return app::UsageError(kProgram, kUsage, QStringLiteral("--max-area is below --min-area"));
     }
     settings.detection.split = !parser.isSet(noSplit);
+    for (const QString &value : parser.values(exclude)) {
+        const QStringList parts = value.split(QLatin1Char(','));
+        double v[4] = {0, 0, 0, 0};
+        bool good = parts.size() == 4;
+        for (int i = 0; good && i < 4; ++i) {
+            v[i] = parts[i].trimmed().toDouble(&good);
+            good = good && std::isfinite(v[i]) && std::fabs(v[i]) <= kMaxExcludeCoordinate;
+        }
+        if (!good || v[0] == v[2] || v[1] == v[3])
+            return app::UsageError(kProgram, kUsage,
+                                   QStringLiteral("--exclude takes X0,Y0,X1,Y1: two opposite corners of a "
+                                                  "rectangle in picture pixels"));
+        const QRectF box = QRectF(QPointF(v[0], v[1]), QPointF(v[2], v[3])).normalized();
+        settings.exclusions.push_back({box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()});
+    }
     settings.photos = parser.positionalArguments();
     if (settings.photos.isEmpty())
         return app::UsageError(kProgram, kUsage, QStringLiteral("no photograph given"));
@@ -159,7 +189,7 @@ QString AxisText(double radians)
 
 // The data file of one photograph's grains (see the description of -o).
 int WriteGrainsDataFile(const QString &photo, const QImage &picture, const GrainDetection &found,
-                        const QString &output)
+                        const std::vector<PictureRegion> &exclusions, const QString &output)
 {
     const double height = kDataUnitsPerPixel * picture.height();
     std::vector<DataPoint> points;
@@ -180,9 +210,15 @@ int WriteGrainsDataFile(const QString &photo, const QImage &picture, const Grain
         points.push_back({ToInt32HalfEven(g.x).value_or(0), ToInt32HalfEven(g.y).value_or(0)});
         grains.push_back(g);
     }
+    if (points.empty()) {
+        // Nothing to measure strain from: no file, rather than one that looks like a result.
+        std::fprintf(stderr, "tarnwick-detect: %s: no grain inside the border: %s not written\n",
+                     qPrintable(photo), qPrintable(output));
+        return kExitNoGrain;
+    }
     DataFileExtras extras;
     extras.photograph = {PhotographPathForFile(photo, output), 0, height, kDataUnitsPerPixel * picture.width(),
-                         height, false};
+                         height, false, exclusions};
     extras.grains = grains;
     const QString name = QFileInfo(photo).completeBaseName();
     const QByteArray bytes = WriteDataFile(CheckName(name, name.size()).name, 0, 0, 0, kNoRefLine, points, extras);
@@ -199,6 +235,18 @@ int WriteGrainsDataFile(const QString &photo, const QImage &picture, const Grain
     if (!app::WriteOutput(kProgram, (report + QLatin1Char('\n')).toUtf8()) || !app::CloseOutput(kProgram))
         return app::kExitOutputLost;
     return kExitRead;
+}
+
+// Says on standard error what the detector noted, and that a photograph gave no grain; false
+// when it gave none.
+bool ReportNoGrain(const QString &photo, const GrainDetection &found)
+{
+    if (found.grains.empty())
+        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo),
+                     qPrintable(found.note.isEmpty() ? QStringLiteral("no grain found") : found.note));
+    else if (!found.note.isEmpty())
+        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo), qPrintable(found.note));
+    return !found.grains.empty();
 }
 
 } // namespace
@@ -222,10 +270,17 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo), qPrintable(read.error));
             return kExitUnreadable;
         }
-        const fry::GrainDetection found = fry::DetectGrains(read.image, settings.detection);
+        fry::GrainDetection found = fry::DetectGrains(read.image, settings.detection);
+        fry::DropExcluded(found, settings.exclusions);
+        if (found.grains.empty()) {
+            std::fprintf(stderr, "tarnwick-detect: %s: %s: %s not written\n", qPrintable(photo),
+                         qPrintable(found.note.isEmpty() ? QStringLiteral("no grain found") : found.note),
+                         qPrintable(settings.output));
+            return kExitNoGrain;
+        }
         if (!found.note.isEmpty())
             std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo), qPrintable(found.note));
-        return WriteGrainsDataFile(photo, read.image, found, settings.output);
+        return WriteGrainsDataFile(photo, read.image, found, settings.exclusions, settings.output);
     }
     if (!app::WriteOutput(
             kProgram,
@@ -235,6 +290,7 @@ int main(int argc, char *argv[])
                         "\n")))
         return app::kExitOutputLost;
     bool allRead = true;
+    bool anyEmpty = false;
     for (const QString &path : settings.photos) {
         const fry::PictureRead read = fry::ReadPictureForDetection(path);
         if (!read.error.isEmpty()) {
@@ -242,9 +298,10 @@ int main(int argc, char *argv[])
             allRead = false;
             continue;
         }
-        const fry::GrainDetection found = fry::DetectGrains(read.image, settings.detection);
-        if (!found.note.isEmpty())
-            std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(path), qPrintable(found.note));
+        fry::GrainDetection found = fry::DetectGrains(read.image, settings.detection);
+        fry::DropExcluded(found, settings.exclusions);
+        if (!ReportNoGrain(path, found))
+            anyEmpty = true;
         QByteArray rows;
         int number = 0;
         for (const fry::DetectedGrain &grain : found.grains) {
@@ -259,5 +316,7 @@ int main(int argc, char *argv[])
     }
     if (!app::CloseOutput(kProgram))
         return app::kExitOutputLost;
-    return allRead ? kExitRead : kExitUnreadable;
+    if (!allRead)
+        return kExitUnreadable;
+    return anyEmpty ? kExitNoGrain : kExitRead;
 }

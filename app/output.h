@@ -85,12 +85,13 @@ inline int UsageError(const QString &program, const char *usage, const QString &
 }
 
 // Parses the command line. Returns the exit status when the program ends here: bad usage (an
-// unknown option, or one given twice, which has no one value to honour), or the help written
-// (--help and --help-all alike: these programs take no options of Qt's own); nothing when the
-// program goes on.
+// unknown option, or one given twice, which has no one value to honour, unless `repeatable`
+// names it), or the help written (--help and --help-all alike: these programs take no options
+// of Qt's own); nothing when the program goes on.
 inline std::optional<int> ParseCommandLine(QCommandLineParser &parser, const QStringList &arguments,
                                            const QString &program, const char *usage,
-                                           const QCommandLineOption &help, int helpExit)
+                                           const QCommandLineOption &help, int helpExit,
+                                           const QStringList &repeatable = {})
 {
     if (!parser.parse(arguments))
         return UsageError(program, usage, parser.errorText());
@@ -98,7 +99,7 @@ inline std::optional<int> ParseCommandLine(QCommandLineParser &parser, const QSt
         return WriteOutput(program, parser.helpText().toUtf8()) ? helpExit : kExitOutputLost;
     const QStringList given = parser.optionNames();
     for (const QString &name : given)
-        if (given.count(name) > 1)
+        if (given.count(name) > 1 && !repeatable.contains(name))
             return UsageError(program, usage, QStringLiteral("--%1 is given more than once").arg(name));
     return std::nullopt;
 }

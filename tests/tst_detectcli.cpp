@@ -33,6 +33,8 @@ private Q_SLOTS:
     void options();
     void unreadablePhotographs();
     void dataFileOfGrains();
+    void exclusionsAndExitStatus_data();
+    void exclusionsAndExitStatus();
     void lostOutput_data();
     void lostOutput();
     void badUsage_data();
@@ -182,15 +184,17 @@ void TestDetectCli::unreadablePhotographs()
     for (size_t i = 1; i < rows.size(); ++i)
         QCOMPARE(rows[i][0], mPhoto);
 
-    // A picture without grains is read: no rows, a note, and success.
+    // A picture without grains is read: no rows, a note, and the status that says no grain.
     const QString plain = mDir.filePath(QStringLiteral("plain.png"));
     QImage grey(50, 40, QImage::Format_Grayscale8);
     grey.fill(90);
     QVERIFY(grey.save(plain));
     const Run empty = RunDetect({plain});
-    QCOMPARE(empty.exitCode, 0);
+    QCOMPARE(empty.exitCode, 4);
     QCOMPARE(CsvRows(empty.out).size(), size_t(1));
     QVERIFY(empty.err.startsWith("tarnwick-detect: " + plain.toUtf8() + ": "));
+    // An unreadable photograph wins over one without grains.
+    QCOMPARE(RunDetect({plain, missing}).exitCode, 1);
 }
 
 enum class Output { Full, Closed };
@@ -241,6 +245,65 @@ void TestDetectCli::dataFileOfGrains()
             QVERIFY2(std::abs(turn) < 1e-9, qPrintable(QString::number(turn)));
         }
     }
+}
+
+// --exclude drops every grain that reaches into its rectangles, given once or more; a photograph
+// left without grains says so and ends with status 4, and -o then writes no file. With -o the
+// rectangles go into the data file with the photograph.
+void TestDetectCli::exclusionsAndExitStatus_data()
+{
+    QTest::addColumn<QStringList>("excludes");
+    QTest::addColumn<double>("leftEdge"); // every grain's centre right of this
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("left half") << QStringList{"0,0,300,450"} << 300.0 << 0;
+    QTest::newRow("corners either way round") << QStringList{"300,450,0,0"} << 300.0 << 0;
+    QTest::newRow("two strips, decimals") << QStringList{"0,0,150.5,450", "150,0,300,450"} << 300.0 << 0;
+    QTest::newRow("everything") << QStringList{"0,0,300,450", "299,-1,601,451"} << 0.0 << 4;
+}
+
+void TestDetectCli::exclusionsAndExitStatus()
+{
+    QFETCH(QStringList, excludes);
+    QFETCH(double, leftEdge);
+    QFETCH(int, exitCode);
+    QStringList arguments;
+    for (const QString &e : excludes)
+        arguments << QStringLiteral("--exclude") << e;
+    const size_t plain = CsvRows(RunDetect({mPhoto}).out).size();
+    const Run run = RunDetect(QStringList(arguments) << mPhoto);
+    QCOMPARE(run.exitCode, exitCode);
+    const std::vector<QStringList> rows = CsvRows(run.out);
+    QVERIFY(rows.size() < plain);
+    for (size_t i = 1; i < rows.size(); ++i)
+        QVERIFY2(rows[i][2].toDouble() > leftEdge, qPrintable(rows[i].join(',')));
+    if (exitCode == 4) {
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(QString::fromUtf8(run.err).trimmed(),
+                 QStringLiteral("tarnwick-detect: ") + mPhoto + QStringLiteral(": no grain found"));
+    } else {
+        QVERIFY(rows.size() > 10);
+        QCOMPARE(run.err, QByteArray());
+    }
+
+    const QString output = mDir.filePath(QStringLiteral("excluded.txt"));
+    QFile::remove(output);
+    const Run written = RunDetect(QStringList(arguments) << QStringLiteral("-o") << output << mPhoto);
+    QCOMPARE(written.exitCode, exitCode);
+    QCOMPARE(QFile::exists(output), exitCode == 0);
+    if (exitCode != 0) {
+        QVERIFY(written.err.contains("not written"));
+        return;
+    }
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const DataFileContent c = ReadDataFile(file.readAll());
+    QCOMPARE(c.linesNotRead, 0);
+    QCOMPARE(c.photograph.exclusions.size(), size_t(excludes.size()));
+    const PictureRegion &first = c.photograph.exclusions.front();
+    QCOMPARE(first.size(), 4);
+    QCOMPARE(QRectF(first[0], first[2]).normalized().left(), 0.0);
+    for (const std::optional<Grain> &g : c.grains)
+        QVERIFY(g && g->x / 16 > leftEdge);
 }
 
 void TestDetectCli::lostOutput_data()
@@ -302,6 +365,13 @@ void TestDetectCli::badUsage_data()
     QTest::newRow("data file without a name") << QStringList{"PHOTO", "-o"} << "Missing value after '-o'.";
     QTest::newRow("largest below smallest")
         << QStringList{"--min-area", "50", "--max-area", "49", "PHOTO"} << "--max-area is below --min-area";
+    const QString excludeMessage =
+        QStringLiteral("--exclude takes X0,Y0,X1,Y1: two opposite corners of a rectangle in picture pixels");
+    QTest::newRow("exclusion of three numbers") << QStringList{"--exclude", "1,2,3", "PHOTO"} << excludeMessage;
+    QTest::newRow("exclusion not a number") << QStringList{"--exclude", "1,2,3,x", "PHOTO"} << excludeMessage;
+    QTest::newRow("exclusion of no width") << QStringList{"--exclude", "5,1,5,9", "PHOTO"} << excludeMessage;
+    QTest::newRow("exclusion infinite") << QStringList{"--exclude", "0,0,inf,9", "PHOTO"} << excludeMessage;
+    QTest::newRow("exclusion missing") << QStringList{"PHOTO", "--exclude"} << "Missing value after '--exclude'.";
 }
 
 void TestDetectCli::badUsage()
@@ -323,7 +393,8 @@ void TestDetectCli::help()
     QCOMPARE(run.exitCode, 0);
     const QString text = QString::fromUtf8(run.out);
     for (const QString &part : {QStringLiteral("--grains"), QStringLiteral("--min-area"),
-                                QStringLiteral("--max-area"), QStringLiteral("--no-split"), kHeader})
+                                QStringLiteral("--max-area"), QStringLiteral("--no-split"), QStringLiteral("--exclude"),
+                                QStringLiteral("Exit status"), kHeader})
         QVERIFY2(text.contains(part), qPrintable(part));
 }
 

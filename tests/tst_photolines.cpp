@@ -28,6 +28,7 @@ private Q_SLOTS:
     void roundTrip();
     void olderReaderRulesSkipThem();
     void withoutExtrasUnchanged();
+    void exclusionsRoundTrip();
     void badLines_data();
     void badLines();
     void grainsRoundTrip_data();
@@ -57,7 +58,7 @@ DataFileExtras Extras(const QString &path, double left, double top, double width
                       LengthScale scale = {})
 {
     DataFileExtras extras;
-    extras.photograph = {path, left, top, width, height, hidden};
+    extras.photograph = {path, left, top, width, height, hidden, {}};
     extras.scale = scale;
     return extras;
 }
@@ -121,6 +122,7 @@ void TestPhotoLines::olderReaderRulesSkipThem()
     // and a "/"): ours must be no key's, and must not look like a point line.
     DataFileExtras extras = Extras(QStringLiteral("x.png"), 0, 10, 20, 30, true, {2, LengthUnit::Millimetre});
     extras.centreError = 1.5;
+    extras.photograph.exclusions = {{{0, 0}, {5, 0}, {5, 2.5}}};
     extras.grains = {Grain{1520.25, 2339.5, 30, 20, 0.5, 1884.9}, std::nullopt, Grain{2210, 2466, 9, 9, 0, 254}};
     const QByteArray bytes = WriteDataFile(QStringLiteral("n"), 412.5, 236.75, 0.3, 0.2, kPoints, extras);
     const QStringList keys = {QStringLiteral("NAM"), QStringLiteral("ELL"), QStringLiteral("REF"),
@@ -129,13 +131,14 @@ void TestPhotoLines::olderReaderRulesSkipThem()
     for (const QByteArray &line : bytes.split('\n')) {
         const QString text = QString::fromLatin1(line).trimmed();
         if (!text.startsWith(QLatin1String("Photograph")) && !text.startsWith(QLatin1String("Scale")) &&
-            !text.startsWith(QLatin1String("CentreError")) && !text.startsWith(QLatin1String("Grain")))
+            !text.startsWith(QLatin1String("CentreError")) && !text.startsWith(QLatin1String("Grain")) &&
+            !text.startsWith(QLatin1String("ExcludeRegion")))
             continue;
         ++ours;
         QVERIFY2(text.at(0).isLetter(), qPrintable(text));
         QVERIFY2(!keys.contains(text.left(3).toUpper()), qPrintable(text));
     }
-    QCOMPARE(ours, 6);
+    QCOMPARE(ours, 7);
     // Everything else reads exactly as from the file without them.
     const DataFileContent with = ReadDataFile(bytes);
     const DataFileContent without = ReadDataFile(WriteDataFile(QStringLiteral("n"), 412.5, 236.75, 0.3, 0.2, kPoints));
@@ -161,6 +164,28 @@ void TestPhotoLines::withoutExtrasUnchanged()
     QVERIFY(!c.scale.valid());
 }
 
+// Exclusion regions go with the photograph: every corner read back exactly, in order, a region
+// per line; a bad line is counted and the others kept.
+void TestPhotoLines::exclusionsRoundTrip()
+{
+    DataFileExtras extras = Extras(QStringLiteral("slab.jpg"), 0, 2500, 3333.25, 2500, false);
+    extras.photograph.exclusions = {{{10, 20}, {110.5, 20}, {110.5, 45.25}, {10, 45.25}},
+                                    {{1.0 / 3, 2.0 / 3}, {-4e-7, 1e8}, {12345.678901234567, 0.1}, {7, 7}, {8, 9}}};
+    const QByteArray bytes = WriteDataFile(QStringLiteral("slab"), 0, 0, 0, kNoRefLine, kPoints, extras);
+    QCOMPARE(bytes.count("ExcludeRegion: "), 2);
+    const DataFileContent c = ReadDataFile(bytes);
+    QCOMPARE(c.linesNotRead, 0);
+    QCOMPARE(c.photograph, extras.photograph);
+    QCOMPARE(c.points.size(), kPoints.size());
+    QCOMPARE(WriteDataFile(c.name, 0, 0, 0, kNoRefLine, c.points, {c.photograph, {}, 0, {}}), bytes);
+
+    const DataFileContent one =
+        ReadDataFile(QByteArray(bytes).replace("ExcludeRegion: 10 ", "ExcludeRegion: ten "));
+    QCOMPARE(one.linesNotRead, 1);
+    QCOMPARE(one.photograph.exclusions.size(), size_t(1));
+    QCOMPARE(one.photograph.exclusions.front(), extras.photograph.exclusions.back());
+}
+
 void TestPhotoLines::badLines_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -183,6 +208,13 @@ void TestPhotoLines::badLines_data()
     QTest::newRow("escape with no digits") << QByteArray("Photograph: a%G1%.png") << false << false << 1;
     QTest::newRow("escape cut short") << QByteArray("Photograph: a%2") << false << false << 1;
     QTest::newRow("scale, tab separated") << QByteArray("Scale:\t4\tmm") << false << true << 0;
+    QTest::newRow("exclusion, two corners") << QByteArray("ExcludeRegion: 1 2 3 4") << false << false << 1;
+    QTest::newRow("exclusion, odd count") << QByteArray("ExcludeRegion: 1 2 3 4 5 6 7") << false << false << 1;
+    QTest::newRow("exclusion, not a number") << QByteArray("ExcludeRegion: 1 2 3 x 5 6") << false << false << 1;
+    QTest::newRow("exclusion, infinite") << QByteArray("ExcludeRegion: 1 2 3 1e999 5 6") << false << false << 1;
+    QTest::newRow("exclusion, beyond the bound") << QByteArray("ExcludeRegion: 1 2 3 4 5 2e10") << false << false
+                                                 << 1;
+    QTest::newRow("exclusion without photograph") << QByteArray("ExcludeRegion: 1 2 3 4 5 6") << false << false << 1;
 }
 
 void TestPhotoLines::badLines()

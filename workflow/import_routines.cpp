@@ -95,7 +95,8 @@ void ImportPointsTable()
               picture.top,
               picture.width,
               double(picture.height),
-              !picture.shown};
+              !picture.shown,
+              {}};
     DataFileContent content;
     content.name = QFileInfo(path).completeBaseName();
     content.pointsNotRead = table.pointsNotRead;

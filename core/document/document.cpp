@@ -331,6 +331,22 @@ void Document::SetPhotographHidden(bool hidden)
     Q_EMIT PhotographChanged();
 }
 
+void Document::SetExclusions(const std::vector<PictureRegion> &regions)
+{
+    if (m_state.photograph.exclusions == regions)
+        return;
+    m_state.photograph.exclusions = regions;
+    Q_EMIT PhotographChanged();
+}
+
+void Document::FixPhotograph()
+{
+    if (!m_state.photograph.linked() || m_state.photographFixed)
+        return;
+    m_state.photographFixed = true;
+    Q_EMIT PhotographChanged();
+}
+
 void Document::SetScale(const LengthScale &scale)
 {
     if (m_state.scale == scale)

@@ -155,6 +155,11 @@ public:
     // The photograph moves with the layout while its placement is not fixed.
     void PlacePhotograph(double left, double top, double width, double height);
     void SetPhotographHidden(bool hidden);
+    // The photograph's exclusion regions (picture pixels), where detection takes no grain.
+    void SetExclusions(const std::vector<PictureRegion> &regions);
+    // Fixes the photograph where it lies now, as the first point does: it no longer follows
+    // the layout (Detect Grains reviews on it before any point exists).
+    void FixPhotograph();
     void SetScale(const LengthScale &scale);
     // The centres' stated error (data units, 0 or more; anything else reads as 0).
     void SetCentreError(double error);

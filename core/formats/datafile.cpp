@@ -62,6 +62,7 @@ const QLatin1String kPlacementKey("PhotographPlace");
 const QLatin1String kScaleKey("Scale");
 const QLatin1String kCentreErrorKey("CentreError");
 const QLatin1String kGrainKey("Grain");
+const QLatin1String kExcludeKey("ExcludeRegion");
 const QLatin1String kHiddenWord("hidden");
 
 QByteArray ExactNumber(double value)
@@ -271,6 +272,26 @@ bool ReadExtraLine(const QString &line, DataFileContent &content, int &placeLine
         content.photograph.path = path;
         return true;
     }
+    if (const auto value = AfterKey(line, kExcludeKey)) {
+        // Corners in picture pixels: at least three, every coordinate a finite number. A region
+        // belongs to a photograph, as a place does.
+        const QStringList words = Words(*value);
+        PictureRegion region;
+        bool ok = words.size() >= 6 && words.size() % 2 == 0;
+        for (qsizetype i = 0; ok && i + 1 < words.size(); i += 2) {
+            const std::optional<double> x = ExactValue(words[i]), y = ExactValue(words[i + 1]);
+            ok = x && y && std::fabs(*x) <= kMaxSemiAxis && std::fabs(*y) <= kMaxSemiAxis;
+            if (ok)
+                region << QPointF(*x, *y);
+        }
+        if (!ok) {
+            ++content.linesNotRead;
+            return true;
+        }
+        content.photograph.exclusions.push_back(std::move(region));
+        ++placeLines;
+        return true;
+    }
     if (const auto value = AfterKey(line, kScaleKey)) {
         const QStringList words = Words(*value);
         const std::optional<double> perUnit = words.size() == 2 ? ExactValue(words[0]) : std::nullopt;
@@ -429,6 +450,16 @@ QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellips
         if (IsFilePlace(p))
             out += "PhotographPlace: " + ExactNumber(p.left) + ' ' + ExactNumber(p.top) + ' ' + ExactNumber(p.width) +
                    ' ' + ExactNumber(p.height) + (p.hidden ? " hidden" : "") + kCrLf;
+    }
+    if (extras.photograph.linked()) {
+        for (const PictureRegion &region : extras.photograph.exclusions) {
+            if (region.size() < 3)
+                continue;
+            out += "ExcludeRegion: ";
+            for (qsizetype i = 0; i < region.size(); ++i)
+                out += (i > 0 ? " " : "") + ExactNumber(region[i].x()) + ' ' + ExactNumber(region[i].y());
+            out += kCrLf;
+        }
     }
     if (extras.scale.valid() && std::isfinite(extras.scale.dataUnitsPerUnit))
         out += "Scale: " + ExactNumber(extras.scale.dataUnitsPerUnit) + ' ' + UnitWord(extras.scale.unit).toLatin1() +

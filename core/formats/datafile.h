@@ -3,6 +3,8 @@
 #include "core/geometry/lengthscale.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <cstdint>
@@ -69,6 +71,10 @@ inline constexpr double kMaxGrainCoordinate = 1e10;
 // The photograph a dataset was digitized on: its file (as written: relative to the data file
 // when it lies beside or below it) and where it lies on the data plot, in data units (top-left
 // corner, width and height; y grows upward, so the picture runs from top down to top - height).
+// A polygon of three or more corners on a photograph, in picture pixels (origin at the top-left
+// corner, x to the right, y down).
+using PictureRegion = QList<QPointF>;
+
 struct PhotographLink {
     QString path;
     double left = 0;
@@ -76,6 +82,8 @@ struct PhotographLink {
     double width = 0;
     double height = 0;
     bool hidden = false;
+    // Regions of the photograph where no grain is taken (a scale bar, a label card, a crack):
+    std::vector<PictureRegion> exclusions;
     [[nodiscard]] bool linked() const { return !path.isEmpty(); }
     bool operator==(const PhotographLink &) const = default;
 };
@@ -125,7 +133,8 @@ struct DataFileExtras {
 };
 
 // The file's lines, each ending in CR LF. `refSlope` is what arctan turns into the stored
-// reference angle. The extras follow the keys and come before the points; a grain's line comes
+// reference angle. The extras follow the keys and come before the points; each exclusion
+// region of the photograph is one line "ExcludeRegion: x0 y0 x1 y1 x2 y2 ..." of its corners; a grain's line comes
 // directly after its point's line: "Grain: x y a b angle area", the angle in degrees, every
 // number in the shortest form that reads back to the same value.
 [[nodiscard]] QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellipseMinor,
