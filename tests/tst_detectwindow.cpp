@@ -8,6 +8,8 @@
 #include "platform/modaldialog.h"
 #include "workflow/analysisrunner.h"
 #include "workflow/detect_routines.h"
+#include "core/geometry/zoom.h"
+#include "core/strain/neighbours.h"
 
 #include <QCheckBox>
 #include <QImageWriter>
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void rejectLeavesTheDocument();
     void clickTogglesACandidate();
     void acceptInViewTakesFewer();
+    void acceptedGrainsOpenFryPlotReadable_data();
+    void acceptedGrainsOpenFryPlotReadable();
     void outlinesOptionRemembered();
     void cancelWhileWaitingLeavesTheOtherAnalysis();
 
@@ -331,6 +335,66 @@ void TestDetectWindow::acceptInViewTakesFewer()
         QVERIFY(gPoints[size_t(k)].x <= std::max(view.left, view.left + view.width) + 1);
     }
     QCOMPARE(UndoStack().undoText(), QStringLiteral("Accept Grains"));
+}
+
+void TestDetectWindow::acceptedGrainsOpenFryPlotReadable_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("zooms not linked") << false;
+    QTest::newRow("zooms linked") << true;
+}
+
+void TestDetectWindow::acceptedGrainsOpenFryPlotReadable()
+{
+    QFETCH(bool, linked);
+    if (linked)
+        FryCtl().mnuOptionsZoom->trigger();
+    const int before = FryCtl().spnZoom->value();
+    QDialog *dialog = DetectOnPhotograph();
+    Click(dialog, "cmdAcceptAll");
+    dialog->close();
+    QTRY_VERIFY(!frmPlot->RebuildPending());
+    QVERIFY(gNumPoints > 30);
+    if (linked) {
+        // The data plot's zoom rules both.
+        QCOMPARE(FryCtl().spnZoom->value(), before);
+        QCOMPARE(FryCtl().txtZoom->text(), DataCtl().txtZoom->text());
+        return;
+    }
+    PlotSurface *fry = FryCtl().picFryPlot;
+    const int side = std::min(fry->width(), fry->height());
+    std::vector<PlanePoint> centres;
+    for (int i = 1; i <= gNumPoints; ++i)
+        centres.push_back({double(gPoints[size_t(i)].x), double(gPoints[size_t(i)].y)});
+    const auto expected = VacancyZoomSpinner(MeanNearestNeighbourDistance(centres), PixelsToTwips(side));
+    QVERIFY(expected && *expected > before);
+    QCOMPARE(FryCtl().spnZoom->value(), *expected);
+    // On the plot, with the vacancy about a third of the side across: within a tenth of the
+    // side about the origin the dots are sparse, from a sixth to a third of it they are dense.
+    const QImage image = fry->Image();
+    const QPoint origin = PixelOf(fry, 0, 0);
+    const QRgb dot = qRgb(0, 0, 0);
+    int inner = 0, innerArea = 0, outer = 0, outerArea = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double r = std::hypot(x - origin.x(), y - origin.y());
+            const bool black = image.pixel(x, y) == dot;
+            if (r < side / 10.0) {
+                ++innerArea;
+                inner += black;
+            } else if (r >= side / 6.0 && r < side / 3.0) {
+                ++outerArea;
+                outer += black;
+            }
+        }
+    const double innerDensity = double(inner) / innerArea, outerDensity = double(outer) / outerArea;
+    QVERIFY2(outerDensity > 0.02 && innerDensity < 0.25 * outerDensity,
+             qPrintable(QStringLiteral("dots inside %1, around %2").arg(innerDensity).arg(outerDensity)));
+    // Typed away, Zoom to Vacancy brings it back.
+    FryCtl().txtZoom->setText(QStringLiteral("1"));
+    QCOMPARE(FryCtl().spnZoom->value(), 50);
+    FryCtl().mnuOptionsZoomVacancy->trigger();
+    QCOMPARE(FryCtl().spnZoom->value(), *expected);
 }
 
 void TestDetectWindow::outlinesOptionRemembered()

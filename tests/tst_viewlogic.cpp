@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace fry;
 
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void firstStartPlacement();
     void placementBeside_data();
     void placementBeside();
+    void vacancyZoom_data();
+    void vacancyZoom();
 };
 
 void TestViewLogic::firstPointWithin_data()
@@ -429,6 +432,36 @@ void TestViewLogic::placementBeside()
     QFETCH(bool, right);
     QFETCH(QRectF, expected);
     QCOMPARE(PlacementBeside(stored, size, QRectF(0, 0, 24000, 15000), right), expected);
+}
+
+void TestViewLogic::vacancyZoom_data()
+{
+    // The zoom z = side / (6 x distance), put on the spinner's steps (even positions below 70,
+    // tens from there; zoom = v / 50 below 1, (v - 40) / 10 from 1 on). -1: no zoom.
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("side");
+    QTest::addColumn<int>("spinner");
+    QTest::newRow("zoom 1") << 1000.0 << 6000.0 << 50;
+    QTest::newRow("zoom 0.97: 48.5 to 48") << 1000.0 / 0.97 << 6000.0 << 48;
+    QTest::newRow("zoom 1.35: 53.5 to 54") << 1000.0 / 1.35 << 6000.0 << 54;
+    QTest::newRow("zoom 2.9: 69 to 70") << 1000.0 / 2.9 << 6000.0 << 70;
+    QTest::newRow("zoom 3.4: 74 to 70") << 1000.0 / 3.4 << 6000.0 << 70;
+    QTest::newRow("zoom 3.6: 76 to 80") << 1000.0 / 3.6 << 6000.0 << 80;
+    QTest::newRow("zoom 10") << 100.0 << 6000.0 << 140;
+    QTest::newRow("beyond the largest zoom") << 0.01 << 6000.0 << 1000;
+    QTest::newRow("below the smallest zoom") << 1e6 << 6000.0 << 2;
+    QTest::newRow("no distance (all points on one)") << 0.0 << 6000.0 << -1;
+    QTest::newRow("no plot") << 100.0 << 0.0 << -1;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 6000.0 << -1;
+}
+
+void TestViewLogic::vacancyZoom()
+{
+    QFETCH(double, distance);
+    QFETCH(double, side);
+    QFETCH(int, spinner);
+    const std::optional<int> got = VacancyZoomSpinner(distance, side);
+    QCOMPARE(got.value_or(-1), spinner);
 }
 
 QTEST_GUILESS_MAIN(TestViewLogic)

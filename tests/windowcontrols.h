@@ -137,7 +137,7 @@ struct FryControls {
     const OverlayLine *RefLine;
     Panel *panInfoLine;
     QAction *mnuFileExportResults, *mnuFileExportFigure;
-    QAction *mnuLoadData, *mnuSaveData, *mnuSaveDataAs, *mnuFileCopyFryPlot, *mnuFilePrint, *mnuFileQuit, *mnuOptionsEllipse,
+    QAction *mnuLoadData, *mnuSaveData, *mnuSaveDataAs, *mnuOptionsZoomVacancy, *mnuFileCopyFryPlot, *mnuFilePrint, *mnuFileQuit, *mnuOptionsEllipse,
         *mnuOptionsReference, *mnuOptionsData, *mnuOptionsZoom, *mnuOptionsPreferences,
         *mnuOptionsObjectiveFit, *mnuOptionsUseObjectiveFit;
     std::array<QAction *, 2> mnuHelpContents;
@@ -166,6 +166,7 @@ inline FryControls FryCtl(QWidget *w = frmPlot)
     c.mnuLoadData = Find<QAction>(w, QStringLiteral("mnuLoadData"));
     c.mnuSaveData = Find<QAction>(w, QStringLiteral("mnuSaveData"));
     c.mnuSaveDataAs = Find<QAction>(w, QStringLiteral("mnuSaveDataAs"));
+    c.mnuOptionsZoomVacancy = Find<QAction>(w, QStringLiteral("mnuOptionsZoomVacancy"));
     c.mnuFileCopyFryPlot = Find<QAction>(w, QStringLiteral("mnuFileCopyFryPlot"));
     c.mnuFilePrint = Find<QAction>(w, QStringLiteral("mnuFilePrint"));
     c.mnuFileQuit = Find<QAction>(w, QStringLiteral("mnuFileQuit"));

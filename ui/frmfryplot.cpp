@@ -167,6 +167,8 @@ void frmFryPlot::BuildMenus()
     mnuOptionsZoom =
         options->addAction(QStringLiteral("&Zoom same as Data Plot"), this, [this] { ToggleZoomLink(this); });
     mnuOptionsZoom->setCheckable(true);
+    mnuOptionsZoomVacancy =
+        options->addAction(QStringLiteral("Zoom to &Vacancy"), this, [] { ZoomFryToVacancy(); });
     BuildShapeMenus(options);
     mnuOptionsPreferences =
         options->addAction(QStringLiteral("&Preferences..."), this, [] { EditPreferences(); });
@@ -192,6 +194,7 @@ void frmFryPlot::BuildMenus()
         {mnuOptionsReference, "mnuOptionsReference"},
         {mnuOptionsData, "mnuOptionsData"},
         {mnuOptionsZoom, "mnuOptionsZoom"},
+        {mnuOptionsZoomVacancy, "mnuOptionsZoomVacancy"},
         {mnuOptionsPreferences, "mnuOptionsPreferences"},
         {mnuOptionsObjectiveFit, "mnuOptionsObjectiveFit"},
         {mnuOptionsUseObjectiveFit, "mnuOptionsUseObjectiveFit"},

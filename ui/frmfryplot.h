@@ -96,6 +96,7 @@ private:
     QAction *mnuLoadData;
     QAction *mnuSaveData;
     QAction *mnuSaveDataAs;
+    QAction *mnuOptionsZoomVacancy;
     QAction *mnuFileExportResults;
     QAction *mnuFileExportFigure;
     QAction *mnuFileCopyFryPlot;

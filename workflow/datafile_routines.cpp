@@ -116,6 +116,8 @@ void ShowDataset(const DataFileContent &read, const QString &path, const PointsI
             document.AppendPoints(imported->points, imported->grains, true);
         });
 
+    // The Fry plot opens readable; its rebuild waits for the one ZoomToData makes.
+    ZoomFryToVacancyUnlessLinked();
     // The zoom cascade lays out the data plot only when the zoom changes; the loaded points
     // must be shown in every case, and a second layout at the same zoom draws the same.
     const bool rebuilt = ZoomToData();

@@ -1,4 +1,5 @@
 #include "workflow/detect_routines.h"
+#include "workflow/plot_routines.h"
 
 #include "core/document/document.h"
 #include "core/document/picturestate.h"
@@ -321,9 +322,12 @@ int GrainReview::Accept(const std::optional<QRectF> &within)
         grains.emplace_back(grain);
     }
     m_candidates = std::move(kept);
-    if (!points.empty())
+    if (!points.empty()) {
         RunEdit(EditKind::AcceptGrains,
                 [&points, &grains](Document &document) { document.AppendPoints(points, grains); });
+        // The Fry plot of the grains opens readable.
+        ZoomFryToVacancyUnlessLinked();
+    }
     Q_EMIT Changed();
     return int(points.size());
 }

@@ -5,6 +5,8 @@
 #include "workflow/program.h"
 #include "workflow/views.h"
 #include "core/geometry/zoom.h"
+#include "core/strain/neighbours.h"
+#include "platform/controls.h"
 #include "platform/plotsurface.h"
 #include "util/ellipse.h"
 
@@ -44,6 +46,27 @@ bool ZoomToData()
         data->Zoom().SetText(ZoomTextSingle(static_cast<float>(*z)));
     FryView *fry = FryWindow();
     return fry && fry->ResizeFryPlotArea();
+}
+
+void ZoomFryToVacancy()
+{
+    FryView *fry = FryWindow();
+    if (!fry || gNumPoints < 2)
+        return;
+    std::vector<PlanePoint> centres;
+    centres.reserve(size_t(gNumPoints));
+    for (int i = 1; i <= gNumPoints; ++i)
+        centres.push_back({double(gPoints[size_t(i)].x), double(gPoints[size_t(i)].y)});
+    const FigureView view = fry->PlotView();
+    const double side = PixelsToTwips(std::min(view.pixelWidth, view.pixelHeight));
+    if (const auto spinner = VacancyZoomSpinner(MeanNearestNeighbourDistance(centres), side))
+        fry->Zoom().SetSpinner(*spinner);
+}
+
+void ZoomFryToVacancyUnlessLinked()
+{
+    if (!gZoomLinked)
+        ZoomFryToVacancy();
 }
 
 namespace {

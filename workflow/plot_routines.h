@@ -19,6 +19,14 @@ void PlaceRefLines();
 // plot was not rebuilt (its window is minimised).
 bool ZoomToData();
 
+// Sets the Fry plot's zoom (on its spinner's steps) so that the central vacancy spans about a
+// third of the plot's smaller side, from the centres' mean nearest-neighbour distance. Nothing
+// changes for fewer than two distinct points. The plot is rebuilt when the zoom changes.
+void ZoomFryToVacancy();
+// After a load, an import or accepted grains: the Fry plot opens readable, unless the zooms
+// are linked (the data plot's zoom then rules both).
+void ZoomFryToVacancyUnlessLinked();
+
 // The zoom of `from` changed while the zooms are linked: the other window follows it.
 void PropagateLinkedZoom(WindowView *from);
 // "Zoom same as": links the zooms (taking the other window's zoom) or unlinks them.

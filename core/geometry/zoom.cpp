@@ -2,6 +2,8 @@
 
 #include "util/numbers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace fry {
@@ -31,6 +33,27 @@ std::optional<double> ZoomToFit(double dX, double dY, double Wp, double Hp)
 double ZoomToSpinnerExact(double z)
 {
     return z < 1 ? 50.0 * z : 10.0 * z + 40.0;
+}
+
+int SpinnerOnStepsFor(double z)
+{
+    const double exact = ZoomToSpinnerExact(z);
+    if (!std::isfinite(exact))
+        return exact > 0 ? kSpinnerMax : 2;
+    if (exact < 70) {
+        const int even = 2 * int(std::lround(exact / 2));
+        return std::clamp(even, 2, 70);
+    }
+    const int tens = 10 * int(std::lround(exact / 10));
+    return std::clamp(tens, 70, kSpinnerMax);
+}
+
+std::optional<int> VacancyZoomSpinner(double meanNearest, double plotSideTwips)
+{
+    if (!(meanNearest > 0) || !(plotSideTwips > 0) || !std::isfinite(meanNearest))
+        return std::nullopt;
+    // The vacancy's diameter, twice the distance, at z twips a unit is a third of the side.
+    return SpinnerOnStepsFor(plotSideTwips / (6 * meanNearest));
 }
 
 SpinnerSteps StepsForSpinner(int v)

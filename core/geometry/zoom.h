@@ -24,6 +24,16 @@ inline constexpr int kSpinnerAtZoomOne = 50;
 // Unrounded spinner position of a typed zoom, for the range test.
 [[nodiscard]] double ZoomToSpinnerExact(double z);
 
+// The spinner position on its own steps (even values below 70, multiples of 10 from there)
+// nearest to the zoom `z`, within the spinner's range.
+[[nodiscard]] int SpinnerOnStepsFor(double z);
+
+// The Fry plot's zoom at which its central vacancy spans about a third of the plot's smaller
+// side (`plotSideTwips`): the vacancy's radius is about the centres' mean nearest-neighbour
+// distance (`meanNearest`, data units), and at zoom z one unit covers z twips. As a spinner
+// position on its steps; nothing without a distance or a plot.
+[[nodiscard]] std::optional<int> VacancyZoomSpinner(double meanNearest, double plotSideTwips);
+
 struct SpinnerSteps {
     int small;
     int large;
