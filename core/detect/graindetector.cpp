@@ -498,6 +498,28 @@ bool LowSolidity(const std::vector<cv::Point> &rim, const RimShape &shape, const
     return hullArea > 0 && area / hullArea < picture.options->splitSolidity;
 }
 
+// The grain's grey-weighted moments, for its shape without the blur's rounding: over a window
+// round it, with its own region and the other grains the threshold finds there.
+void MeasureGrey(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point offset, const Picture &picture,
+                 DetectedGrain &grain)
+{
+    const cv::Rect inPicture = shape.box + offset;
+    const cv::Rect whole(cv::Point(0, 0), picture.size);
+    const cv::Rect window =
+        cv::Rect(inPicture.x - kGreyMargin, inPicture.y - kGreyMargin, inPicture.width + 2 * kGreyMargin,
+                 inPicture.height + 2 * kGreyMargin) & whole;
+    cv::Mat own(window.size(), CV_8U);
+    std::vector<cv::Vec2i> extent;
+    FillInsideRim(rim, shape, offset - window.tl(), own, extent);
+    const cv::Mat values = picture.values.empty() ? picture.source(window) : picture.values(window);
+    cv::Mat others;
+    cv::compare(values, cv::Scalar(picture.level), others, picture.dark ? cv::CMP_LT : cv::CMP_GT);
+    others.setTo(0, own);
+    const bool clipped = window.width < inPicture.width + 2 * kGreyMargin ||
+                         window.height < inPicture.height + 2 * kGreyMargin;
+    grain.grey = MeasureGreyMoments(picture.source(window), own, others, picture.dark, clipped);
+}
+
 // Measures the region inside `rim` (its pixels at `offset` from the picture's origin) as a
 // grain, unless outside the area limits.
 void Measure(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point offset, const Picture &picture,
@@ -521,6 +543,7 @@ void Measure(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point
     const cv::Rect inPicture = box + offset;
     grain.edge = inPicture.x <= 0 || inPicture.y <= 0 || inPicture.x + inPicture.width >= picture.size.width ||
                  inPicture.y + inPicture.height >= picture.size.height;
+    MeasureGrey(rim, shape, offset, picture, grain);
     grain.outline.resize(qsizetype(rim.size()));
     QPointF *point = grain.outline.data();
     for (const cv::Point &p : rim)
@@ -1084,6 +1107,30 @@ void WorkCut(const Workspace::Cut &cut, const Picture &picture, Workspace &ws, i
     }
 }
 
+// The picture's rim blur, read from its grains, taken off each grain's grey-weighted moments:
+// the shapes as they are, not rounded by soft rims. Grains cut by the border keep their
+// region's shape.
+void TakeBlurOffShapes(GrainDetection &result)
+{
+    std::vector<GreyMoments> readings;
+    readings.reserve(result.grains.size());
+    for (const DetectedGrain &g : result.grains)
+        if (!g.edge)
+            readings.push_back(g.grey);
+    const double variance = PictureRimVariance(readings);
+    result.rimBlur = std::sqrt(std::max(0.0, variance));
+    for (DetectedGrain &g : result.grains) {
+        if (g.edge)
+            continue;
+        const ShapeEllipse e = EllipseWithoutBlur(g.grey, variance);
+        if (!e.ok)
+            continue;
+        g.a = e.a;
+        g.b = e.b;
+        g.angle = e.angle;
+    }
+}
+
 } // namespace
 
 MomentEllipse EllipseFromMoments(double mu20, double mu02, double mu11)
@@ -1348,6 +1395,7 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
         std::move(grains.begin() + std::ptrdiff_t(regions[i]->begin), grains.begin() + std::ptrdiff_t(regions[i]->end),
                   std::back_inserter(result.grains));
     }
+    TakeBlurOffShapes(result);
     std::sort(result.grains.begin(), result.grains.end(), [](const DetectedGrain &l, const DetectedGrain &r) {
         if (l.y != r.y)
             return l.y < r.y;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/detect/grainshape.h"
+
 #include <QImage>
 #include <QPolygonF>
 #include <QString>
@@ -66,13 +68,16 @@ struct DetectedGrain {
     double x = 0; // centroid of the region
     double y = 0;
     double area = 0; // pixels
-    // The ellipse with the region's area and second moments: semi-axes a >= b, and the long
-    // axis's angle counter-clockwise as seen on screen from +x, radians in (-pi/2, pi/2].
+    // The grain's ellipse: semi-axes a >= b, and the long axis's angle counter-clockwise as seen
+    // on screen from +x, radians in (-pi/2, pi/2]. From its grey-weighted moments with the
+    // picture's rim blur taken off; a grain cut by the border, or one whose grey could not be
+    // read, keeps the ellipse of its region's area and second moments.
     double a = 0;
     double b = 0;
     double angle = 0;
     bool edge = false; // the region touches the picture's border: its centre and shape are cut
     QPolygonF outline; // the centres of the region's rim pixels, in order
+    GreyMoments grey;  // its grey values' reading (window coordinates of its own)
 };
 
 struct GrainDetection {
@@ -85,6 +90,9 @@ struct GrainDetection {
     // classes of grey): the caller shows it as a message rather than as an empty list.
     QString note;
     bool cancelled = false;
+    // The rim blur read from the grains and taken off their shapes: a Gaussian's spread in
+    // pixels, the pixels' own extent included; 0 when none could be read.
+    double rimBlur = 0;
 };
 
 // Finds the grains of a picture of any format; 16-bit pictures (Format_Grayscale16, RGBX64,

@@ -1,0 +1,195 @@
+// Validation of shapes and strain from detected grains on generated photographs: cells of rim
+// blur (0.5, 1, 2 px) x grain radius (8, 15, 30 px) x strain (R 1.5, 2.4), about a quarter of
+// the grains touching, initial shapes up to 1.5:1 at random orientations. Each photograph is
+// detected with the default options; detections are matched to true grains by nearest centre
+// within half the minor semi-axis, and grains at the border are left out. Per cell: the median
+// error of ln(a/b) of the matched grains not in contact and of those in contact, the median
+// rim blur read, and for the strain methods on the detected grains the median ln R error and
+// how often the 95 % interval held the true R. Photographs are worked on all cores.
+//
+//   validate_shapes [--photos N] [--threads N] [--cell BLUR,RADIUS,R]
+
+#include "core/detect/graindetector.h"
+#include "core/detect/syntheticphoto.h"
+#include "core/strain/normalizedfry.h"
+#include "core/strain/rfphi.h"
+#include "bench/validation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+using namespace fry;
+using fry::validation::Median;
+
+namespace {
+
+struct CellSpec {
+    double blur, radius, ratio;
+};
+
+struct MethodScore {
+    std::vector<double> lnErrors;
+    int fits = 0, covered = 0, refused = 0;
+    void Add(const StrainMethodFit &fit, double trueRatio)
+    {
+        if (!fit.ok) {
+            ++refused;
+            return;
+        }
+        ++fits;
+        lnErrors.push_back(std::log(fit.ratio) - std::log(trueRatio));
+        if (fit.region.ok && fit.region.ratioLow <= trueRatio && trueRatio <= fit.region.ratioHigh)
+            ++covered;
+    }
+};
+
+struct CellResult {
+    std::vector<double> apart, touching, blur;
+    MethodScore meanTensor, normalizedFry;
+    int photos = 0;
+    long grains = 0;
+};
+
+// The photograph's size for a grain radius: about 150 grains at a quarter of the area.
+SyntheticPhotoOptions PhotoFor(const CellSpec &cell, int index)
+{
+    SyntheticPhotoOptions o;
+    const double side = std::sqrt(150 * std::numbers::pi * cell.radius * cell.radius / 0.25);
+    o.width = int(side * 1.15);
+    o.height = int(side / 1.15);
+    o.grains = 150;
+    o.radius = cell.radius;
+    o.radiusSpread = 0.1;
+    o.initialRatio = 1.5;
+    o.strainRatio = cell.ratio;
+    o.strainAngle = 0.35 + 0.1 * (index % 7);
+    o.touching = 0.15; // in pairs: about a quarter of the grains touch another
+    o.gap = std::max(3.0, 3 * cell.blur);
+    o.rimBlur = cell.blur;
+    o.seed = 0x5a17 + 7919ull * uint64_t(index) + uint64_t(cell.blur * 10) * 101 + uint64_t(cell.radius) * 13 +
+             uint64_t(cell.ratio * 10);
+    return o;
+}
+
+void WorkPhoto(const CellSpec &cell, int index, CellResult &out, std::mutex &lock)
+{
+    const SyntheticPhoto photo = MakeSyntheticPhoto(PhotoFor(cell, index));
+    GrainDetectionOptions options;
+    options.threads = 1;
+    const GrainDetection found = DetectGrains(photo.image, options);
+    std::vector<double> apart, touching;
+    std::vector<Grain> grains;
+    for (const DetectedGrain &d : found.grains) {
+        if (d.edge)
+            continue;
+        grains.push_back({d.x, -d.y, d.a, d.b, d.angle, d.area});
+    }
+    for (const SyntheticGrain &t : photo.grains) {
+        if (t.edge)
+            continue;
+        const DetectedGrain *best = nullptr;
+        double nearest = 0.5 * t.b;
+        for (const DetectedGrain &d : found.grains) {
+            const double distance = std::hypot(d.x - t.x, d.y - t.y);
+            if (distance <= nearest) {
+                nearest = distance;
+                best = &d;
+            }
+        }
+        if (!best || best->edge)
+            continue;
+        const double error = std::log(best->a / best->b) - std::log(t.a / t.b);
+        (t.touching ? touching : apart).push_back(error);
+    }
+    StrainMethodOptions fitOptions;
+    fitOptions.resamples = 500;
+    fitOptions.seed = uint64_t(index) + 1;
+    const StrainMethodFit tensor = FitRfPhi(grains, fitOptions);
+    const StrainMethodFit nfry = FitNormalizedFry(grains, fitOptions);
+
+    std::lock_guard guard(lock);
+    ++out.photos;
+    out.grains += long(grains.size());
+    out.apart.insert(out.apart.end(), apart.begin(), apart.end());
+    out.touching.insert(out.touching.end(), touching.begin(), touching.end());
+    out.blur.push_back(found.rimBlur);
+    out.meanTensor.Add(tensor, cell.ratio);
+    out.normalizedFry.Add(nfry, cell.ratio);
+}
+
+void PrintMethod(const char *name, const MethodScore &s)
+{
+    std::printf("  %-16s med dlnR %+8.4f  med |dlnR| %7.4f  coverage %5.1f %%  refused %d\n", name,
+                Median(s.lnErrors), Median([&] {
+                    std::vector<double> a;
+                    for (double e : s.lnErrors)
+                        a.push_back(std::abs(e));
+                    return a;
+                }()),
+                s.fits ? 100.0 * s.covered / s.fits : 0.0, s.refused);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int photos = 100;
+    int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<CellSpec> cells;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc)
+            photos = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+            threads = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--cell") == 0 && i + 1 < argc) {
+            CellSpec c{};
+            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &c.blur, &c.radius, &c.ratio) == 3)
+                cells.push_back(c);
+        }
+    }
+    if (cells.empty())
+        for (const double blur : {0.5, 1.0, 2.0})
+            for (const double radius : {8.0, 15.0, 30.0})
+                for (const double ratio : {1.5, 2.4})
+                    cells.push_back({blur, radius, ratio});
+
+    std::printf("Detected grains on generated photographs, %d photographs per cell, %d threads\n", photos,
+                threads);
+    for (const CellSpec &cell : cells) {
+        CellResult result;
+        std::mutex lock;
+        std::atomic<int> next{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (int index; (index = next.fetch_add(1)) < photos;)
+                    WorkPhoto(cell, index, result, lock);
+            });
+        for (std::thread &t : pool)
+            t.join();
+        const double limit = cell.radius >= 8 * cell.blur ? 0.005 : 0.01;
+        std::printf("blur %.1f radius %2.0f R %.1f: %d photos, %.0f grains each, rim blur read %.2f px\n", cell.blur,
+                    cell.radius, cell.ratio, result.photos, double(result.grains) / std::max(1, result.photos),
+                    Median(result.blur));
+        std::printf("  shapes: med d ln(a/b) apart %+8.4f (%zu), touching %+8.4f (%zu), all %+8.4f  [target +-%.3f]\n",
+                    Median(result.apart), result.apart.size(), Median(result.touching), result.touching.size(),
+                    Median([&] {
+                        std::vector<double> all = result.apart;
+                        all.insert(all.end(), result.touching.begin(), result.touching.end());
+                        return all;
+                    }()),
+                    limit);
+        PrintMethod("Rf/phi tensor", result.meanTensor);
+        PrintMethod("normalized Fry", result.normalizedFry);
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,365 @@
+#include "core/detect/grainshape.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace fry {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// The matrix's grey is read this far from the grain, beyond any blur worth correcting.
+constexpr double kMatrixFrom = kGreyMargin - 3;
+
+double Median(std::vector<double> &values)
+{
+    if (values.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2 == 1)
+        return *middle;
+    const double upper = *middle;
+    return (*std::max_element(values.begin(), middle) + upper) / 2;
+}
+
+// The distance of every pixel to the nearest pixel that is 255 in `mask` (0 on them). The 5x5
+// chamfer runs on the calling thread (the exact transform hands rows to OpenCV's pool, which
+// takes the cores from the detector's own workers).
+cv::Mat DistanceTo(const cv::Mat &mask)
+{
+    cv::Mat outside, distance;
+    cv::compare(mask, cv::Scalar(0), outside, cv::CMP_EQ);
+    cv::distanceTransform(outside, distance, cv::DIST_L2, cv::DIST_MASK_5, CV_32F);
+    return distance;
+}
+
+struct Moments {
+    double mass = 0, x = 0, y = 0, mu20 = 0, mu02 = 0, mu11 = 0;
+    int pixels = 0;
+};
+
+// The weighted moments of the pixels within `reach` of the grain and nearer it than any other;
+// pixels `solid` or more inside it weigh 1, their grey's noise and texture left out.
+Moments WeightedMoments(const cv::Mat &weight, const cv::Mat &distance, const cv::Mat &depth, const cv::Mat &zone,
+                        double reach, double solid)
+{
+    Moments m;
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int y = 0; y < weight.rows; ++y) {
+        const float *w = weight.ptr<float>(y);
+        const float *d = distance.ptr<float>(y);
+        const float *in = depth.ptr<float>(y);
+        const uchar *z = zone.ptr<uchar>(y);
+        for (int x = 0; x < weight.cols; ++x) {
+            if (!z[x] || d[x] > reach)
+                continue;
+            const double v = in[x] >= solid ? 1.0 : w[x], px = x + 0.5, py = y + 0.5;
+            m.mass += v;
+            sx += v * px;
+            sy += v * py;
+            sxx += v * px * px;
+            syy += v * py * py;
+            sxy += v * px * py;
+            ++m.pixels;
+        }
+    }
+    if (!(m.mass > 0))
+        return m;
+    m.x = sx / m.mass;
+    m.y = sy / m.mass;
+    m.mu20 = sxx / m.mass - m.x * m.x;
+    m.mu02 = syy / m.mass - m.y * m.y;
+    m.mu11 = sxy / m.mass - m.x * m.y;
+    return m;
+}
+
+double NormalCdf(double z)
+{
+    return 0.5 * std::erfc(-z / std::numbers::sqrt2);
+}
+
+// The blur's variance from the quartile band's width: the rim's ramp is a pixel's own width
+// (a box, variance 1/12) spread by a Gaussian, so the band is 1.349 standard deviations wide for
+// a wide blur but half a pixel for none. The Gaussian's spread is found by halving.
+double VarianceOfQuartileWidth(double width)
+{
+    const auto upperQuartile = [](double spread) {
+        // The ramp's distribution: F(x) = spread (G((x + 1/2) / spread) - G((x - 1/2) / spread)),
+        // G(z) = z Phi(z) + phi(z); its upper quartile by halving.
+        const auto cdf = [&](double x) {
+            const auto g = [](double z) { return z * NormalCdf(z) + std::exp(-z * z / 2) / std::sqrt(2 * kPi); };
+            return spread * (g((x + 0.5) / spread) - g((x - 0.5) / spread));
+        };
+        double low = 0, high = 0.5 + 4 * spread;
+        for (int k = 0; k < 50; ++k) {
+            const double mid = (low + high) / 2;
+            (cdf(mid) < 0.75 ? low : high) = mid;
+        }
+        return (low + high) / 2;
+    };
+    if (!(width > 0.5))
+        return 1.0 / 12;
+    double low = 1e-6, high = std::max(1.0, width);
+    for (int k = 0; k < 50; ++k) {
+        const double mid = (low + high) / 2;
+        (2 * upperQuartile(mid) < width ? low : high) = mid;
+    }
+    const double spread = (low + high) / 2;
+    return spread * spread + 1.0 / 12;
+}
+
+// Ramanujan's perimeter of the ellipse of semi-axes a, b.
+double Perimeter(double a, double b)
+{
+    const double h = (a - b) * (a - b) / ((a + b) * (a + b));
+    return kPi * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
+}
+
+ShapeEllipse EllipseOf(double mu20, double mu02, double mu11)
+{
+    ShapeEllipse e;
+    const double mean = (mu20 + mu02) / 2, half = std::hypot((mu20 - mu02) / 2, mu11);
+    if (!(mean - half > 0) || !std::isfinite(mean + half))
+        return e;
+    e.ok = true;
+    e.a = 2 * std::sqrt(mean + half);
+    e.b = 2 * std::sqrt(mean - half);
+    // Measured with y down; on screen, counter-clockwise is the other way round.
+    double angle = -0.5 * std::atan2(2 * mu11, mu20 - mu02);
+    if (angle <= -kPi / 2)
+        angle += kPi;
+    if (angle > kPi / 2)
+        angle -= kPi;
+    e.angle = angle;
+    return e;
+}
+
+// An ellipse's indicator blurred by an isotropic Gaussian of spread s, at a point: in the
+// ellipse's own axes the blur splits into one along each axis, so across the short axis it is
+// the normal distribution's share of the chord, and along the long one a sum over 24 steps.
+class BlurredEllipse
+{
+public:
+    BlurredEllipse(const ShapeEllipse &e, double x, double y, double s)
+        : m_a(e.a), m_b(e.b), m_x(x), m_y(y), m_s(s), m_cos(std::cos(e.angle)), m_sin(std::sin(e.angle))
+    {
+        constexpr double kReach = 4;
+        for (int k = 0; k < kSteps; ++k) {
+            const double t = -kReach + (k + 0.5) * 2 * kReach / kSteps;
+            m_offset[k] = t * s;
+            m_weight[k] = std::exp(-t * t / 2);
+            m_total += m_weight[k];
+        }
+    }
+    double operator()(double px, double py) const
+    {
+        // On screen y is up: the angle turns the other way in picture coordinates.
+        const double dx = px - m_x, dy = -(py - m_y);
+        const double u = dx * m_cos + dy * m_sin, v = -dx * m_sin + dy * m_cos;
+        double sum = 0;
+        for (int k = 0; k < kSteps; ++k) {
+            const double along = u + m_offset[k];
+            if (std::abs(along) >= m_a)
+                continue;
+            const double half = m_b * std::sqrt(1 - along * along / (m_a * m_a));
+            sum += m_weight[k] * (Normal((half - v) / m_s) - Normal((-half - v) / m_s));
+        }
+        return sum / m_total;
+    }
+
+private:
+    static double Normal(double z) { return NormalCdf(z); }
+    static constexpr int kSteps = 24;
+    double m_a, m_b, m_x, m_y, m_s, m_cos, m_sin;
+    double m_offset[kSteps] = {}, m_weight[kSteps] = {}, m_total = 0;
+};
+
+} // namespace
+
+GreyMoments MeasureGreyMoments(const cv::Mat &grey, const cv::Mat &own, const cv::Mat &others, bool dark,
+                               bool clipped)
+{
+    GreyMoments result;
+    if (grey.empty() || grey.channels() != 1 || own.size() != grey.size() || own.type() != CV_8U ||
+        (!others.empty() && (others.size() != grey.size() || others.type() != CV_8U)))
+        return result;
+    cv::Mat value;
+    grey.convertTo(value, CV_32F);
+
+    // Distances to the grain and to the others; the grain's zone is what lies nearer it. The
+    // others are kept two pixels clear of the grain: the threshold's own ragged rim round it
+    // is not another grain.
+    const cv::Mat toOwn = DistanceTo(own);
+    cv::Mat zone(grey.size(), CV_8U, cv::Scalar(255));
+    bool crowded = false;
+    if (!others.empty() && cv::countNonZero(others) > 0) {
+        cv::Mat near;
+        cv::compare(toOwn, cv::Scalar(2.5), near, cv::CMP_LE);
+        cv::Mat apart = others.clone();
+        apart.setTo(0, near);
+        if (cv::countNonZero(apart) > 0) {
+            const cv::Mat toOthers = DistanceTo(apart);
+            cv::compare(toOwn, toOthers, zone, cv::CMP_LT);
+            double nearest = 0;
+            cv::minMaxLoc(toOwn, &nearest, nullptr, nullptr, nullptr, apart);
+            crowded = nearest <= kGreyMargin;
+        }
+    }
+
+    // The grain's grey: the median of its inner half (by depth). The matrix's: the median of
+    // its zone kMatrixFrom to kGreyMargin pixels out.
+    std::vector<double> inner, matrix;
+    const cv::Mat depthOf = DistanceTo(cv::Mat(own == 0));
+    double deepest = 0;
+    cv::minMaxLoc(depthOf, nullptr, &deepest, nullptr, nullptr, own);
+    const double innerFrom = std::max(1.0, deepest / 2);
+    {
+        const cv::Mat &depth = depthOf;
+        const double from = innerFrom;
+        for (int y = 0; y < grey.rows; ++y) {
+            const float *v = value.ptr<float>(y);
+            const float *d = depth.ptr<float>(y);
+            const float *o = toOwn.ptr<float>(y);
+            const uchar *in = own.ptr<uchar>(y);
+            const uchar *z = zone.ptr<uchar>(y);
+            for (int x = 0; x < grey.cols; ++x) {
+                if (in[x] && d[x] >= from)
+                    inner.push_back(v[x]);
+                else if (!in[x] && z[x] && o[x] >= kMatrixFrom && o[x] <= kGreyMargin)
+                    matrix.push_back(v[x]);
+            }
+        }
+    }
+    if (inner.empty() || matrix.size() < 8)
+        return result;
+    const double grainGrey = Median(inner), matrixGrey = Median(matrix);
+    const double contrast = grainGrey - matrixGrey;
+    if (!(dark ? contrast < 0 : contrast > 0))
+        return result;
+    cv::Mat weight = (value - matrixGrey) / contrast;
+    {
+        double sum = 0, squares = 0;
+        for (double &v : matrix) {
+            v = (v - matrixGrey) / contrast;
+            sum += v;
+            squares += v * v;
+        }
+        const double n = double(matrix.size());
+        result.weightNoise = std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
+    }
+
+    // The quartile band's area in the zone, and the rim's blur from it: the rim's length is the
+    // perimeter of the ellipse the moments give with the blur read so far taken off; the moments
+    // are taken over a reach that grows with the blur, so that few matrix pixels add noise.
+    const auto bandArea = [&](double scale) {
+        int band = 0;
+        for (int y = 0; y < grey.rows; ++y) {
+            const float *v = value.ptr<float>(y);
+            const float *o = toOwn.ptr<float>(y);
+            const uchar *z = zone.ptr<uchar>(y);
+            for (int x = 0; x < grey.cols; ++x) {
+                const double w = (v[x] - matrixGrey) / scale;
+                band += z[x] && o[x] <= kMatrixFrom && w > 0.25 && w < 0.75;
+            }
+        }
+        return band;
+    };
+    const int band = bandArea(contrast);
+    // The moments over the rim's ramp (2.5 spreads out, where less than 1 % of the grey is left)
+    // and the grain's solid inside (3 spreads in).
+    const auto momentsFor = [&](double spread) {
+        return WeightedMoments(weight, toOwn, depthOf, zone, std::clamp(2.5 * spread + 1.5, 2.5, kMatrixFrom),
+                               3 * spread + 1.5);
+    };
+    double variance = 0;
+    Moments m;
+    ShapeEllipse e;
+    for (int pass = 0; pass < 4; ++pass) {
+        m = momentsFor(std::sqrt(variance));
+        if (!(m.mass > 0))
+            return result;
+        e = EllipseOf(m.mu20 - variance, m.mu02 - variance, m.mu11);
+        if (!e.ok)
+            break;
+        variance = VarianceOfQuartileWidth(band / Perimeter(e.a, e.b));
+    }
+    // A grain narrow for its blur never shows its full grey, and its two sides' ramps meet: the
+    // band no longer reads the blur. Its grey and blur are then those for which the blurred
+    // ellipse shows the inner grey and the band area seen.
+    if (e.ok && e.b < 4 * std::sqrt(variance)) {
+        for (int pass = 0; pass < 12; ++pass) {
+            const double s = std::sqrt(variance);
+            e = EllipseOf(m.mu20 - variance, m.mu02 - variance, m.mu11);
+            if (!e.ok || !(s > 0))
+                break;
+            const BlurredEllipse model(e, m.x, m.y, s);
+            std::vector<double> innerModel;
+            int modelBand = 0;
+            for (int y = 0; y < grey.rows; ++y) {
+                const float *d = depthOf.ptr<float>(y);
+                const float *o = toOwn.ptr<float>(y);
+                const uchar *in = own.ptr<uchar>(y);
+                const uchar *z = zone.ptr<uchar>(y);
+                for (int x = 0; x < grey.cols; ++x) {
+                    if (!z[x] || o[x] > kMatrixFrom)
+                        continue;
+                    const double f = model(x + 0.5, y + 0.5);
+                    modelBand += f > 0.25 && f < 0.75;
+                    if (in[x] && d[x] >= innerFrom)
+                        innerModel.push_back(f);
+                }
+            }
+            const double shown = Median(innerModel);
+            if (!(shown > 0.2) || modelBand == 0)
+                break;
+            const int seen = bandArea(contrast / shown);
+            const double next = s * double(seen) / double(modelBand);
+            variance = next * next;
+            m = momentsFor(next);
+            if (!(m.mass > 0))
+                return result;
+        }
+    }
+    result.ok = true;
+    result.mass = m.mass;
+    result.x = m.x;
+    result.y = m.y;
+    result.mu20 = m.mu20;
+    result.mu02 = m.mu02;
+    result.mu11 = m.mu11;
+    result.rimVariance = variance;
+    result.pixels = m.pixels;
+    result.isolated = !crowded && !clipped;
+    return result;
+}
+
+double PictureRimVariance(const std::vector<GreyMoments> &grains)
+{
+    std::vector<double> isolated, all;
+    for (const GreyMoments &g : grains) {
+        if (!g.ok || !(g.rimVariance > 0))
+            continue;
+        all.push_back(g.rimVariance);
+        if (g.isolated)
+            isolated.push_back(g.rimVariance);
+    }
+    if (!isolated.empty())
+        return Median(isolated);
+    return all.empty() ? 0 : Median(all);
+}
+
+ShapeEllipse EllipseWithoutBlur(const GreyMoments &moments, double blurVariance)
+{
+    if (!moments.ok || !std::isfinite(blurVariance))
+        return {};
+    const double v = std::max(0.0, blurVariance);
+    return EllipseOf(moments.mu20 - v, moments.mu02 - v, moments.mu11);
+}
+
+} // namespace fry
