@@ -174,8 +174,11 @@ void TestGrainEdit::splitPiecesMatchTheDetector()
     QVERIFY(merged);
     QCOMPARE(merged->area, g.area);
     QVERIFY(std::abs(merged->x - g.x) < 1e-9 && std::abs(merged->y - g.y) < 1e-9);
-    QVERIFY(std::abs(merged->a - g.a) < 1e-9 && std::abs(merged->b - g.b) < 1e-9);
-    QVERIFY(std::abs(merged->angle - g.angle) < 1e-9);
+    // Its shape is its pixels' ellipse; the detector's comes from the grey with the rim's blur
+    // taken off, which on this sharp drawing differs from the pixels' by a fraction of a pixel.
+    QVERIFY2(std::abs(merged->a - g.a) < 0.1 && std::abs(merged->b - g.b) < 0.1,
+             qPrintable(QStringLiteral("%1 %2 / %3 %4").arg(merged->a).arg(merged->b).arg(g.a).arg(g.b)));
+    QVERIFY(std::abs(merged->angle - g.angle) < 1e-3);
 }
 
 void TestGrainEdit::mergeTouchingPieces_data()
