@@ -3,6 +3,7 @@
 // and current again after its undo, the refusal of the grain methods without grains, the centre
 // error as one undoable edit that is saved and read back.
 
+#include "csvrows.h"
 #include "fixture.h"
 #include "core/formats/datafile.h"
 #include "core/output/resultsreport.h"
@@ -157,15 +158,40 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     FryCtl().mnuFileExportResults->trigger();
     QFile file(report);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList lines =
-        QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 2);
-    const QStringList header = lines[0].split(QLatin1Char(','));
-    const QStringList row = lines[1].split(QLatin1Char(','));
-    const qsizetype agreeColumn = header.indexOf(QStringLiteral("methods_agree"));
-    QVERIFY(agreeColumn >= 0);
-    // Counted from the end: quoted fields earlier in the row may hold commas.
-    QCOMPARE(row[row.size() - (header.size() - agreeColumn)], QStringLiteral("yes"));
+    const QByteArray bytes = file.readAll();
+    const auto rows = test::CsvRows(bytes);
+    QCOMPARE(rows.size(), size_t(2));
+    const QStringList &header = rows[0];
+    const QStringList &row = rows[1];
+    QCOMPARE(row.size(), header.size());
+    const auto field = [&](const QString &name) {
+        const qsizetype column = header.indexOf(name);
+        return column < 0 ? QStringLiteral("(no column %1)").arg(name) : row[column];
+    };
+    QCOMPARE(field(QStringLiteral("methods_agree")), QStringLiteral("yes"));
+    // The columns scripts read stay first, in their order; the new ones follow them.
+    QCOMPARE(header.indexOf(QStringLiteral("methods_agree")), 52);
+    QCOMPARE(header.indexOf(QStringLiteral("delaunay_axis_low_deg")), 53);
+    // Every method's R and long axis with their 95 % intervals; without a reference line the
+    // angles to it stay empty.
+    QCOMPARE(gRefSlope, kNoRefLine);
+    for (const char *word : {"objective", "delaunay", "rfphi", "nfry"}) {
+        const QString w = QLatin1String(word);
+        bool ok = true;
+        const double r = field(w + QStringLiteral("_R")).toDouble(&ok);
+        QVERIFY2(ok, word);
+        const double low = field(w + QStringLiteral("_R_low")).toDouble(&ok);
+        QVERIFY2(ok, word);
+        const double high = field(w + QStringLiteral("_R_high")).toDouble(&ok);
+        QVERIFY2(ok && low <= r && r <= high, word);
+        const double axis = field(w + QStringLiteral("_axis_deg")).toDouble(&ok);
+        QVERIFY2(ok, word);
+        const double axisLow = field(w + QStringLiteral("_axis_low_deg")).toDouble(&ok);
+        QVERIFY2(ok, word);
+        const double axisHigh = field(w + QStringLiteral("_axis_high_deg")).toDouble(&ok);
+        QVERIFY2(ok && axisLow <= axis && axis <= axisHigh, word);
+        QVERIFY2(field(w + QStringLiteral("_to_ref_low_deg")).isEmpty(), word);
+    }
 }
 
 void TestMethodsWindow::staleAfterEditCurrentAfterUndo()

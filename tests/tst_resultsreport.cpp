@@ -34,6 +34,9 @@ private Q_SLOTS:
     void notesAndAxisCells();
     void lengthsInUnit_data();
     void lengthsInUnit();
+    void everyIntervalWithoutRefLine();
+    void textPrecision_data();
+    void textPrecision();
 };
 
 namespace {
@@ -104,13 +107,15 @@ void TestResultsReport::workedExampleCsv()
                  "rfphi_R,rfphi_R_low,rfphi_R_high,rfphi_axis_deg,rfphi_to_ref_deg,rfphi_to_ref_low_deg,"
                  "rfphi_to_ref_high_deg,rfphi_count,rfphi_note,"
                  "nfry_R,nfry_R_low,nfry_R_high,nfry_axis_deg,nfry_to_ref_deg,nfry_to_ref_low_deg,"
-                 "nfry_to_ref_high_deg,nfry_count,nfry_note,methods_agree\r\n"));
+                 "nfry_to_ref_high_deg,nfry_count,nfry_note,methods_agree,"
+                 "delaunay_axis_low_deg,delaunay_axis_high_deg,rfphi_axis_low_deg,rfphi_axis_high_deg,"
+                 "nfry_axis_low_deg,nfry_axis_high_deg\r\n"));
     const QByteArray csv = ResultsCsv({WorkedExampleReport()});
     QVERIFY(csv.endsWith("\r\n"));
     const auto rows = ParseCsv(csv);
     QCOMPARE(rows.size(), size_t(1));
     const Fields &f = rows[0];
-    QCOMPARE(f.size(), size_t(53));
+    QCOMPARE(f.size(), size_t(59));
     QCOMPARE(f.at("dataset"), QStringLiteral("quartzite A"));
     QCOMPARE(f.at("data_file"), QStringLiteral("/home/geo/quartzite A.txt"));
     QCOMPARE(f.at("photograph"), QString());
@@ -206,7 +211,8 @@ void TestResultsReport::textMatchesCsv()
             values << (line.size() > column ? line.mid(column) : QString());
         }
         QCOMPARE(values[0], csv[size_t(b)].at("dataset"));
-        QCOMPARE(values[7], csv[size_t(b)].at("hand_R"));
+        // R to 3 significant digits; the CSV keeps all of them.
+        QCOMPARE(values[7], QString::number(csv[size_t(b)].at("hand_R").toDouble(), 'f', 2));
         QCOMPARE(values[22], csv[size_t(b)].at("date"));
         QCOMPARE(values[24], csv[size_t(b)].at("length_unit")); // no scale: the same words
         QVERIFY(lines[10].startsWith(QStringLiteral("Objective fit: R")));
@@ -410,8 +416,9 @@ void TestResultsReport::notesAndAxisCells()
 
     const QString text = QString::fromUtf8(ResultsText({r}));
     QCOMPARE(TextValue(text, QStringLiteral("Note")), note);
+    const QString axis = report[0].at("objective_axis_deg");
     QCOMPARE(TextValue(text, QStringLiteral("Objective fit: long axis (deg)")),
-             report[0].at("objective_axis_deg"));
+             axis.isEmpty() ? axis : QString::number(axis.toDouble(), 'f', 1));
 }
 
 void TestResultsReport::lengthsInUnit_data()
@@ -431,10 +438,10 @@ void TestResultsReport::lengthsInUnit_data()
         << QStringList{"41.25 mm", "mm"};
     QTest::newRow("2 um a data unit, ASCII in the CSV")
         << ScaleFromLength(1, 2, LengthUnit::Micrometre) << QStringList{"825", "473.5", "um"}
-        << QStringList{QStringLiteral("825 \u00B5m"), QStringLiteral("\u00B5m")};
+        << QStringList{QStringLiteral("825.0 \u00B5m"), QStringLiteral("\u00B5m")};
     QTest::newRow("250 data units a cm")
         << ScaleFromLength(250, 1, LengthUnit::Centimetre) << QStringList{"1.65", "0.947", "cm"}
-        << QStringList{"1.65 cm", "cm"};
+        << QStringList{"1.650 cm", "cm"};
     QTest::newRow("1000 data units a m")
         << ScaleFromLength(1000, 1, LengthUnit::Metre) << QStringList{"0.4125", "0.23675", "m"}
         << QStringList{"0.4125 m", "m"};
@@ -461,6 +468,89 @@ void TestResultsReport::lengthsInUnit()
     const QString report = QString::fromUtf8(ResultsText({r}));
     QCOMPARE(TextValue(report, QStringLiteral("Hand fit: major semi-axis")), text[0]);
     QCOMPARE(TextValue(report, QStringLiteral("Length unit")), text[1]);
+}
+
+void TestResultsReport::everyIntervalWithoutRefLine()
+{
+    // The three other methods with intervals, and no reference line: the angles to it are
+    // empty, the long axis's interval to the x axis is there for every method.
+    ResultsReport r = WorkedExampleReport();
+    r.refAngle.reset();
+    for (size_t m = 0; m < r.otherMethods.size(); ++m) {
+        StrainMethodFit f;
+        f.ok = true;
+        f.ratio = 2.0 + 0.25 * double(m);
+        f.angle = (30.0 + double(m)) * kTruePi / 180;
+        f.region.ok = true;
+        f.region.ratioLow = f.ratio - 0.1;
+        f.region.ratioHigh = f.ratio + 0.125;
+        f.region.angleLow = (27.25 + double(m)) * kTruePi / 180;
+        f.region.angleHigh = (33.75 + double(m)) * kTruePi / 180;
+        f.used = 300;
+        r.otherMethods[m] = f;
+    }
+    const QByteArray csv = ResultsCsv({r});
+    const auto rows = ParseCsv(csv);
+    QCOMPARE(rows.size(), size_t(1));
+    const Fields &f = rows[0];
+    const char *words[] = {"delaunay", "rfphi", "nfry"};
+    const char *titles[] = {"Delaunay", "Rf/phi", "Normalized Fry"};
+    const QString text = QString::fromUtf8(ResultsText({r}));
+    for (int m = 0; m < 3; ++m) {
+        const QString w = QLatin1String(words[m]);
+        QVERIFY(std::fabs(f.at(w + "_axis_low_deg").toDouble() - (27.25 + m)) < 1e-9);
+        QVERIFY(std::fabs(f.at(w + "_axis_high_deg").toDouble() - (33.75 + m)) < 1e-9);
+        QVERIFY(f.at(w + "_to_ref_low_deg").isEmpty() && f.at(w + "_to_ref_deg").isEmpty());
+        QCOMPARE(f.at(w + "_R_low").toDouble(), 1.9 + 0.25 * m);
+        // In the text, beside the method's long axis and to 0.1 degree.
+        const QString title = QLatin1String(titles[m]);
+        const QString axisLine = title + QStringLiteral(": long axis (deg)");
+        const QString lowLine = title + QStringLiteral(": long axis, 95 % low");
+        QCOMPARE(TextValue(text, lowLine), QString::number(27.25 + m, 'f', 1));
+        QCOMPARE(TextValue(text, title + QStringLiteral(": long axis, 95 % high")), QString::number(33.75 + m, 'f', 1));
+        const qsizetype at = text.indexOf(axisLine);
+        QVERIFY(at >= 0);
+        QCOMPARE(text.indexOf(QLatin1Char('\n'), at) + 1, text.indexOf(lowLine));
+    }
+    // The columns scripts read by position stay where they were.
+    const QList<QByteArray> header = csv.left(csv.indexOf('\r')).split(',');
+    QCOMPARE(header.size(), 59);
+    QCOMPARE(header[52], QByteArray("methods_agree"));
+    QCOMPARE(header[25], QByteArray("delaunay_R"));
+}
+
+void TestResultsReport::textPrecision_data()
+{
+    QTest::addColumn<double>("major");
+    QTest::addColumn<double>("minor");
+    QTest::addColumn<double>("angleDeg");
+    QTest::addColumn<QString>("scale"); // "mm" at 10 data units a mm, or "" for data units
+    QTest::addColumn<QStringList>("text"); // major, R, long axis
+    QTest::newRow("the issue's length in mm") << 5.089401805221719 << 2.0 << -31.46 << "mm"
+                                              << QStringList{"0.5089 mm", "2.54", "-31.5"};
+    QTest::newRow("whole data units") << 412.5 << 236.75 << 12.04 << ""
+                                      << QStringList{"412.5", "1.74", "12.0"};
+    QTest::newRow("R rounding up to 10") << 99.996 << 10.0 << 89.96 << ""
+                                         << QStringList{"100.0", "10.0", "90.0"};
+    QTest::newRow("large length") << 123456.7 << 1000.0 << 0.0 << "" << QStringList{"123457", "123", "0.0"};
+}
+
+void TestResultsReport::textPrecision()
+{
+    QFETCH(double, major);
+    QFETCH(double, minor);
+    QFETCH(double, angleDeg);
+    QFETCH(QString, scale);
+    QFETCH(QStringList, text);
+    ResultsReport r;
+    r.points = 3;
+    r.handFit = HandFit{major, minor, angleDeg * kTruePi / 180};
+    if (!scale.isEmpty())
+        r.scale = ScaleFromLength(10, 1, LengthUnit::Millimetre);
+    const QString report = QString::fromUtf8(ResultsText({r}));
+    QCOMPARE(TextValue(report, QStringLiteral("Hand fit: major semi-axis")), text[0]);
+    QCOMPARE(TextValue(report, QStringLiteral("Hand fit: R")), text[1]);
+    QCOMPARE(TextValue(report, QStringLiteral("Hand fit: long axis (deg)")), text[2]);
 }
 
 QTEST_GUILESS_MAIN(TestResultsReport)

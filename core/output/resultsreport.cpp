@@ -5,7 +5,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 
 namespace fry {
@@ -14,12 +16,56 @@ namespace {
 
 using Field = QString (*)(const ResultsReport &);
 
+// How the text report rounds a column's number: R to 3 significant digits, angles to 0.1
+// degree, lengths to 4 significant digits (with their unit); the CSV keeps every digit.
+enum class Precision { Exact, Ratio, Angle, Length };
+
 struct Column {
     const char *name;  // CSV header
     const char *label; // text report; only the report's columns have one
     Field value;
+    Precision precision = Precision::Exact;
     Field text = nullptr; // the text report's form of the value, when it differs from the CSV's
+    // The text report shows the column after the one of this name rather than in CSV order,
+    // so that a column appended to the CSV stands beside its kin.
+    const char *after = nullptr;
 };
+
+// `v` with `digits` significant digits, trailing zeros kept, never an exponent.
+QString Significant(double v, int digits)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    if (v == 0)
+        return QString::number(0.0, 'f', digits - 1);
+    const int magnitude = int(std::floor(std::log10(std::abs(v))));
+    int decimals = std::max(0, digits - 1 - magnitude);
+    QString text = QString::number(v, 'f', decimals);
+    // Rounding that carries into a new digit (9.996 to "10.00") gives one digit too many.
+    if (decimals > 0 && std::abs(text.toDouble()) >= std::pow(10.0, magnitude + 1))
+        text = QString::number(v, 'f', --decimals);
+    return text;
+}
+
+// A CSV value as the text report prints it.
+QString Rounded(const QString &value, Precision precision)
+{
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (value.isEmpty() || !ok)
+        return value;
+    switch (precision) {
+    case Precision::Exact:
+        break;
+    case Precision::Ratio:
+        return Significant(v, 3);
+    case Precision::Angle:
+        return QString::number(v, 'f', 1);
+    case Precision::Length:
+        return Significant(v, 4);
+    }
+    return value;
+}
 
 std::optional<double> DegreesToRef(std::optional<double> ref, double angle)
 {
@@ -270,53 +316,80 @@ QString OtherNote(const ResultsReport &r)
     return notes.join(QLatin1String("; "));
 }
 
+template <int M>
+QString OtherAxisLow(const ResultsReport &r)
+{
+    const StrainMethodFit *f = OtherAxis<M>(r);
+    return f && f->region.ok ? FullPrecision(AxisDegrees(f->region.angleLow)) : QString();
+}
+
+template <int M>
+QString OtherAxisHigh(const ResultsReport &r)
+{
+    const StrainMethodFit *f = OtherAxis<M>(r);
+    return f && f->region.ok ? FullPrecision(AxisDegrees(f->region.angleHigh)) : QString();
+}
+
+constexpr Precision kRatio = Precision::Ratio;
+constexpr Precision kAngle = Precision::Angle;
+constexpr Precision kLength = Precision::Length;
+
 #define TARNWICK_METHOD_COLUMNS(M, word, title)                                                          \
-    {word "_R", title ": R", OtherRatio<M>}, {word "_R_low", title ": R, 95 % low", OtherRatioLow<M>},    \
-        {word "_R_high", title ": R, 95 % high", OtherRatioHigh<M>},                                       \
-        {word "_axis_deg", title ": long axis (deg)", OtherAxisDegrees<M>},                                \
-        {word "_to_ref_deg", title ": angle to ref. line (deg)", OtherToRef<M>},                           \
-        {word "_to_ref_low_deg", title ": angle to ref., 95 % low", OtherToRefLow<M>},                     \
-        {word "_to_ref_high_deg", title ": angle to ref., 95 % high", OtherToRefHigh<M>},                  \
+    {word "_R", title ": R", OtherRatio<M>, kRatio},                                                       \
+        {word "_R_low", title ": R, 95 % low", OtherRatioLow<M>, kRatio},                                  \
+        {word "_R_high", title ": R, 95 % high", OtherRatioHigh<M>, kRatio},                               \
+        {word "_axis_deg", title ": long axis (deg)", OtherAxisDegrees<M>, kAngle},                        \
+        {word "_to_ref_deg", title ": angle to ref. line (deg)", OtherToRef<M>, kAngle},                   \
+        {word "_to_ref_low_deg", title ": angle to ref., 95 % low", OtherToRefLow<M>, kAngle},             \
+        {word "_to_ref_high_deg", title ": angle to ref., 95 % high", OtherToRefHigh<M>, kAngle},          \
         {word "_count", title ": points or grains", OtherCount<M>}, {word "_note", title ": note", OtherNote<M>}
 
-constexpr std::array<Column, 53> kReportColumns = {{
+// The long axis's interval to the x axis, appended after the columns scripts already read.
+#define TARNWICK_METHOD_AXIS_COLUMNS(M, word, title)                                                     \
+    {word "_axis_low_deg", title ": long axis, 95 % low", OtherAxisLow<M>, kAngle, nullptr, word "_axis_deg"}, \
+        {word "_axis_high_deg", title ": long axis, 95 % high", OtherAxisHigh<M>, kAngle, nullptr,         \
+         word "_axis_low_deg"}
+
+constexpr std::array<Column, 59> kReportColumns = {{
     {"dataset", "Dataset", [](const ResultsReport &r) { return r.datasetName; }},
     {"data_file", "Data file", [](const ResultsReport &r) { return r.dataFile; }},
     {"photograph", "Photograph", [](const ResultsReport &r) { return r.photographFile; }},
     {"points", "Points", Points},
-    {"ref_deg", "Reference line (deg)", RefDegrees},
-    {"hand_major", "Hand fit: major semi-axis", HandMajor,
-     [](const ResultsReport &r) { return WithUnit(r, HandMajor(r)); }},
-    {"hand_minor", "Hand fit: minor semi-axis", HandMinor,
-     [](const ResultsReport &r) { return WithUnit(r, HandMinor(r)); }},
+    {"ref_deg", "Reference line (deg)", RefDegrees, kAngle},
+    {"hand_major", "Hand fit: major semi-axis", HandMajor, kLength},
+    {"hand_minor", "Hand fit: minor semi-axis", HandMinor, kLength},
     {"hand_R", "Hand fit: R",
      [](const ResultsReport &r) {
          const HandFit *h = Hand(r);
          return h && h->minor != 0 ? FullPrecision(h->major / h->minor) : QString();
-     }},
+     },
+     kRatio},
     {"hand_axis_deg", "Hand fit: long axis (deg)",
-     [](const ResultsReport &r) { return Hand(r) ? FullPrecision(Degrees(Hand(r)->angle)) : QString(); }},
+     [](const ResultsReport &r) { return Hand(r) ? FullPrecision(Degrees(Hand(r)->angle)) : QString(); },
+     kAngle},
     {"hand_to_ref_deg", "Hand fit: angle to ref. line (deg)",
      [](const ResultsReport &r) {
          return Hand(r) ? FullPrecision(DegreesToRef(r.refAngle, Hand(r)->angle)) : QString();
-     }},
-    {"objective_R", "Objective fit: R", ObjectiveRatio},
-    {"objective_R_low", "Objective fit: R, 95 % low", ObjectiveRatioLow},
-    {"objective_R_high", "Objective fit: R, 95 % high", ObjectiveRatioHigh},
-    {"objective_axis_deg", "Objective fit: long axis (deg)", ObjectiveAxis},
-    {"objective_axis_low_deg", "Objective fit: long axis, 95 % low", ObjectiveAxisLow},
-    {"objective_axis_high_deg", "Objective fit: long axis, 95 % high", ObjectiveAxisHigh},
-    {"objective_to_ref_deg", "Objective fit: angle to ref. line (deg)", ObjectiveToRef},
-    {"objective_to_ref_low_deg", "Objective fit: angle to ref., 95 % low", ObjectiveToRefLow},
-    {"objective_to_ref_high_deg", "Objective fit: angle to ref., 95 % high", ObjectiveToRefHigh},
+     },
+     kAngle},
+    {"objective_R", "Objective fit: R", ObjectiveRatio, kRatio},
+    {"objective_R_low", "Objective fit: R, 95 % low", ObjectiveRatioLow, kRatio},
+    {"objective_R_high", "Objective fit: R, 95 % high", ObjectiveRatioHigh, kRatio},
+    {"objective_axis_deg", "Objective fit: long axis (deg)", ObjectiveAxis, kAngle},
+    {"objective_axis_low_deg", "Objective fit: long axis, 95 % low", ObjectiveAxisLow, kAngle},
+    {"objective_axis_high_deg", "Objective fit: long axis, 95 % high", ObjectiveAxisHigh, kAngle},
+    {"objective_to_ref_deg", "Objective fit: angle to ref. line (deg)", ObjectiveToRef, kAngle},
+    {"objective_to_ref_low_deg", "Objective fit: angle to ref., 95 % low", ObjectiveToRefLow, kAngle},
+    {"objective_to_ref_high_deg", "Objective fit: angle to ref., 95 % high", ObjectiveToRefHigh, kAngle},
     {"resamples", "Objective fit: resamples", Resamples},
     {"sector_deg", "Objective fit: sector width (deg)",
-     [](const ResultsReport &r) { return Objective(r) ? FullPrecision(r.sectorDegrees) : QString(); }},
+     [](const ResultsReport &r) { return Objective(r) ? FullPrecision(r.sectorDegrees) : QString(); },
+     kAngle},
     {"version", "Program version", [](const ResultsReport &r) { return r.programVersion; }},
     {"date", "Date",
      [](const ResultsReport &r) { return r.date.isValid() ? r.date.toString(Qt::ISODate) : QString(); }},
     {"note", "Note", Notes},
-    {"length_unit", "Length unit", LengthUnitWord,
+    {"length_unit", "Length unit", LengthUnitWord, Precision::Exact,
      [](const ResultsReport &r) { return r.scale.UnitLabel(); }},
     TARNWICK_METHOD_COLUMNS(0, "delaunay", "Delaunay"),
     TARNWICK_METHOD_COLUMNS(1, "rfphi", "Rf/phi"),
@@ -325,9 +398,13 @@ constexpr std::array<Column, 53> kReportColumns = {{
      [](const ResultsReport &r) {
          return r.methodsAgree ? (*r.methodsAgree ? QStringLiteral("yes") : QStringLiteral("no")) : QString();
      }},
+    TARNWICK_METHOD_AXIS_COLUMNS(0, "delaunay", "Delaunay"),
+    TARNWICK_METHOD_AXIS_COLUMNS(1, "rfphi", "Rf/phi"),
+    TARNWICK_METHOD_AXIS_COLUMNS(2, "nfry", "Normalized Fry"),
 }};
 
 #undef TARNWICK_METHOD_COLUMNS
+#undef TARNWICK_METHOD_AXIS_COLUMNS
 
 // Scripts read these by position: the first fourteen stay as they are, new ones go at the end.
 constexpr std::array<Column, 16> kBatchFitColumns = {{
@@ -359,14 +436,40 @@ std::span<const Column> ColumnsOf(const ResultsLayout &layout)
     return kReportColumns;
 }
 
-// The row's values, as the CSV holds them or as the text report shows them.
-QStringList Values(const ResultsReport &r, std::span<const Column> columns, bool forText = false)
+// The row's values as the CSV holds them.
+QStringList Values(const ResultsReport &r, std::span<const Column> columns)
 {
     QStringList values;
     values.reserve(qsizetype(columns.size()));
     for (const Column &c : columns)
-        values << (forText && c.text ? c.text(r) : c.value(r));
+        values << c.value(r);
     return values;
+}
+
+// A value as the text report shows it: rounded to its precision, a length with its unit.
+QString TextOf(const ResultsReport &r, const Column &c)
+{
+    if (c.text)
+        return c.text(r);
+    const QString value = Rounded(c.value(r), c.precision);
+    return c.precision == Precision::Length ? WithUnit(r, value) : value;
+}
+
+// The report's columns in the text report's order: each one that names another to follow
+// comes directly after it.
+std::vector<const Column *> TextOrder()
+{
+    std::vector<const Column *> order;
+    const auto place = [&order](const auto &self, const Column &c) -> void {
+        order.push_back(&c);
+        for (const Column &next : kReportColumns)
+            if (next.after && qstrcmp(next.after, c.name) == 0)
+                self(self, next);
+    };
+    for (const Column &c : kReportColumns)
+        if (!c.after)
+            place(place, c);
+    return order;
 }
 
 } // namespace
@@ -419,14 +522,14 @@ QByteArray ResultsText(const std::vector<ResultsReport> &reports)
     qsizetype width = 0;
     for (const Column &c : kReportColumns)
         width = std::max(width, qsizetype(qstrlen(c.label)));
+    static const std::vector<const Column *> order = TextOrder();
     QString out;
     for (size_t k = 0; k < reports.size(); ++k) {
         if (k > 0)
             out += QLatin1String("\r\n");
-        const QStringList values = Values(reports[k], kReportColumns, true);
-        for (size_t c = 0; c < kReportColumns.size(); ++c) {
-            const QString label = QLatin1String(kReportColumns[c].label);
-            const QString &value = values[qsizetype(c)];
+        for (const Column *c : order) {
+            const QString label = QLatin1String(c->label);
+            const QString value = TextOf(reports[k], *c);
             out += value.isEmpty() ? label : label.leftJustified(width + 2) + value;
             out += QLatin1String("\r\n");
         }

@@ -62,7 +62,7 @@ struct ResultsLayout {
 };
 
 // Scripts read both layouts by position: new columns are only ever appended.
-// The results report that the windows save: 53 columns, CR LF line ends.
+// The results report that the windows save: 59 columns, CR LF line ends.
 inline constexpr ResultsLayout kReportLayout{ResultsLayout::Columns::Report, "\r\n"};
 // What the batch fit prints for scripts: 16 columns, LF line ends.
 inline constexpr ResultsLayout kBatchFitLayout{ResultsLayout::Columns::BatchFit, "\n"};
@@ -78,8 +78,9 @@ inline constexpr ResultsLayout kBatchFitLayout{ResultsLayout::Columns::BatchFit,
 [[nodiscard]] QByteArray ResultsCsv(const std::vector<ResultsReport> &reports,
                                     const ResultsLayout &layout = kReportLayout);
 
-// The report's fields as aligned "label  value" lines in UTF-8, one block per report; lengths
-// carry their unit's symbol when the report has a scale.
+// The report's fields as aligned "label  value" lines in UTF-8, one block per report, numbers
+// to the precision they carry (R to 3 significant digits, angles to 0.1 degree, lengths to 4
+// significant digits); lengths carry their unit's symbol when the report has a scale.
 [[nodiscard]] QByteArray ResultsText(const std::vector<ResultsReport> &reports);
 
 } // namespace fry
