@@ -10,8 +10,11 @@
 #include "workflow/detect_routines.h"
 #include "core/geometry/zoom.h"
 #include "core/strain/neighbours.h"
+#include "ui/detectgrainsdialog.h"
 
 #include <QCheckBox>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QUndoStack>
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <thread>
 
 using namespace fry;
@@ -40,6 +44,12 @@ private Q_SLOTS:
     void acceptedGrainsOpenFryPlotReadable();
     void outlinesOptionRemembered();
     void cancelWhileWaitingLeavesTheOtherAnalysis();
+    void reviewZoomedWithoutPoints();
+    void splitAndMergeUndoneAndRedone();
+    void outlinesUndoneAndRedone();
+    void exclusionUndoneRedoneSavedAndUsed();
+    void undoOfAcceptPutsTheCandidatesBack();
+    void escapeAbandonsThenStopsThenCloses();
 
 private:
     ProgramFixture m_fixture;
@@ -75,6 +85,11 @@ QDialog *DetectOnPhotograph()
     return dialog;
 }
 
+GrainReview &GrainReviewOf(QDialog *dialog)
+{
+    return static_cast<DetectGrainsDialog *>(dialog)->Review();
+}
+
 QString CountText(QDialog *dialog)
 {
     return Find<QLabel>(dialog, QStringLiteral("lblGrainCount"))->text();
@@ -108,6 +123,61 @@ void Open(const QString &path)
 {
     platform::script::AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
+}
+
+// The screen pixel of a picture pixel.
+QPoint ScreenOf(double px, double py)
+{
+    const QPointF d = Placement().ToData(px, py);
+    return DataCtl().picDataPlots->UserToPixel(d.x(), d.y());
+}
+
+// A drag on the plot along the points given, the left button held.
+void Drag(const std::vector<QPoint> &path)
+{
+    PlotSurface *plot = DataCtl().picDataPlots;
+    QTest::mousePress(plot, Qt::LeftButton, {}, path.front());
+    for (size_t k = 1; k < path.size(); ++k) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(path[k]), plot->mapToGlobal(QPointF(path[k])), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &move);
+    }
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, path.back());
+}
+
+void ClickOn(const QPoint &pixel)
+{
+    QTest::mouseClick(DataCtl().picDataPlots, Qt::LeftButton, {}, pixel);
+}
+
+// A key pressed on the data window, where the plot is.
+void Key(Qt::Key key)
+{
+    frmData->activateWindow();
+    if (!QTest::qWaitForWindowActive(frmData))
+        qWarning("the data window is not active");
+    QTest::keyClick(frmData, key);
+}
+
+QAction *EditUndo()
+{
+    return Find<QAction>(frmData, QStringLiteral("mnuEditUndo"));
+}
+
+QAction *EditRedo()
+{
+    return Find<QAction>(frmData, QStringLiteral("mnuEditRedo"));
+}
+
+// Grains wholly inside the picture, at least `clear` pixels from its border.
+std::vector<SyntheticGrain> InnerGrains(const SyntheticPhoto &photo, double clear)
+{
+    std::vector<SyntheticGrain> inner;
+    for (const SyntheticGrain &g : photo.grains)
+        if (!g.edge && g.x > clear && g.y > clear && g.x < photo.image.width() - clear &&
+            g.y < photo.image.height() - clear)
+            inner.push_back(g);
+    return inner;
 }
 
 } // namespace
@@ -456,6 +526,294 @@ void TestDetectWindow::cancelWhileWaitingLeavesTheOtherAnalysis()
     QTest::qWait(50);
     QVERIFY(!AnalysisRunner::The().IsRunning());
     QCOMPARE(CountShown(dialog), 0);
+}
+
+// With no point yet, Detect Grains fixes the photograph where it lies; the plot then zooms about
+// the middle of its view to beyond one screen pixel per picture pixel and scrolls, and the
+// review works there.
+void TestDetectWindow::reviewZoomedWithoutPoints()
+{
+    QVERIFY(!TheDocument().State().photographFixed);
+    QDialog *dialog = DetectOnPhotograph();
+    QVERIFY(TheDocument().State().photographFixed);
+    const int count = CountShown(dialog);
+    const PictureState placed = ThePicture();
+    PlotSurface *plot = DataCtl().picDataPlots;
+    auto screenPerPicturePixel = [plot] {
+        const PicturePlacement p = Placement();
+        return p.width / p.pixelsWide * plot->width() / std::fabs(plot->ScaleWidth());
+    };
+    QVERIFY(screenPerPicturePixel() < 1.5);
+    const SyntheticGrain target = InnerGrains(m_photo, 60).front();
+    // The view's middle on the grain, by the scroll bars, then zoomed in.
+    const QPointF centre = Placement().ToData(target.x, target.y);
+    const double middleX = plot->ScaleLeft() + plot->ScaleWidth() / 2;
+    DataCtl().scrlHorz->setValue(DataCtl().scrlHorz->value() + int(std::lround((centre.x() - middleX) / gScrollStepX)));
+    const double middleY = plot->ScaleTop() + plot->ScaleHeight() / 2;
+    DataCtl().scrlVert->setValue(DataCtl().scrlVert->value() - int(std::lround((centre.y() - middleY) / gScrollStepY)));
+    const QPointF before(plot->ScaleLeft() + plot->ScaleWidth() / 2, plot->ScaleTop() + plot->ScaleHeight() / 2);
+    QVERIFY(std::abs(before.x() - centre.x()) <= gScrollStepX && std::abs(before.y() - centre.y()) <= gScrollStepY);
+    while (screenPerPicturePixel() < 3 && DataCtl().spnZoom->value() < DataCtl().spnZoom->maximum())
+        DataCtl().spnZoom->setValue(DataCtl().spnZoom->value() + 10);
+    QVERIFY2(screenPerPicturePixel() >= 3, qPrintable(QString::number(screenPerPicturePixel())));
+    QVERIFY(std::abs(plot->ScaleLeft() + plot->ScaleWidth() / 2 - before.x()) < 1e-6 * std::fabs(before.x()) + 1);
+    QVERIFY(std::abs(plot->ScaleTop() + plot->ScaleHeight() / 2 - before.y()) < 1e-6 * std::fabs(before.y()) + 1);
+    // The photograph stays where it was; no point was made.
+    QCOMPARE(ThePicture().left, placed.left);
+    QCOMPARE(ThePicture().top, placed.top);
+    QCOMPARE(ThePicture().width, placed.width);
+    QCOMPARE(gNumPoints, int16_t(0));
+    // The grain's cross at the middle of the view, drawn large: the candidate's colour there.
+    const QPoint pixel = ScreenOf(target.x, target.y);
+    QVERIFY(QRect(QPoint(0, 0), plot->size()).contains(pixel));
+    QCOMPARE(plot->Image().pixel(pixel) & 0xFFFFFF, kCandidateRgb);
+    ClickOn(pixel);
+    QCOMPARE(CountShown(dialog), count - 1);
+    // Scrolled by one step the grain moves on the screen by that step.
+    DataCtl().scrlHorz->setValue(DataCtl().scrlHorz->value() + 1);
+    const QPoint moved = ScreenOf(target.x, target.y);
+    QCOMPARE(moved.y(), pixel.y());
+    QVERIFY(moved.x() < pixel.x());
+}
+
+// Split: a line across a grain makes two; Merge: a stroke over them one again; each step undone
+// and redone from the Edit menu, the dialog's count following.
+void TestDetectWindow::splitAndMergeUndoneAndRedone()
+{
+    QDialog *dialog = DetectOnPhotograph();
+    const int count = CountShown(dialog);
+    const SyntheticGrain target = InnerGrains(m_photo, 40).front();
+    const QPoint centre = ScreenOf(target.x, target.y);
+    const double reach = 2.5 * target.a;
+    // Across the grain, at right angles to its long axis.
+    const QPointF across(-std::sin(target.angle) * reach, -std::cos(target.angle) * reach);
+    const QPointF along(std::cos(target.angle), -std::sin(target.angle));
+
+    Key(Qt::Key_S);
+    QVERIFY(Find<QToolButton>(dialog, QStringLiteral("cmdToolSplit"))->isChecked());
+    Drag({ScreenOf(target.x + across.x(), target.y + across.y()), centre,
+          ScreenOf(target.x - across.x(), target.y - across.y())});
+    QCOMPARE(CountShown(dialog), count + 1);
+    QVERIFY(EditUndo()->isEnabled());
+    QCOMPARE(EditUndo()->text(), QStringLiteral("&Undo Split Grain"));
+    EditUndo()->trigger();
+    QCOMPARE(CountShown(dialog), count);
+    EditRedo()->trigger();
+    QCOMPARE(CountShown(dialog), count + 1);
+    // The pieces lie either side of the cut: a candidate's cross no longer at the grain's middle.
+    const std::vector<GrainReview::Candidate> &pieces = GrainReviewOf(dialog).Candidates();
+    int near = 0;
+    for (const GrainReview::Candidate &c : pieces)
+        if (std::hypot(c.found.x - target.x, c.found.y - target.y) < target.a)
+            ++near;
+    QCOMPARE(near, 2);
+
+    Key(Qt::Key_M);
+    const double half = target.a / 2;
+    Drag({ScreenOf(target.x - along.x() * half, target.y - along.y() * half), centre,
+          ScreenOf(target.x + along.x() * half, target.y + along.y() * half)});
+    QCOMPARE(CountShown(dialog), count);
+    QCOMPARE(EditUndo()->text(), QStringLiteral("&Undo Merge Grains"));
+    // Joined again, the grain as detected less nothing: its centre where the detector put it.
+    const GrainReview::Candidate &joined = GrainReviewOf(dialog).Candidates().back();
+    QVERIFY2(std::hypot(joined.found.x - target.x, joined.found.y - target.y) < 0.5,
+             qPrintable(QStringLiteral("%1 %2").arg(joined.found.x).arg(joined.found.y)));
+    EditUndo()->trigger();
+    QCOMPARE(CountShown(dialog), count + 1);
+    EditRedo()->trigger();
+    QCOMPARE(CountShown(dialog), count);
+    // All the way back, then the document's own history again once the dialog closes.
+    EditUndo()->trigger();
+    EditUndo()->trigger();
+    QCOMPARE(CountShown(dialog), count);
+    QVERIFY(!EditUndo()->isEnabled() || EditUndo()->text() != QStringLiteral("&Undo Split Grain"));
+    dialog->close();
+    QCOMPARE(EditUndo()->text(), QStringLiteral("&Undo Load Photograph"));
+    QCOMPARE(gNumPoints, int16_t(0));
+}
+
+// A missed grain outlined by hand, by a lasso and by a polygon's corners, measured as a detected
+// one; each undone and redone.
+void TestDetectWindow::outlinesUndoneAndRedone()
+{
+    QDialog *dialog = DetectOnPhotograph();
+    const std::vector<SyntheticGrain> inner = InnerGrains(m_photo, 40);
+    QVERIFY(inner.size() >= 2);
+    Click(dialog, "cmdReject");
+    QCOMPARE(CountShown(dialog), 0);
+    const GrainDetection direct = DetectGrains(ReadPictureForDetection(m_photoPath).image);
+    auto detected = [&direct](const SyntheticGrain &t) {
+        const DetectedGrain *best = &direct.grains.front();
+        for (const DetectedGrain &d : direct.grains)
+            if (std::hypot(d.x - t.x, d.y - t.y) < std::hypot(best->x - t.x, best->y - t.y))
+                best = &d;
+        return *best;
+    };
+
+    // A lasso round the first grain, just outside its rim.
+    Key(Qt::Key_O);
+    const DetectedGrain first = detected(inner[0]);
+    std::vector<QPoint> lasso;
+    for (int k = 0; k <= 48; ++k) {
+        const double t = 2 * std::numbers::pi * k / 48;
+        lasso.push_back(ScreenOf(first.x + (first.a + 1.5) * std::cos(t), first.y + (first.a + 1.5) * std::sin(t)));
+    }
+    Drag(lasso);
+    QVERIFY2(CountShown(dialog) == 1, qPrintable(CountText(dialog) + QLatin1Char(' ') + DataCtl().panInfoLine->text()));
+    QCOMPARE(EditUndo()->text(), QStringLiteral("&Undo Outline Grain"));
+    const DetectedGrain lassoed = GrainReviewOf(dialog).Candidates().back().found;
+    // Its own pixels: the matrix round the grain comes with it, centred on the grain.
+    QVERIFY2(std::hypot(lassoed.x - first.x, lassoed.y - first.y) < 1.0,
+             qPrintable(QStringLiteral("%1 %2 against %3 %4").arg(lassoed.x).arg(lassoed.y).arg(first.x).arg(first.y)));
+    QVERIFY(lassoed.area > first.area);
+
+    // A polygon by its corners round the second, closed with Enter.
+    const DetectedGrain second = detected(inner[1]);
+    const QRectF box = second.outline.boundingRect().adjusted(-1, -1, 1, 1);
+    for (const QPointF &corner : {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()})
+        ClickOn(ScreenOf(corner.x(), corner.y()));
+    QCOMPARE(CountShown(dialog), 1);
+    Key(Qt::Key_Return);
+    QCOMPARE(CountShown(dialog), 2);
+    const DetectedGrain boxed = GrainReviewOf(dialog).Candidates().back().found;
+    QVERIFY(std::abs(boxed.area - box.width() * box.height()) <= box.width() + box.height() + 4);
+    QVERIFY(std::hypot(boxed.x - box.center().x(), boxed.y - box.center().y()) < 1.5);
+
+    EditUndo()->trigger();
+    QCOMPARE(CountShown(dialog), 1);
+    EditUndo()->trigger();
+    QCOMPARE(CountShown(dialog), 0);
+    EditRedo()->trigger();
+    EditRedo()->trigger();
+    QCOMPARE(CountShown(dialog), 2);
+    // Accepted, each becomes a point with its grain.
+    Click(dialog, "cmdAcceptAll");
+    QCOMPARE(int(gNumPoints), 2);
+    QCOMPARE(int(TheDocument().Grains().size()), 2);
+}
+
+// An exclusion region drawn over grains: the candidates reaching into it go; it is an edit of
+// the document, undone and redone with the review's step; saved with the dataset, read back,
+// and no later detection takes a grain there.
+void TestDetectWindow::exclusionUndoneRedoneSavedAndUsed()
+{
+    QDialog *dialog = DetectOnPhotograph();
+    const int count = CountShown(dialog);
+    // The left third of the picture.
+    const QRectF region(0, 0, m_photo.image.width() / 3.0, m_photo.image.height());
+    int reaching = 0;
+    for (const GrainReview::Candidate &c : GrainReviewOf(dialog).Candidates())
+        if (c.found.outline.boundingRect().left() < region.right())
+            ++reaching;
+    QVERIFY(reaching > 3 && reaching < count);
+    Key(Qt::Key_X);
+    Drag({ScreenOf(region.left() - 5, region.top() - 5), ScreenOf(region.center().x(), region.center().y()),
+          ScreenOf(region.right(), region.bottom() + 5)});
+    QCOMPARE(TheDocument().State().photograph.exclusions.size(), size_t(1));
+    QCOMPARE(CountShown(dialog), count - reaching);
+    QVERIFY(DocumentModified());
+    // The region drawn in its colour.
+    QVERIFY(CountColour(DataCtl().picDataPlots->Image(), 0xFF0000) > 100);
+    QCOMPARE(EditUndo()->text(), QStringLiteral("&Undo Exclude Region"));
+    EditUndo()->trigger();
+    QVERIFY(TheDocument().State().photograph.exclusions.empty());
+    QCOMPARE(CountShown(dialog), count);
+    EditRedo()->trigger();
+    QCOMPARE(TheDocument().State().photograph.exclusions.size(), size_t(1));
+    QCOMPARE(CountShown(dialog), count - reaching);
+    const PictureRegion drawn = TheDocument().State().photograph.exclusions.front();
+    QVERIFY(std::abs(drawn[2].x() - region.right()) < 2);
+
+    // A detection with other choices takes no grain there either.
+    auto *minArea = Find<QSpinBox>(dialog, QStringLiteral("spnMinArea"));
+    minArea->setValue(minArea->value() + 1);
+    QVERIFY(QTest::qWaitFor([&] { return !GrainReviewOf(dialog).Detecting() && CountShown(dialog) > 0; }, 10000));
+    for (const GrainReview::Candidate &c : GrainReviewOf(dialog).Candidates())
+        QVERIFY(c.found.x > region.right());
+    // Nor does a click there.
+    Key(Qt::Key_P);
+    Click(dialog, "cmdReject");
+    const SyntheticGrain left = *std::find_if(m_photo.grains.begin(), m_photo.grains.end(), [&](const SyntheticGrain &g) {
+        return !g.edge && g.x < region.right() - 2 * g.a;
+    });
+    ClickOn(ScreenOf(left.x, left.y));
+    QCOMPARE(CountShown(dialog), 0);
+    dialog->close();
+
+    const QString data = m_dir.filePath(QStringLiteral("excluded.txt"));
+    SaveAs(data);
+    m_fixture.Stop();
+    m_fixture.Start();
+    Open(data);
+    QCOMPARE(TheDocument().State().photograph.exclusions.size(), size_t(1));
+    QCOMPARE(TheDocument().State().photograph.exclusions.front(), drawn);
+    dialog = DetectOnPhotograph();
+    QVERIFY(CountShown(dialog) > 0);
+    for (const GrainReview::Candidate &c : GrainReviewOf(dialog).Candidates())
+        QVERIFY(c.found.x > region.right());
+}
+
+// Undo of Accept takes the points back and puts the candidates back, and the count says so;
+// Redo accepts them again.
+void TestDetectWindow::undoOfAcceptPutsTheCandidatesBack()
+{
+    QDialog *dialog = DetectOnPhotograph();
+    const QString found = CountText(dialog);
+    const int count = CountShown(dialog);
+    Click(dialog, "cmdAcceptAll");
+    const int accepted = gNumPoints;
+    QVERIFY(accepted > 0);
+    QVERIFY2(CountText(dialog).endsWith(QStringLiteral("(%1 accepted)").arg(accepted)), qPrintable(CountText(dialog)));
+    EditUndo()->trigger();
+    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(CountText(dialog), found);
+    QCOMPARE(CountShown(dialog), count);
+    EditRedo()->trigger();
+    QCOMPARE(int(gNumPoints), accepted);
+    QVERIFY(CountText(dialog).endsWith(QStringLiteral("(%1 accepted)").arg(accepted)));
+    // A step after it: the count no longer speaks of the accepted.
+    Click(dialog, "cmdReject");
+    QVERIFY(!CountText(dialog).contains(QStringLiteral("accepted")));
+    // The same from the FryPlot window's Edit menu.
+    EditUndo()->trigger();
+    Find<QAction>(frmPlot, QStringLiteral("mnuEditUndo"))->trigger();
+    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(CountText(dialog), found);
+}
+
+// Esc abandons a polygon being drawn, then stops a detection in progress (the dialog stays),
+// then closes the dialog.
+void TestDetectWindow::escapeAbandonsThenStopsThenCloses()
+{
+    QDialog *dialog = DetectOnPhotograph();
+    Key(Qt::Key_O);
+    ClickOn(ScreenOf(50, 50));
+    ClickOn(ScreenOf(80, 50));
+    Key(Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
+    Key(Qt::Key_Return); // nothing left to close
+    QCOMPARE(EditUndo()->text(), QStringLiteral("&Undo Load Photograph"));
+
+    // A detection held back behind another analysis: Esc stops it and the dialog stays.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    AnalysisJob other;
+    other.work = [release](const AnalysisControl &control) -> AnalysisJob::HandOver {
+        while (!release->load() && !control.cancel->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return [] {};
+    };
+    other.progressText = [](int) { return QStringLiteral("Another analysis"); };
+    QVERIFY(AnalysisRunner::The().Start(std::move(other)));
+    auto *minArea = Find<QSpinBox>(dialog, QStringLiteral("spnMinArea"));
+    minArea->setValue(minArea->value() + 1);
+    QVERIFY(QTest::qWaitFor([&] { return GrainReviewOf(dialog).Detecting(); }, 2000));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!GrainReviewOf(dialog).Detecting());
+    QVERIFY(dialog->isVisible());
+    release->store(true);
+    QVERIFY(QTest::qWaitFor([] { return !AnalysisRunner::The().IsRunning(); }, 5000));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
 }
 
 QTEST_MAIN(TestDetectWindow)

@@ -1,7 +1,10 @@
 #include "ui/detectgrainsdialog.h"
 
 #include "workflow/analysisrunner.h"
+#include "workflow/commands.h"
 
+#include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -10,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
+#include <QUndoGroup>
 #include <QVBoxLayout>
 
 namespace fry {
@@ -20,6 +25,36 @@ namespace {
 constexpr int kDebounceMs = 250;
 
 } // namespace
+
+const std::vector<ReviewToolInfo> &ReviewTools()
+{
+    static const std::vector<ReviewToolInfo> tools = {
+        {ReviewTool::Pick, QStringLiteral("cmdToolPick"), QStringLiteral("&Pick"), QKeySequence(Qt::Key_P),
+         QStringLiteral("Pick: click a grain to remove or restore it, click elsewhere to find a grain there, "
+                        "drag a box to remove the grains in it.")},
+        {ReviewTool::Split, QStringLiteral("cmdToolSplit"), QStringLiteral("S&plit"), QKeySequence(Qt::Key_S),
+         QStringLiteral("Split: drag a line across a grain to cut it in two.")},
+        {ReviewTool::Merge, QStringLiteral("cmdToolMerge"), QStringLiteral("M&erge"), QKeySequence(Qt::Key_M),
+         QStringLiteral("Merge: drag across touching pieces to join them into one grain.")},
+        {ReviewTool::Outline, QStringLiteral("cmdToolOutline"), QStringLiteral("&Outline"),
+         QKeySequence(Qt::Key_O),
+         QStringLiteral("Outline: drag round a missed grain, or click its corners and press Enter (or click the "
+                        "first corner).")},
+        {ReviewTool::Exclude, QStringLiteral("cmdToolExclude"), QStringLiteral("E&xclude"),
+         QKeySequence(Qt::Key_X),
+         QStringLiteral("Exclude: drag a rectangle, or click a polygon's corners and press Enter, over what is "
+                        "no grain (a scale bar, a label, a crack).")},
+    };
+    return tools;
+}
+
+const ReviewToolInfo &ReviewToolOf(ReviewTool tool)
+{
+    for (const ReviewToolInfo &info : ReviewTools())
+        if (info.tool == tool)
+            return info;
+    return ReviewTools().front();
+}
 
 DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> viewArea)
     : QDialog(parent), m_viewArea(std::move(viewArea))
@@ -61,10 +96,12 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblGrainCount"));
     lblCount->setWordWrap(true);
-    auto *hint =
-        new QLabel(QStringLiteral("On the plot: click a grain to remove or restore it, drag a box to "
-                                  "remove the grains in it, click elsewhere to find a grain there."),
-                   this);
+    auto *hint = new QLabel(QStringLiteral("Keys: P, S, M, O, X choose the tool; Enter closes a polygon, "
+                                           "Backspace takes back its last corner; Esc abandons what is being "
+                                           "drawn, then stops a detection, then closes; Ctrl+Z and "
+                                           "Ctrl+Shift+Z undo and redo the review's steps."),
+                            this);
+    hint->setObjectName(QStringLiteral("lblReviewKeys"));
     hint->setWordWrap(true);
 
     cmdAcceptAll = new QPushButton(QStringLiteral("Accept &All"), this);
@@ -96,6 +133,7 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     layout->addWidget(chkSplit);
     layout->addWidget(chkIncludeBorder);
     layout->addWidget(lblCount);
+    BuildTools(layout);
     layout->addWidget(hint);
     layout->addLayout(buttons);
 
@@ -115,19 +153,112 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     connect(cmdCancel, &QPushButton::clicked, &m_review, &GrainReview::Cancel);
     connect(&AnalysisRunner::The(), &AnalysisRunner::Progress, this, &DetectGrainsDialog::ShowProgress);
     connect(&m_review, &GrainReview::Changed, this, &DetectGrainsDialog::ShowReview);
-    // However the dialog closes, its candidates go and a detection in progress stops.
+    // However the dialog closes, its candidates go, a detection in progress stops, and the Edit
+    // menus act on the document's history again.
     connect(this, &QDialog::finished, this, [this] {
         m_debounce.stop();
         m_review.Clear();
+        m_review.SetOpen(false);
+        for (QAction *action : m_keyActions)
+            action->setEnabled(false);
     });
     ShowReview();
 }
 
+void DetectGrainsDialog::BuildTools(QBoxLayout *layout)
+{
+    m_toolButtons = new QButtonGroup(this);
+    m_toolButtons->setExclusive(true);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Tool:"), this));
+    for (const ReviewToolInfo &info : ReviewTools()) {
+        // The button shows the tool; its key is an action of its own, which the data window
+        // takes too.
+        auto *button = new QToolButton(this);
+        button->setObjectName(info.objectName);
+        button->setText(info.caption);
+        button->setCheckable(true);
+        button->setChecked(info.tool == m_tool);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(info.hint, info.key.toString(QKeySequence::NativeText)));
+        m_toolButtons->addButton(button);
+        row->addWidget(button);
+        auto *key = new QAction(info.caption, this);
+        key->setShortcut(info.key);
+        const ReviewTool tool = info.tool;
+        connect(button, &QToolButton::clicked, this, [this, tool] { SetTool(tool); });
+        connect(key, &QAction::triggered, this, [this, tool] { SetTool(tool); });
+        m_keyActions << key;
+    }
+    row->addStretch();
+    // Undo and Redo of the review's steps in the dialog itself; in the data and Fry windows the
+    // Edit menus do the same while the review has steps.
+    QUndoGroup &histories = EditHistories();
+    QAction *undo = histories.createUndoAction(this, QStringLiteral("&Undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction *redo = histories.createRedoAction(this, QStringLiteral("&Redo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
+    for (auto [action, name] : {std::pair{undo, "cmdReviewUndo"}, std::pair{redo, "cmdReviewRedo"}}) {
+        addAction(action);
+        auto *button = new QToolButton(this);
+        button->setObjectName(QLatin1String(name));
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        row->addWidget(button);
+    }
+    layout->addLayout(row);
+
+    auto *close = new QAction(QStringLiteral("Close the Polygon"), this);
+    close->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    connect(close, &QAction::triggered, this, &DetectGrainsDialog::CloseDrawing);
+    auto *back = new QAction(QStringLiteral("Take Back the Last Corner"), this);
+    back->setShortcut(QKeySequence(Qt::Key_Backspace));
+    connect(back, &QAction::triggered, this, &DetectGrainsDialog::TakeBackCorner);
+    auto *escape = new QAction(QStringLiteral("Abandon, Stop or Close"), this);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(escape, &QAction::triggered, this, &DetectGrainsDialog::Escape);
+    m_keyActions << close << back << escape;
+    addActions(m_keyActions);
+    for (QAction *action : m_keyActions)
+        action->setEnabled(false);
+}
+
+void DetectGrainsDialog::SetTool(ReviewTool tool)
+{
+    m_tool = tool;
+    for (QAbstractButton *button : m_toolButtons->buttons())
+        if (button->objectName() == ReviewToolOf(tool).objectName)
+            button->setChecked(true);
+    Q_EMIT ToolChosen(tool);
+}
+
+void DetectGrainsDialog::Escape()
+{
+    // First what is being drawn, then a detection in progress, then the dialog.
+    if (m_abandonDrawing && m_abandonDrawing())
+        return;
+    if (m_review.Detecting()) {
+        m_debounce.stop();
+        m_review.Cancel();
+        return;
+    }
+    if (m_debounce.isActive()) {
+        m_debounce.stop();
+        return;
+    }
+    reject();
+}
+
 void DetectGrainsDialog::Open()
 {
+    const bool opening = !isVisible();
     show();
     raise();
     activateWindow();
+    if (opening) {
+        m_review.SetOpen(true);
+        for (QAction *action : m_keyActions)
+            action->setEnabled(true);
+    }
     m_debounce.stop();
     m_review.Detect(Options());
 }
@@ -172,8 +303,11 @@ void DetectGrainsDialog::ShowProgress(const QString &text)
 
 void DetectGrainsDialog::AcceptCandidates(bool inView)
 {
-    const int added = inView ? m_review.Accept(m_viewArea()) : m_review.Accept();
-    lblCount->setText(QStringLiteral("%1 (%2 accepted)").arg(m_review.Summary()).arg(added));
+    // The count says how many were accepted for as long as that step is the last one done.
+    if (inView)
+        (void)m_review.Accept(m_viewArea());
+    else
+        (void)m_review.Accept();
 }
 
 } // namespace fry

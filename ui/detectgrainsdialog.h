@@ -3,10 +3,15 @@
 #include "workflow/detect_routines.h"
 
 #include <QDialog>
+#include <QKeySequence>
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
+class QAction;
+class QBoxLayout;
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -15,6 +20,29 @@ class QPushButton;
 class QSpinBox;
 
 namespace fry {
+
+// What a press, a drag and a release on the data plot do while the candidates are reviewed.
+enum class ReviewTool {
+    Pick,    // click: remove or restore a grain, or find one where there is none; drag: a box removed
+    Split,   // drag a line across a grain: cut it in two along the line
+    Merge,   // drag across touching pieces: join them into one grain
+    Outline, // drag round a missed grain (lasso), or click its corners (polygon)
+    Exclude, // drag a rectangle, or click a polygon's corners: no grain is taken there
+};
+
+struct ReviewToolInfo {
+    ReviewTool tool;
+    QString objectName; // of its button in the dialog
+    QString caption;
+    QKeySequence key;
+    QString hint; // for the info line while the tool is chosen
+};
+
+// The review's tools in the order the dialog shows them, each with its key: the one list of
+// them. Polygons close with Enter or a click on their first corner; Backspace takes back the
+// last corner; Esc abandons what is being drawn.
+[[nodiscard]] const std::vector<ReviewToolInfo> &ReviewTools();
+[[nodiscard]] const ReviewToolInfo &ReviewToolOf(ReviewTool tool);
 
 // Data > Detect Grains: the detector's few choices, a preview of the grains it finds drawn over
 // the photograph (detected again whenever a choice changes), and the buttons that accept them
@@ -30,7 +58,24 @@ public:
     // Shows the dialog and detects with its choices.
     void Open();
 
+    [[nodiscard]] ReviewTool Tool() const { return m_tool; }
+    void SetTool(ReviewTool tool);
+    // The keys of the review (the tools, Enter, Backspace, Esc), for the data window to add so
+    // that they work there too; enabled while the dialog is open.
+    [[nodiscard]] QList<QAction *> KeyActions() const { return m_keyActions; }
+    // What Esc abandons before it stops a detection or closes the dialog: a handler that
+    // returns true when it abandoned a line or polygon being drawn.
+    void SetAbandonDrawing(std::function<bool()> abandon) { m_abandonDrawing = std::move(abandon); }
+
+Q_SIGNALS:
+    void ToolChosen(ReviewTool tool);
+    // Enter: close the polygon being drawn. Backspace: take back its last corner.
+    void CloseDrawing();
+    void TakeBackCorner();
+
 private:
+    void Escape();
+    void BuildTools(QBoxLayout *layout);
     [[nodiscard]] GrainReviewOptions Options() const;
     void ChoiceChanged();
     void ShowReview();
@@ -52,6 +97,10 @@ private:
     QPushButton *cmdAcceptInView;
     QPushButton *cmdReject;
     QPushButton *cmdCancel;
+    QButtonGroup *m_toolButtons;
+    QList<QAction *> m_keyActions;
+    ReviewTool m_tool = ReviewTool::Pick;
+    std::function<bool()> m_abandonDrawing;
 };
 
 } // namespace fry

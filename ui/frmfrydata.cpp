@@ -1,4 +1,5 @@
 #include "ui/frmfrydata.h"
+#include "ui/detectgrainsdialog.h"
 
 #include "core/document/document.h"
 #include "core/document/session.h"
@@ -136,6 +137,13 @@ void frmFryData::ResizeDataArea()
 {
     if (isMinimized() || gStarting)
         return;
+    // While grains are reviewed before any point exists, zooming keeps the middle of the view
+    // where it is, so that the photograph can be looked at closely anywhere.
+    std::optional<QPointF> reviewCentre;
+    if (mDetectDialog && mDetectDialog->isVisible() && !TheDocument().State().boxStarted &&
+        TheDocument().State().photographFixed)
+        reviewCentre = QPointF(picDataPlots->ScaleLeft() + picDataPlots->ScaleWidth() / 2,
+                               picDataPlots->ScaleTop() + picDataPlots->ScaleHeight() / 2);
     const double W = OuterWidthTwips(this);
     const double H = OuterHeightTwips(this);
     auto nonNegative = [](double v) { return v < 0 ? 0.0 : v; };
@@ -171,6 +179,12 @@ void frmFryData::ResizeDataArea()
         const double sumX = double(int64_t(gDataMinX) + int64_t(gDataMaxX));
         const double sumY = double(int64_t(gDataMinY) + int64_t(gDataMaxY));
         picDataPlots->Scale((sumX - Wd) / 2, (sumY + Hd) / 2, (sumX + Wd) / 2, (sumY - Hd) / 2);
+        picDataPlots->Cls();
+        if (picture.loaded && picture.shown)
+            PaintImage();
+    } else if (reviewCentre) {
+        const double cx = reviewCentre->x(), cy = reviewCentre->y();
+        picDataPlots->Scale(cx - Wd / 2, cy + Hd / 2, cx + Wd / 2, cy - Hd / 2);
         picDataPlots->Cls();
         if (picture.loaded && picture.shown)
             PaintImage();

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 
 #include <array>
@@ -99,6 +100,13 @@ private:
     // candidates; false when the event is not that.
     bool EditCandidates(int button, float x, float y, bool press);
     bool FinishCandidateDrag();
+    [[nodiscard]] bool Dragged(const QPointF &from, const QPointF &to) const;
+    // The line, box, lasso or polygon being drawn on the plot: abandoned (true when there was
+    // one), shown, and a polygon or lasso finished as an outline or an exclusion region.
+    bool AbandonDrawing();
+    void ShowDrawing();
+    void FinishPolygon();
+    void FinishShape(const QPolygonF &shape);
     void DrawGrainOverlays();
     [[nodiscard]] QRectF VisibleDataArea() const;
     void mnuFileNew_Click();
@@ -138,6 +146,9 @@ private:
     DetectGrainsDialog *mDetectDialog = nullptr;
     std::optional<QPointF> mBoxStart; // a press on the plot while editing candidates
     QPointF mBoxEnd;
+    QPolygonF mStroke;              // the points of the drag from mBoxStart, data units
+    QPolygonF mCorners;             // a polygon's corners clicked so far, data units
+    std::optional<QPointF> mHover;  // where its next edge ends, while the mouse moves
 };
 
 } // namespace fry

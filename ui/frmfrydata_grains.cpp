@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fry {
@@ -25,8 +26,12 @@ namespace {
 constexpr int32_t kCandidateColour = 0xFF00FF;
 constexpr int32_t kLeftOutColour = 0x605080;
 constexpr int32_t kGrainOutlineColour = 0x00C0FF;
-// A press moved further than this (pixels) is a drag that boxes candidates, not a click.
+// A press moved further than this (pixels) is a drag (a box, a line, a lasso), not a click.
 constexpr int kDragPixels = 3;
+// A click this close (pixels) to a polygon's first corner closes it.
+constexpr int kCloseCornerPixels = 6;
+// The colour of exclusion regions and of what is being drawn with the Exclude tool.
+constexpr int32_t kExclusionColour = 0x0000FF;
 // Half the arms of the cross that marks a candidate's centre, pixels.
 constexpr int kCrossPixels = 3;
 
@@ -64,14 +69,77 @@ void frmFryData::ShowDetectDialog()
         mDetectDialog = new DetectGrainsDialog(this, [this] { return VisibleDataArea(); });
         connect(&mDetectDialog->Review(), &GrainReview::Changed, this, &frmFryData::RedrawPlot);
         connect(mDetectDialog, &QDialog::finished, this, [this] {
-            mBoxStart.reset();
-            picDataPlots->SetOverlayPath({}, 0, 0);
+            AbandonDrawing();
             RedrawPlot();
         });
+        connect(mDetectDialog, &DetectGrainsDialog::ToolChosen, this, [this](ReviewTool tool) {
+            AbandonDrawing();
+            ShowInfo(ReviewToolOf(tool).hint);
+        });
+        connect(mDetectDialog, &DetectGrainsDialog::CloseDrawing, this, [this] { FinishPolygon(); });
+        connect(mDetectDialog, &DetectGrainsDialog::TakeBackCorner, this, [this] {
+            if (!mCorners.isEmpty()) {
+                mCorners.removeLast();
+                ShowDrawing();
+            }
+        });
+        mDetectDialog->SetAbandonDrawing([this] { return AbandonDrawing(); });
+        // The review's keys work on the plot as in the dialog.
+        addActions(mDetectDialog->KeyActions());
     }
+    // Reviewing fixes the photograph where it lies, as the first point does, so that it can be
+    // zoomed and scrolled before any point exists.
+    TheDocument().FixPhotograph();
     mDetectDialog->Open();
-    ShowInfo(QStringLiteral("Click a grain to remove or restore it, drag to remove grains, click elsewhere "
-                            "to find one there."));
+    ShowInfo(ReviewToolOf(mDetectDialog->Tool()).hint);
+}
+
+bool frmFryData::AbandonDrawing()
+{
+    const bool drawing = mBoxStart.has_value() || !mCorners.isEmpty();
+    mBoxStart.reset();
+    mStroke.clear();
+    mCorners.clear();
+    picDataPlots->SetOverlayPath({}, 0, 0);
+    return drawing;
+}
+
+void frmFryData::ShowDrawing()
+{
+    const bool excluding = mDetectDialog && mDetectDialog->Tool() == ReviewTool::Exclude;
+    const int32_t colour = excluding ? kExclusionColour : kCandidateColour;
+    std::vector<OutlinePoint> path;
+    for (const QPointF &p : mCorners)
+        path.push_back({float(p.x()), float(p.y())});
+    if (!mCorners.isEmpty() && mHover)
+        path.push_back({float(mHover->x()), float(mHover->y())});
+    picDataPlots->SetOverlayPath(path, colour, 2);
+}
+
+void frmFryData::FinishPolygon()
+{
+    if (!mDetectDialog || mCorners.size() < 3) {
+        if (!mCorners.isEmpty())
+            ShowInfo(QStringLiteral("A polygon needs three corners or more."));
+        return;
+    }
+    const QPolygonF polygon = std::exchange(mCorners, {});
+    mHover.reset();
+    picDataPlots->SetOverlayPath({}, 0, 0);
+    FinishShape(polygon);
+}
+
+void frmFryData::FinishShape(const QPolygonF &shape)
+{
+    GrainReview &review = mDetectDialog->Review();
+    if (mDetectDialog->Tool() == ReviewTool::Exclude) {
+        if (!review.Exclude(shape))
+            ShowInfo(QStringLiteral("That region is too small to exclude."));
+        else
+            ShowInfo(QStringLiteral("Region excluded: no grain is taken there, now or in later detections."));
+    } else if (!review.AddOutline(shape)) {
+        ShowInfo(QStringLiteral("The outline holds no pixel of the photograph."));
+    }
 }
 
 QRectF frmFryData::VisibleDataArea() const
@@ -87,23 +155,48 @@ bool frmFryData::EditCandidates(int button, float x, float y, bool press)
 {
     if (!mDetectDialog || !mDetectDialog->isVisible())
         return false;
-    if (button != int(MouseButton::Left))
-        return press; // other buttons do nothing while the candidates are edited
+    if (button != int(MouseButton::Left)) {
+        // The other buttons do nothing while the candidates are edited; a move without a button
+        // draws the next edge of a polygon.
+        if (!press && button == 0 && !mCorners.isEmpty()) {
+            mHover = QPointF(x, y);
+            ShowDrawing();
+        }
+        return press || !mCorners.isEmpty();
+    }
     if (press) {
         mBoxStart = QPointF(x, y);
         mBoxEnd = *mBoxStart;
+        mStroke = QPolygonF({*mBoxStart});
         return true;
     }
     if (!mBoxStart)
         return false;
     mBoxEnd = QPointF(x, y);
-    const QPoint from = picDataPlots->UserToPixel(mBoxStart->x(), mBoxStart->y());
-    const QPoint to = picDataPlots->UserToPixel(x, y);
-    if ((to - from).manhattanLength() > kDragPixels) {
-        const auto x0 = float(mBoxStart->x()), y0 = float(mBoxStart->y());
-        picDataPlots->SetOverlayPath({{x0, y0}, {x, y0}, {x, y}, {x0, y}, {x0, y0}}, kCandidateColour, 2);
+    mStroke << mBoxEnd;
+    if (!std::any_of(mStroke.begin(), mStroke.end(), [&](const QPointF &p) { return Dragged(*mBoxStart, p); }))
+        return true;
+    const auto x0 = float(mBoxStart->x()), y0 = float(mBoxStart->y());
+    const ReviewTool tool = mDetectDialog->Tool();
+    if (tool == ReviewTool::Pick || (tool == ReviewTool::Exclude && mCorners.isEmpty())) {
+        picDataPlots->SetOverlayPath({{x0, y0}, {x, y0}, {x, y}, {x0, y}, {x0, y0}},
+                                     tool == ReviewTool::Exclude ? kExclusionColour : kCandidateColour, 2);
+    } else if (tool == ReviewTool::Split) {
+        picDataPlots->SetOverlayPath({{x0, y0}, {x, y}}, kCandidateColour, 2);
+    } else if (mCorners.isEmpty()) {
+        std::vector<OutlinePoint> path;
+        for (const QPointF &p : mStroke)
+            path.push_back({float(p.x()), float(p.y())});
+        picDataPlots->SetOverlayPath(path, kCandidateColour, 2);
     }
     return true;
+}
+
+bool frmFryData::Dragged(const QPointF &from, const QPointF &to) const
+{
+    const QPoint a = picDataPlots->UserToPixel(from.x(), from.y());
+    const QPoint b = picDataPlots->UserToPixel(to.x(), to.y());
+    return (b - a).manhattanLength() > kDragPixels;
 }
 
 bool frmFryData::FinishCandidateDrag()
@@ -111,19 +204,60 @@ bool frmFryData::FinishCandidateDrag()
     if (!mBoxStart)
         return false;
     const QPointF start = *std::exchange(mBoxStart, std::nullopt);
-    picDataPlots->SetOverlayPath({}, 0, 0);
+    const QPolygonF stroke = std::exchange(mStroke, {});
+    if (mCorners.isEmpty())
+        picDataPlots->SetOverlayPath({}, 0, 0);
     if (!mDetectDialog || !mDetectDialog->isVisible())
         return true;
     GrainReview &review = mDetectDialog->Review();
-    const QPoint from = picDataPlots->UserToPixel(start.x(), start.y());
-    const QPoint to = picDataPlots->UserToPixel(mBoxEnd.x(), mBoxEnd.y());
-    if ((to - from).manhattanLength() > kDragPixels) {
-        const int removed = review.RemoveInside(QRectF(start, mBoxEnd));
-        ShowInfo(
-            QStringLiteral("%1 removed.")
-                .arg(removed == 1 ? QStringLiteral("1 grain") : QStringLiteral("%1 grains").arg(removed)));
-    } else if (!review.ClickAt(start.x(), start.y())) {
-        ShowInfo(QStringLiteral("No grain found there."));
+    // A lasso ends where it began: a drag is a press that moved away at any time.
+    const bool dragged =
+        std::any_of(stroke.begin(), stroke.end(), [&](const QPointF &p) { return Dragged(start, p); });
+    switch (mDetectDialog->Tool()) {
+    case ReviewTool::Pick:
+        if (dragged) {
+            const int removed = review.RemoveInside(QRectF(start, mBoxEnd));
+            ShowInfo(QStringLiteral("%1 removed.")
+                         .arg(removed == 1 ? QStringLiteral("1 grain") : QStringLiteral("%1 grains").arg(removed)));
+        } else if (!review.ClickAt(start.x(), start.y())) {
+            ShowInfo(QStringLiteral("No grain found there."));
+        }
+        break;
+    case ReviewTool::Split:
+        if (!dragged)
+            ShowInfo(ReviewToolOf(ReviewTool::Split).hint);
+        else if (review.SplitAlong(start, mBoxEnd) == 0)
+            ShowInfo(QStringLiteral("The line does not cut a grain in two: draw it right across."));
+        break;
+    case ReviewTool::Merge:
+        if (!dragged)
+            ShowInfo(ReviewToolOf(ReviewTool::Merge).hint);
+        else if (review.MergeAlong(stroke) == 0)
+            ShowInfo(QStringLiteral("Nothing merged: drag across two or more pieces that touch."));
+        break;
+    case ReviewTool::Outline:
+    case ReviewTool::Exclude:
+        if (dragged && mCorners.isEmpty()) {
+            // A lasso, or for Exclude a rectangle.
+            if (mDetectDialog->Tool() == ReviewTool::Exclude)
+                FinishShape(QPolygonF(
+                    {start, QPointF(mBoxEnd.x(), start.y()), mBoxEnd, QPointF(start.x(), mBoxEnd.y())}));
+            else
+                FinishShape(stroke);
+        } else if (!dragged) {
+            // A corner of a polygon; a click on its first corner closes it.
+            if (mCorners.size() >= 3 && !Dragged(mCorners.front(), start)) {
+                FinishPolygon();
+                break;
+            }
+            mCorners << start;
+            mHover.reset();
+            ShowDrawing();
+            if (mCorners.size() == 1)
+                ShowInfo(QStringLiteral("Click the next corners; Enter or a click on the first corner closes "
+                                        "the polygon, Esc abandons it."));
+        }
+        break;
     }
     return true;
 }
@@ -143,6 +277,19 @@ void frmFryData::DrawGrainOverlays()
     const PicturePlacement placement = review.Placement();
     if (!placement.valid())
         return;
+    // The photograph's exclusion regions, under the candidates.
+    picDataPlots->SetForeColor(kExclusionColour);
+    for (const PictureRegion &region : TheDocument().State().photograph.exclusions) {
+        std::vector<OutlinePoint> outline;
+        for (const QPointF &p : region) {
+            const QPointF d = placement.ToData(p.x(), p.y());
+            outline.push_back({float(d.x()), float(d.y())});
+        }
+        if (!outline.empty()) {
+            outline.push_back(outline.front());
+            picDataPlots->Polyline(outline);
+        }
+    }
     const double pixel = std::fabs(picDataPlots->ScaleWidth()) / std::max(1, picDataPlots->width());
     const double arm = kCrossPixels * pixel;
     // Those left out first, so that a candidate taken is never hidden under one left out.

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollBar>
-#include <QUndoStack>
+#include <QUndoGroup>
 #include <QWheelEvent>
 
 namespace fry {
@@ -26,10 +26,10 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align, int
 void AddEditMenu(QMainWindow *window, QAction *&undo, QAction *&redo)
 {
     QMenu *edit = window->menuBar()->addMenu(QStringLiteral("&Edit"));
-    undo = UndoStack().createUndoAction(window, QStringLiteral("&Undo"));
+    undo = EditHistories().createUndoAction(window, QStringLiteral("&Undo"));
     undo->setShortcut(QKeySequence::Undo);
     undo->setObjectName(QStringLiteral("mnuEditUndo"));
-    redo = UndoStack().createRedoAction(window, QStringLiteral("&Redo"));
+    redo = EditHistories().createRedoAction(window, QStringLiteral("&Redo"));
     // Ctrl+Y as well as the platform's own redo key (Ctrl+Shift+Z here).
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
     if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))

@@ -2,6 +2,7 @@
 
 #include "core/document/session.h"
 
+#include <QUndoGroup>
 #include <QUndoStack>
 
 namespace fry {
@@ -19,6 +20,16 @@ QUndoStack &UndoStack()
     static const bool limited = (stack.setUndoLimit(kUndoLimit), true);
     Q_UNUSED(limited);
     return stack;
+}
+
+QUndoGroup &EditHistories()
+{
+    static QUndoGroup group;
+    if (group.stacks().isEmpty()) {
+        group.addStack(&UndoStack());
+        group.setActiveStack(&UndoStack());
+    }
+    return group;
 }
 
 QString EditText(EditKind kind)
@@ -54,6 +65,8 @@ QString EditText(EditKind kind)
         return QStringLiteral("Accept Grains");
     case EditKind::RemoveGrains:
         return QStringLiteral("Remove Grains");
+    case EditKind::ExcludeRegion:
+        return QStringLiteral("Exclude Region");
     }
     return QString();
 }

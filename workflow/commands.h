@@ -7,12 +7,16 @@
 
 #include <functional>
 
+class QUndoGroup;
 class QUndoStack;
 
 namespace fry {
 
-// The history of the document's edits, shared by both windows' Edit menus.
+// The history of the document's edits.
 [[nodiscard]] QUndoStack &UndoStack();
+// The histories both windows' Edit menus act on: the document's, or while a tool with a
+// history of its own is in use (the review of detected grains), that one's.
+[[nodiscard]] QUndoGroup &EditHistories();
 
 // The kinds of edit that can be undone. An edit of a kind that takes two clicks (the
 // reference line, the hand fit) stays open after its first click, and the second click joins
@@ -32,7 +36,8 @@ enum class EditKind {
     SetScale,
     SetCentreError,
     AcceptGrains,
-    RemoveGrains
+    RemoveGrains,
+    ExcludeRegion
 };
 
 // The caption of an edit in the Undo and Redo items ("Add Point").

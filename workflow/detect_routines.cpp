@@ -1,6 +1,7 @@
 #include "workflow/detect_routines.h"
 #include "workflow/plot_routines.h"
 
+#include "core/detect/grainedit.h"
 #include "core/document/document.h"
 #include "core/document/picturestate.h"
 #include "core/formats/picturefile.h"
@@ -10,6 +11,7 @@
 #include "util/numbers.h"
 
 #include <QPointer>
+#include <QUndoGroup>
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +35,53 @@ bool Inside(const QRectF &rect, double x, double y)
     return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
 }
 
+// A stroke's points no further apart than this (pixels), so that it meets every grain it
+// passes over however fast the mouse moved.
+constexpr double kStrokeStep = 0.5;
+
 } // namespace
+
+// A step of the review's history: the candidates before and after it, and the document's edit
+// it made (the document's history then holds it at its top, and the step undoes and redoes it).
+class ReviewStep : public QUndoCommand
+{
+public:
+    ReviewStep(GrainReview &review, const QString &text, GrainReview::Snapshot before, GrainReview::Snapshot after,
+               const QUndoCommand *documentEdit)
+        : QUndoCommand(text), m_review(review), m_before(std::move(before)), m_after(std::move(after)),
+          m_documentEdit(documentEdit)
+    {}
+
+    void undo() override
+    {
+        QUndoStack &main = UndoStack();
+        if (m_documentEdit && main.index() > 0 && main.command(main.index() - 1) == m_documentEdit) {
+            m_review.m_drivingMain = true;
+            main.undo();
+            m_review.m_drivingMain = false;
+        }
+        m_review.Put(m_before);
+    }
+
+    void redo() override
+    {
+        QUndoStack &main = UndoStack();
+        // The first redo comes as the step is pushed, after it was made.
+        if (!std::exchange(m_first, false) && m_documentEdit && main.command(main.index()) == m_documentEdit) {
+            m_review.m_drivingMain = true;
+            main.redo();
+            m_review.m_drivingMain = false;
+        }
+        m_review.Put(m_after);
+    }
+
+private:
+    GrainReview &m_review;
+    GrainReview::Snapshot m_before;
+    GrainReview::Snapshot m_after;
+    const QUndoCommand *m_documentEdit;
+    bool m_first = true;
+};
 
 QPointF PicturePlacement::ToData(double px, double py) const
 {
@@ -56,12 +104,92 @@ Grain GrainInData(const DetectedGrain &found, const PicturePlacement &placement)
 GrainReview::GrainReview()
 {
     connect(&AnalysisRunner::The(), &AnalysisRunner::Finished, this, &GrainReview::RunnerFinished);
+    connect(&UndoStack(), &QUndoStack::indexChanged, this, &GrainReview::MainHistoryMoved);
+    EditHistories().addStack(&m_history);
+    EditHistories().setActiveStack(&UndoStack());
 }
 
 GrainReview::~GrainReview()
 {
     if (m_started)
         AnalysisRunner::The().Cancel();
+    if (EditHistories().activeStack() == &m_history)
+        EditHistories().setActiveStack(&UndoStack());
+}
+
+void GrainReview::SetOpen(bool open)
+{
+    m_open = open;
+    m_detected = false;
+    m_accepted = -1;
+    m_history.clear();
+    ShowHistory();
+}
+
+void GrainReview::ShowHistory()
+{
+    EditHistories().setActiveStack(m_open && m_history.count() > 0 ? &m_history : &UndoStack());
+}
+
+void GrainReview::MainHistoryMoved()
+{
+    // An edit made elsewhere (a name typed, a hand fit) comes between the review's steps and the
+    // document's edits they hold: the review's history starts again from here.
+    if (m_drivingMain || m_history.count() == 0)
+        return;
+    m_history.clear();
+    m_accepted = -1;
+    ShowHistory();
+    Q_EMIT Changed();
+}
+
+void GrainReview::Put(const Snapshot &snapshot)
+{
+    m_candidates = snapshot.candidates;
+    m_accepted = snapshot.accepted;
+    Q_EMIT Changed();
+}
+
+bool GrainReview::Step(const QString &text, const std::function<bool()> &change,
+                       const std::function<void()> &document)
+{
+    Snapshot before{m_candidates, m_accepted};
+    m_accepted = -1;
+    if (!change()) {
+        m_accepted = before.accepted;
+        return false;
+    }
+    const QUndoCommand *documentEdit = nullptr;
+    if (document) {
+        QUndoStack &main = UndoStack();
+        const int index = main.index();
+        m_drivingMain = true;
+        document();
+        m_drivingMain = false;
+        if (main.index() != index && main.index() > 0)
+            documentEdit = main.command(main.index() - 1);
+    }
+    if (m_open) {
+        m_history.push(new ReviewStep(*this, text, std::move(before), Snapshot{m_candidates, m_accepted},
+                                      documentEdit));
+        ShowHistory();
+    }
+    Q_EMIT Changed();
+    return true;
+}
+
+std::vector<PictureRegion> GrainReview::Exclusions() const
+{
+    return TheDocument().State().photograph.exclusions;
+}
+
+QPolygonF GrainReview::ToPicture(const QPolygonF &data) const
+{
+    const PicturePlacement placement = Placement();
+    QPolygonF picture;
+    for (const QPointF &p : data)
+        picture << placement.ToPicture(p.x(), p.y());
+    return picture;
 }
 
 PicturePlacement GrainReview::Placement() const
@@ -104,6 +232,7 @@ void GrainReview::Clear()
         AnalysisRunner::The().Cancel();
     m_candidates.clear();
     m_note.clear();
+    m_accepted = -1;
     Q_EMIT Changed();
 }
 
@@ -118,8 +247,8 @@ void GrainReview::StartPending()
     }
     AnalysisJob job;
     QPointer<GrainReview> self(this);
-    job.work = [self, path = m_picturePath, picture = m_picture,
-                options = m_options.detection](const AnalysisControl &control) -> AnalysisJob::HandOver {
+    job.work = [self, path = m_picturePath, picture = m_picture, options = m_options.detection,
+                exclusions = Exclusions()](const AnalysisControl &control) -> AnalysisJob::HandOver {
         QImage grey = picture;
         QString error;
         if (grey.isNull()) {
@@ -137,17 +266,28 @@ void GrainReview::StartPending()
             found = DetectGrains(grey, run);
         if (found.cancelled)
             return {};
+        DropExcluded(found, exclusions);
         return [self, path, grey, error, found = std::move(found)] {
             if (!self || self->m_picturePath != path)
                 return;
             self->m_picture = grey;
-            self->m_candidates.clear();
-            for (const DetectedGrain &g : found.grains)
-                self->m_candidates.push_back({g, false});
             self->m_polarity = found.polarity;
             self->m_note = grey.isNull() ? QStringLiteral("The photograph could not be read: %1").arg(error)
                                          : found.note;
-            Q_EMIT self->Changed();
+            std::vector<Candidate> candidates;
+            for (const DetectedGrain &g : found.grains)
+                candidates.push_back({g, false});
+            // The first detection of a review is where it starts; a later one, with other
+            // choices, is a step that Undo takes back.
+            if (!std::exchange(self->m_detected, true) || !self->m_open) {
+                self->m_candidates = std::move(candidates);
+                Q_EMIT self->Changed();
+                return;
+            }
+            self->Step(QStringLiteral("Detect Grains"), [&] {
+                self->m_candidates = std::move(candidates);
+                return true;
+            });
         };
     };
     job.progressText = [](int percent) {
@@ -200,6 +340,8 @@ QString GrainReview::Summary() const
         count == 1 ? QStringLiteral("1 grain found") : QStringLiteral("%1 grains found").arg(count);
     if (cut > 0)
         text += QStringLiteral(", %1 cut by the border").arg(cut);
+    if (m_accepted >= 0)
+        text += QStringLiteral(" (%1 accepted)").arg(m_accepted);
     return text;
 }
 
@@ -230,9 +372,11 @@ bool GrainReview::ClickAt(double x, double y)
         return false;
     const int hit = CandidateAt(p.x(), p.y());
     if (hit >= 0) {
-        m_candidates[size_t(hit)].removed = !m_candidates[size_t(hit)].removed;
-        Q_EMIT Changed();
-        return true;
+        const bool removing = !m_candidates[size_t(hit)].removed;
+        return Step(removing ? QStringLiteral("Remove Grain") : QStringLiteral("Restore Grain"), [&] {
+            m_candidates[size_t(hit)].removed = removing;
+            return true;
+        });
     }
     return DetectAround(p.x(), p.y());
 }
@@ -258,6 +402,7 @@ bool GrainReview::DetectAround(double px, double py)
     options.progress = {};
     const GrainDetection found = DetectGrains(m_picture.copy(crop), options);
     const QPointF click(px - crop.x(), py - crop.y());
+    const std::vector<PictureRegion> exclusions = Exclusions();
     for (DetectedGrain g : found.grains) {
         if (!g.outline.containsPoint(click, Qt::OddEvenFill) &&
             std::hypot(click.x() - g.x, click.y() - g.y) > std::max(kCentreReach, g.b))
@@ -274,9 +419,12 @@ bool GrainReview::DetectAround(double px, double py)
         g.x += crop.x();
         g.y += crop.y();
         g.outline.translate(crop.x(), crop.y());
-        m_candidates.push_back({std::move(g), false});
-        Q_EMIT Changed();
-        return true;
+        if (Excluded(g, exclusions))
+            return false;
+        return Step(QStringLiteral("Find Grain"), [&] {
+            m_candidates.push_back({std::move(g), false});
+            return true;
+        });
     }
     return false;
 }
@@ -287,16 +435,129 @@ int GrainReview::RemoveInside(const QRectF &data)
     if (!placement.valid())
         return 0;
     int removed = 0;
-    for (Candidate &c : m_candidates) {
-        const QPointF centre = placement.ToData(c.found.x, c.found.y);
-        if (!c.removed && Inside(data, centre.x(), centre.y())) {
-            c.removed = true;
-            ++removed;
+    Step(QStringLiteral("Remove Grains"), [&] {
+        for (Candidate &c : m_candidates) {
+            const QPointF centre = placement.ToData(c.found.x, c.found.y);
+            if (!c.removed && Inside(data, centre.x(), centre.y())) {
+                c.removed = true;
+                ++removed;
+            }
         }
-    }
-    if (removed > 0)
-        Q_EMIT Changed();
+        return removed > 0;
+    });
     return removed;
+}
+
+int GrainReview::SplitAlong(const QPointF &from, const QPointF &to)
+{
+    const PicturePlacement placement = Placement();
+    if (!placement.valid())
+        return 0;
+    const QLineF cut(placement.ToPicture(from.x(), from.y()), placement.ToPicture(to.x(), to.y()));
+    const QRectF reach = QRectF(cut.p1(), cut.p2()).normalized().adjusted(-1, -1, 1, 1);
+    std::vector<Candidate> next;
+    int cutCount = 0;
+    for (const Candidate &c : m_candidates) {
+        std::vector<DetectedGrain> pieces;
+        if (!c.removed && reach.intersects(c.found.outline.boundingRect()))
+            pieces = SplitGrain(c.found, cut, m_picture.size(), m_options.detection.minArea);
+        if (pieces.empty()) {
+            next.push_back(c);
+            continue;
+        }
+        ++cutCount;
+        for (DetectedGrain &piece : pieces)
+            next.push_back({std::move(piece), false});
+    }
+    if (cutCount > 0)
+        Step(cutCount == 1 ? QStringLiteral("Split Grain") : QStringLiteral("Split Grains"), [&] {
+            m_candidates = std::move(next);
+            return true;
+        });
+    return cutCount;
+}
+
+int GrainReview::MergeAlong(const QPolygonF &stroke)
+{
+    const PicturePlacement placement = Placement();
+    if (!placement.valid() || stroke.isEmpty())
+        return 0;
+    // The stroke in picture pixels, its points close enough to meet every grain on the way.
+    const QPolygonF drawn = ToPicture(stroke);
+    QPolygonF dense;
+    dense << drawn.front();
+    for (qsizetype i = 1; i < drawn.size(); ++i) {
+        const QLineF leg(drawn[i - 1], drawn[i]);
+        const int steps = std::max(1, int(std::ceil(leg.length() / kStrokeStep)));
+        for (int k = 1; k <= steps; ++k)
+            dense << leg.pointAt(double(k) / steps);
+    }
+    const QRectF reach = dense.boundingRect().adjusted(-1, -1, 1, 1);
+    std::vector<size_t> met;
+    for (size_t k = 0; k < m_candidates.size(); ++k) {
+        const Candidate &c = m_candidates[k];
+        if (c.removed || !reach.intersects(c.found.outline.boundingRect()))
+            continue;
+        for (const QPointF &p : dense)
+            if (c.found.outline.containsPoint(p, Qt::OddEvenFill)) {
+                met.push_back(k);
+                break;
+            }
+    }
+    if (met.size() < 2)
+        return 0;
+    std::vector<DetectedGrain> pieces;
+    for (const size_t k : met)
+        pieces.push_back(m_candidates[k].found);
+    std::optional<DetectedGrain> joined = MergeGrains(pieces, m_picture.size());
+    if (!joined)
+        return 0;
+    Step(QStringLiteral("Merge Grains"), [&] {
+        std::vector<Candidate> next;
+        for (size_t k = 0; k < m_candidates.size(); ++k)
+            if (std::find(met.begin(), met.end(), k) == met.end())
+                next.push_back(std::move(m_candidates[k]));
+        next.push_back({std::move(*joined), false});
+        m_candidates = std::move(next);
+        return true;
+    });
+    return int(met.size());
+}
+
+bool GrainReview::AddOutline(const QPolygonF &outline)
+{
+    const PicturePlacement placement = Placement();
+    if (!placement.valid() || outline.size() < 3 || m_picture.isNull())
+        return false;
+    std::optional<DetectedGrain> grain = GrainFromOutline(ToPicture(outline), m_picture.size());
+    if (!grain)
+        return false;
+    return Step(QStringLiteral("Outline Grain"), [&] {
+        m_candidates.push_back({std::move(*grain), false});
+        return true;
+    });
+}
+
+bool GrainReview::Exclude(const QPolygonF &region)
+{
+    const PicturePlacement placement = Placement();
+    if (!placement.valid() || region.size() < 3 || !TheDocument().State().photograph.linked())
+        return false;
+    const QPolygonF inPicture = ToPicture(region);
+    if (std::abs(inPicture.boundingRect().width()) < 1 && std::abs(inPicture.boundingRect().height()) < 1)
+        return false;
+    std::vector<PictureRegion> regions = Exclusions();
+    regions.push_back(PictureRegion(inPicture.begin(), inPicture.end()));
+    return Step(
+        QStringLiteral("Exclude Region"),
+        [&] {
+            const std::vector<PictureRegion> added{regions.back()};
+            std::erase_if(m_candidates, [&](const Candidate &c) { return Excluded(c.found, added); });
+            return true;
+        },
+        [&] {
+            RunEdit(EditKind::ExcludeRegion, [&regions](Document &document) { document.SetExclusions(regions); });
+        });
 }
 
 int GrainReview::Accept(const std::optional<QRectF> &within)
@@ -308,34 +569,49 @@ int GrainReview::Accept(const std::optional<QRectF> &within)
     std::vector<std::optional<Grain>> grains;
     std::vector<Candidate> kept;
     const int room = kMaxPoints - TheDocument().State().numPoints;
-    for (Candidate &c : m_candidates) {
+    for (const Candidate &c : m_candidates) {
         const Grain grain = GrainInData(c.found, placement);
         const auto x = ToInt32HalfEven(grain.x);
         const auto y = ToInt32HalfEven(grain.y);
         const bool taken =
             Takes(c) && (!within || Inside(*within, grain.x, grain.y)) && x && y && int(points.size()) < room;
         if (!taken) {
-            kept.push_back(std::move(c));
+            kept.push_back(c);
             continue;
         }
         points.push_back({*x, *y});
         grains.emplace_back(grain);
     }
-    m_candidates = std::move(kept);
-    if (!points.empty()) {
-        RunEdit(EditKind::AcceptGrains,
-                [&points, &grains](Document &document) { document.AppendPoints(points, grains); });
-        // The Fry plot of the grains opens readable.
-        ZoomFryToVacancyUnlessLinked();
+    const int added = int(points.size());
+    if (added == 0) {
+        Q_EMIT Changed();
+        return 0;
     }
-    Q_EMIT Changed();
-    return int(points.size());
+    Step(
+        QStringLiteral("Accept Grains"),
+        [&] {
+            m_candidates = std::move(kept);
+            m_accepted = added;
+            return true;
+        },
+        [&] {
+            RunEdit(EditKind::AcceptGrains,
+                    [&points, &grains](Document &document) { document.AppendPoints(points, grains); });
+        });
+    // The Fry plot of the grains opens readable.
+    ZoomFryToVacancyUnlessLinked();
+    return added;
 }
 
 void GrainReview::Reject()
 {
-    m_candidates.clear();
-    Q_EMIT Changed();
+    if (!Step(QStringLiteral("Reject Grains"), [&] {
+            if (m_candidates.empty())
+                return false;
+            m_candidates.clear();
+            return true;
+        }))
+        Q_EMIT Changed();
 }
 
 } // namespace fry

@@ -6,9 +6,12 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <QUndoStack>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,7 +41,9 @@ struct GrainReviewOptions {
 };
 
 // Grains found on the linked photograph and not yet accepted: a preview the user edits before
-// the chosen ones become points. Nothing here is saved or undone; accepting is one edit.
+// the chosen ones become points. The review keeps a history of its own while it is open: each
+// edit of the candidates is a step, and so are accepting them and drawing an exclusion region,
+// which are edits of the document too (undoing one takes back both).
 class GrainReview : public QObject
 {
     Q_OBJECT
@@ -79,6 +84,17 @@ public:
     bool ClickAt(double x, double y);
     // Removes every candidate whose centre lies in the data rectangle; the number removed.
     int RemoveInside(const QRectF &data);
+    // Cuts each candidate the line (data units) crosses in two or more along it; the number
+    // of candidates cut.
+    int SplitAlong(const QPointF &from, const QPointF &to);
+    // Joins the touching candidates the stroke (data units) passes over into one grain; the
+    // number joined (0 when fewer than two, or they do not touch).
+    int MergeAlong(const QPolygonF &stroke);
+    // Adds the grain outlined by hand (a polygon in data units), measured as a detected one.
+    bool AddOutline(const QPolygonF &outline);
+    // Adds an exclusion region (a polygon in data units) to the photograph: the candidates
+    // reaching into it go, and no later detection takes a grain there.
+    bool Exclude(const QPolygonF &region);
 
     // Adds the taken candidates (all, or those whose centres lie in `within`, data units) as
     // points with their grains, as one undoable edit; the accepted ones leave the review. The
@@ -87,15 +103,40 @@ public:
     // Forgets every candidate.
     void Reject();
 
+    // The review's own history, for the Edit menus while the review is open.
+    [[nodiscard]] QUndoStack &History() { return m_history; }
+    // Opens and closes the review: its history starts empty and, while open and not empty,
+    // is the one the Edit menus act on.
+    void SetOpen(bool open);
+    // The number of points the last step accepted, while it is the last step done; else -1.
+    [[nodiscard]] int LastAccepted() const { return m_accepted; }
+
 Q_SIGNALS:
     // The candidates or the summary changed: draw them again.
     void Changed();
 
+public:
+    // What a step of the history puts back.
+    struct Snapshot {
+        std::vector<Candidate> candidates;
+        int accepted = -1;
+    };
+
 private:
+    friend class ReviewStep;
     void StartPending();
     void RunnerFinished(AnalysisRunner::Outcome outcome);
     [[nodiscard]] int CandidateAt(double px, double py) const;
     bool DetectAround(double px, double py);
+    [[nodiscard]] std::vector<PictureRegion> Exclusions() const;
+    [[nodiscard]] QPolygonF ToPicture(const QPolygonF &data) const;
+    // Runs `change` on the candidates as one step of the history, with `document` the edit of
+    // the document it makes (if any); false, and no step, when it changed nothing.
+    bool Step(const QString &text, const std::function<bool()> &change,
+              const std::function<void()> &document = {});
+    void Put(const Snapshot &snapshot);
+    void ShowHistory();
+    void MainHistoryMoved();
 
     GrainReviewOptions m_options;
     std::vector<Candidate> m_candidates;
@@ -105,6 +146,11 @@ private:
     QString m_note;
     bool m_pending = false; // a detection waits to start
     bool m_started = false; // this review's detection runs on the runner
+    QUndoStack m_history;
+    int m_accepted = -1;
+    bool m_open = false;
+    bool m_detected = false;     // a detection's result has come since the review opened
+    bool m_drivingMain = false;  // a step of the review moves the document's history
 };
 
 } // namespace fry
