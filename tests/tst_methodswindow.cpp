@@ -60,6 +60,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void methodsAgreeOnGrains();
+    void disagreementIsSaid();
     void staleAfterEditCurrentAfterUndo();
     void grainMethodsRefuseWithoutGrains();
     void escapeCancelsTheMethods();
@@ -192,6 +193,41 @@ void TestMethodsWindow::methodsAgreeOnGrains()
         QVERIFY2(ok && axisLow <= axis && axis <= axisHigh, word);
         QVERIFY2(field(w + QStringLiteral("_to_ref_low_deg")).isEmpty(), word);
     }
+}
+
+// Grains whose shapes were strained but whose centres were not (spread apart so that the
+// strained shapes do not overlap): the shapes' Rf/phi and the centres' methods disagree, and
+// the status line says which and why that may be.
+void TestMethodsWindow::disagreementIsSaid()
+{
+    GrainSetOptions options;
+    options.grains = 400;
+    options.meanRadius = 40;
+    options.initialRatio = 1.5;
+    options.seed = 7;
+    const std::vector<Grain> initial = NonOverlappingGrains(options);
+    std::vector<Grain> grains = DeformGrains(initial, kTrueRatio, kTrueAngle);
+    for (size_t i = 0; i < grains.size(); ++i) {
+        grains[i].x = 2 * initial[i].x;
+        grains[i].y = 2 * initial[i].y;
+    }
+    const QString path = WriteTestFile(m_dir, QStringLiteral("apart.txt"), GrainDataFile(grains));
+    QVERIFY(LoadDataFromPath(path));
+    MethodsDock *dock = OpenDock();
+    QVERIFY(dock);
+    QVERIFY(Compute(dock));
+    QTableWidget *table = dock->tblMethods;
+    int shapes = -1;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0)->text() == MethodTitle(StrainMethod::RfPhi))
+            shapes = r;
+    QVERIFY(shapes >= 0);
+    QCOMPARE(table->item(shapes, kColAgrees)->text(), QStringLiteral("no"));
+    const QString status = dock->lblStatus->text();
+    qInfo().noquote() << status;
+    QVERIFY2(status.contains(QStringLiteral("Disagree: ")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("Fry and Rf/\u03C6 (R ")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("shapes and centres record strain differently")), qPrintable(status));
 }
 
 void TestMethodsWindow::staleAfterEditCurrentAfterUndo()

@@ -51,6 +51,14 @@ StrainMethodFit Region(double ratio, double low, double high, double angleLow, d
     return fit;
 }
 
+// A result with its resamples' spreads of ln R and of the doubled axis angle (degrees).
+StrainMethodFit Spread(StrainMethodFit fit, double lnRatioSd, double doubledAngleSdDegrees)
+{
+    fit.region.lnRatioSd = lnRatioSd;
+    fit.region.doubledAngleSd = doubledAngleSdDegrees * std::numbers::pi / 180;
+    return fit;
+}
+
 } // namespace
 
 void TestStrainMethods::words()
@@ -125,6 +133,24 @@ void TestStrainMethods::agreement_data()
     QTest::newRow("no strain meets any axis")
         << Region(1.1, 1, 1.3, 0, 0, true) << Region(1.2, 1.1, 1.4, 60, 70) << true;
     QTest::newRow("not fitted") << StrainMethodFit() << Region(2, 1.8, 2.2, 20, 40) << false;
+    // With the resamples' spreads: ln R within 1.96 combined sigmas, then apart though the
+    // intervals overlap (a narrow interval beside another).
+    QTest::newRow("ratios within 1.96 sigma")
+        << Spread(Region(2, 1.8, 2.2, 20, 40), 0.05, 5) << Spread(Region(2.15, 1.95, 2.4, 25, 45), 0.05, 5) << true;
+    QTest::newRow("ratios apart, intervals overlapping")
+        << Spread(Region(2, 1.8, 2.2, 20, 40), 0.03, 5) << Spread(Region(2.3, 2.1, 2.5, 25, 45), 0.03, 5) << false;
+    QTest::newRow("narrow beside wide")
+        << Spread(Region(2.32, 2.28, 2.36, 28, 32), 0.009, 2) << Spread(Region(2.4, 2.0, 2.9, 20, 40), 0.09, 10)
+        << true;
+    QTest::newRow("doubled axes apart")
+        << Spread(Region(2, 1.8, 2.2, 20, 40), 0.05, 3) << Spread(Region(2, 1.8, 2.2, 30, 50), 0.05, 3) << false;
+    QTest::newRow("doubled axes across 90 degrees")
+        << Spread(Region(2, 1.8, 2.2, 86, 90), 0.05, 6) << Spread(Region(2, 1.8, 2.2, -90, -86), 0.05, 6) << true;
+    QTest::newRow("no strain has every axis")
+        << Spread(Region(1.05, 1, 1.2, 0, 0, true), 0.05, 90) << Spread(Region(1.1, 1.0, 1.25, 60, 70), 0.05, 3)
+        << true;
+    QTest::newRow("one without spreads: intervals")
+        << Spread(Region(2, 1.8, 2.2, 20, 40), 0.03, 5) << Region(2.3, 2.1, 2.5, 35, 50) << true;
 }
 
 void TestStrainMethods::agreement()

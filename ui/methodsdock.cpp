@@ -127,9 +127,14 @@ void MethodsDock::ShowMethods()
         lblStatus->setText(QStringLiteral("Press Compute to run the four methods on these points."));
     else if (!current)
         lblStatus->setText(QStringLiteral("The points have changed since these results: press Compute."));
-    else
-        lblStatus->setText(QStringLiteral("Results for the points as they are (%1 resamples each).")
-                               .arg(s.methodFits[0] ? s.methodFits[0]->resamplesUsed : 0));
+    else {
+        QString text = QStringLiteral("Results for the points as they are (%1 resamples each).")
+                           .arg(s.methodFits[0] ? s.methodFits[0]->resamplesUsed : 0);
+        const QString disagreement = MethodsDisagreementText(s.methodFits);
+        if (!disagreement.isEmpty())
+            text += QLatin1Char(' ') + disagreement;
+        lblStatus->setText(text);
+    }
 }
 
 void MethodsDock::Compute()

@@ -5,6 +5,9 @@
 #include "core/output/resultsreport.h"
 #include "core/strain/neighbours.h"
 
+#include "core/strain/rfphi.h"
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -23,6 +26,9 @@ QString Ratio2(double ratio)
 {
     return QString::number(ratio, 'f', 2);
 }
+
+// Below this many points or grains a disagreement may come from the sample alone.
+constexpr int kFewForAgreement = 50;
 
 } // namespace
 
@@ -112,6 +118,51 @@ std::optional<bool> AllMethodsAgree(const MethodFits &fits)
             return false;
     }
     return results >= 2 ? std::optional<bool>(true) : std::nullopt;
+}
+
+QString MethodsDisagreementText(const MethodFits &fits)
+{
+    const auto fromShapes = [](StrainMethod m) { return m == StrainMethod::RfPhi; };
+    QStringList pairs;
+    bool shapesAndCentres = false, few = false, notRandom = false;
+    for (size_t i = 0; i < fits.size(); ++i) {
+        for (size_t j = i + 1; j < fits.size(); ++j) {
+            if (!fits[i] || !fits[j] || !fits[i]->ok || !fits[j]->ok)
+                continue;
+            const MethodComparison c = CompareMethods(*fits[i], *fits[j]);
+            if (c.agree)
+                continue;
+            QString what;
+            if (!c.measured)
+                what = QStringLiteral("their intervals do not meet");
+            else if (c.ratioApart && c.angleApart)
+                what = QStringLiteral("R %1 σ, axis %2 σ apart").arg(c.ratioSigmas, 0, 'f', 1).arg(c.angleSigmas, 0, 'f', 1);
+            else if (c.ratioApart)
+                what = QStringLiteral("R %1 σ apart").arg(c.ratioSigmas, 0, 'f', 1);
+            else
+                what = QStringLiteral("axis %1 σ apart").arg(c.angleSigmas, 0, 'f', 1);
+            pairs << QStringLiteral("%1 and %2 (%3)")
+                         .arg(MethodTitle(kStrainMethods[i]), MethodTitle(kStrainMethods[j]), what);
+            shapesAndCentres = shapesAndCentres || fromShapes(kStrainMethods[i]) != fromShapes(kStrainMethods[j]);
+            few = few || std::min(fits[i]->used, fits[j]->used) < kFewForAgreement;
+            notRandom = notRandom || fits[i]->warning.contains(NotRandomWarningText()) ||
+                        fits[j]->warning.contains(NotRandomWarningText());
+        }
+    }
+    if (pairs.isEmpty())
+        return QString();
+    QStringList reasons;
+    if (shapesAndCentres)
+        reasons << QStringLiteral("shapes and centres record strain differently where grains and matrix "
+                                  "deformed unequally");
+    if (few)
+        reasons << QStringLiteral("few grains or points");
+    if (notRandom)
+        reasons << QStringLiteral("a fabric that was not random before the strain");
+    QString text = QStringLiteral("Disagree: %1.").arg(pairs.join(QStringLiteral("; ")));
+    if (!reasons.isEmpty())
+        text += QStringLiteral(" That may be %1.").arg(reasons.join(QStringLiteral(", or ")));
+    return text;
 }
 
 QStringList MethodsTableHeader()

@@ -36,6 +36,10 @@ using MethodFits = std::array<std::optional<StrainMethodFit>, kStrainMethods.siz
 // Whether all the methods that gave a result agree pairwise (none when fewer than two did).
 [[nodiscard]] std::optional<bool> AllMethodsAgree(const MethodFits &fits);
 
+// Which methods disagree and why that may be, for the table's status line: "" when every pair
+// of results agrees.
+[[nodiscard]] QString MethodsDisagreementText(const MethodFits &fits);
+
 // One row of the methods table as text: method, R, R 95 %, angle to the reference line,
 // angle 95 %, points or grains used, agrees, note.
 [[nodiscard]] QStringList MethodsTableHeader();

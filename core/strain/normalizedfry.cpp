@@ -101,6 +101,8 @@ StrainMethodFit FitNormalizedFry(const std::vector<Grain> &grains, const StrainM
     result.region.angleLow = fit.angleLow;
     result.region.angleHigh = fit.angleHigh;
     result.region.noStrain = fit.noStrain;
+    result.region.lnRatioSd = fit.lnRatioSd;
+    result.region.doubledAngleSd = fit.doubledAngleSd;
     if (fit.latticeWarning)
         result.warning = LatticeWarningText();
     else if (usable.centres.size() < size_t(kObjectiveFitFewPoints))

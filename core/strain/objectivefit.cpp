@@ -860,6 +860,8 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const Ob
     result.ratioHigh = region.ratioHigh;
     result.angleLow = region.angleLow;
     result.angleHigh = region.angleHigh;
+    result.lnRatioSd = region.lnRatioSd;
+    result.doubledAngleSd = region.doubledAngleSd;
     return result;
 }
 

@@ -69,6 +69,10 @@ struct ObjectiveFit {
     double angleLow = 0;
     double angleHigh = 0;
     bool noStrain = false;
+    // The resamples' standard deviations of ln R and of the doubled axis angle (see
+    // ConfidenceRegion).
+    double lnRatioSd = 0;
+    double doubledAngleSd = 0;
     bool regionOk = false; // the intervals were measured (enough resamples, a spread that has a shape)
     int pointsUsed = 0;    // distinct centres
     int pointsGiven = 0;   // the points fitted, duplicates included

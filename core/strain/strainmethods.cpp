@@ -111,6 +111,8 @@ StrainMethodFit AsMethodFit(const ObjectiveFit &fit)
     out.region.angleLow = fit.angleLow;
     out.region.angleHigh = fit.angleHigh;
     out.region.noStrain = fit.noStrain;
+    out.region.lnRatioSd = fit.lnRatioSd;
+    out.region.doubledAngleSd = fit.doubledAngleSd;
     out.used = fit.pointsUsed;
     out.resamplesUsed = fit.resamplesUsed;
     out.cancelled = fit.cancelled;
@@ -180,11 +182,37 @@ StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &in
     return AsMethodFit(fit);
 }
 
+MethodComparison CompareMethods(const StrainMethodFit &a, const StrainMethodFit &b)
+{
+    MethodComparison c;
+    if (!a.ok || !b.ok)
+        return c;
+    const ConfidenceRegion &p = a.region, &q = b.region;
+    c.measured = p.ok && q.ok && p.lnRatioSd > 0 && q.lnRatioSd > 0;
+    if (!c.measured) {
+        c.agree = MethodsAgree(a, b);
+        return c;
+    }
+    c.ratioSigmas = std::abs(std::log(a.ratio) - std::log(b.ratio)) / std::hypot(p.lnRatioSd, q.lnRatioSd);
+    c.ratioApart = c.ratioSigmas > kAgreementSigmas;
+    // An axis is compared only when both methods see one: R = 1 has every axis.
+    if (!p.noStrain && !q.noStrain && std::isfinite(p.doubledAngleSd) && std::isfinite(q.doubledAngleSd) &&
+        p.doubledAngleSd > 0 && q.doubledAngleSd > 0) {
+        const double turn = std::abs(std::remainder(2 * (a.angle - b.angle), 2 * kTruePi));
+        c.angleSigmas = turn / std::hypot(p.doubledAngleSd, q.doubledAngleSd);
+        c.angleApart = c.angleSigmas > kAgreementSigmas;
+    }
+    c.agree = !c.ratioApart && !c.angleApart;
+    return c;
+}
+
 bool MethodsAgree(const StrainMethodFit &a, const StrainMethodFit &b)
 {
     if (!a.ok || !b.ok)
         return false;
     const ConfidenceRegion &p = a.region, &q = b.region;
+    if (p.ok && q.ok && p.lnRatioSd > 0 && q.lnRatioSd > 0)
+        return CompareMethods(a, b).agree;
     if (p.ratioHigh < q.ratioLow || q.ratioHigh < p.ratioLow)
         return false;
     if (p.noStrain || q.noStrain)

@@ -54,8 +54,21 @@ struct StrainMethodInput {
                                               const ObjectiveFitOptions &options,
                                               ObjectiveFit *objective = nullptr);
 
-// Two results agree when each one's estimate lies in the other's 95 % region, or the regions
-// meet: their ratio intervals overlap and, when both detect strain, their angle intervals too.
+// Two results disagree when their ln R differ by more than 1.96 times the combined standard
+// deviation of their resamples, sqrt(s1^2 + s2^2), or their doubled axis angles do (compared only
+// when both detect strain). Results without resampled spreads fall back to their intervals:
+// they agree when the ratio intervals overlap and, when both detect strain, the angle intervals
+// meet.
+inline constexpr double kAgreementSigmas = 1.96;
+struct MethodComparison {
+    bool agree = false;
+    bool measured = false; // from the resamples' spreads (else from the intervals)
+    bool ratioApart = false;
+    bool angleApart = false;
+    double ratioSigmas = 0; // |ln R1 - ln R2| over the combined spread
+    double angleSigmas = 0; // the same for the doubled axis angles
+};
+[[nodiscard]] MethodComparison CompareMethods(const StrainMethodFit &a, const StrainMethodFit &b);
 [[nodiscard]] bool MethodsAgree(const StrainMethodFit &a, const StrainMethodFit &b);
 
 } // namespace fry

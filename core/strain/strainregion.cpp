@@ -80,6 +80,17 @@ ConfidenceRegion RegionFromDeviations(PlanePoint estimate, const std::vector<Pla
     const double radius = std::sqrt(Quantile(d2, 0.95));
     region.ok = true;
     region.noStrain = distance2(estimate.x, estimate.y) <= radius * radius;
+    // The spreads along the estimate's direction (ln R) and across it (ln R times 2t).
+    const double length = std::hypot(estimate.x, estimate.y);
+    if (length > 0) {
+        const double ux = estimate.x / length, uy = estimate.y / length;
+        region.lnRatioSd = std::sqrt(std::max(0.0, ux * ux * sxx + 2 * ux * uy * sxy + uy * uy * syy));
+        region.doubledAngleSd =
+            std::sqrt(std::max(0.0, uy * uy * sxx - 2 * ux * uy * sxy + ux * ux * syy)) / length;
+    } else {
+        region.lnRatioSd = std::sqrt((sxx + syy) / 2);
+        region.doubledAngleSd = std::numeric_limits<double>::infinity();
+    }
 
     // The region's extent in ln R and in 2t, along its outline (Cholesky factor of the covariance).
     const double l11 = std::sqrt(sxx), l21 = sxy / l11, l22 = std::sqrt(syy - l21 * l21);

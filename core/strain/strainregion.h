@@ -30,6 +30,10 @@ struct ConfidenceRegion {
     double angleLow = 0;
     double angleHigh = 0;
     bool noStrain = false;
+    // The resamples' standard deviations of ln R and of the doubled axis angle 2t (radians), for
+    // comparing methods; 0 when not known. The angle's is infinite when the estimate is R = 1.
+    double lnRatioSd = 0;
+    double doubledAngleSd = 0;
 };
 
 // The region about `estimate` (a strain point) from resampled deviations: an ellipse shaped by
