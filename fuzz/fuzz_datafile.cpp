@@ -153,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Written and read again: everything comes back, nothing is refused.
     const double slope = first.hasRefLine ? first.refSlope : -99999;
     Check(std::isfinite(slope));
-    const fry::DataFileExtras extras{first.photograph, first.scale, first.centreError, first.grains};
+    const fry::DataFileExtras extras{first.photograph, first.scale,    first.centreError,
+                                     first.grains,     first.strokes, first.teaching};
     const QByteArray written = fry::WriteDataFile(first.name, first.ellipseMajor, first.ellipseMinor,
                                                   first.ellipseAngle, slope, first.points, extras);
     const fry::DataFileContent second = fry::ReadDataFile(written);
@@ -164,12 +165,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (first.scale.valid())
         Check(second.scale == first.scale);
     Check(second.centreError == first.centreError);
+    Check(second.strokes == first.strokes && second.teaching == first.teaching);
+    if (!first.strokes.empty())
+        Check(first.strokes.classes.size() == size_t(first.strokes.width) * size_t(first.strokes.height) &&
+              first.strokes.count(fry::kStrokeGrain) + first.strokes.count(fry::kStrokeNotGrain) > 0);
     const bool anyGrain = std::any_of(first.grains.begin(), first.grains.end(), [](const auto &g) { return g.has_value(); });
     if (anyGrain)
         Check(second.grains == first.grains);
     else
         Check(std::none_of(second.grains.begin(), second.grains.end(), [](const auto &g) { return g.has_value(); }));
-    const fry::DataFileExtras again{second.photograph, second.scale, second.centreError, second.grains};
+    const fry::DataFileExtras again{second.photograph, second.scale,    second.centreError,
+                                    second.grains,     second.strokes, second.teaching};
     Check(fry::WriteDataFile(second.name, second.ellipseMajor, second.ellipseMinor, second.ellipseAngle,
                              second.hasRefLine ? second.refSlope : -99999, second.points, again) == written);
     Check(second.name == first.name && second.points.size() == first.points.size());

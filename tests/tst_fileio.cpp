@@ -41,6 +41,7 @@ private Q_SLOTS:
     void newDataClearsDataPlot();
     void extremeCoordinates();
     void lastNameOfferedAgain();
+    void strokesKeptWithTheDataset();
 
 private:
     void SetUpWorkedExample();
@@ -367,6 +368,37 @@ void TestFileIo::lastNameOfferedAgain()
     QCOMPARE(ShowOpenDialog(), path);
     platform::script::AnswerOpen(std::nullopt);
     QCOMPARE(ShowOpenDialog(), QString());
+}
+
+
+// The strokes that taught the detector, and its settings, are saved again as they were read;
+// New Data forgets them.
+void TestFileIo::strokesKeptWithTheDataset()
+{
+    const QByteArray taught = "Tarnwick data: \r\n"
+                              "Name: taught\r\n"
+                              "Teaching: 37.5 60 12\r\n"
+                              "Strokes: 12 6\r\n"
+                              "StrokeRow: 0 0 2 1 2 1 2 5 1 2\r\n"
+                              "StrokeRow: 5 11 1 2\r\n"
+                              " 10  20 \r\n";
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("taught.txt"), taught));
+    DataCtl().mnuFileOpen->trigger();
+    QVERIFY(TheDocument().State().strokes);
+    QCOMPARE(TheDocument().State().strokes->count(kStrokeGrain), int64_t(2));
+    QCOMPARE(TheDocument().State().teaching.trees, 60);
+    const QString again = m_dir.filePath(QStringLiteral("again.txt"));
+    platform::script::AnswerSave(again);
+    FryCtl().mnuSaveDataAs->trigger();
+    QCOMPARE(ReadAll(again), taught);
+
+    DataCtl().mnuFileNew->trigger();
+    QVERIFY(!TheDocument().State().strokes);
+    const QString fresh = m_dir.filePath(QStringLiteral("fresh.txt"));
+    platform::script::AnswerSave(fresh);
+    FryCtl().mnuSaveDataAs->trigger();
+    QVERIFY(!ReadAll(fresh).contains("Stroke"));
+    QVERIFY(!ReadAll(fresh).contains("Teaching"));
 }
 
 QTEST_MAIN(TestFileIo)

@@ -164,6 +164,9 @@ bool WriteDatasetTo(const QString &path)
     extras.scale = s.scale;
     extras.centreError = s.centreError;
     extras.grains = TheDocument().PointGrains();
+    if (s.strokes)
+        extras.strokes = *s.strokes;
+    extras.teaching = s.teaching;
     const QByteArray bytes = WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope,
                                            TheDocument().Points(), extras);
     const SaveResult result = SaveFileBytes(path, bytes, InPlaceSaveAsked(QStringLiteral("the data file")));

@@ -170,6 +170,9 @@ void Document::LoadFromFile(const DataFileContent &content)
     s.photographFixed = content.photograph.linked() && content.photographPlaced;
     s.scale = content.scale;
     s.centreError = content.centreError;
+    if (!content.strokes.empty())
+        s.strokes = std::make_shared<const TeachingStrokes>(content.strokes);
+    s.teaching = content.teaching;
     if (content.hasRefLine) {
         s.refSlope = content.refSlope;
         s.refAngle = content.refAngle;

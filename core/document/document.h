@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -77,6 +78,11 @@ struct DocumentState {
     PhotographLink photograph;
     bool photographFixed = false;
     LengthScale scale;
+    // What was painted on the photograph to teach the detector, shared rather than copied with
+    // each state an edit keeps (a photograph's strokes are a byte per pixel), and the
+    // classifier's settings. Kept with the dataset.
+    std::shared_ptr<const TeachingStrokes> strokes;
+    PixelClassifierSettings teaching;
 
     // Analysis results, each valid for the points it was made from.
     ObjectiveFit objectiveFit;

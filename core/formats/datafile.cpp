@@ -10,6 +10,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
+#include <map>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -63,6 +65,9 @@ const QLatin1String kScaleKey("Scale");
 const QLatin1String kCentreErrorKey("CentreError");
 const QLatin1String kGrainKey("Grain");
 const QLatin1String kExcludeKey("ExcludeRegion");
+const QLatin1String kTeachingKey("Teaching");
+const QLatin1String kStrokesKey("Strokes");
+const QLatin1String kStrokeRowKey("StrokeRow");
 const QLatin1String kHiddenWord("hidden");
 
 QByteArray ExactNumber(double value)
@@ -316,9 +321,137 @@ bool ReadExtraLine(const QString &line, DataFileContent &content, int &placeLine
     return false;
 }
 
+// The strokes as their lines are read: the grid, then the runs of each row given, painted into
+// the grid when the whole file is read (a grid is only allocated for a file that paints).
+struct StrokeReading {
+    int width = 0, height = 0; // 0: no grid declared yet
+    struct Run {
+        int x, length;
+        uint8_t c;
+    };
+    std::map<int, std::vector<Run>> rows;
+};
+
+// A whole number from least to most; false (and `value` unchanged) for anything else.
+bool WholeNumber(const QString &word, int least, int most, int &value)
+{
+    bool ok = false;
+    const int read = word.toInt(&ok);
+    if (!ok || read < least || read > most)
+        return false;
+    value = read;
+    return true;
+}
+
+// "Teaching:", "Strokes:" or "StrokeRow:" lines; false when the line is none of them. A line
+// that cannot be taken counts as not read and changes nothing; so does a second grid, a row
+// before the grid, a row given twice, and runs outside the grid, overlapping or out of order.
+bool ReadStrokeLine(const QString &line, DataFileContent &content, StrokeReading &strokes)
+{
+    if (const auto value = AfterKey(line, kTeachingKey)) {
+        const QStringList words = Words(*value);
+        const std::optional<double> radius = words.size() == 3 ? ExactValue(words[0]) : std::nullopt;
+        int trees = 0, depth = 0;
+        if (!radius || !(*radius >= 0 && *radius <= kMaxTeachingRadius) ||
+            !WholeNumber(words[1], 1, kMaxClassifierTrees, trees) ||
+            !WholeNumber(words[2], 1, kMaxClassifierDepth, depth)) {
+            ++content.linesNotRead;
+            return true;
+        }
+        content.teaching = PixelClassifierSettings{*radius, trees, depth};
+        return true;
+    }
+    if (const auto value = AfterKey(line, kStrokesKey)) {
+        const QStringList words = Words(*value);
+        int width = 0, height = 0;
+        if (strokes.width > 0 || words.size() != 2 || !WholeNumber(words[0], 1, INT_MAX, width) ||
+            !WholeNumber(words[1], 1, INT_MAX, height) || int64_t(width) * height > kMaxStrokePixels) {
+            ++content.linesNotRead;
+            return true;
+        }
+        strokes.width = width;
+        strokes.height = height;
+        return true;
+    }
+    if (const auto value = AfterKey(line, kStrokeRowKey)) {
+        const QStringList words = Words(*value);
+        int y = 0;
+        bool good = strokes.width > 0 && words.size() >= 4 && words.size() % 3 == 1 &&
+                    WholeNumber(words[0], 0, strokes.height - 1, y) && !strokes.rows.count(y);
+        std::vector<StrokeReading::Run> runs;
+        int end = 0; // one past the last run's pixels
+        for (qsizetype i = 1; good && i + 2 < words.size(); i += 3) {
+            int x = 0, length = 0, c = 0;
+            good = WholeNumber(words[i], end, strokes.width - 1, x) &&
+                   WholeNumber(words[i + 1], 1, strokes.width - x, length) &&
+                   WholeNumber(words[i + 2], kStrokeGrain, kStrokeNotGrain, c);
+            if (good) {
+                runs.push_back({x, length, uint8_t(c)});
+                end = x + length;
+            }
+        }
+        if (!good) {
+            ++content.linesNotRead;
+            return true;
+        }
+        strokes.rows.emplace(y, std::move(runs));
+        return true;
+    }
+    return false;
+}
+
+// The strokes read, painted into their grid: none when no row was read.
+TeachingStrokes PaintedStrokes(const StrokeReading &reading)
+{
+    TeachingStrokes strokes;
+    if (reading.rows.empty())
+        return strokes;
+    strokes.width = reading.width;
+    strokes.height = reading.height;
+    strokes.classes.assign(size_t(reading.width) * size_t(reading.height), kStrokeNone);
+    for (const auto &[y, runs] : reading.rows)
+        for (const StrokeReading::Run &run : runs)
+            std::fill_n(strokes.classes.begin() + std::ptrdiff_t(size_t(y) * size_t(reading.width) + size_t(run.x)),
+                        run.length, run.c);
+    return strokes;
+}
+
+// The stroke lines of the writer (see WriteDataFile).
+QByteArray WrittenStrokes(const TeachingStrokes &strokes, const PixelClassifierSettings &teaching)
+{
+    QByteArray out;
+    const bool painted = !strokes.empty() && strokes.width > 0 && strokes.height > 0 &&
+                         strokes.classes.size() == size_t(strokes.width) * size_t(strokes.height) &&
+                         std::any_of(strokes.classes.begin(), strokes.classes.end(),
+                                     [](uint8_t c) { return c == kStrokeGrain || c == kStrokeNotGrain; });
+    if (painted || teaching != PixelClassifierSettings{})
+        out += QByteArray(kTeachingKey.data()) + ": " + ExactNumber(teaching.grainRadius) + ' ' +
+               QByteArray::number(teaching.trees) + ' ' + QByteArray::number(teaching.depth) + kCrLf;
+    if (!painted)
+        return out;
+    out += QByteArray(kStrokesKey.data()) + ": " + QByteArray::number(strokes.width) + ' ' +
+           QByteArray::number(strokes.height) + kCrLf;
+    for (int y = 0; y < strokes.height; ++y) {
+        const uint8_t *row = strokes.classes.data() + size_t(y) * size_t(strokes.width);
+        QByteArray runs;
+        for (int x = 0; x < strokes.width;) {
+            const uint8_t c = row[x];
+            int end = x + 1;
+            while (end < strokes.width && row[end] == c)
+                ++end;
+            if (c == kStrokeGrain || c == kStrokeNotGrain)
+                runs += ' ' + QByteArray::number(x) + ' ' + QByteArray::number(end - x) + ' ' + QByteArray::number(c);
+            x = end;
+        }
+        if (!runs.isEmpty())
+            out += QByteArray(kStrokeRowKey.data()) + ": " + QByteArray::number(y) + runs + kCrLf;
+    }
+    return out;
+}
+
 // `grainOwner` is the point a grain line on the next line would belong to (see ReadGrainLine).
 void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellipse, int &grainOwner,
-              int &placeLines)
+              int &placeLines, StrokeReading &strokes)
 {
     const int owner = grainOwner;
     grainOwner = 0;
@@ -369,7 +502,7 @@ void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellips
         } else if (const auto grain = AfterKey(line, kGrainKey)) {
             content.recognised = true;
             ReadGrainLine(*grain, content, owner);
-        } else if (ReadExtraLine(line, content, placeLines)) {
+        } else if (ReadExtraLine(line, content, placeLines) || ReadStrokeLine(line, content, strokes)) {
             content.recognised = true;
         }
         return;
@@ -466,6 +599,7 @@ QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellips
                kCrLf;
     if (extras.centreError > 0 && extras.centreError <= kMaxSemiAxis)
         out += "CentreError: " + ExactNumber(extras.centreError) + kCrLf;
+    out += WrittenStrokes(extras.strokes, extras.teaching);
     for (size_t i = 0; i < points.size(); ++i) {
         const DataPoint &p = points[i];
         out += WrittenInteger(p.x) + WrittenInteger(p.y) + kCrLf;
@@ -485,6 +619,7 @@ DataFileContent ReadDataFile(const QByteArray &bytes)
     EllipseLines ellipse;
     int grainOwner = 0;
     int placeLines = 0;
+    StrokeReading strokes;
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     while (start < n) {
@@ -492,11 +627,12 @@ DataFileContent ReadDataFile(const QByteArray &bytes)
         while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
             ++end;
         ReadLine(QString::fromLatin1(bytes.constData() + start, end - start), content, ellipse, grainOwner,
-                 placeLines);
+                 placeLines, strokes);
         if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
+    content.strokes = PaintedStrokes(strokes);
     // A major axis of 0 is no ellipse, as the writer has it; any other that cannot be shown
     // and written back is dropped with the lines that carried it.
     if (content.ellipseMajor != 0 && !IsUsableEllipse(content.ellipseMajor, content.ellipseMinor)) {

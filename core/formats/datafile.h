@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/detect/teachingstrokes.h"
 #include "core/geometry/lengthscale.h"
 
 #include <QByteArray>
@@ -107,6 +108,9 @@ struct DataFileContent {
     std::vector<DataPoint> points;
     // Empty when no point has a grain; otherwise grains[i] is point i's (points[i]) or none.
     std::vector<std::optional<Grain>> grains;
+    // What was painted to teach the detector on the photograph, and the classifier's settings.
+    TeachingStrokes strokes; // empty: nothing painted
+    PixelClassifierSettings teaching;
     int pointsNotRead = 0; // point lines beyond the 32767 the list can hold
     // Point, ellipse and reference lines whose values could not be taken: a field that is
     // not a number, a coordinate outside the 32-bit range, an axis or angle out of bounds.
@@ -130,13 +134,20 @@ struct DataFileExtras {
     double centreError = 0;    // written when above 0
     // Empty, or one entry per point: a point with a grain gets its grain line after its own.
     std::vector<std::optional<Grain>> grains;
+    // Written when something is painted: the grid's size, then each painted row's runs. The
+    // settings are written with strokes, or alone when they are not the defaults.
+    TeachingStrokes strokes = {};
+    PixelClassifierSettings teaching = {};
 };
 
 // The file's lines, each ending in CR LF. `refSlope` is what arctan turns into the stored
 // reference angle. The extras follow the keys and come before the points; each exclusion
 // region of the photograph is one line "ExcludeRegion: x0 y0 x1 y1 x2 y2 ..." of its corners; a grain's line comes
 // directly after its point's line: "Grain: x y a b angle area", the angle in degrees, every
-// number in the shortest form that reads back to the same value.
+// number in the shortest form that reads back to the same value. Strokes are
+// "Teaching: radius trees depth", "Strokes: width height" in photograph pixels, and for each
+// row with paint "StrokeRow: y x length class ...": runs left to right of 1 ("grain") or 2
+// ("not grain").
 [[nodiscard]] QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellipseMinor,
                                        double ellipseAngle, double refSlope,
                                        const std::vector<DataPoint> &points,
