@@ -101,10 +101,13 @@ std::optional<SaveAsChoice> RunSaveDialogWithFilters(QWidget *parent, QString &f
                                                      const QStringList &filters)
 {
     std::optional<SaveAsChoice> chosen;
+    State().lastSaveFilters = filters;
+    State().lastSaveProposal = fileName;
     if (State().enabled) {
         const script::Answer a = TakeAnswer(script::Answer::Save);
         if (!a.cancelled && !a.path.isEmpty())
-            chosen = SaveAsChoice{a.path, FilterForPath(filters, a.path)};
+            chosen = SaveAsChoice{a.path, a.filter >= 0 && a.filter < filters.size() ? a.filter
+                                                                                         : FilterForPath(filters, a.path)};
     } else {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -264,6 +267,12 @@ void AnswerOpen(std::optional<QString> path)
 void AnswerSave(std::optional<QString> path)
 {
     State().answers.push_back({Answer::Save, !path.has_value(), path.value_or(QString()), 0});
+}
+void AnswerSaveWithFilter(const QString &path, int filter)
+{
+    Answer answer{Answer::Save, false, path, 0};
+    answer.filter = filter;
+    State().answers.push_back(answer);
 }
 void AnswerColour(std::optional<int32_t> colour)
 {

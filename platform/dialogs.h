@@ -58,12 +58,15 @@ struct Answer {
     QString path;
     int32_t colour = 0;
     SaveChoice choice = SaveChoice::Cancel;
+    int filter = -1; // the Save dialog's file type chosen; -1: the first matching the path
 };
 void Enable(bool on);
 [[nodiscard]] bool Enabled();
 void Clear();
 void AnswerOpen(std::optional<QString> path);
 void AnswerSave(std::optional<QString> path);
+// A Save dialog answered with `path` and the file type at `filter` chosen.
+void AnswerSaveWithFilter(const QString &path, int filter);
 void AnswerColour(std::optional<int32_t> colour);
 // Unanswered, the save question is cancelled.
 void AnswerQuestion(SaveChoice choice);

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void resultsOfWorkedExample_data();
     void resultsOfWorkedExample();
     void pointsRoundTrip();
+    void grainEllipsesRoundTrip();
     void badImportKeepsDataset();
     void importIsOneUndoableEdit();
     void figures_data();
@@ -211,6 +212,43 @@ void TestExports::pointsRoundTrip()
     QVERIFY(frmData->isWindowModified());
     // The Fry plot shows the imported points: 6 vectors, each a dot of 2 x 2 pixels.
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 6 * 4);
+}
+
+void TestExports::grainEllipsesRoundTrip()
+{
+    // Three grains of awkward numbers (thin, negative angle, at 90 degrees) and a clicked point.
+    const QByteArray data = "Tarnwick data: \r\nName: grains\r\n"
+                            " 1520  2340 \r\nGrain: 1520.3125 2339.75 61.5 40.25 33.75 7776.5\r\n"
+                            " 1875  2012 \r\nGrain: 1874.6000000000001 2012.2 12.345678901234567 0.001 -71.3 0.0387\r\n"
+                            " 2210  2466 \r\nGrain: 2210.1 2465.9 30 20 90 1884.9555921538758\r\n"
+                            " 3000  1000 \r\n";
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("grains.txt"), data));
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(gNumPoints, int16_t(4));
+    const std::vector<DataPoint> points = TheDocument().Points();
+    const std::vector<std::optional<Grain>> grains = TheDocument().PointGrains();
+    QCOMPARE(std::count_if(grains.begin(), grains.end(), [](const auto &g) { return g.has_value(); }), 3);
+
+    // The ellipse table is the last file type offered.
+    const QString table = Path(QStringLiteral("grains.csv"));
+    platform::script::AnswerSaveWithFilter(table, 1);
+    DataCtl().mnuFileExportPoints->trigger();
+    QCOMPARE(platform::script::LastSaveFilters().size(), 2);
+    QCOMPARE(platform::script::LastSaveFilters().at(1), QStringLiteral("Points with grain ellipses, data units (*.csv)"));
+    QVERIFY(Read(table).startsWith("x,y,Major,Minor,Angle,Area\r\n"));
+    DataCtl().mnuFileNew->trigger();
+    QCOMPARE(gNumPoints, int16_t(0));
+
+    platform::script::AnswerOpen(table);
+    DataCtl().mnuFileImportPoints->trigger();
+    const std::vector<DataPoint> back = TheDocument().Points();
+    QCOMPARE(back.size(), points.size());
+    for (size_t k = 0; k < points.size(); ++k)
+        QVERIFY(back[k].x == points[k].x && back[k].y == points[k].y);
+    // The very grains: every number of every grain as it was.
+    QCOMPARE(TheDocument().PointGrains(), grains);
+    QVERIFY2(DataCtl().panInfoLine->text().contains(QStringLiteral("with 3 grains")),
+             qPrintable(DataCtl().panInfoLine->text()));
 }
 
 void TestExports::badImportKeepsDataset()

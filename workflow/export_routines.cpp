@@ -194,13 +194,23 @@ void ExportPoints()
     QStringList filters = {QStringLiteral("Points table, data units (*.csv)")};
     if (scale.valid())
         filters << QStringLiteral("Points table, %1 (*.csv)").arg(scale.UnitLabel());
+    // With grains, their ellipses too, in a table that Import Points reads back as grains.
+    const bool grains = TheDocument().HasGrains();
+    if (grains)
+        filters << QStringLiteral("Points with grain ellipses, data units (*.csv)");
     const auto choice = platform::RunSaveDialogWithFilters(DataWindow()->Widget(), gExportFileName,
                                                            platform::kOverwritePrompt, filters);
     if (!choice)
         return;
     const std::vector<DataPoint> points = TheDocument().Points();
-    WriteExport(choice->path, choice->filter == 1 ? PointsCsv(points, scale) : PointsCsv(points),
-                QStringLiteral("points"));
+    QByteArray bytes;
+    if (grains && choice->filter == filters.size() - 1)
+        bytes = GrainEllipsesCsv(points, TheDocument().PointGrains());
+    else if (scale.valid() && choice->filter == 1)
+        bytes = PointsCsv(points, scale);
+    else
+        bytes = PointsCsv(points);
+    WriteExport(choice->path, bytes, QStringLiteral("points"));
 }
 
 void ExportFigure(bool fryPlot, const FigureOptions &options)

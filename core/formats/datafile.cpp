@@ -170,6 +170,18 @@ bool IsFilePlace(const PhotographLink &p)
 
 Grain MappedGrain(const Grain &g, double m00, double m01, double m10, double m11, double tx, double ty)
 {
+    // A map that only moves or mirrors the axes keeps the ellipse exactly: a table of a
+    // dataset's own grains reads back to the very grains.
+    if (m01 == 0 && m10 == 0 && std::fabs(m00) == 1 && std::fabs(m11) == 1) {
+        Grain out = g;
+        out.x = m00 * g.x + tx;
+        out.y = m11 * g.y + ty;
+        double angle = std::remainder(m00 == m11 ? g.angle : -g.angle, kTruePi);
+        if (angle <= -kTruePi / 2)
+            angle += kTruePi;
+        out.angle = angle;
+        return out;
+    }
     // The ellipse's shape matrix S = Q diag(a^2, b^2) Q^T becomes M S M^T.
     const double c = std::cos(g.angle), s = std::sin(g.angle);
     const double a2 = g.a * g.a, b2 = g.b * g.b;
@@ -194,6 +206,16 @@ Grain MappedGrain(const Grain &g, double m00, double m01, double m10, double m11
     out.angle = angle;
     out.area = g.area * std::fabs(m00 * m11 - m01 * m10);
     return out;
+}
+
+QByteArray ShortestExactNumber(double value)
+{
+    return ExactNumber(value);
+}
+
+double FileGrainDegrees(double radians)
+{
+    return GrainDegrees(radians);
 }
 
 double FileGrainAngle(double radians)

@@ -59,6 +59,10 @@ struct Grain {
 // through this (a change of at most a unit in the last place), so that saving and loading
 // never changes them.
 [[nodiscard]] double FileGrainAngle(double radians);
+// The degrees a data file writes for a grain's angle (the shortest that read back to it), and
+// a number in the shortest form that reads back to the same double, as grain lines hold them.
+[[nodiscard]] double FileGrainDegrees(double radians);
+[[nodiscard]] QByteArray ShortestExactNumber(double value);
 
 // Largest centroid coordinate a grain line may give, in data units: as far as the longest
 // semi-axis, beyond every point a dataset can hold.

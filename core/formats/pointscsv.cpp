@@ -266,6 +266,22 @@ QByteArray PointsCsv(const std::vector<DataPoint> &points, const LengthScale &sc
     return out;
 }
 
+QByteArray GrainEllipsesCsv(const std::vector<DataPoint> &points, const std::vector<std::optional<Grain>> &grains)
+{
+    QByteArray out("x,y,Major,Minor,Angle,Area\r\n");
+    for (size_t k = 0; k < points.size(); ++k) {
+        const std::optional<Grain> &g = k < grains.size() ? grains[k] : std::nullopt;
+        if (!g) {
+            out += QByteArray::number(points[k].x) + ',' + QByteArray::number(points[k].y) + ",,,,\r\n";
+            continue;
+        }
+        out += ShortestExactNumber(g->x) + ',' + ShortestExactNumber(g->y) + ',' + ShortestExactNumber(2 * g->a) +
+               ',' + ShortestExactNumber(2 * g->b) + ',' + ShortestExactNumber(FileGrainDegrees(g->angle)) + ',' +
+               ShortestExactNumber(g->area) + "\r\n";
+    }
+    return out;
+}
+
 PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &options)
 {
     PointsImport result;
@@ -391,6 +407,9 @@ PointsImport ImportPoints(const QByteArray &bytes, const PointsImportOptions &op
 
 bool LooksLikePixelTable(const QStringList &header)
 {
+    // The program's own table of grain ellipses is in data units.
+    if (header == QStringList{"x", "y", "Major", "Minor", "Angle", "Area"})
+        return false;
     const auto has = [&header](auto test) { return std::any_of(header.cbegin(), header.cend(), test); };
     const bool axes = has([](const QString &h) { return IsAxisName(h, QLatin1Char('x')); }) &&
                       has([](const QString &h) { return IsAxisName(h, QLatin1Char('y')); });

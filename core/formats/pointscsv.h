@@ -15,6 +15,14 @@ namespace fry {
 // The points in the scale's unit: a header "x [mm],y [mm]", numbers to ten significant digits.
 [[nodiscard]] QByteArray PointsCsv(const std::vector<DataPoint> &points, const LengthScale &scale);
 
+// The points with their grains' ellipses, in data units, as ImportPoints reads a table of
+// ellipses back: "x,y,Major,Minor,Angle,Area", a grain's row giving its exact centroid, its
+// full axis lengths, its long axis in degrees counter-clockwise from +x (y up) and its area,
+// each in the shortest form that reads back to the same value; a point without a grain gives
+// its coordinates and empty cells. `grains` is empty or holds one entry per point.
+[[nodiscard]] QByteArray GrainEllipsesCsv(const std::vector<DataPoint> &points,
+                                          const std::vector<std::optional<Grain>> &grains);
+
 // Which columns hold x and y (0-based); -1 lets the reader choose: the columns headed "x" and
 // "y" when the file has such a header, else the first two.
 // Each coordinate is taken as offset + factor * value before it is rounded to whole data
@@ -60,6 +68,7 @@ struct PointsImport {
 
 // The header names picture-measurement columns (x and y beside "Area", or beside an unnamed
 // first column of row numbers): the table most likely holds picture pixels, y pointing down.
+// The program's own table of grain ellipses (GrainEllipsesCsv) does not.
 [[nodiscard]] bool LooksLikePixelTable(const QStringList &header);
 
 } // namespace fry
