@@ -29,18 +29,18 @@ constexpr int kDebounceMs = 250;
 const std::vector<ReviewToolInfo> &ReviewTools()
 {
     static const std::vector<ReviewToolInfo> tools = {
-        {ReviewTool::Pick, QStringLiteral("cmdToolPick"), QStringLiteral("&Pick"), QKeySequence(Qt::Key_P),
+        {ReviewTool::Pick, QStringLiteral("cmdToolPick"), QStringLiteral("Pick"), QKeySequence(Qt::Key_P),
          QStringLiteral("Pick: click a grain to remove or restore it, click elsewhere to find a grain there, "
                         "drag a box to remove the grains in it.")},
-        {ReviewTool::Split, QStringLiteral("cmdToolSplit"), QStringLiteral("S&plit"), QKeySequence(Qt::Key_S),
+        {ReviewTool::Split, QStringLiteral("cmdToolSplit"), QStringLiteral("Split"), QKeySequence(Qt::Key_S),
          QStringLiteral("Split: drag a line across a grain to cut it in two.")},
-        {ReviewTool::Merge, QStringLiteral("cmdToolMerge"), QStringLiteral("M&erge"), QKeySequence(Qt::Key_M),
+        {ReviewTool::Merge, QStringLiteral("cmdToolMerge"), QStringLiteral("Merge"), QKeySequence(Qt::Key_M),
          QStringLiteral("Merge: drag across touching pieces to join them into one grain.")},
-        {ReviewTool::Outline, QStringLiteral("cmdToolOutline"), QStringLiteral("&Outline"),
+        {ReviewTool::Outline, QStringLiteral("cmdToolOutline"), QStringLiteral("Outline"),
          QKeySequence(Qt::Key_O),
          QStringLiteral("Outline: drag round a missed grain, or click its corners and press Enter (or click the "
                         "first corner).")},
-        {ReviewTool::Exclude, QStringLiteral("cmdToolExclude"), QStringLiteral("E&xclude"),
+        {ReviewTool::Exclude, QStringLiteral("cmdToolExclude"), QStringLiteral("Exclude"),
          QKeySequence(Qt::Key_X),
          QStringLiteral("Exclude: drag a rectangle, or click a polygon's corners and press Enter, over what is "
                         "no grain (a scale bar, a label, a crack).")},

@@ -33,7 +33,7 @@ enum class ReviewTool {
 struct ReviewToolInfo {
     ReviewTool tool;
     QString objectName; // of its button in the dialog
-    QString caption;
+    QString caption; // no access key: the tool's own key is a plain letter
     QKeySequence key;
     QString hint; // for the info line while the tool is chosen
 };
