@@ -169,6 +169,11 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
             return app::UsageError(kProgram, kUsage, QStringLiteral("-o needs a file name"));
         if (settings.photos.size() != 1)
             return app::UsageError(kProgram, kUsage, QStringLiteral("-o writes the grains of one photograph"));
+        // The data file must not replace the photograph it is made from.
+        if (app::SameFile(settings.output, settings.photos.front()))
+            return app::UsageError(kProgram, kUsage,
+                                   QStringLiteral("-o names the photograph itself: choose another file for the "
+                                                  "data"));
     }
     return std::nullopt;
 }
@@ -253,6 +258,9 @@ bool ReportNoGrain(const QString &photo, const GrainDetection &found)
 
 int main(int argc, char *argv[])
 {
+    // A write past the file-size limit fails with an error and is reported (exit 3), rather
+    // than the signal ending the program.
+    fry::IgnoreFileSizeSignal();
     // Before anything opens a file: a closed standard output would hand its number to that file.
     if (!app::StandardStreamsOpen(kProgram))
         return app::kExitOutputLost;

@@ -2,6 +2,7 @@
 // file on standard output, for scripts and reproducible papers.
 
 #include "app/output.h"
+#include "core/formats/filewriter.h"
 #include "core/formats/datafile.h"
 #include "core/formats/inputfile.h"
 #include "core/output/resultsreport.h"
@@ -63,7 +64,10 @@ const char *const kDescription =
     "\"no grain shapes\". Where a point has a grain line, the centre methods use its exact centroid.\n"
     "Every method gives its 95 % region jointly in (ln R cos 2t, ln R sin 2t) and notes \"no strain\n"
     "detected\" when R = 1 lies in it. A file's own CentreError line is used unless --centre-error\n"
-    "is given.\n"
+    "is given. The stated error applies to clicked points (those without a grain line): grain\n"
+    "centroids are taken as exact, a dataset of both is fitted point by point, and the note says\n"
+    "so when every point has a grain. An error above half the points' typical spacing is refused.\n"
+    "Fewer than 20 resamples give no interval: its cells stay empty and the note says why.\n"
     "Scripts may read the columns by position: later versions add columns only after method.\n"
     "\n"
     "Exit status: 0 when every file was fitted, 1 when any row has an error, 2 for bad usage,\n"
@@ -137,10 +141,12 @@ ResultsReport FitFile(const QString &path, const Settings &settings, bool &fitte
     timer.start();
     ObjectiveFit fit;
     (void)RunStrainMethod(StrainMethod::Fry, dataset, options, &fit);
+    row.methodWarning = CentreErrorNote(dataset);
     row.objectiveFit = fit;
     row.fitSeconds = timer.nsecsElapsed() / 1e9;
     if (!row.objectiveFit->estimate.ok) {
-        row.error = QStringLiteral("no ellipse fits these points (do they lie on one line?)");
+        row.error = !fit.refusal.isEmpty() ? fit.refusal
+                                           : QStringLiteral("no ellipse fits these points (do they lie on one line?)");
         return row;
     }
     row.sectorDegrees = options.sectorDegrees;
@@ -195,8 +201,9 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     const QCommandLineOption centreError(
         QStringLiteral("centre-error"),
         QStringLiteral("Standard deviation of the centres' digitizing error per coordinate, in data units "
-                       "(default 0: exact but for the rounding to whole units). The fit takes the bias that "
-                       "this error gives off and widens its interval by the correction's uncertainty."),
+                       "from 0 to 1e10 (default 0: exact but for the rounding to whole units). The fit takes the "
+                       "bias that this error gives off and widens its interval by the correction's uncertainty; "
+                       "it applies to clicked points, not to grain centroids."),
         QStringLiteral("E"));
     const QCommandLineOption method(QStringLiteral("method"),
                                     QStringLiteral("The strain method: fry, delaunay, rfphi or nfry (default fry)."),
@@ -250,11 +257,12 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     if (parser.isSet(centreError)) {
         const QString text = parser.value(centreError);
         const double error = text.toDouble(&ok);
-        if (!ok || !std::isfinite(error) || error < 0)
+        // Bounded as a data file's CentreError line is.
+        if (!ok || !std::isfinite(error) || error < 0 || error > kMaxSemiAxis)
             return app::UsageError(
                 kProgram, kUsage,
-                QStringLiteral("--centre-error takes a standard deviation in data units, 0 or "
-                               "more, not \"%1\"")
+                QStringLiteral("--centre-error takes a standard deviation in data units from 0 to %1, not \"%2\"")
+                    .arg(kMaxSemiAxis, 0, 'f', 0)
                     .arg(text.left(40)));
         settings.fit.centreError = error;
         settings.centreErrorGiven = true;
@@ -269,6 +277,9 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
 
 int main(int argc, char *argv[])
 {
+    // A write past the file-size limit fails with an error and is reported (exit 3), rather
+    // than the signal ending the program.
+    fry::IgnoreFileSizeSignal();
     // Before anything opens a file: a closed standard output would hand its number to that file.
     if (!app::StandardStreamsOpen(kProgram))
         return app::kExitOutputLost;

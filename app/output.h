@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,6 +19,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -53,6 +56,21 @@ inline bool StandardStreamsOpen(const QString &program)
     Q_UNUSED(program);
 #endif
     return true;
+}
+
+// True when both names lead to one existing file (the same file by identity: through a link, a
+// second hard link or another spelling of its path).
+inline bool SameFile(const QString &a, const QString &b)
+{
+#ifdef Q_OS_UNIX
+    struct stat first {}, second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+#else
+    return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath() &&
+           !QFileInfo(a).canonicalFilePath().isEmpty();
+#endif
 }
 
 // Writes and flushes `bytes`; false, after the message, when they did not all reach the output.

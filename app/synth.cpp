@@ -175,6 +175,9 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Request &request)
 
 int main(int argc, char *argv[])
 {
+    // A write past the file-size limit fails with an error and is reported (exit 3), rather
+    // than the signal ending the program.
+    fry::IgnoreFileSizeSignal();
     const QString program = kProgram;
     // Before anything opens a file: a closed standard output would hand its number to that file.
     if (!app::StandardStreamsOpen(program))

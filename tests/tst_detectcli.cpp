@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <functional>
@@ -35,6 +38,8 @@ private Q_SLOTS:
     void dataFileOfGrains();
     void exclusionsAndExitStatus_data();
     void exclusionsAndExitStatus();
+    void refusedDataFiles_data();
+    void refusedDataFiles();
     void lostOutput_data();
     void lostOutput();
     void badUsage_data();
@@ -305,6 +310,73 @@ void TestDetectCli::exclusionsAndExitStatus()
     QCOMPARE(QRectF(first[0], first[2]).normalized().left(), 0.0);
     for (const std::optional<Grain> &g : c.grains)
         QVERIFY(g && g->x / 16 > leftEdge);
+}
+
+// -o that would lose the photograph, or cannot be written: the photograph stays, and the message
+// says what happened.
+void TestDetectCli::refusedDataFiles_data()
+{
+    QTest::addColumn<QString>("output"); // PHOTO and LINK: the photograph and a link to it
+    QTest::addColumn<bool>("sizeLimit");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // the first line of standard error
+    const QString itself = QStringLiteral("tarnwick-detect: -o names the photograph itself: choose another file "
+                                          "for the data");
+    QTest::newRow("the photograph") << "PHOTO" << false << 2 << itself;
+    QTest::newRow("a link to the photograph") << "LINK" << false << 2 << itself;
+    QTest::newRow("the photograph by another path") << "DIR/./../DIR/PHOTONAME" << false << 2 << itself;
+    QTest::newRow("a file of the kernel's")
+        << "/proc/version" << false << 3
+        << QStringLiteral("tarnwick-detect: Could not save \"/proc/version\": no new file can be created in its "
+                          "folder (No such file or directory). The file on disk was not changed.");
+    QTest::newRow("past the file-size limit")
+        << "DIR/limited.txt" << true << 3
+        << QStringLiteral("tarnwick-detect: Could not save \"DIR/limited.txt\": only 0 of BYTES bytes could be "
+                          "written (is the disk full or the file size limited?). The file on disk was not changed.");
+}
+
+void TestDetectCli::refusedDataFiles()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, sizeLimit);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("v.png"));
+    QVERIFY(QFile::copy(mPhoto, photo));
+    const QString link = dir.filePath(QStringLiteral("link.png"));
+    QVERIFY(QFile::link(photo, link));
+    const QString dirName = QFileInfo(dir.path()).fileName();
+    output.replace(QStringLiteral("PHOTONAME"), QStringLiteral("v.png"))
+        .replace(QStringLiteral("PHOTO"), photo)
+        .replace(QStringLiteral("LINK"), link)
+        .replace(QStringLiteral("DIR/./../DIR"), dir.path() + QStringLiteral("/./../") + dirName)
+        .replace(QStringLiteral("DIR"), dir.path());
+    message.replace(QStringLiteral("DIR"), dir.path());
+    QFile original(mPhoto);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    const Run run = RunDetect({QStringLiteral("-o"), output, QStringLiteral("--"), photo}, [&](QProcess &process) {
+        if (sizeLimit)
+            process.setChildProcessModifier([] {
+                // Nothing may be written, and the limit's signal is at its default.
+                const rlimit limit{0, 0};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_DFL);
+            });
+    });
+    QCOMPARE(run.exitCode, exitCode);
+    const QString first = QString::fromUtf8(run.err).section(QLatin1Char('\n'), 0, 0);
+    if (message.contains(QLatin1String("BYTES"))) {
+        const QStringList parts = message.split(QStringLiteral("BYTES"));
+        QVERIFY2(first.startsWith(parts[0]) && first.endsWith(parts[1]), qPrintable(first));
+    } else {
+        QCOMPARE(first, message);
+    }
+    QFile kept(photo);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 void TestDetectCli::lostOutput_data()

@@ -394,6 +394,7 @@ void TestExports::figureShowsScaleAndNoStrain()
         s.objectiveFit.noStrain = true;
         s.objectiveFit.ratioHigh = 1.12;
         s.objectiveFit.resamplesUsed = 500;
+        s.objectiveFit.regionOk = true;
         s.objectiveFit.pointsUsed = 3;
     });
     AnswerFigureDialog({FigureFormat::Svg, QSizeF(), 300, true});

@@ -95,6 +95,7 @@ ObjectiveFit IntervalFit()
     fit.angleLow = Radians(26.44);
     fit.angleHigh = Radians(31.76);
     fit.resamplesUsed = 500;
+    fit.regionOk = true;
     return fit;
 }
 
@@ -558,6 +559,7 @@ void TestFigure::legendTexts_data()
            "95 % intervals from 500 resamples";
     ObjectiveFit single = IntervalFit();
     single.resamplesUsed = 0;
+    single.regionOk = false;
     QTest::newRow("objective fit without resamples: no interval")
         << ObjectiveFitLegend(single, std::nullopt) << "Objective fit: R = 2.02, long axis at 30.0°";
     ObjectiveFit none = IntervalFit();

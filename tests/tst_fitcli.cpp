@@ -48,6 +48,10 @@ private Q_SLOTS:
     void sameSeedSameResult();
     void methods_data();
     void methods();
+    void tooFewResamples_data();
+    void tooFewResamples();
+    void centreErrorPointByPoint_data();
+    void centreErrorPointByPoint();
     void synthRoundTrip();
     void synthBadUsage_data();
     void synthBadUsage();
@@ -190,6 +194,15 @@ void TestFitCli::errorRows_data()
     QByteArray nineSites = "Name: nine sites\r\n";
     for (int k = 0; k < 1000; ++k)
         nineSites += QByteArray::number(k % 3 * 100) + ' ' + QByteArray::number(k / 3 % 3 * 100) + "\r\n";
+    // An error the size of the grid's spacing leaves no vacancy to fit: refused, not fitted.
+    QByteArray blurred = "Name: blurred\r\nCentreError: 60\r\n";
+    for (int k = 0; k < 400; ++k)
+        blurred += QByteArray::number(k % 20 * 100 + k * 37 % 41) + ' ' + QByteArray::number(k / 20 * 100 + k * 53 % 43) + "\r\n";
+    QTest::newRow("stated error beyond the spacing")
+        << blurred
+        << QStringLiteral("the stated centre error 60 is larger than these points' spacing allows (at most SPACING: "
+                          "half their typical spacing)")
+        << "400";
     QTest::newRow("1000 points on 9 sites")
         << nineSites
         << QStringLiteral("too few distinct points: 9 of 1000 (the fit needs at least %1)")
@@ -229,7 +242,15 @@ void TestFitCli::errorRows()
     QCOMPARE(rows[1][0], path);
     QCOMPARE(rows[1][2], points);
     QCOMPARE(rows[1][3], QString());
-    QCOMPARE(rows[1][13], error);
+    if (error.contains(QLatin1String("SPACING"))) {
+        // The limit is half the grid's spacing of 100, within the jitter's change of the hull.
+        const QStringList parts = error.split(QStringLiteral("SPACING"));
+        QVERIFY2(rows[1][13].startsWith(parts[0]) && rows[1][13].endsWith(parts[1]), qPrintable(rows[1][13]));
+        const double limit = rows[1][13].mid(parts[0].size()).section(QLatin1Char(':'), 0, 0).toDouble();
+        QVERIFY2(limit > 45 && limit < 55, qPrintable(rows[1][13]));
+    } else {
+        QCOMPARE(rows[1][13], error);
+    }
     QCOMPARE(rows[1][14], QString());
     QCOMPARE(rows[2][13], QString());
     QCOMPARE(rows[2][11], QStringLiteral("20"));
@@ -344,7 +365,7 @@ void TestFitCli::notes()
                  qPrintable(rows[0][axisColumn] + ": " + row[axisColumn]));
 }
 
-enum class Output { Full, Closed, SizeLimit };
+enum class Output { Full, Closed, SizeLimit, SizeLimitSignal };
 Q_DECLARE_METATYPE(Output)
 
 void TestFitCli::lostOutput_data()
@@ -363,6 +384,11 @@ void TestFitCli::lostOutput_data()
     // The disk fills in the middle of a row: what was written stays, and the exit says it is not all.
     QTest::newRow("fit cut by the file-size limit")
         << false << QStringList{sample, sample} << Output::SizeLimit
+        << QStringLiteral("the output could not be written: File too large");
+    // The limit's signal left at its default would end the program: it is ignored, and the exit
+    // says the results are incomplete.
+    QTest::newRow("fit cut by the file-size limit, its signal at the default")
+        << false << QStringList{sample, sample} << Output::SizeLimitSignal
         << QStringLiteral("the output could not be written: File too large");
     // The data file is written; its report is lost.
     QTest::newRow("synth to /dev/full") << true << QStringList{"OUT"} << Output::Full << noSpace;
@@ -398,13 +424,21 @@ void TestFitCli::lostOutput()
                 ::signal(SIGXFSZ, SIG_IGN);
             });
             break;
+        case Output::SizeLimitSignal:
+            process.setStandardOutputFile(outputFile);
+            process.setChildProcessModifier([] {
+                const rlimit limit{200, 200};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_DFL);
+            });
+            break;
         }
     };
     const QString program = synth ? QStringLiteral("tarnwick-synth") : QStringLiteral("tarnwick-fit");
     const Run run = synth ? RunSynth(arguments, setup) : RunFit(arguments, setup);
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(QString::fromUtf8(run.err), program + QStringLiteral(": ") + message + QLatin1Char('\n'));
-    if (output == Output::SizeLimit) {
+    if (output == Output::SizeLimit || output == Output::SizeLimitSignal) {
         // A prefix of the whole output, cut inside the first row.
         QFile cut(outputFile);
         QVERIFY(cut.open(QIODevice::ReadOnly));
@@ -467,7 +501,7 @@ void TestFitCli::badUsage_data()
     QTest::newRow("sector of inf") << QStringList({"--sector", "inf", file})
                                    << sectors + "inf is not one of them: the nearest is 60";
     const QString centreError =
-        QStringLiteral("--centre-error takes a standard deviation in data units, 0 or more, not ");
+        QStringLiteral("--centre-error takes a standard deviation in data units from 0 to 10000000000, not ");
     QTest::newRow("centre error not a number")
         << QStringList({"--centre-error", "small", file}) << centreError + "\"small\"";
     QTest::newRow("negative centre error")
@@ -476,6 +510,10 @@ void TestFitCli::badUsage_data()
         << QStringList({"--centre-error", "nan", file}) << centreError + "\"nan\"";
     QTest::newRow("centre error of inf")
         << QStringList({"--centre-error", "inf", file}) << centreError + "\"inf\"";
+    QTest::newRow("centre error beyond the file's bound")
+        << QStringList({"--centre-error", "1e11", file}) << centreError + "\"1e11\"";
+    QTest::newRow("centre error of 1e308")
+        << QStringList({"--centre-error", "1e308", file}) << centreError + "\"1e308\"";
     QTest::newRow("centre error given twice")
         << QStringList({"--centre-error", "1", "--centre-error", "2", file})
         << "--centre-error is given more than once";
@@ -612,6 +650,81 @@ void TestFitCli::methods()
     QVERIFY2(std::fabs(axis - 0.5 * 180 / fry::kTruePi) < 6, qPrintable(row[6]));
     QVERIFY(row[4].toDouble() < r && r < row[5].toDouble());
     QCOMPARE(row[10].toDouble(), axis - 45);
+}
+
+// Too few resamples for an interval: the interval's cells stay empty and the note says why.
+void TestFitCli::tooFewResamples_data()
+{
+    QTest::addColumn<int>("resamples");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("none") << 0 << "no interval: 0 resamples (an interval needs at least 20)";
+    QTest::newRow("2") << 2 << "no interval: 2 resamples (an interval needs at least 20)";
+    QTest::newRow("19") << 19 << "no interval: 19 resamples (an interval needs at least 20)";
+    QTest::newRow("20") << 20 << "";
+}
+
+void TestFitCli::tooFewResamples()
+{
+    QFETCH(int, resamples);
+    QFETCH(QString, note);
+    for (const QString &method : {QStringLiteral("fry"), QStringLiteral("delaunay")}) {
+        const Run run = RunFit({QStringLiteral("--method"), method, QStringLiteral("--resamples"),
+                                QString::number(resamples), Sample("pure-shear-R2-30deg.txt")});
+        QCOMPARE(run.exitCode, 0);
+        const auto rows = CsvRows(run.out);
+        QCOMPARE(rows.size(), size_t(2));
+        const QStringList &row = rows[1];
+        QCOMPARE(row[14], note);
+        QCOMPARE(row[11], QString::number(resamples));
+        QVERIFY(row[3].toDouble() > 1.5);
+        // R_low, R_high, axis_low_deg and axis_high_deg: empty without an interval.
+        for (const int cell : {4, 5, 7, 8})
+            QCOMPARE(row[cell].isEmpty(), !note.isEmpty());
+    }
+}
+
+// A stated centre error applies to clicked points; grain centroids are exact. A dataset of both
+// is fitted point by point: one spoilt grain line changes one centre, not the whole fit.
+void TestFitCli::centreErrorPointByPoint_data()
+{
+    QTest::addColumn<int>("spoilt"); // grain lines taken away
+    QTest::addColumn<QString>("note");
+    QTest::newRow("every point a grain")
+        << 0
+        << "grain centroids are taken as exact: the stated centre error applies to clicked points only, and "
+           "this dataset has none";
+    QTest::newRow("one grain line spoilt") << 1 << "";
+    QTest::newRow("ten grain lines spoilt") << 10 << "";
+}
+
+void TestFitCli::centreErrorPointByPoint()
+{
+    QFETCH(int, spoilt);
+    QFETCH(QString, note);
+    fry::GrainSetOptions options;
+    options.grains = 500;
+    options.radiusSpread = 0.2;
+    options.initialRatio = 1.3;
+    options.seed = 8;
+    const std::vector<fry::Grain> grains = fry::DeformGrains(fry::NonOverlappingGrains(options), 2.5, 0.5);
+    fry::DataFileExtras extras;
+    extras.grains.assign(grains.begin(), grains.end());
+    extras.centreError = 3;
+    const QString whole = mDir.filePath(QStringLiteral("stated-whole.txt"));
+    QVERIFY(WriteFile(whole, fry::WriteDataFile(QStringLiteral("g"), 0, 0, 0, fry::kNoRefLine,
+                                                fry::GrainCentres(grains), extras)));
+    for (int k = 0; k < spoilt; ++k)
+        extras.grains[size_t(k) * 37].reset();
+    const QString mixed = mDir.filePath(QStringLiteral("stated-mixed.txt"));
+    QVERIFY(WriteFile(mixed, fry::WriteDataFile(QStringLiteral("g"), 0, 0, 0, fry::kNoRefLine,
+                                                fry::GrainCentres(grains), extras)));
+    const Run run = RunFit({QStringLiteral("--resamples"), QStringLiteral("50"), whole, mixed});
+    QCOMPARE(run.exitCode, 0);
+    const auto rows = CsvRows(run.out);
+    QCOMPARE(rows.size(), size_t(3));
+    QCOMPARE(rows[2][14], note);
+    const double exact = rows[1][3].toDouble(), fitted = rows[2][3].toDouble();
+    QVERIFY2(std::fabs(std::log(fitted / exact)) < 0.01, qPrintable(rows[1][3] + " " + rows[2][3]));
 }
 
 void TestFitCli::help()

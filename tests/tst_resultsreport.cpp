@@ -288,6 +288,7 @@ void TestResultsReport::batchFitRows_data()
     fit.angleLow = 80 * kProgramPi / 180;
     fit.angleHigh = -80 * kProgramPi / 180;
     fit.resamplesUsed = 40;
+    fit.regionOk = true;
     fit.pointsUsed = 300;
     ResultsReport fitted;
     fitted.dataFile = QStringLiteral("a.txt");
@@ -310,10 +311,14 @@ void TestResultsReport::batchFitRows_data()
     QTest::newRow("no strain") << unstrained
                                << QByteArray("a.txt,A,300,1.25,1,1.5,,,,45,,40,1.500,,no strain detected,fry\n");
 
-    fitted.objectiveFit->resamplesUsed = 1;
+    // Too few resamples give no interval, and the note says why the cells are empty.
+    fitted.objectiveFit->resamplesUsed = 19;
+    fitted.objectiveFit->regionOk = false;
     fitted.refAngle = std::nullopt;
     QTest::newRow("fitted without interval or reference line")
-        << fitted << QByteArray("a.txt,A,300,2.5,,,90,,,,,1,1.500,,,fry\n");
+        << fitted
+        << QByteArray("a.txt,A,300,2.5,,,90,,,,,19,1.500,,no interval: 19 resamples (an interval needs at "
+                      "least 20),fry\n");
 
     // Another method's result in the same columns, its own note first, its word last.
     StrainMethodFit rfphi;
@@ -365,6 +370,7 @@ void TestResultsReport::notesAndAxisCells_data()
     strained.angleLow = 0.25;
     strained.angleHigh = 0.75;
     strained.resamplesUsed = 500;
+    strained.regionOk = true;
     strained.pointsUsed = kObjectiveFitFewPoints;
     QTest::newRow("strain, 100 points") << strained << "" << true;
     strained.pointsUsed = kObjectiveFitFewPoints - 1;

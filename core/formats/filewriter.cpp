@@ -97,7 +97,13 @@ SaveResult WriteInPlace(const QString &path, const QByteArray &bytes, const QStr
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return result;
-    if (inPlace.copyFolder.isEmpty() || !inPlace.agree || !inPlace.agree(whyInPlace)) {
+    // Without anyone to ask (a command line), the file is not written over: say only why no new
+    // file could be made.
+    if (inPlace.copyFolder.isEmpty() || !inPlace.agree) {
+        result.reason = QStringLiteral("no new file can be created in its folder (%1)").arg(whyInPlace);
+        return result;
+    }
+    if (!inPlace.agree(whyInPlace)) {
         result.reason = whyInPlace + QStringLiteral(", and writing over the old file was not chosen");
         return result;
     }

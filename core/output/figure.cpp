@@ -668,7 +668,7 @@ QString HandFitLegend(const HandFit &fit, std::optional<double> refAngle)
 QString ObjectiveFitLegend(const ObjectiveFit &fit, std::optional<double> refAngle)
 {
     const QString ratio = QString::number(fit.estimate.ratio, 'f', 2);
-    const bool interval = fit.resamplesUsed >= 2;
+    const bool interval = fit.regionOk;
     // The region holds R = 1: no direction is known, so no axis and no interval of angles.
     if (fit.noStrain)
         return interval ? QStringLiteral("Objective fit: no strain detected (R = %1, 95 %: up to %2, from %3 "

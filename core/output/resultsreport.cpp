@@ -85,11 +85,12 @@ const ObjectiveFit *Objective(const ResultsReport &r)
     return r.objectiveFit && r.objectiveFit->estimate.ok ? &*r.objectiveFit : nullptr;
 }
 
-// The objective fit when it also has an interval: fewer than two usable resamples give none.
+// The objective fit when it also has an interval: too few resamples, or resamples that do not
+// spread, give none.
 const ObjectiveFit *Interval(const ResultsReport &r)
 {
     const ObjectiveFit *f = Objective(r);
-    return f && f->resamplesUsed >= 2 ? f : nullptr;
+    return f && f->regionOk ? f : nullptr;
 }
 
 // The objective fit when its long axis means something: with no strain detected the region
@@ -193,11 +194,16 @@ QString Notes(const ResultsReport &r)
     if (!r.methodWarning.isEmpty())
         notes << r.methodWarning;
     if (const ObjectiveFit *f = Objective(r)) {
-        if (f->latticeWarning)
+        if (f->latticeWarning && !notes.contains(LatticeWarningText()))
             notes << LatticeWarningText();
+        if (!f->regionOk && !f->cancelled)
+            notes << NoIntervalText(f->resamplesUsed);
         if (f->noStrain)
             notes << QStringLiteral("no strain detected");
-        if (f->pointsUsed < kObjectiveFitFewPoints)
+        // Once: a method may have said so in its own words.
+        const bool saidWide = std::any_of(notes.cbegin(), notes.cend(),
+                                          [](const QString &n) { return n.contains(QLatin1String("wide interval")); });
+        if (f->pointsUsed < kObjectiveFitFewPoints && f->regionOk && !saidWide)
             notes << QStringLiteral("few points: wide interval");
     }
     return notes.join(QLatin1String("; "));
@@ -311,6 +317,8 @@ QString OtherNote(const ResultsReport &r)
         notes << f->refusal;
     if (!f->warning.isEmpty())
         notes << f->warning;
+    if (f->ok && !f->region.ok && !f->cancelled)
+        notes << NoIntervalText(f->resamplesUsed);
     if (f->ok && f->region.noStrain)
         notes << QStringLiteral("no strain detected");
     return notes.join(QLatin1String("; "));
@@ -486,7 +494,8 @@ ObjectiveFit AsObjectiveFit(const StrainMethodFit &fit)
     out.angleHigh = fit.region.angleHigh;
     out.noStrain = fit.region.noStrain;
     out.pointsUsed = out.pointsGiven = fit.used;
-    out.resamplesUsed = fit.region.ok ? fit.resamplesUsed : 0;
+    out.regionOk = fit.region.ok;
+    out.resamplesUsed = fit.resamplesUsed;
     out.cancelled = fit.cancelled;
     return out;
 }

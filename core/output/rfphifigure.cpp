@@ -46,7 +46,7 @@ QString RfPhiFitLine(const StrainMethodFit &fit, const OrientationTest &test, st
     if (!fit.ok)
         return QStringLiteral("Rf/φ: %1").arg(fit.refusal.isEmpty() ? QStringLiteral("no fit") : fit.refusal);
     const ConfidenceRegion &region = fit.region;
-    const bool interval = region.ok && fit.resamplesUsed >= 2;
+    const bool interval = region.ok;
     QString line;
     if (region.noStrain) {
         line = QStringLiteral("Rf/φ: no strain detected (R = %1").arg(fit.ratio, 0, 'f', 2);

@@ -198,6 +198,9 @@ struct Centres {
     double largestScale = 1;    // the largest divisor of a vector
     double reachCap = std::numeric_limits<double>::infinity(); // no longer vectors are taken
     bool rounded = true; // the centres are whole units, whose rounding is taken off
+    // Empty: every centre carries the data's error. Otherwise true for a centre measured exactly
+    // (a grain's centroid), which carries no rounding and no stated error.
+    std::vector<char> exact;
     double tailQuantile = kLengthQuantile;
 
     // A digitizing error was stated: the fit takes the wider tail, and measures its feedback so.
@@ -506,6 +509,10 @@ void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, double c
                     o = {o.x + unit(rng), o.y + unit(rng)};
             }
         }
+        // Exact centres get no extra error: only the others carry one.
+        for (size_t i = 0; i < centres.exact.size(); ++i)
+            if (centres.exact[i])
+                offset[i] = {0, 0};
         Moments sum;
         for (const Tail &tail : tails) {
             moved.clear();
@@ -781,6 +788,17 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const Ob
     result.pointsGiven = pointsGiven;
     if (centres.points.size() < size_t(kMinPointsForObjectiveFit))
         return result;
+    // An error beyond the spacing's allowance leaves no vacancy whose bias could be taken off.
+    if (options.centreError > 0 && centres.rounded) {
+        const double largest = kMaxCentreErrorPerSpacing * centres.pointSpacing;
+        if (!(options.centreError <= largest)) {
+            result.refusal = QStringLiteral("the stated centre error %1 is larger than these points' spacing "
+                                            "allows (at most %2: half their typical spacing)")
+                                 .arg(options.centreError, 0, 'g', 6)
+                                 .arg(largest, 0, 'g', 6);
+            return result;
+        }
+    }
     // A cancelled fit gives nothing but the flag: no half-made estimate.
     auto cancelled = [&] {
         ObjectiveFit none;
@@ -843,8 +861,8 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const Ob
             options.progress(b + 1, count);
     }
     result.resamplesUsed = int(deviations.size());
-    if (deviations.size() < 20)
-        return result; // too few to say anything: the intervals stay at the estimate
+    if (deviations.size() < size_t(kMinResamplesForInterval))
+        return result; // too few to say anything: no interval
     FeedBackSelection(centres, fit, options.cancel, deviations);
     if (Cancelled(options))
         return cancelled();
@@ -897,6 +915,35 @@ ObjectiveFit FitScaledFryVectors(const std::vector<PlanePoint> &centres, const s
     return FitWithConfidence(c, int(centres.size()), options);
 }
 
+ObjectiveFit FitMixedCentres(const std::vector<PlanePoint> &centres, const std::vector<char> &exact,
+                             const ObjectiveFitOptions &options)
+{
+    // Each place once: a centre given twice adds only a vector of no length.
+    std::vector<size_t> order(centres.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto before = [&](size_t a, size_t b) {
+        return centres[a].x < centres[b].x || (centres[a].x == centres[b].x && centres[a].y < centres[b].y);
+    };
+    std::sort(order.begin(), order.end(), before);
+    Centres c;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const PlanePoint &p = centres[order[k]];
+        if (k > 0 && p.x == c.points.back().x && p.y == c.points.back().y)
+            continue;
+        c.points.push_back(p);
+        c.exact.push_back(order[k] < exact.size() ? exact[order[k]] : 0);
+    }
+    c.spacing = std::sqrt(HullArea(c.points) / double(std::max<size_t>(c.points.size(), 1)));
+    c.pointSpacing = c.spacing;
+    // The wider tail suits vectors blurred by the stated error: it is taken when at least half
+    // the centres carry it, so that a few clicks among many grains leave the fit as it was.
+    const auto clicked = std::count(c.exact.begin(), c.exact.end(), char(0));
+    if (options.centreError > 0 && 2 * size_t(clicked) >= c.points.size())
+        c.tailQuantile = kBlurredLengthQuantile;
+    return FitWithConfidence(c, int(centres.size()), options);
+}
+
 int DistinctCentreCount(const std::vector<DataPoint> &points)
 {
     std::vector<DataPoint> sorted = points;
@@ -932,6 +979,15 @@ QString ObjectiveFitRefusal(int pointCount)
     return ObjectiveFitRefusal(pointCount, pointCount);
 }
 
+QString NoIntervalText(int resamplesUsed)
+{
+    if (resamplesUsed < kMinResamplesForInterval)
+        return QStringLiteral("no interval: %1 resamples (an interval needs at least %2)")
+            .arg(resamplesUsed)
+            .arg(kMinResamplesForInterval);
+    return QStringLiteral("no interval: the %1 resamples all give the same strain").arg(resamplesUsed);
+}
+
 QString LatticeWarningText()
 {
     return QStringLiteral("lattice-like centres: the fit assumes an isotropic arrangement");
@@ -956,6 +1012,8 @@ QString Degrees1(double radians)
 QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle)
 {
     if (!fit.estimate.ok) {
+        if (!fit.refusal.isEmpty())
+            return QStringLiteral("No objective fit: %1.").arg(fit.refusal);
         if (fit.pointsUsed < kMinPointsForObjectiveFit)
             return ObjectiveFitRefusal(fit.pointsUsed, fit.pointsGiven);
         return QStringLiteral("No ellipse fits these points (do they lie on one line?).");

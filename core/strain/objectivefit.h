@@ -78,6 +78,8 @@ struct ObjectiveFit {
     int pointsGiven = 0;   // the points fitted, duplicates included
     int resamplesUsed = 0;
     bool cancelled = false;
+    // Why the fit was not run, when it was refused for a reason other than its count of points.
+    QString refusal;
     // The fit assumes that the centres were arranged isotropically before the strain. In the
     // frame where the fitted ellipse is a circle, each centre's nearest neighbour gives a
     // direction (a pair of mutual nearest neighbours gives one); `latticeOrder` is the largest
@@ -104,6 +106,12 @@ struct ObjectiveFit {
                                                const std::vector<double> &radii, double selection,
                                                const ObjectiveFitOptions &options);
 
+// The fit of centres of two kinds, point by point: those marked `exact` (grain centroids) are
+// taken as they are; the others (whole-unit clicks) carry the rounding and `options.centreError`,
+// whose bias is taken off as for clicked points alone.
+[[nodiscard]] ObjectiveFit FitMixedCentres(const std::vector<PlanePoint> &centres, const std::vector<char> &exact,
+                                           const ObjectiveFitOptions &options);
+
 // How many different centres the points hold: the count the fit's floor applies to.
 [[nodiscard]] int DistinctCentreCount(const std::vector<DataPoint> &points);
 
@@ -116,6 +124,15 @@ struct ObjectiveFit {
 [[nodiscard]] QString ObjectiveFitRefusal(int pointCount);
 
 // The note for a fit with `latticeWarning`.
+// The largest stated centre error the fit takes, as a share of the centres' typical spacing: an
+// error of half the spacing fills the Fry plot's vacancy, and no bias can be taken off it.
+inline constexpr double kMaxCentreErrorPerSpacing = 0.5;
+
+// Fewer resamples than this give no interval: their spread says nothing of the fit's.
+inline constexpr int kMinResamplesForInterval = 20;
+// Why a fit has no interval: too few resamples, or resamples that do not spread.
+[[nodiscard]] QString NoIntervalText(int resamplesUsed);
+
 [[nodiscard]] QString LatticeWarningText();
 
 // The sector width the fit uses for `sectorDegrees`: 180/k for the nearest whole k within

@@ -5,6 +5,7 @@
 #include "core/strain/rfphi.h"
 #include "util/angles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fry {
@@ -105,7 +106,7 @@ StrainMethodFit AsMethodFit(const ObjectiveFit &fit)
     out.ok = fit.estimate.ok;
     out.ratio = fit.estimate.ratio;
     out.angle = fit.estimate.angle;
-    out.region.ok = fit.estimate.ok && fit.resamplesUsed >= 20;
+    out.region.ok = fit.estimate.ok && fit.regionOk;
     out.region.ratioLow = fit.ratioLow;
     out.region.ratioHigh = fit.ratioHigh;
     out.region.angleLow = fit.angleLow;
@@ -117,7 +118,8 @@ StrainMethodFit AsMethodFit(const ObjectiveFit &fit)
     out.resamplesUsed = fit.resamplesUsed;
     out.cancelled = fit.cancelled;
     if (!fit.estimate.ok && !fit.cancelled)
-        out.refusal = fit.pointsUsed < kMinPointsForObjectiveFit
+        out.refusal = !fit.refusal.isEmpty()                      ? fit.refusal
+                      : fit.pointsUsed < kMinPointsForObjectiveFit
                           ? ObjectiveFitRefusal(fit.pointsUsed, fit.pointsGiven)
                           : QStringLiteral("No ellipse fits these points (do they lie on one line?).");
     if (fit.latticeWarning)
@@ -167,7 +169,20 @@ StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &in
     ObjectiveFitOptions fitOptions = fryOptions;
     fitOptions.centreError = input.centreError;
     ObjectiveFit fit;
-    if (exact) {
+    const bool someGrains = std::any_of(input.grains.begin(), input.grains.end(), [](const auto &g) { return g.has_value(); });
+    if (!exact && someGrains) {
+        // Clicked points and grains together: each centre is taken as what it is.
+        std::vector<PlanePoint> centres;
+        std::vector<char> measured;
+        centres.reserve(input.points.size());
+        measured.reserve(input.points.size());
+        for (size_t i = 0; i < input.points.size(); ++i) {
+            const auto &g = i < input.grains.size() ? input.grains[i] : std::nullopt;
+            centres.push_back(g ? PlanePoint{g->x, g->y} : PlanePoint{double(input.points[i].x), double(input.points[i].y)});
+            measured.push_back(g ? 1 : 0);
+        }
+        fit = FitMixedCentres(centres, measured, fitOptions);
+    } else if (exact) {
         std::vector<PlanePoint> centres;
         centres.reserve(input.grains.size());
         for (const auto &g : input.grains)
@@ -179,7 +194,18 @@ StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &in
     }
     if (objective)
         *objective = fit;
-    return AsMethodFit(fit);
+    StrainMethodFit out = AsMethodFit(fit);
+    if (const QString note = CentreErrorNote(input); !note.isEmpty())
+        out.warning = out.warning.isEmpty() ? note : out.warning + QStringLiteral("; ") + note;
+    return out;
+}
+
+QString CentreErrorNote(const StrainMethodInput &input)
+{
+    if (input.centreError > 0 && EveryPointHasAGrain(input))
+        return QStringLiteral("grain centroids are taken as exact: the stated centre error applies to clicked "
+                              "points only, and this dataset has none");
+    return QString();
 }
 
 MethodComparison CompareMethods(const StrainMethodFit &a, const StrainMethodFit &b)

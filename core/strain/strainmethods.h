@@ -54,6 +54,10 @@ struct StrainMethodInput {
                                               const ObjectiveFitOptions &options,
                                               ObjectiveFit *objective = nullptr);
 
+// Detected grain centroids are exact, and a stated centre error applies to clicked points only:
+// the note that says so when a dataset states an error and has no clicked point, else "".
+[[nodiscard]] QString CentreErrorNote(const StrainMethodInput &input);
+
 // Two results disagree when their ln R differ by more than 1.96 times the combined standard
 // deviation of their resamples, sqrt(s1^2 + s2^2), or their doubled axis angles do (compared only
 // when both detect strain). Results without resampled spreads fall back to their intervals:
