@@ -305,8 +305,9 @@ void TestDetect::tilesDoNotChangeGrains()
     }
 }
 
-// Light falling off across the picture by more than the grains' contrast: one level for the
-// whole picture loses the grains on one side, the local threshold finds them all.
+// Light falling off across the picture by more than the grains' contrast: the light is divided
+// out before any threshold, so one level for the whole picture finds them all, and so does the
+// local threshold.
 void TestDetect::localThresholdForUnevenLight()
 {
     SyntheticPhotoOptions options;
@@ -320,9 +321,7 @@ void TestDetect::localThresholdForUnevenLight()
     detection.threshold = GrainThreshold::Local;
     const Scores local = Score(photo, DetectGrains(photo.image, detection));
     qInfo("recall with one level %.3f, with the local threshold %.3f", global.recall, local.recall);
-    qInfo("local: precision %.3f centre/b %.4f ln(a/b) %.4f angle %.2f deg", local.precision, local.centre,
-          local.shape, local.angle);
-    QVERIFY(global.recall < 0.9);
+    VerifyScores(global);
     QVERIFY(local.recall >= 0.97 && local.precision >= 0.97);
     // The window's mean takes in neighbouring grains, which moves the rims a little.
     QVERIFY(local.centre <= 0.05);
@@ -424,6 +423,22 @@ void TestDetect::hostilePictures_data()
                 std::fill_n(crowd.scanLine(y + dy) + x, 3, uchar(20));
     // 90 000 squares of 3 x 3 pixels a pixel apart: smoothed into one grey, no distinct grains.
     QTest::newRow("90 000 tiny squares") << crowd << true << 0 << 0;
+
+    // Patterns of single pixels are no grains either.
+    QImage grid(900, 700, QImage::Format_Grayscale8);
+    grid.fill(190);
+    for (int y = 2; y < grid.height(); y += 5)
+        for (int x = 2; x < grid.width(); x += 5)
+            grid.scanLine(y)[x] = 30;
+    QTest::newRow("grid of single-pixel specks") << grid << true << 0 << 0;
+    for (const int square : {1, 2}) {
+        QImage chess(800, 600, QImage::Format_Grayscale8);
+        for (int y = 0; y < chess.height(); ++y)
+            for (int x = 0; x < chess.width(); ++x)
+                chess.scanLine(y)[x] = uchar(((x / square + y / square) % 2) ? 220 : 35);
+        QTest::newRow(qPrintable(QStringLiteral("chessboard of %1 px squares").arg(square)))
+            << chess << true << 0 << 0;
+    }
 }
 
 // A clear result or a note, in bounded time, never a crash.
@@ -438,6 +453,9 @@ void TestDetect::hostilePictures()
     const GrainDetection found = DetectGrains(picture);
     QVERIFY(timer.elapsed() < 20000);
     QCOMPARE(!found.note.isEmpty(), noted);
+    // A picture that gives nothing says what to try.
+    if (found.grains.empty() && !picture.isNull())
+        QVERIFY2(found.note.contains(QLatin1String("try")), qPrintable(found.note));
     QVERIFY2(int(found.grains.size()) <= most && int(found.grains.size()) >= least,
              qPrintable(QString::number(found.grains.size())));
     QVERIFY(!found.cancelled);

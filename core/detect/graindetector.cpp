@@ -1,4 +1,5 @@
 #include "core/detect/graindetector.h"
+#include "core/detect/grainpicture.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -170,6 +171,9 @@ struct Picture {
     cv::Mat kernel; // the smoothing's Gaussian; empty for none
     double level = 0;
     bool dark = true;
+    // Grains on both sides of the matrix: below `level` or above `highLevel`.
+    bool both = false;
+    double highLevel = 0;
     cv::Size size;
     const GrainDetectionOptions *options = nullptr;
 };
@@ -228,7 +232,13 @@ void WindowMask(const Picture &picture, cv::Rect window, Workspace &ws)
     const int rows = window.height, cols = window.width;
     const cv::Mat values = picture.values.empty() ? picture.source(window) : picture.values(window);
     cv::Mat mask = View(ws.maskStore, rows, cols, CV_8U), eroded = View(ws.erodedStore, rows, cols, CV_8U);
-    cv::compare(values, cv::Scalar(picture.level), mask, picture.dark ? cv::CMP_LT : cv::CMP_GT);
+    if (picture.both) {
+        cv::compare(values, cv::Scalar(picture.level), mask, cv::CMP_LT);
+        cv::compare(values, cv::Scalar(picture.highLevel), eroded, cv::CMP_GT);
+        cv::bitwise_or(mask, eroded, mask);
+    } else {
+        cv::compare(values, cv::Scalar(picture.level), mask, picture.dark ? cv::CMP_LT : cv::CMP_GT);
+    }
     // Specks and hairlines off, and the narrowest necks between grains opened.
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
     const int isolated = cv::BORDER_CONSTANT | cv::BORDER_ISOLATED;
@@ -520,16 +530,10 @@ void MeasureGrey(const std::vector<cv::Point> &rim, const RimShape &shape, cv::P
     grain.grey = MeasureGreyMoments(picture.source(window), own, others, picture.dark, clipped);
 }
 
-// Measures the region inside `rim` (its pixels at `offset` from the picture's origin) as a
-// grain, unless outside the area limits.
-void Measure(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point offset, const Picture &picture,
-             std::vector<DetectedGrain> &out)
+// The grain measured from the sums over its pixels (indices from the rim's box) and its rim.
+DetectedGrain GrainFromSums(const PixelSums &s, const std::vector<cv::Point> &rim, cv::Rect box, cv::Point offset,
+                            cv::Size picture)
 {
-    const GrainDetectionOptions &options = *picture.options;
-    const cv::Rect box = shape.box;
-    const PixelSums s = SumsInsideRim(rim, shape);
-    if (s.n < std::max(1.0, options.minArea) || (options.maxArea > 0 && s.n > options.maxArea))
-        return;
     DetectedGrain grain;
     grain.area = s.n;
     const double cx = s.x / s.n, cy = s.y / s.n;
@@ -541,14 +545,32 @@ void Measure(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point
     grain.b = ellipse.b;
     grain.angle = ellipse.angle;
     const cv::Rect inPicture = box + offset;
-    grain.edge = inPicture.x <= 0 || inPicture.y <= 0 || inPicture.x + inPicture.width >= picture.size.width ||
-                 inPicture.y + inPicture.height >= picture.size.height;
-    MeasureGrey(rim, shape, offset, picture, grain);
+    grain.edge = inPicture.x <= 0 || inPicture.y <= 0 || inPicture.x + inPicture.width >= picture.width ||
+                 inPicture.y + inPicture.height >= picture.height;
     grain.outline.resize(qsizetype(rim.size()));
     QPointF *point = grain.outline.data();
     for (const cv::Point &p : rim)
         *point++ = QPointF(p.x + offset.x + 0.5, p.y + offset.y + 0.5);
-    out.push_back(std::move(grain));
+    return grain;
+}
+
+// Measures the region inside `rim` (its pixels at `offset` from the picture's origin) as a
+// grain, unless outside the area limits.
+void Measure(const std::vector<cv::Point> &rim, const RimShape &shape, cv::Point offset, const Picture &picture,
+             std::vector<DetectedGrain> &out)
+{
+    const GrainDetectionOptions &options = *picture.options;
+    const PixelSums s = SumsInsideRim(rim, shape);
+    if (s.n < std::max(1.0, options.minArea) || (options.maxArea > 0 && s.n > options.maxArea))
+        return;
+    if (offset == cv::Point(0, 0)) {
+        out.push_back(MeasureGrain(rim, picture.source));
+    } else {
+        std::vector<cv::Point> placed(rim.size());
+        std::transform(rim.begin(), rim.end(), placed.begin(), [&](cv::Point p) { return p + offset; });
+        out.push_back(MeasureGrain(placed, picture.source));
+    }
+    MeasureGrey(rim, shape, offset, picture, out.back());
 }
 
 // The 4-connected parts of a mask labelled 1, 2, ... in raster order of their first pixels (0
@@ -1133,6 +1155,14 @@ void TakeBlurOffShapes(GrainDetection &result)
 
 } // namespace
 
+DetectedGrain MeasureGrain(const std::vector<cv::Point> &rim, const cv::Mat &picture)
+{
+    if (rim.empty())
+        return {};
+    const RimShape shape = ShapeOf(rim);
+    return GrainFromSums(SumsInsideRim(rim, shape), rim, shape.box, cv::Point(0, 0), picture.size());
+}
+
 MomentEllipse EllipseFromMoments(double mu20, double mu02, double mu11)
 {
     mu20 += 1.0 / 12;
@@ -1152,7 +1182,85 @@ MomentEllipse EllipseFromMoments(double mu20, double mu02, double mu11)
     return e;
 }
 
-GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &options)
+namespace {
+
+// Of a class's mask (a reduced copy): the share of its area in its largest 8-connected part, in
+// parts larger than `mass` pixels, and in parts of at least `least` pixels; how many parts are
+// at least `least`.
+struct ClassParts {
+    double largest = 0;
+    double inMasses = 0;
+    double inGrains = 0;
+    int grains = 0;
+};
+
+ClassParts PartsOfClass(const cv::Mat &mask, double mass, double least)
+{
+    ClassParts parts;
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    double total = 0, largest = 0, masses = 0, grains = 0;
+    for (int i = 1; i < n; ++i) {
+        const double area = stats.at<int>(i, cv::CC_STAT_AREA);
+        total += area;
+        largest = std::max(largest, area);
+        masses += area > mass ? area : 0;
+        if (area >= least) {
+            grains += area;
+            ++parts.grains;
+        }
+    }
+    if (total > 0) {
+        parts.largest = largest / total;
+        parts.inMasses = masses / total;
+        parts.inGrains = grains / total;
+    }
+    return parts;
+}
+
+// Otsu's two levels for three classes, from a histogram aggregated to 256 bins: the bins'
+// indices of the two levels (classes at or below each).
+std::pair<size_t, size_t> ThreeClassLevels(const std::vector<double> &histogram)
+{
+    const size_t width = std::max<size_t>(1, (histogram.size() + 255) / 256);
+    const size_t bins = (histogram.size() + width - 1) / width;
+    std::vector<double> w(bins + 1, 0), m(bins + 1, 0);
+    for (size_t v = 0; v < histogram.size(); ++v) {
+        w[v / width + 1] += histogram[v];
+        m[v / width + 1] += histogram[v] * double(v);
+    }
+    for (size_t b = 1; b <= bins; ++b) {
+        w[b] += w[b - 1];
+        m[b] += m[b - 1];
+    }
+    const auto term = [&](size_t from, size_t to) { // bins [from, to)
+        const double weight = w[to] - w[from];
+        return weight > 0 ? (m[to] - m[from]) * (m[to] - m[from]) / weight : 0.0;
+    };
+    double best = -1;
+    std::pair<size_t, size_t> levels{0, 0};
+    for (size_t a = 1; a + 1 < bins; ++a) {
+        for (size_t b = a + 1; b < bins; ++b) {
+            const double v = term(0, a) + term(a, b) + term(b, bins);
+            if (v > best) {
+                best = v;
+                levels = {a * width - 1, b * width - 1};
+            }
+        }
+    }
+    return levels;
+}
+
+// What to try when a picture gave no grain.
+QString NothingFoundNote(const QString &why)
+{
+    return why + QStringLiteral("; try another scene (matrix or packed), the grains' polarity, a grain size, "
+                                "less smoothing or the local threshold");
+}
+
+} // namespace
+
+GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &given)
 {
     GrainDetection result;
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
@@ -1160,20 +1268,31 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
         return result;
     }
     const auto report = [&](int done, int total) {
-        if (options.progress)
-            options.progress(done, total);
+        if (given.progress)
+            given.progress(done, total);
     };
     constexpr int kStages = 4;
 
-    // Grey at the picture's own depth: 16 bits for 16-bit sources, 8 for the rest.
-    const QImage::Format format = picture.format();
-    const bool deep = format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64 ||
-                      format == QImage::Format_RGBA64 || format == QImage::Format_RGBA64_Premultiplied;
-    const QImage grey =
-        picture.convertToFormat(deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    // The picture made even: channels combined, light divided out, the grain size found; the
+    // settings left to the detector follow that size.
+    const grainpicture::Prepared prepared =
+        grainpicture::PreparePicture(picture, std::min(given.grainSize, kMaxGrainSize));
+    GrainDetectionOptions options = given;
+    const double grainSize = prepared.grainSize;
+    options.grainSize = grainSize;
+    // Where the picture is too small to tell a size, the settings of grains about 24 pixels across.
+    const double sized = grainSize > 0 ? grainSize : 24;
+    if (options.smoothing < 0)
+        options.smoothing = std::clamp(sized / 24, 1.0, 4.0);
+    if (options.localWindow <= 0)
+        options.localWindow = std::clamp(int(std::lround(4 * sized)) | 1, kMinLocalWindow, kMaxLocalWindow);
+    const double typicalArea = std::numbers::pi * sized * sized / 4;
+    if (options.minArea <= 0)
+        options.minArea = grainSize > 0 ? std::max(12.0, 0.1 * typicalArea) : 12.0;
+    result.grainSize = grainSize;
+    const bool deep = prepared.deep;
     Picture work;
-    work.source = cv::Mat(grey.height(), grey.width(), deep ? CV_16U : CV_8U,
-                          const_cast<uchar *>(grey.constBits()), size_t(grey.bytesPerLine()));
+    work.source = prepared.grey;
     work.size = cv::Size(work.source.cols, work.source.rows);
     work.options = &options;
     report(1, kStages);
@@ -1181,6 +1300,18 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
         result.cancelled = true;
         return result;
     }
+    const auto packed = [&](const cv::Mat &grainClass) {
+        GrainDetection found =
+            SegmentGrainMaps(grainpicture::PackedSceneMaps(work.source, sized, grainClass), work.source, options);
+        found.grainSize = grainSize;
+        found.polarity = result.polarity;
+        if (!found.note.isEmpty() && found.grains.empty() && !found.cancelled)
+            found.note = NothingFoundNote(found.note);
+        report(1, 1);
+        return found;
+    };
+    if (options.scene == GrainScene::Packed)
+        return packed({});
 
     // The picture is worked in tiles of rows, each by one worker; a tile's window reaches
     // `below` rows under its own (half a tile, at most 64), so that most regions starting in it
@@ -1290,33 +1421,104 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
     }
 
     const GreyClasses classes = OtsuClasses(histogram);
-    if (!classes.twoLevels) {
-        result.note = QStringLiteral("the picture has one grey level: no grains to find");
+    if (!classes.twoLevels || prepared.flat) {
+        result.note = NothingFoundNote(QStringLiteral("the picture has one grey level: no grains to find"));
         return result;
     }
     // A level between two histogram steps, so that no value lies on it.
     work.level = lowest + (classes.level + 0.5) * step;
     result.level = local ? work.level : classes.level;
+    result.polarity = options.polarity == GrainPolarity::Auto ? GrainPolarity::Dark : options.polarity;
     // Unimodal grey (noise, texture alone) splits into classes about 2.7 of their own spread
-    // apart; grains on a matrix stand well clear of that.
+    // apart; grains on a matrix stand well clear of that. Packed grains differ from each other
+    // no more than from the gaps between them: their boundaries may still show them.
     if (classes.highMean - classes.lowMean < 4 * classes.withinSd) {
-        result.note = QStringLiteral("no distinct grains: the grey levels form one class");
+        // Specks, noise and patterns a few pixels across have no boundaries at a grain's scale.
+        constexpr double kLeastPackedGrain = 8;
+        if (options.scene == GrainScene::Auto && grainSize >= kLeastPackedGrain) {
+            GrainDetection found = packed({});
+            if (!found.grains.empty() || found.cancelled)
+                return found;
+        }
+        result.note = NothingFoundNote(QStringLiteral("no distinct grains: the grey levels form one class"));
         return result;
     }
-    result.polarity = options.polarity;
-    if (result.polarity == GrainPolarity::Auto) {
-        double above = 0;
-        if (local) {
-            above = BorderShareAbove(work.values, work.level);
+
+    // The classes' shapes on a reduced copy: the matrix is the class that holds together round
+    // the other, grains are parts of about the typical size.
+    const cv::Mat smoothed = work.values.empty() ? work.source : work.values;
+    const double reduction = std::max(1.0, std::sqrt(double(smoothed.total()) / 250000));
+    cv::Mat reduced;
+    if (reduction > 1)
+        cv::resize(smoothed, reduced,
+                   cv::Size(std::max(1, int(smoothed.cols / reduction)), std::max(1, int(smoothed.rows / reduction))),
+                   0, 0, cv::INTER_AREA);
+    else
+        reduced = smoothed;
+    const double reducedTypical = typicalArea / (reduction * reduction);
+    const auto partsBelow = [&](double level, bool below) {
+        cv::Mat mask;
+        cv::compare(reduced, cv::Scalar(level), mask, below ? cv::CMP_LT : cv::CMP_GT);
+        return PartsOfClass(mask, 6 * reducedTypical, std::max(2.0, 0.25 * reducedTypical));
+    };
+    const ClassParts darkParts = partsBelow(work.level, true), lightParts = partsBelow(work.level, false);
+    if (options.polarity == GrainPolarity::Auto) {
+        // With a few objects only, which side holds together says little: the border decides.
+        const ClassParts &fragmented = darkParts.largest < lightParts.largest ? darkParts : lightParts;
+        if (std::abs(darkParts.largest - lightParts.largest) >= 0.15 && fragmented.grains >= 20) {
+            result.polarity = darkParts.largest < lightParts.largest ? GrainPolarity::Dark : GrainPolarity::Light;
         } else {
-            double total = 0;
-            for (size_t v = 0; v < border.size(); ++v) {
-                total += border[v];
-                above += double(v) > work.level ? border[v] : 0;
+            double above = 0;
+            if (local) {
+                above = BorderShareAbove(work.values, work.level);
+            } else {
+                double total = 0;
+                for (size_t v = 0; v < border.size(); ++v) {
+                    total += border[v];
+                    above += double(v) > work.level ? border[v] : 0;
+                }
+                above = total > 0 ? above / total : 0;
             }
-            above = total > 0 ? above / total : 0;
+            result.polarity = above >= 0.5 ? GrainPolarity::Dark : GrainPolarity::Light;
         }
-        result.polarity = above >= 0.5 ? GrainPolarity::Dark : GrainPolarity::Light;
+        // Grains on both sides of a matrix in the middle: three classes, the middle one holding
+        // together, the outer two each mostly in parts of a grain's size.
+        if (!local) {
+            const auto [low, high] = ThreeClassLevels(histogram);
+            const double lowLevel = lowest + (double(low) + 0.5) * step, highLevel = lowest + (double(high) + 0.5) * step;
+            if (high > low) {
+                const ClassParts below = partsBelow(lowLevel, true), above = partsBelow(highLevel, false);
+                cv::Mat middle;
+                cv::inRange(reduced, cv::Scalar(std::ceil(lowLevel)), cv::Scalar(std::floor(highLevel)), middle);
+                const ClassParts centre = PartsOfClass(middle, 6 * reducedTypical, 1);
+                const double share = double(cv::countNonZero(middle)) / double(reduced.total());
+                if (centre.largest >= 0.6 && share >= 0.4 && below.inGrains >= 0.6 && above.inGrains >= 0.6 &&
+                    below.grains >= 5 && above.grains >= 5 && below.largest < 0.5 && above.largest < 0.5) {
+                    result.polarity = GrainPolarity::Both;
+                    work.level = lowLevel;
+                    work.highLevel = highLevel;
+                    result.level = lowLevel;
+                }
+            }
+        }
+    }
+    work.both = result.polarity == GrainPolarity::Both;
+    if (work.both && options.polarity == GrainPolarity::Both) {
+        const auto [low, high] = ThreeClassLevels(histogram);
+        work.level = lowest + (double(low) + 0.5) * step;
+        work.highLevel = lowest + (double(high) + 0.5) * step;
+        result.level = work.level;
+    }
+    result.scene = GrainScene::Matrix;
+    // Packed when the threshold leaves most of the grains' class joined in masses of many grains.
+    if (options.scene == GrainScene::Auto && !work.both) {
+        const ClassParts &grains = result.polarity == GrainPolarity::Dark ? darkParts : lightParts;
+        if (grains.inMasses > 0.5 && grains.grains >= 5) {
+            cv::Mat grainClass;
+            cv::compare(smoothed, cv::Scalar(work.level), grainClass,
+                        result.polarity == GrainPolarity::Dark ? cv::CMP_LT : cv::CMP_GT);
+            return packed(grainClass);
+        }
     }
     work.dark = result.polarity == GrainPolarity::Dark;
     report(3, kStages);
@@ -1403,6 +1605,8 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
             return l.x < r.x;
         return l.area < r.area;
     });
+    if (result.grains.empty())
+        result.note = NothingFoundNote(QStringLiteral("no grains found"));
     report(total, total);
     return result;
 }
