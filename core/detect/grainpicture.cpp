@@ -263,16 +263,51 @@ cv::Mat Background(const cv::Mat &channel, double scale)
     }
     const double sigma = std::max(0.5, scale / factor);
     cv::Mat weight(low.size(), CV_32F, cv::Scalar(1)), background;
+    // A plane through the pixels of the common tone carries the light's trend right to the
+    // picture's edges, where a window's mean alone would bend it; the window's mean then takes
+    // the rest.
+    const auto trend = [&](const cv::Mat &w) {
+        const int step = std::max(1, int(std::sqrt(double(low.total()) / 20000)));
+        std::vector<cv::Vec6d> rows;
+        std::vector<double> values;
+        const double sx = 2.0 / low.cols, sy = 2.0 / low.rows;
+        for (int y = 0; y < low.rows; y += step) {
+            for (int x = 0; x < low.cols; x += step) {
+                if (w.at<float>(y, x) <= 0)
+                    continue;
+                const double u = x * sx - 1, v = y * sy - 1;
+                rows.emplace_back(1, u, v, 0, 0, 0);
+                values.push_back(low.at<float>(y, x));
+            }
+        }
+        cv::Mat surface(low.size(), CV_32F, cv::Scalar(cv::mean(low)[0]));
+        if (rows.size() < 12)
+            return surface;
+        cv::Mat a = cv::Mat(int(rows.size()), 6, CV_64F, rows.data()).colRange(0, 3).clone(), b(int(values.size()), 1, CV_64F, values.data()), c;
+        if (!cv::solve(a, b, c, cv::DECOMP_SVD))
+            return surface;
+        for (int y = 0; y < low.rows; ++y) {
+            float *row = surface.ptr<float>(y);
+            const double v = y * sy - 1;
+            for (int x = 0; x < low.cols; ++x) {
+                const double u = x * sx - 1;
+                row[x] = float(c.at<double>(0) + c.at<double>(1) * u + c.at<double>(2) * v);
+            }
+        }
+        return surface;
+    };
     const double floorLevel = std::max(1e-3, 0.05 * Quantile(low, 0.99));
     for (int round = 0; round < 3; ++round) {
+        const cv::Mat surface = cv::max(trend(weight), floorLevel);
+        const cv::Mat rest = low / surface;
         cv::Mat num, den;
-        cv::GaussianBlur(low.mul(weight), num, cv::Size(0, 0), sigma, sigma, cv::BORDER_REFLECT);
+        cv::GaussianBlur(rest.mul(weight), num, cv::Size(0, 0), sigma, sigma, cv::BORDER_REFLECT);
         cv::GaussianBlur(weight, den, cv::Size(0, 0), sigma, sigma, cv::BORDER_REFLECT);
         const double kept = cv::sum(weight)[0];
-        const double global = kept > 0 ? cv::sum(low.mul(weight))[0] / kept : cv::mean(low)[0];
+        const double global = kept > 0 ? cv::sum(rest.mul(weight))[0] / kept : 1.0;
         // Where the window holds few pixels of the common tone, the picture's mean of it fills in.
         background = (num + 0.02 * global) / (den + 0.02);
-        background = cv::max(background, floorLevel);
+        background = cv::max(background.mul(surface), floorLevel);
         if (round == 2)
             break;
         const cv::Mat flat = low / background;
@@ -334,9 +369,14 @@ Prepared PreparePicture(const QImage &picture, double grainSize)
     if (!(p.grainSize > 0))
         p.grainSize = 0;
     // Light made even at a scale of several grains: each channel divided by its own light.
-    const double scale = 3 * (p.grainSize > 0 ? p.grainSize : 24);
-    for (cv::Mat &plane : planes)
-        cv::divide(plane, Background(plane, scale), plane);
+    // At least a third of the picture: light falls off slowly, and objects far larger than the
+    // size found must not be taken for light.
+    const double scale = std::max(3 * (p.grainSize > 0 ? p.grainSize : 24), std::min(luma.rows, luma.cols) / 3.0);
+    std::vector<cv::Mat> raw(planes.size());
+    for (size_t c = 0; c < planes.size(); ++c) {
+        raw[c] = planes[c];
+        cv::divide(raw[c], Background(raw[c], scale), planes[c]);
+    }
     cv::Mat combined;
     if (planes.size() == 3) {
         // The channel, or the linear combination of channels, that best parts two classes.
@@ -398,8 +438,19 @@ Prepared PreparePicture(const QImage &picture, double grainSize)
         }
         (void)smallLuma;
         combined = best[0] * planes[0] + best[1] * planes[1] + best[2] * planes[2];
+        p.raw = best[0] * raw[0] + best[1] * raw[1] + best[2] * raw[2];
     } else {
         combined = planes[0];
+        p.raw = raw[0];
+    }
+    // Objects far larger than the size found (a single grain filling the picture) make the light
+    // follow them: the picture as it was then parts its tones better, and is kept.
+    {
+        double f1 = 1, f2 = 1;
+        const double even = OtsuSeparation(Reduced(combined, 250000, f1)).eta;
+        const double asIs = OtsuSeparation(Reduced(p.raw, 250000, f2)).eta;
+        if (asIs > even + 0.05)
+            combined = p.raw;
     }
     // Stretched over the grey range, a twentieth spare at each end.
     double factor = 1;

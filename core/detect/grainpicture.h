@@ -27,6 +27,7 @@ struct Prepared {
     double grainSize = 0; // 0: too small a picture to tell
     bool deep = false;
     bool flat = false; // nothing but one tone: no grains to find
+    cv::Mat raw;       // CV_32F: the channels combined as in `grey`, light not made even
 };
 
 // The whole preparation; grainSize > 0 is taken as given.
