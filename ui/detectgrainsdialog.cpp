@@ -17,6 +17,8 @@
 #include <QUndoGroup>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace fry {
 
 namespace {
@@ -66,20 +68,34 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     cboPolarity = new QComboBox(this);
     cboPolarity->setObjectName(QStringLiteral("cboPolarity"));
     cboPolarity->addItems({QStringLiteral("Automatic"), QStringLiteral("Darker than the matrix"),
-                           QStringLiteral("Lighter than the matrix")});
+                           QStringLiteral("Lighter than the matrix"), QStringLiteral("Darker and lighter")});
+    cboScene = new QComboBox(this);
+    cboScene->setObjectName(QStringLiteral("cboScene"));
+    cboScene->addItems({QStringLiteral("Automatic"), QStringLiteral("Grains in a matrix"),
+                        QStringLiteral("Packed grains")});
+    spnGrainSize = new QDoubleSpinBox(this);
+    spnGrainSize->setObjectName(QStringLiteral("spnGrainSize"));
+    spnGrainSize->setRange(0, kMaxGrainSize);
+    spnGrainSize->setDecimals(0);
+    spnGrainSize->setSpecialValueText(QStringLiteral("auto"));
+    spnGrainSize->setSuffix(QStringLiteral(" px"));
+    spnGrainSize->setValue(defaults.grainSize);
     spnSmoothing = new QDoubleSpinBox(this);
     spnSmoothing->setObjectName(QStringLiteral("spnSmoothing"));
-    spnSmoothing->setRange(0, kMaxGrainSmoothing);
+    // The lowest value stands for the smoothing that follows the grain size.
+    spnSmoothing->setRange(-0.5, kMaxGrainSmoothing);
+    spnSmoothing->setSpecialValueText(QStringLiteral("auto"));
     spnSmoothing->setSingleStep(0.5);
     spnSmoothing->setDecimals(1);
     spnSmoothing->setSuffix(QStringLiteral(" px"));
-    spnSmoothing->setValue(defaults.smoothing);
+    spnSmoothing->setValue(std::max(-0.5, defaults.smoothing));
     cboThreshold = new QComboBox(this);
     cboThreshold->setObjectName(QStringLiteral("cboThreshold"));
     cboThreshold->addItems({QStringLiteral("Global (one level)"), QStringLiteral("Local (uneven light)")});
     spnMinArea = new QSpinBox(this);
     spnMinArea->setObjectName(QStringLiteral("spnMinArea"));
-    spnMinArea->setRange(1, 10'000'000);
+    spnMinArea->setRange(0, 10'000'000);
+    spnMinArea->setSpecialValueText(QStringLiteral("auto"));
     spnMinArea->setSuffix(QStringLiteral(" px"));
     spnMinArea->setValue(int(defaults.minArea));
     spnMaxArea = new QSpinBox(this);
@@ -117,7 +133,9 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
         button->setAutoDefault(false);
 
     auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Sc&ene:"), cboScene);
     form->addRow(QStringLiteral("&Grains:"), cboPolarity);
+    form->addRow(QStringLiteral("Grain si&ze:"), spnGrainSize);
     form->addRow(QStringLiteral("S&moothing:"), spnSmoothing);
     form->addRow(QStringLiteral("&Threshold:"), cboThreshold);
     form->addRow(QStringLiteral("Mi&nimum area:"), spnMinArea);
@@ -142,6 +160,8 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     connect(&m_debounce, &QTimer::timeout, this, [this] { m_review.Detect(Options()); });
     connect(cboPolarity, &QComboBox::currentIndexChanged, this, &DetectGrainsDialog::ChoiceChanged);
     connect(cboThreshold, &QComboBox::currentIndexChanged, this, &DetectGrainsDialog::ChoiceChanged);
+    connect(cboScene, &QComboBox::currentIndexChanged, this, &DetectGrainsDialog::ChoiceChanged);
+    connect(spnGrainSize, &QDoubleSpinBox::valueChanged, this, &DetectGrainsDialog::ChoiceChanged);
     connect(spnSmoothing, &QDoubleSpinBox::valueChanged, this, &DetectGrainsDialog::ChoiceChanged);
     connect(spnMinArea, &QSpinBox::valueChanged, this, &DetectGrainsDialog::ChoiceChanged);
     connect(spnMaxArea, &QSpinBox::valueChanged, this, &DetectGrainsDialog::ChoiceChanged);
@@ -266,11 +286,15 @@ void DetectGrainsDialog::Open()
 GrainReviewOptions DetectGrainsDialog::Options() const
 {
     GrainReviewOptions options;
-    const GrainPolarity polarities[] = {GrainPolarity::Auto, GrainPolarity::Dark, GrainPolarity::Light};
-    options.detection.polarity = polarities[std::max(0, cboPolarity->currentIndex())];
+    const GrainPolarity polarities[] = {GrainPolarity::Auto, GrainPolarity::Dark, GrainPolarity::Light,
+                                        GrainPolarity::Both};
+    options.detection.polarity = polarities[std::clamp(cboPolarity->currentIndex(), 0, 3)];
+    const GrainScene scenes[] = {GrainScene::Auto, GrainScene::Matrix, GrainScene::Packed};
+    options.detection.scene = scenes[std::clamp(cboScene->currentIndex(), 0, 2)];
+    options.detection.grainSize = spnGrainSize->value();
     options.detection.threshold =
         cboThreshold->currentIndex() == 1 ? GrainThreshold::Local : GrainThreshold::Global;
-    options.detection.smoothing = spnSmoothing->value();
+    options.detection.smoothing = spnSmoothing->value() < 0 ? -1 : spnSmoothing->value();
     options.detection.minArea = spnMinArea->value();
     options.detection.maxArea = spnMaxArea->value();
     options.detection.split = chkSplit->isChecked();

@@ -85,6 +85,8 @@ private:
     GrainReview m_review;
     std::function<QRectF()> m_viewArea;
     QTimer m_debounce;
+    QComboBox *cboScene = nullptr;
+    QDoubleSpinBox *spnGrainSize = nullptr;
     QComboBox *cboPolarity;
     QDoubleSpinBox *spnSmoothing;
     QComboBox *cboThreshold;
