@@ -373,9 +373,25 @@ Prepared PreparePicture(const QImage &picture, double grainSize)
     // size found must not be taken for light.
     const double scale = std::max(3 * (p.grainSize > 0 ? p.grainSize : 24), std::min(luma.rows, luma.cols) / 3.0);
     std::vector<cv::Mat> raw(planes.size());
+    bool even = true; // the light is even already: within 3 % over the picture
     for (size_t c = 0; c < planes.size(); ++c) {
         raw[c] = planes[c];
-        cv::divide(raw[c], Background(raw[c], scale), planes[c]);
+        const cv::Mat light = Background(raw[c], scale);
+        double lowest = 0, highest = 0;
+        cv::minMaxLoc(light, &lowest, &highest);
+        even = even && highest <= 1.03 * lowest;
+        cv::Mat flat;
+        cv::divide(raw[c], light, flat);
+        planes[c] = flat;
+    }
+    // A grey picture under even light is worked as it is, to the last grey level.
+    if (planes.size() == 1 && even) {
+        raw[0].convertTo(p.grey, p.deep ? CV_16U : CV_8U);
+        double lo = 0, hi = 0;
+        cv::minMaxLoc(p.grey, &lo, &hi);
+        p.flat = hi <= lo;
+        p.raw = raw[0];
+        return p;
     }
     cv::Mat combined;
     if (planes.size() == 3) {
