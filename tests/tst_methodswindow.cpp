@@ -129,6 +129,8 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     QVERIFY(Compute(dock));
     QTableWidget *table = dock->tblMethods;
     QCOMPARE(table->rowCount(), 4);
+    // Without a reference line the long axis is given to the x axis, and the header says so.
+    QCOMPARE(table->horizontalHeaderItem(kColAngle)->text(), QStringLiteral("Long axis to x axis (deg)"));
     qInfo().noquote() << MethodsTableText(MethodsTableRows(TheDocument().State().methodFits, 0));
     for (int r = 0; r < 4; ++r) {
         const QString title = table->item(r, 0)->text();
@@ -254,9 +256,22 @@ void TestMethodsWindow::staleAfterEditCurrentAfterUndo()
     QVERIFY(dock->tblMethods->item(0, kColRatio)->foreground().color() !=
             dock->palette().color(QPalette::Disabled, QPalette::Text));
 
-    // A new centre error changes what the results were made from too.
+    // With a reference line the header names it.
+    TheDocument().ClickRefLine(0, 0);
+    TheDocument().ClickRefLine(1000, 500);
+    QCOMPARE(dock->tblMethods->horizontalHeaderItem(kColAngle)->text(),
+             QStringLiteral("Long axis to ref. line (deg)"));
+    TheDocument().HideRefLine();
+
+    // A new centre error changes what the results were made from too, and the table says so;
+    // a change of the points on top of it is the points'.
     RunEdit(EditKind::SetCentreError, [](Document &d) { d.SetCentreError(3); });
+    QCOMPARE(dock->lblStatus->text(),
+             QStringLiteral("The centre error has changed since these results: press Compute."));
+    QVERIFY(dock->tblMethods->item(0, kColRatio)->foreground().color() != current);
+    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(1); });
     QCOMPARE(dock->lblStatus->text(), stale);
+    UndoStack().undo();
     UndoStack().undo();
     QVERIFY(MethodFitsCurrent(TheDocument().State()));
 

@@ -78,7 +78,7 @@ MethodsDock::MethodsDock(QWidget *parent) : QDockWidget(QStringLiteral("Strain M
     connect(cmdCopy, &QPushButton::clicked, this, [] {
         const DocumentState &s = TheDocument().State();
         auto *data = new QMimeData;
-        data->setText(MethodsTableText(MethodsTableRows(s.methodFits, s.refAngle)));
+        data->setText(MethodsTableText(MethodsTableRows(s.methodFits, s.refAngle), s.refSlope != kNoRefLine));
         platform::PutMimeDataOnClipboard(data);
     });
     connect(&runner, &AnalysisRunner::Progress, this, [this](const QString &text) {
@@ -110,6 +110,7 @@ void MethodsDock::ShowMethods()
     const bool any = HasMethodFits(s);
     const bool current = MethodFitsCurrent(s);
     const std::vector<QStringList> rows = MethodsTableRows(s.methodFits, s.refAngle);
+    tblMethods->setHorizontalHeaderLabels(MethodsTableHeader(s.refSlope != kNoRefLine));
     const QColor stale = palette().color(QPalette::Disabled, QPalette::Text);
     for (int r = 0; r < int(rows.size()); ++r)
         for (int c = 0; c < int(rows[size_t(r)].size()); ++c) {
@@ -125,6 +126,8 @@ void MethodsDock::ShowMethods()
         lblStatus->setText(m_outcome);
     else if (!any)
         lblStatus->setText(QStringLiteral("Press Compute to run the four methods on these points."));
+    else if (!current && MethodFitsStaleByCentreError(s))
+        lblStatus->setText(QStringLiteral("The centre error has changed since these results: press Compute."));
     else if (!current)
         lblStatus->setText(QStringLiteral("The points have changed since these results: press Compute."));
     else {

@@ -92,6 +92,11 @@ bool MethodFitsCurrent(const DocumentState &state)
     return HasMethodFits(state) && state.methodsRevision == state.revision;
 }
 
+bool MethodFitsStaleByCentreError(const DocumentState &state)
+{
+    return HasMethodFits(state) && !MethodFitsCurrent(state) && state.methodsPointsRevision == state.pointsRevision;
+}
+
 std::optional<bool> MethodAgreesWithOthers(const MethodFits &fits, size_t i)
 {
     if (i >= fits.size() || !fits[i] || !fits[i]->ok)
@@ -165,10 +170,12 @@ QString MethodsDisagreementText(const MethodFits &fits)
     return text;
 }
 
-QStringList MethodsTableHeader()
+QStringList MethodsTableHeader(bool toRefLine)
 {
-    return {QStringLiteral("Method"),     QStringLiteral("R"),
-            QStringLiteral("R 95 %"),     QStringLiteral("Long axis to ref. line (deg)"),
+    return {QStringLiteral("Method"),
+            QStringLiteral("R"),
+            QStringLiteral("R 95 %"),
+            toRefLine ? QStringLiteral("Long axis to ref. line (deg)") : QStringLiteral("Long axis to x axis (deg)"),
             QStringLiteral("Angle 95 %"), QStringLiteral("Points or grains"),
             QStringLiteral("Agrees"),     QStringLiteral("Note")};
 }
@@ -221,9 +228,9 @@ std::vector<QStringList> MethodsTableRows(const MethodFits &fits, double refAngl
     return rows;
 }
 
-QString MethodsTableText(const std::vector<QStringList> &rows)
+QString MethodsTableText(const std::vector<QStringList> &rows, bool toRefLine)
 {
-    QString text = MethodsTableHeader().join(QLatin1Char('\t')) + QLatin1Char('\n');
+    QString text = MethodsTableHeader(toRefLine).join(QLatin1Char('\t')) + QLatin1Char('\n');
     for (const QStringList &row : rows)
         text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
     return text;

@@ -28,6 +28,8 @@ using MethodFits = std::array<std::optional<StrainMethodFit>, kStrainMethods.siz
 
 // The stored results were made from the points and centre error as they are now.
 [[nodiscard]] bool MethodFitsCurrent(const DocumentState &state);
+// Results there are, made for these very points, stale only because the centre error changed.
+[[nodiscard]] bool MethodFitsStaleByCentreError(const DocumentState &state);
 [[nodiscard]] bool HasMethodFits(const DocumentState &state);
 
 // Whether method i's result agrees with every other method that gave one (none when it gave
@@ -42,10 +44,11 @@ using MethodFits = std::array<std::optional<StrainMethodFit>, kStrainMethods.siz
 
 // One row of the methods table as text: method, R, R 95 %, angle to the reference line,
 // angle 95 %, points or grains used, agrees, note.
-[[nodiscard]] QStringList MethodsTableHeader();
+// The long axis is given to the reference line (`toRefLine`) or, without one, to the x axis.
+[[nodiscard]] QStringList MethodsTableHeader(bool toRefLine = true);
 [[nodiscard]] std::vector<QStringList> MethodsTableRows(const MethodFits &fits, double refAngle);
 // The table as tab-separated lines (the header first), for the clipboard.
-[[nodiscard]] QString MethodsTableText(const std::vector<QStringList> &rows);
+[[nodiscard]] QString MethodsTableText(const std::vector<QStringList> &rows, bool toRefLine = true);
 
 // The report's other methods (Delaunay, Rf/phi, normalized Fry) and whether the methods agree,
 // from the document's results while they are current; left empty otherwise.

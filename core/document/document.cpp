@@ -49,6 +49,7 @@ std::vector<Grain> Document::Grains() const
 void Document::PointsEdited()
 {
     m_state.revision = ++m_lastRevision;
+    m_state.pointsRevision = m_state.revision;
     // The objective fit describes the points it was made from; other points make it void.
     if (HasObjectiveFit()) {
         m_state.objectiveFit = ObjectiveFit();
@@ -162,6 +163,7 @@ void Document::LoadFromFile(const DataFileContent &content)
     s.points.assign(1, DataPoint{0, 0});
     s.name = content.name;
     s.revision = ++m_lastRevision;
+    s.pointsRevision = s.revision;
     s.ellipse = {content.ellipseMajor, content.ellipseMinor, 0};
     s.ellipseAngle = content.ellipseAngle;
     s.refFromFile = true;
@@ -201,6 +203,7 @@ void Document::Reset(const QString &name)
     fresh.points.assign(1, DataPoint{0, 0});
     fresh.name = name;
     fresh.revision = ++m_lastRevision;
+    fresh.pointsRevision = fresh.revision;
     Restore(fresh);
 }
 
@@ -303,6 +306,7 @@ bool Document::TakeMethodFits(const std::array<std::optional<StrainMethodFit>, 4
         return false;
     m_state.methodFits = fits;
     m_state.methodsRevision = madeFromRevision;
+    m_state.methodsPointsRevision = m_state.pointsRevision;
     Q_EMIT ResultsChanged();
     return true;
 }

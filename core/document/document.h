@@ -92,6 +92,11 @@ struct DocumentState {
     quint64 methodsRevision = 0;
     // Names the points as they are: a result computed for another revision is stale.
     quint64 revision = 0;
+    // The revision of the last change of the points themselves (a change of the centre error
+    // takes a new revision but keeps this), and the one the methods' results were made for:
+    // equal while results are stale only because the centre error changed.
+    quint64 pointsRevision = 0;
+    quint64 methodsPointsRevision = 0;
 };
 
 // Index (1-based) of the first point of `points[1..count]` within `tolerance` of (x, y) on
