@@ -666,6 +666,8 @@ void TestDetectWindow::outlinesUndoneAndRedone()
     QVERIFY2(std::hypot(lassoed.x - first.x, lassoed.y - first.y) < 1.0,
              qPrintable(QStringLiteral("%1 %2 against %3 %4").arg(lassoed.x).arg(lassoed.y).arg(first.x).arg(first.y)));
     QVERIFY(lassoed.area > first.area);
+    // The outline drawn is the grain's region: its ellipse is the lasso's round one.
+    QVERIFY(lassoed.a / lassoed.b < 1.1);
 
     // A polygon by its corners round the second, closed with Enter.
     const DetectedGrain second = detected(inner[1]);

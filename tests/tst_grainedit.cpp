@@ -179,6 +179,13 @@ void TestGrainEdit::splitPiecesMatchTheDetector()
     QVERIFY2(std::abs(merged->a - g.a) < 0.1 && std::abs(merged->b - g.b) < 0.1,
              qPrintable(QStringLiteral("%1 %2 / %3 %4").arg(merged->a).arg(merged->b).arg(g.a).arg(g.b)));
     QVERIFY(std::abs(merged->angle - g.angle) < 1e-3);
+    // Given the grey and the picture's blur, the shape is the detector's own.
+    DetectedGrain shaped = *merged;
+    TakeGreyShape(shaped, picture, found.polarity == GrainPolarity::Dark, found.rimBlur * found.rimBlur, {});
+    QVERIFY2(std::abs(shaped.a - g.a) < 1e-9 && std::abs(shaped.b - g.b) < 1e-9,
+             qPrintable(QStringLiteral("%1 %2 / %3 %4").arg(shaped.a).arg(shaped.b).arg(g.a).arg(g.b)));
+    QVERIFY(std::abs(shaped.angle - g.angle) < 1e-9);
+    QCOMPARE(shaped.x, merged->x);
 }
 
 void TestGrainEdit::mergeTouchingPieces_data()

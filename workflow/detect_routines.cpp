@@ -183,6 +183,11 @@ std::vector<PictureRegion> GrainReview::Exclusions() const
     return TheDocument().State().photograph.exclusions;
 }
 
+void GrainReview::TakeShape(DetectedGrain &grain, const std::vector<QPolygonF> &others) const
+{
+    TakeGreyShape(grain, m_picture, m_polarity == GrainPolarity::Dark, m_rimVariance, others);
+}
+
 QPolygonF GrainReview::ToPicture(const QPolygonF &data) const
 {
     const PicturePlacement placement = Placement();
@@ -272,6 +277,7 @@ void GrainReview::StartPending()
                 return;
             self->m_picture = grey;
             self->m_polarity = found.polarity;
+            self->m_rimVariance = found.rimBlur * found.rimBlur;
             self->m_note = grey.isNull() ? QStringLiteral("The photograph could not be read: %1").arg(error)
                                          : found.note;
             std::vector<Candidate> candidates;
@@ -466,6 +472,18 @@ int GrainReview::SplitAlong(const QPointF &from, const QPointF &to)
             continue;
         }
         ++cutCount;
+        std::vector<QPolygonF> others;
+        for (const Candidate &o : m_candidates)
+            if (&o != &c)
+                others.push_back(o.found.outline);
+        for (const DetectedGrain &piece : pieces)
+            others.push_back(piece.outline);
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            // Each piece's reading keeps its siblings out, as a neighbour's.
+            std::vector<QPolygonF> neighbours = others;
+            neighbours.erase(neighbours.end() - qsizetype(pieces.size()) + qsizetype(k));
+            TakeShape(pieces[k], neighbours);
+        }
         for (DetectedGrain &piece : pieces)
             next.push_back({std::move(piece), false});
     }
@@ -512,6 +530,11 @@ int GrainReview::MergeAlong(const QPolygonF &stroke)
     std::optional<DetectedGrain> joined = MergeGrains(pieces, m_picture.size());
     if (!joined)
         return 0;
+    std::vector<QPolygonF> others;
+    for (size_t k = 0; k < m_candidates.size(); ++k)
+        if (std::find(met.begin(), met.end(), k) == met.end())
+            others.push_back(m_candidates[k].found.outline);
+    TakeShape(*joined, others);
     Step(QStringLiteral("Merge Grains"), [&] {
         std::vector<Candidate> next;
         for (size_t k = 0; k < m_candidates.size(); ++k)
@@ -532,6 +555,8 @@ bool GrainReview::AddOutline(const QPolygonF &outline)
     std::optional<DetectedGrain> grain = GrainFromOutline(ToPicture(outline), m_picture.size());
     if (!grain)
         return false;
+    // The outline drawn is the grain's region, its shape the region's: a grey reading would
+    // take the matrix inside a loose outline for the grain's soft rim.
     return Step(QStringLiteral("Outline Grain"), [&] {
         m_candidates.push_back({std::move(*grain), false});
         return true;

@@ -90,7 +90,8 @@ public:
     // Joins the touching candidates the stroke (data units) passes over into one grain; the
     // number joined (0 when fewer than two, or they do not touch).
     int MergeAlong(const QPolygonF &stroke);
-    // Adds the grain outlined by hand (a polygon in data units), measured as a detected one.
+    // Adds the grain outlined by hand (a polygon in data units): its region the pixels whose
+    // centres lie inside, measured by its moments as a detected region is.
     bool AddOutline(const QPolygonF &outline);
     // Adds an exclusion region (a polygon in data units) to the photograph: the candidates
     // reaching into it go, and no later detection takes a grain there.
@@ -130,6 +131,9 @@ private:
     bool DetectAround(double px, double py);
     [[nodiscard]] std::vector<PictureRegion> Exclusions() const;
     [[nodiscard]] QPolygonF ToPicture(const QPolygonF &data) const;
+    // A grain cut or joined by hand takes its shape from the grey as detected ones do; `others`
+    // are the outlines of the grains round it.
+    void TakeShape(DetectedGrain &grain, const std::vector<QPolygonF> &others) const;
     // Runs `change` on the candidates as one step of the history, with `document` the edit of
     // the document it makes (if any); false, and no step, when it changed nothing.
     bool Step(const QString &text, const std::function<bool()> &change,
@@ -143,6 +147,7 @@ private:
     QImage m_picture; // the photograph in grey at full depth, read once for its path
     QString m_picturePath;
     GrainPolarity m_polarity = GrainPolarity::Dark;
+    double m_rimVariance = 0; // the detection's rim blur, pixels squared
     QString m_note;
     bool m_pending = false; // a detection waits to start
     bool m_started = false; // this review's detection runs on the runner

@@ -1,5 +1,7 @@
 #include "core/detect/grainedit.h"
 
+#include "core/detect/grainshape.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -153,6 +155,45 @@ std::optional<DetectedGrain> MergeGrains(const std::vector<DetectedGrain> &piece
     if (cv::connectedComponents(mask, labels, 8) != 2)
         return std::nullopt;
     return Measure(mask, box.tl(), picture);
+}
+
+void TakeGreyShape(DetectedGrain &grain, const QImage &picture, bool dark, double rimVariance,
+                   const std::vector<QPolygonF> &others)
+{
+    if (grain.edge || grain.outline.size() < 3 || picture.isNull())
+        return;
+    QImage grey = picture;
+    int type = CV_8U;
+    if (grey.format() == QImage::Format_Grayscale16)
+        type = CV_16U;
+    else if (grey.format() != QImage::Format_Grayscale8)
+        grey = grey.convertToFormat(QImage::Format_Grayscale8);
+    const QSize size = grey.size();
+    const QRectF r = grain.outline.boundingRect();
+    const cv::Rect region(int(std::floor(r.left())), int(std::floor(r.top())), int(std::ceil(r.width())) + 1,
+                          int(std::ceil(r.height())) + 1);
+    const cv::Rect window = cv::Rect(region.x - kGreyMargin, region.y - kGreyMargin, region.width + 2 * kGreyMargin,
+                                     region.height + 2 * kGreyMargin) &
+                            cv::Rect(0, 0, size.width(), size.height());
+    if (window.empty())
+        return;
+    const cv::Mat whole(size.height(), size.width(), type, const_cast<uchar *>(grey.constBits()),
+                        size_t(grey.bytesPerLine()));
+    cv::Mat own = cv::Mat::zeros(window.size(), CV_8U), rest = cv::Mat::zeros(window.size(), CV_8U);
+    Fill(grain.outline, window.tl(), own);
+    const QRectF seen(window.x, window.y, window.width, window.height);
+    for (const QPolygonF &other : others)
+        if (other.size() >= 3 && seen.intersects(other.boundingRect()))
+            Fill(other, window.tl(), rest);
+    rest.setTo(0, own);
+    const bool clipped = window.width < region.width + 2 * kGreyMargin || window.height < region.height + 2 * kGreyMargin;
+    grain.grey = MeasureGreyMoments(whole(window), own, rest, dark, clipped);
+    const ShapeEllipse e = EllipseWithoutBlur(grain.grey, rimVariance);
+    if (!e.ok)
+        return;
+    grain.a = e.a;
+    grain.b = e.b;
+    grain.angle = e.angle;
 }
 
 bool Excluded(const DetectedGrain &grain, const std::vector<PictureRegion> &regions)

@@ -32,6 +32,14 @@ namespace fry {
 // given or they do not form one connected region.
 [[nodiscard]] std::optional<DetectedGrain> MergeGrains(const std::vector<DetectedGrain> &pieces, QSize picture);
 
+// The shape of a grain made here as the detector gives a detected grain's: from the grey values
+// round its region (`picture`, the one the grains were detected on; the other grains' outlines
+// in `others` keep their pixels out of its reading), the picture's rim blur `rimVariance`
+// (pixels squared, GrainDetection::rimBlur squared) taken off. The centroid stays its region's.
+// A grain cut by the border, or one whose grey cannot be read, keeps its region's ellipse.
+void TakeGreyShape(DetectedGrain &grain, const QImage &picture, bool dark, double rimVariance,
+                   const std::vector<QPolygonF> &others);
+
 // Whether a grain reaches into an exclusion region: its centroid or a point of its rim inside.
 // Such a grain is left out as one cut by the border is: what lies there is no grain, or a grain
 // whose shape the region hides.
