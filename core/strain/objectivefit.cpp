@@ -880,6 +880,7 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const Ob
     result.angleHigh = region.angleHigh;
     result.lnRatioSd = region.lnRatioSd;
     result.doubledAngleSd = region.doubledAngleSd;
+    result.deviations = region.deviations;
     return result;
 }
 

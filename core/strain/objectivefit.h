@@ -74,6 +74,9 @@ struct ObjectiveFit {
     double lnRatioSd = 0;
     double doubledAngleSd = 0;
     bool regionOk = false; // the intervals were measured (enough resamples, a spread that has a shape)
+    // The resampled deviations of (ln R cos 2t, ln R sin 2t) from the estimate that the region
+    // was drawn from (empty without a region).
+    std::vector<PlanePoint> deviations{};
     int pointsUsed = 0;    // distinct centres
     int pointsGiven = 0;   // the points fitted, duplicates included
     int resamplesUsed = 0;

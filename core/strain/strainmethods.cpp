@@ -114,6 +114,8 @@ StrainMethodFit AsMethodFit(const ObjectiveFit &fit)
     out.region.noStrain = fit.noStrain;
     out.region.lnRatioSd = fit.lnRatioSd;
     out.region.doubledAngleSd = fit.doubledAngleSd;
+    if (out.region.ok)
+        out.region.deviations = fit.deviations;
     out.used = fit.pointsUsed;
     out.resamplesUsed = fit.resamplesUsed;
     out.cancelled = fit.cancelled;

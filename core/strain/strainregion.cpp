@@ -91,6 +91,7 @@ ConfidenceRegion RegionFromDeviations(PlanePoint estimate, const std::vector<Pla
         region.lnRatioSd = std::sqrt((sxx + syy) / 2);
         region.doubledAngleSd = std::numeric_limits<double>::infinity();
     }
+    region.deviations = deviations;
 
     // The region's extent in ln R and in 2t, along its outline (Cholesky factor of the covariance).
     const double l11 = std::sqrt(sxx), l21 = sxy / l11, l22 = std::sqrt(syy - l21 * l21);

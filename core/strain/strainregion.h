@@ -34,6 +34,9 @@ struct ConfidenceRegion {
     // comparing methods; 0 when not known. The angle's is infinite when the estimate is R = 1.
     double lnRatioSd = 0;
     double doubledAngleSd = 0;
+    // The resampled deviations from the estimate that the region was drawn from (empty when it
+    // is not ok), for analyses that carry a result's own spread further.
+    std::vector<PlanePoint> deviations{};
 };
 
 // The region about `estimate` (a strain point) from resampled deviations: an ellipse shaped by
