@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds a fuzzer with clang and runs it: fuzz/run.sh [seconds] [datafile|pointscsv]
+# Builds a fuzzer with clang and runs it: fuzz/run.sh [seconds] [datafile|pointscsv|samplefile]
 # (default 600 seconds, the data file reader).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,8 @@ cmake --build build-fuzz -j"$(nproc)" --target "fuzz_$target"
 case "$target" in
     datafile) seeds=fuzz/corpus; work=build-fuzz/corpus ;;
     pointscsv) seeds=fuzz/corpus-points; work=build-fuzz/corpus-points ;;
-    *) echo "fuzz/run.sh: unknown target '$target' (datafile or pointscsv)" >&2; exit 2 ;;
+    samplefile) seeds=fuzz/corpus-sample; work=build-fuzz/corpus-sample ;;
+    *) echo "fuzz/run.sh: unknown target '$target' (datafile, pointscsv or samplefile)" >&2; exit 2 ;;
 esac
 mkdir -p "$work"
 exec "./build-fuzz/fuzz/fuzz_$target" -max_total_time="${1:-600}" -max_len=65536 -rss_limit_mb=4096 \

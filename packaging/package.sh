@@ -52,6 +52,7 @@ dpkg-deb -x "$deb" "$root"
 expected="$(
     printf '%s\n' \
         usr/bin/tarnwick usr/bin/tarnwick-fit usr/bin/tarnwick-synth usr/bin/tarnwick-detect \
+        usr/bin/tarnwick-ellipsoid usr/share/man/man1/tarnwick-ellipsoid.1.gz \
         usr/share/applications/org.tarnwick.Tarnwick.desktop \
         usr/share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg \
         usr/share/metainfo/org.tarnwick.Tarnwick.metainfo.xml \
@@ -82,6 +83,17 @@ fit="$("$root/usr/bin/tarnwick-fit" --resamples 50 "$sample")" || fail "tarnwick
 ratio="$(sed -n '2s/"[^"]*"//p' <<<"$fit" | cut -d, -f4)"
 awk -v r="$ratio" 'BEGIN { exit !(r > 1.9 && r < 2.1) }' ||
     fail "tarnwick-fit from the package gave R = '$ratio' for a sample of R 2: $fit"
+
+# Three typed sections of one known ellipsoid (X/Y 2, Y/Z 2 along x, y, z) give it back.
+sections="$root/sections.csv"
+printf '%s\n' name,dip_direction_deg,dip_deg,R,R_low,R_high,rake_deg,rake_low_deg,rake_high_deg \
+    xy,0,0,2,1.9,2.1,0,178,2 xz,0,90,4,3.8,4.2,0,178,2 yz,90,90,2,1.9,2.1,0,178,2 >"$sections"
+ellipsoid="$("$root/usr/bin/tarnwick-ellipsoid" --resamples 50 --sections "$sections")" ||
+    fail "tarnwick-ellipsoid from the package failed: $ellipsoid"
+rxy="$(sed -n '2p' <<<"$ellipsoid" | cut -d, -f6)"
+awk -v r="$rxy" 'BEGIN { exit !(r > 1.99 && r < 2.01) }' ||
+    fail "tarnwick-ellipsoid from the package gave X/Y = '$rxy' for sections of X/Y 2: $ellipsoid"
+rm -f "$sections"
 
 help="$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/tarnwick" --locate-help 2>/dev/null)" ||
     fail "tarnwick from the package finds no help"

@@ -27,6 +27,57 @@ QByteArray CsvRow(const QStringList &fields, const char *lineEnd)
     return quoted.join(QLatin1Char(',')).toUtf8() + lineEnd;
 }
 
+std::vector<QStringList> CsvRecords(const QString &text)
+{
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false, fieldStarted = false;
+    const qsizetype n = text.size();
+    auto endRow = [&] {
+        if (fieldStarted || !row.isEmpty() || !field.isEmpty()) {
+            row << field;
+            rows.push_back(row);
+        } else {
+            rows.push_back({}); // an empty line keeps its place for the line numbers
+        }
+        row.clear();
+        field.clear();
+        fieldStarted = false;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == QLatin1Char(',')) {
+            row << field;
+            field.clear();
+            fieldStarted = true;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            endRow();
+        } else {
+            field += c;
+        }
+    }
+    if (fieldStarted || !row.isEmpty() || !field.isEmpty())
+        endRow();
+    return rows;
+}
+
 QString FullPrecision(std::optional<double> value)
 {
     if (!value || !std::isfinite(*value))

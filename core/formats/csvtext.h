@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace fry {
 
@@ -14,6 +15,11 @@ namespace fry {
 
 // One row of fields joined by commas, in UTF-8, ending in `lineEnd`.
 [[nodiscard]] QByteArray CsvRow(const QStringList &fields, const char *lineEnd = "\r\n");
+
+// The records of CSV text: fields split at commas outside quotes, records at line breaks outside
+// quotes (CR LF, LF or CR), a quote inside a quoted field doubled. An empty line is an empty
+// record, so that records keep their line numbers while no field spans lines.
+[[nodiscard]] std::vector<QStringList> CsvRecords(const QString &text);
 
 // A number with every digit that tells it apart from its neighbours, "." as the decimal point
 // and no exponent; empty when there is no value or it is not finite.

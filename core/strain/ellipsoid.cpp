@@ -659,15 +659,6 @@ Vector3 LineFromRake(const SectionPlane &plane, double rakeDegrees)
     return {c * s.x + si * d.x, c * s.y + si * d.y, c * s.z + si * d.z};
 }
 
-double FoldRake(double degrees)
-{
-    double r = std::fmod(degrees, 180.0);
-    if (r < 0)
-        r += 180;
-    // fmod of a value just below a multiple of 180 may round up to 180 itself.
-    return r >= 180 ? 0.0 : r;
-}
-
 double RakeOfLine(const SectionPlane &plane, const Vector3 &line)
 {
     return FoldRake(std::atan2(Dot(line, DownDipVector(plane)), Dot(line, StrikeVector(plane))) / kDeg);
@@ -699,21 +690,6 @@ double AxisAngleDegrees(const Vector3 &a, const Vector3 &b)
 {
     const double c = std::fabs(Dot(Unit(a), Unit(b)));
     return std::acos(std::clamp(c, 0.0, 1.0)) / kDeg;
-}
-
-QString ViewingSideWord(ViewingSide side)
-{
-    return side == ViewingSide::Upper ? QStringLiteral("upper") : QStringLiteral("lower");
-}
-
-std::optional<ViewingSide> ViewingSideFromWord(const QString &word)
-{
-    const QString w = word.trimmed().toLower();
-    if (w == QLatin1String("upper"))
-        return ViewingSide::Upper;
-    if (w == QLatin1String("lower"))
-        return ViewingSide::Lower;
-    return std::nullopt;
 }
 
 double RakeFromPhotoAngle(double refRake, double photoDegrees, ViewingSide side)

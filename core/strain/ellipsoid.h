@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,8 +59,20 @@ struct TrendPlunge {
 // down-dip (for a vertical plane, from the side its dip direction points to), "lower" from the
 // other side.
 enum class ViewingSide { Upper, Lower };
-[[nodiscard]] QString ViewingSideWord(ViewingSide side); // "upper", "lower"
-[[nodiscard]] std::optional<ViewingSide> ViewingSideFromWord(const QString &word);
+// "upper", "lower" (inline: the sample file's reader uses them without the strain library).
+[[nodiscard]] inline QString ViewingSideWord(ViewingSide side)
+{
+    return side == ViewingSide::Upper ? QStringLiteral("upper") : QStringLiteral("lower");
+}
+[[nodiscard]] inline std::optional<ViewingSide> ViewingSideFromWord(const QString &word)
+{
+    const QString w = word.trimmed().toLower();
+    if (w == QLatin1String("upper"))
+        return ViewingSide::Upper;
+    if (w == QLatin1String("lower"))
+        return ViewingSide::Lower;
+    return std::nullopt;
+}
 
 // A line at `photoDegrees` counter-clockwise from the photograph's reference line, whose rake
 // is `refRake`: its rake, refRake - angle seen from the upper side and refRake + angle from
@@ -69,7 +82,14 @@ enum class ViewingSide { Upper, Lower };
 [[nodiscard]] double PhotoAngleFromRake(double refRake, double rakeDegrees, ViewingSide side);
 
 // A folded rake in [0, 180).
-[[nodiscard]] double FoldRake(double degrees);
+[[nodiscard]] inline double FoldRake(double degrees)
+{
+    double r = std::fmod(degrees, 180.0);
+    if (r < 0)
+        r += 180;
+    // fmod of a value just below a multiple of 180 may round up to 180 itself.
+    return r >= 180 ? 0.0 : r;
+}
 
 // A strain ellipsoid: the principal stretches X >= Y >= Z (X Y Z = 1 once normalized) and the
 // unit vectors of their axes.
