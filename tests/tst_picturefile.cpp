@@ -175,6 +175,19 @@ void TestPictureFile::wholeAndTruncated_data()
         << "picture.jpg" << progressive.left(progressive.lastIndexOf("\xFF\xDA")) << false;
     QTest::newRow("jpg with bytes after its end")
         << "picture.jpg" << Encoded(image, "jpg") + "trailing" << true;
+    // A header claiming 10000 x 10000 pixels over the scan of this picture: its data cannot
+    // cover that frame, which would be decoded grey (4 x 10^8 bytes) from a file of a few KB.
+    for (const bool progressive : {false, true}) {
+        QByteArray claimed = Encoded(image, "jpg", progressive);
+        const qsizetype frame = claimed.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
+        QVERIFY(frame > 0);
+        claimed[frame + 5] = char(10000 >> 8);
+        claimed[frame + 6] = char(10000 & 255);
+        claimed[frame + 7] = char(10000 >> 8);
+        claimed[frame + 8] = char(10000 & 255);
+        QTest::addRow("jpg%s claiming 10000 x 10000", progressive ? " progressive" : "")
+            << "claimed.jpg" << claimed << false;
+    }
     QTest::newRow("text") << "notes.png" << QByteArray("Tarnwick data: \r\n1 2\r\n") << false;
     QTest::newRow("empty") << "empty.bmp" << QByteArray() << false;
 }

@@ -170,6 +170,62 @@ bool JpegIsComplete(const QByteArray &b)
     return false;
 }
 
+// A Huffman-coded JPEG spends at least one bit on every 8 x 8 block of every component (its DC
+// code, or the first code of the block), so its file holds at least that many bits. A header
+// that claims a far larger frame than its data can cover (10000 x 10000 over a 600 x 400 scan)
+// would be decoded, the missing blocks grey, at the size of the claim. True for what it cannot
+// judge: arithmetic coding, which may spend less.
+bool JpegHasRoomForItsBlocks(const QByteArray &b)
+{
+    const qsizetype n = b.size();
+    if (n < 4 || uchar(b[0]) != 0xFF || uchar(b[1]) != 0xD8)
+        return true;
+    qsizetype p = 2;
+    while (p + 4 <= n) {
+        if (uchar(b[p]) != 0xFF)
+            return true;
+        while (p < n && uchar(b[p]) == 0xFF)
+            ++p;
+        if (p + 3 > n)
+            return true;
+        const uchar marker = uchar(b[p++]);
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        const qsizetype length = qsizetype(uchar(b[p])) << 8 | uchar(b[p + 1]);
+        if (length < 2 || marker == 0xDA || marker == 0xD9)
+            return true; // the scans begin before any frame: the reader judges it
+        const bool huffmanFrame = (marker >= 0xC0 && marker <= 0xC3) || (marker >= 0xC5 && marker <= 0xC7);
+        const bool arithmeticFrame = marker >= 0xC9 && marker <= 0xCF && marker != 0xCC;
+        if (arithmeticFrame)
+            return true;
+        if (huffmanFrame) {
+            if (p + 8 > n)
+                return true;
+            const qint64 height = qint64(uchar(b[p + 3])) << 8 | uchar(b[p + 4]);
+            const qint64 width = qint64(uchar(b[p + 5])) << 8 | uchar(b[p + 6]);
+            const int components = uchar(b[p + 7]);
+            if (p + 8 + 3 * components > n || components == 0)
+                return true;
+            int hMax = 1, vMax = 1;
+            for (int c = 0; c < components; ++c) {
+                const uchar sampling = uchar(b[p + 8 + 3 * c + 1]);
+                hMax = std::max(hMax, sampling >> 4);
+                vMax = std::max(vMax, sampling & 15);
+            }
+            qint64 blocks = 0;
+            for (int c = 0; c < components; ++c) {
+                const uchar sampling = uchar(b[p + 8 + 3 * c + 1]);
+                const int h = std::max(sampling >> 4, 1), v = std::max(sampling & 15, 1);
+                const qint64 across = (width * h + hMax - 1) / hMax, down = (height * v + vMax - 1) / vMax;
+                blocks += ((across + 7) / 8) * ((down + 7) / 8);
+            }
+            return qint64(n) * 8 >= blocks;
+        }
+        p += length;
+    }
+    return true;
+}
+
 // A whole number of a text header at `at`, after blanks, line ends and (for PNM) comments;
 // capped at INT_MAX. Moves `at` past it.
 std::optional<int> HeaderNumber(const QByteArray &b, qsizetype &at, bool comments)
@@ -294,7 +350,7 @@ PictureRead ReadCheckedPicture(const QString &path)
     QIODevice *source = &file;
     if (gif || jpeg) {
         whole = file.readAll();
-        if (gif ? !GifIsComplete(whole) : !JpegIsComplete(whole)) {
+        if (gif ? !GifIsComplete(whole) : !JpegIsComplete(whole) || !JpegHasRoomForItsBlocks(whole)) {
             result.error = kInvalidPicture;
             return result;
         }
