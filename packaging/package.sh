@@ -39,6 +39,19 @@ if grep -Eq -- '-dev\b|\b(cmake|gcc|g\+\+|clang|build-essential|help2man|dpkg-de
     fail "Depends names a build tool: $depends"
 fi
 
+# Debian's own checks of a package, offline: no error may remain. Missing, it is skipped, and
+# fails the check in CI.
+if command -v lintian >/dev/null; then
+    if ! report="$(lintian --fail-on error --allow-root "$deb" 2>&1)"; then
+        echo "$report" >&2
+        fail "lintian finds errors in the package"
+    fi
+elif [ "${CI:-}" = true ]; then
+    fail "lintian is not installed"
+else
+    echo "packaging/package.sh: lintian not installed: its check is skipped" >&2
+fi
+
 control="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)"
 grep -qx "./postinst" <<<"$control" || fail "no postinst in the package"
 # A postrm would leave the package listed after apt remove.
@@ -59,7 +72,8 @@ expected="$(
         usr/share/mime/packages/tarnwick.xml \
         usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/tarnwick-fit.1.gz \
         usr/share/man/man1/tarnwick-synth.1.gz usr/share/man/man1/tarnwick-detect.1.gz \
-        usr/share/tarnwick/Tarnwick.hlp
+        usr/share/tarnwick/Tarnwick.hlp \
+        usr/share/doc/tarnwick/copyright usr/share/doc/tarnwick/changelog.gz
     for sample in "$source"/samples/*.txt; do echo "usr/share/tarnwick/samples/${sample##*/}"; done
 )"
 actual="$(cd "$root" && find . ! -type d | sed 's|^\./||')"

@@ -10,7 +10,7 @@ TARNWICK_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-ima
                    libcgal-dev
                    # manual pages, the desktop files' validators, and the Debian package and its checks
                    help2man man-db desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl
-                   xdg-utils dpkg-dev file)
+                   xdg-utils dpkg-dev file lintian)
 
 tarnwick_install_missing() {
     local missing=()
