@@ -87,14 +87,28 @@ std::optional<DetectedGrain> GrainFromOutline(const QPolygonF &polygon, QSize pi
     const cv::Rect box = BoxOf(polygon, picture);
     if (box.empty())
         return std::nullopt;
+    // The pixels whose centres lie inside, row by row: each row's centre line crosses the edges
+    // at points that pair into spans (odd-even, as a self-crossing lasso is seen).
     cv::Mat mask = cv::Mat::zeros(box.size(), CV_8U);
-    Fill(polygon, box.tl(), mask);
-    // Only the pixels whose centres lie inside: fillPoly also takes those its edges pass over.
+    std::vector<double> crossings;
+    const qsizetype corners = polygon.size();
     for (int y = 0; y < mask.rows; ++y) {
+        const double centre = box.y + y + 0.5;
+        crossings.clear();
+        for (qsizetype i = 0; i < corners; ++i) {
+            const QPointF p = polygon[i], q = polygon[(i + 1) % corners];
+            if ((p.y() <= centre) != (q.y() <= centre))
+                crossings.push_back(p.x() + (centre - p.y()) * (q.x() - p.x()) / (q.y() - p.y()));
+        }
+        std::sort(crossings.begin(), crossings.end());
         uchar *row = mask.ptr<uchar>(y);
-        for (int x = 0; x < mask.cols; ++x)
-            if (row[x] && !polygon.containsPoint(QPointF(box.x + x + 0.5, box.y + y + 0.5), Qt::OddEvenFill))
-                row[x] = 0;
+        for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            // Pixel x is inside when x + 0.5 lies in [from, to).
+            const int from = std::max(0, int(std::ceil(crossings[k] - 0.5 - box.x)));
+            const int to = std::min(mask.cols, int(std::ceil(crossings[k + 1] - 0.5 - box.x)));
+            if (from < to)
+                std::fill(row + from, row + to, uchar(255));
+        }
     }
     // A hand outline is one grain: its largest part, should the line have crossed itself.
     cv::Mat labels;
