@@ -70,5 +70,9 @@ int main(int argc, char *argv[])
     // Opened once the windows have their size, as a file chosen from the menu would be.
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
         QTimer::singleShot(0, &app, [file = files.constFirst()] { fry::OpenFromOutside(file); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The windows, and the menu items the edit history keeps enabling, go while the
+    // application is still there.
+    fry::DestroyProgramWindows();
+    return status;
 }

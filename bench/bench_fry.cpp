@@ -9,6 +9,8 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/plotsurface.h"
+#include "core/fry/fryraster.h"
+#include "util/cpucount.h"
 #include "ui/frmfrydata.h"
 #include "ui/frmfryplot.h"
 
@@ -53,6 +55,9 @@ void FillRandomPoints(int n)
 void SizeFryWindow()
 {
     SetOuterSize(frmPlot, 9000, PixelsToTwips(kPlotPixels) + 1890);
+    // The plot takes the window's width too: widen or narrow the window by the difference.
+    SetOuterSize(frmPlot, 9000 + PixelsToTwips(kPlotPixels - FryCtl().picFryPlot->width()),
+                 PixelsToTwips(kPlotPixels) + 1890);
     if (FryCtl().picFryPlot->width() != kPlotPixels || FryCtl().picFryPlot->height() != kPlotPixels)
         qFatal("the Fry plot is %dx%d pixels, not %d square", FryCtl().picFryPlot->width(),
                FryCtl().picFryPlot->height(), kPlotPixels);
@@ -156,9 +161,10 @@ struct ReferencePlot {
 }
 #endif
 
-// Returns false where the processor has no AVX2.
+// Returns false where the processor has no AVX2. Runs its rows on `threads` threads, each with
+// its own mask and an equal share of the pairs.
 bool ReferenceRebuild(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys, const UserPixelMap &map,
-                      QImage &image)
+                      QImage &image, int threads = 2)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (!__builtin_cpu_supports("avx2"))
@@ -176,15 +182,27 @@ bool ReferenceRebuild(const std::vector<int32_t> &xs, const std::vector<int32_t>
     plot.cx = 2 * int(std::nearbyint(-plot.left * plot.kx));
     plot.cy = 2 * int(std::nearbyint(-plot.top * plot.ky));
     const size_t cells = size_t(plot.width) * size_t(plot.height);
-    std::vector<uint8_t> first(cells + 1, 0), second(cells + 1, 0);
-    // Equal numbers of pairs on both threads: row j holds j pairs.
-    const int split = int(std::lround(n / std::sqrt(2.0)));
-    std::thread helper([&] { ReferenceRows(xs.data(), ys.data(), split, n, plot, second.data()); });
-    ReferenceRows(xs.data(), ys.data(), 1, split, plot, first.data());
-    helper.join();
+    threads = std::max(1, threads);
+    std::vector<std::vector<uint8_t>> masks(size_t(threads), std::vector<uint8_t>(cells + 1, 0));
+    // Equal numbers of pairs on every thread: row j holds j pairs, rows below n sqrt(k / T)
+    // hold k / T of them.
+    std::vector<int> bounds;
+    for (int k = 0; k <= threads; ++k)
+        bounds.push_back(k == 0 ? 1 : int(std::lround(n * std::sqrt(double(k) / threads))));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back([&, t] {
+            ReferenceRows(xs.data(), ys.data(), bounds[size_t(t)], bounds[size_t(t) + 1], plot, masks[size_t(t)].data());
+        });
+    ReferenceRows(xs.data(), ys.data(), bounds[0], bounds[1], plot, masks[0].data());
+    for (std::thread &helper : helpers)
+        helper.join();
     // Merge, then add the 180-degree rotation about (cx/2, cy/2) in mask coordinates.
-    for (size_t k = 0; k < cells; ++k)
-        first[k] |= second[k];
+    std::vector<uint8_t> &first = masks[0];
+    std::vector<uint8_t> second(cells + 1, 0);
+    for (int t = 1; t < threads; ++t)
+        for (size_t k = 0; k < cells; ++k)
+            first[k] |= masks[size_t(t)][k];
     const int rx = plot.cx - 2 * plot.lo, ry = plot.cy - 2 * plot.lo;
     for (int y = 0; y < plot.height; ++y)
         for (int x = 0; x < plot.width; ++x) {
@@ -281,6 +299,45 @@ void BM_RebuildVsReference(benchmark::State &state)
         for (int x = 0; x < plot.width(); ++x)
             differing += (plot.pixel(x, y) == dot) != (image.pixel(x, y) == qRgb(0, 0, 0));
     state.counters["differing_pixels"] = differing;
+}
+
+// The rebuild's work (the dot centres of every pair, then the dots drawn on the plot, as the
+// window's rebuild does) on a given number of threads, alternating with the reference kernel
+// on as many threads in one loop.
+void BM_RebuildThreads(benchmark::State &state)
+{
+    const int threads = int(state.range(1));
+    FillRandomPoints(int(state.range(0)));
+    SizeFryWindow();
+    gPlotSize[1] = 2;
+    frmPlot->ResizeFryPlotArea();
+    PlotSurface *plot = FryCtl().picFryPlot;
+    const UserPixelMap map = plot->Mapping();
+    std::vector<int32_t> xs, ys;
+    for (int k = 1; k <= gNumPoints; ++k) {
+        xs.push_back(gPoints[size_t(k)].x);
+        ys.push_back(gPoints[size_t(k)].y);
+    }
+    QImage image(map.pixelWidth(), map.pixelHeight(), QImage::Format_RGB32);
+    FryRaster raster;
+    std::vector<double> rebuild, reference;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const DotMask &centres = raster.Rebuild(xs.data(), ys.data(), int(xs.size()), map, 2, threads);
+        plot->Cls();
+        plot->DrawDotMask(centres);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ReferenceRebuild(xs, ys, map, image, threads)) {
+            state.SkipWithError("no AVX2 on this processor");
+            return;
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        rebuild.push_back(Seconds(t1 - t0));
+        reference.push_back(Seconds(t2 - t1));
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+    state.counters["rebuild_ms"] = Median(rebuild) * 1e3;
+    state.counters["reference_ms"] = Median(reference) * 1e3;
 }
 
 // The full rebuild with the pair loop's instruction set forced.
@@ -492,6 +549,16 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(9);
+    // One thread, two, and every core the process may run on (run it under taskset to choose).
+    std::vector<int> threadCounts = {1, 2};
+    if (UsableCores() > 2)
+        threadCounts.push_back(UsableCores());
+    for (int threads : threadCounts)
+        benchmark::RegisterBenchmark("RebuildThreads", BM_RebuildThreads)
+            ->Args({32767, threads})
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(9);
     Repeated(benchmark::RegisterBenchmark("FryRebuildPortable", BM_FryRebuildWith, PairKernel::Portable), 3,
              1, kWithCpu)
         ->Arg(32767);
@@ -543,6 +610,18 @@ int main(int argc, char **argv)
         "                          CPU time of all threads: rebuild %.1f ms, reference %.1f ms, ratio %.2f\n",
         paired("rebuild_cpu_ms"), paired("reference_cpu_ms"),
         paired("rebuild_cpu_ms") / paired("reference_cpu_ms"));
+    std::printf("  N = 32767 on 1, 2 and all %d usable cores (the window's rebuild uses them all), paired "
+                "medians:\n",
+                UsableCores());
+    const double oneRebuild = reporter.counter("RebuildThreads/32767/1", "rebuild_ms");
+    const double oneReference = reporter.counter("RebuildThreads/32767/1", "reference_ms");
+    for (int threads : threadCounts) {
+        const std::string name = "RebuildThreads/32767/" + std::to_string(threads);
+        const double r = reporter.counter(name, "rebuild_ms"), ref = reporter.counter(name, "reference_ms");
+        std::printf("    %d thread(s): rebuild %.1f ms (%.2fx of 1 thread, %.2f of its time; at most 1.2/n "
+                    "asked: %.2f), reference kernel %.1f ms (%.2fx of 1 thread), rebuild / reference %.2f\n",
+                    threads, r, oneRebuild / r, r / oneRebuild, 1.2 / threads, ref, oneReference / ref, r / ref);
+    }
     std::printf("  N = 32767 forced kernel: portable %.1f ms, AVX2 %.1f ms\n",
                 reporter.seconds("FryRebuildPortable/32767") * 1e3,
                 reporter.seconds("FryRebuildAvx2/32767") * 1e3);

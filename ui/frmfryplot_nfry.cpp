@@ -7,6 +7,7 @@
 #include "workflow/shape_routines.h"
 #include "platform/plotsurface.h"
 #include "ui/rfphiwindow.h"
+#include "util/cpucount.h"
 
 #include <QMenu>
 
@@ -64,7 +65,7 @@ void frmFryPlot::DrawAllPairs()
     const int n = std::max<int>(gNumPoints, 0);
     const PointColumns points(gPoints, n);
     const DotMask &centres =
-        m_raster.Rebuild(points.xs.data(), points.ys.data(), n, picFryPlot->Mapping(), stamp, 2);
+        m_raster.Rebuild(points.xs.data(), points.ys.data(), n, picFryPlot->Mapping(), stamp, UsableCores());
     if (n >= 2)
         picFryPlot->DrawDotMask(centres);
 }

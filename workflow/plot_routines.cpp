@@ -8,6 +8,7 @@
 #include "core/strain/neighbours.h"
 #include "platform/controls.h"
 #include "platform/plotsurface.h"
+#include "util/cpucount.h"
 #include "util/ellipse.h"
 
 namespace fry {
@@ -21,7 +22,7 @@ void PlotFryPairs(int n)
 void PlotAllFryPairs()
 {
     if (FryView *fry = FryWindow())
-        fry->PlotPairs(1, gNumPoints, 2);
+        fry->PlotPairs(1, gNumPoints, UsableCores());
 }
 
 void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b, double angle)

@@ -1,5 +1,6 @@
 #include "core/detect/graindetector.h"
 #include "core/detect/grainpicture.h"
+#include "util/cpucount.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -1318,8 +1319,8 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
     // end inside it. The rows below are smoothed again by the next tile: tiles of 256 rows
     // smooth a quarter of the picture twice, and leave 16 tiles to share on a photograph of
     // 4000 rows.
-    const int workers =
-        std::max(1, options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency()));
+    // As many workers as the process may run on: its CPU affinity and any CPU quota.
+    const int workers = std::max(1, options.threads > 0 ? options.threads : UsableCores());
     const int tileRows = std::clamp(options.tileRows > 0 ? options.tileRows : 256, 1, work.size.height);
     const int below = std::max(kAbove, std::min(tileRows / 2, 64));
     const int tiles = (work.size.height + tileRows - 1) / tileRows;

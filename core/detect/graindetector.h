@@ -72,7 +72,7 @@ struct GrainDetectionOptions {
     double splitSolidity = 0.93;
     double coreClearance = 1;
     // The picture is worked in horizontal tiles of this many rows (0: the detector chooses), on
-    // this many threads (0: one for each core). The grains found depend on neither: a grain
+    // this many threads (0: one for each core the process may run on). The grains found depend on neither: a grain
     // across the tiles' seams is found once, whole.
     int tileRows = 0;
     int threads = 0;
