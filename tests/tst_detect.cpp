@@ -360,14 +360,15 @@ void TestDetect::sixteenBitAtFullDepth()
     QVERIFY(shallow.grains.empty());
     QVERIFY(!shallow.note.isEmpty());
 
-    // An 8-bit picture is read as 8-bit grey, a colour one reduced to grey.
+    // An 8-bit colour picture is read in colour, for the detector to combine its channels.
     const QString colourPath = dir.filePath(QStringLiteral("colour.png"));
     QImage colour(40, 30, QImage::Format_RGB32);
     colour.fill(QColor(200, 120, 40));
     QVERIFY(colour.save(colourPath));
     const PictureRead colourRead = ReadPictureForDetection(colourPath);
     QVERIFY(colourRead.error.isEmpty());
-    QCOMPARE(colourRead.image.format(), QImage::Format_Grayscale8);
+    QCOMPARE(colourRead.image.format(), QImage::Format_RGB32);
+    QCOMPARE(colourRead.image.pixel(3, 4), QColor(200, 120, 40).rgb());
     QCOMPARE(ReadPictureForDetection(dir.filePath(QStringLiteral("missing.png"))).image.isNull(), true);
 }
 

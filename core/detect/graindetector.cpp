@@ -1193,6 +1193,9 @@ struct ClassParts {
     double inMasses = 0;
     double inGrains = 0;
     int grains = 0;
+    // The parts' solidity (pixels over their outer rim's convex hull), weighted by their pixels:
+    // grains, even joined ones, are solid; a matrix round them, or the gaps between them, not.
+    double solidity = 0;
 };
 
 ClassParts PartsOfClass(const cv::Mat &mask, double mass, double least)
@@ -1209,8 +1212,24 @@ ClassParts PartsOfClass(const cv::Mat &mask, double mass, double least)
         if (area >= least) {
             grains += area;
             ++parts.grains;
+            const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                               stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+            cv::Mat part;
+            cv::compare(labels(box), cv::Scalar(i), part, cv::CMP_EQ);
+            std::vector<std::vector<cv::Point>> rims;
+            cv::findContours(part, rims, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+            double hullArea = 0;
+            for (const auto &rim : rims) {
+                std::vector<cv::Point> hull;
+                cv::convexHull(rim, hull);
+                // The hull through the pixels' centres, grown by half a pixel all round.
+                hullArea += cv::contourArea(hull) + 0.5 * cv::arcLength(hull, true) + 1;
+            }
+            parts.solidity += area * std::min(1.0, area / std::max(1.0, hullArea));
         }
     }
+    if (grains > 0)
+        parts.solidity /= grains;
     if (total > 0) {
         parts.largest = largest / total;
         parts.inMasses = masses / total;
@@ -1250,6 +1269,38 @@ std::pair<size_t, size_t> ThreeClassLevels(const std::vector<double> &histogram)
         }
     }
     return levels;
+}
+
+// Whether a histogram has two peaks with a deep valley between them, about the classes' means:
+// grains and matrix of widely varied tone (sand of many minerals on a dark ground), which the
+// classes' spread alone would take for one class.
+bool TwoPeaks(const std::vector<double> &histogram, const GreyClasses &classes)
+{
+    if (classes.highMean - classes.lowMean < 2.5 * classes.withinSd)
+        return false;
+    const int bins = int(histogram.size());
+    const int width = std::max(1, bins / 64);
+    std::vector<double> smooth(size_t(bins), 0);
+    double running = 0;
+    for (int v = 0; v < bins + width; ++v) {
+        if (v < bins)
+            running += histogram[size_t(v)];
+        if (v - 2 * width - 1 >= 0)
+            running -= histogram[size_t(v - 2 * width - 1)];
+        if (v - width >= 0 && v - width < bins)
+            smooth[size_t(v - width)] = running;
+    }
+    // The classes' means and level are histogram indices.
+    const auto bin = [&](double index) { return std::clamp(int(index), 0, bins - 1); };
+    const int low = bin(classes.lowMean), high = bin(classes.highMean), level = bin(classes.level);
+    double lowPeak = 0, highPeak = 0, valley = std::numeric_limits<double>::infinity();
+    for (int v = 0; v <= level; ++v)
+        lowPeak = std::max(lowPeak, smooth[size_t(v)]);
+    for (int v = level + 1; v < bins; ++v)
+        highPeak = std::max(highPeak, smooth[size_t(v)]);
+    for (int v = low; v <= high; ++v)
+        valley = std::min(valley, smooth[size_t(v)]);
+    return high > low && valley <= 0.25 * std::min(lowPeak, highPeak);
 }
 
 // What to try when a picture gave no grain.
@@ -1433,10 +1484,27 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
     // Unimodal grey (noise, texture alone) splits into classes about 2.7 of their own spread
     // apart; grains on a matrix stand well clear of that. Packed grains differ from each other
     // no more than from the gaps between them: their boundaries may still show them.
-    if (classes.highMean - classes.lowMean < 4 * classes.withinSd) {
+    if (classes.highMean - classes.lowMean < 4 * classes.withinSd && !TwoPeaks(histogram, classes)) {
         // Specks, noise and patterns a few pixels across have no boundaries at a grain's scale.
+        // Their tones vary at the grain's scale: smoothed over an eighth of a grain, the picture
+        // keeps much of its spread, where noise and fine patterns lose nearly all of it.
         constexpr double kLeastPackedGrain = 8;
-        if (options.scene == GrainScene::Auto && grainSize >= kLeastPackedGrain) {
+        const auto structured = [&] {
+            const cv::Mat &values = work.values.empty() ? work.source : work.values;
+            double factor = std::max(1.0, std::sqrt(double(values.total()) / 250000));
+            cv::Mat small;
+            values.convertTo(small, CV_32F);
+            if (factor > 1)
+                cv::resize(small, small, cv::Size(std::max(1, int(small.cols / factor)), std::max(1, int(small.rows / factor))),
+                           0, 0, cv::INTER_AREA);
+            cv::Mat smooth;
+            cv::GaussianBlur(small, smooth, cv::Size(0, 0), std::max(0.5, grainSize / 8 / factor));
+            cv::Scalar mean, spread, smoothMean, smoothSpread;
+            cv::meanStdDev(small, mean, spread);
+            cv::meanStdDev(smooth, smoothMean, smoothSpread);
+            return spread[0] > 0 && smoothSpread[0] >= 0.3 * spread[0];
+        };
+        if (options.scene == GrainScene::Auto && grainSize >= kLeastPackedGrain && structured()) {
             GrainDetection found = packed({});
             if (!found.grains.empty() || found.cancelled)
                 return found;
@@ -1464,10 +1532,10 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
     };
     const ClassParts darkParts = partsBelow(work.level, true), lightParts = partsBelow(work.level, false);
     if (options.polarity == GrainPolarity::Auto) {
-        // With a few objects only, which side holds together says little: the border decides.
-        const ClassParts &fragmented = darkParts.largest < lightParts.largest ? darkParts : lightParts;
-        if (std::abs(darkParts.largest - lightParts.largest) >= 0.15 && fragmented.grains >= 20) {
-            result.polarity = darkParts.largest < lightParts.largest ? GrainPolarity::Dark : GrainPolarity::Light;
+        // Grains are the solid side; where both sides are about as solid (stripes, a few
+        // objects) the border decides.
+        if (std::abs(darkParts.solidity - lightParts.solidity) >= 0.1) {
+            result.polarity = darkParts.solidity > lightParts.solidity ? GrainPolarity::Dark : GrainPolarity::Light;
         } else {
             double above = 0;
             if (local) {
@@ -1512,9 +1580,11 @@ GrainDetection DetectGrains(const QImage &picture, const GrainDetectionOptions &
     }
     result.scene = GrainScene::Matrix;
     // Packed when the threshold leaves most of the grains' class joined in masses of many grains.
-    if (options.scene == GrainScene::Auto && !work.both) {
+    // Only while the polarity is the detector's own: grains said to be of one side stay in a matrix.
+    if (options.scene == GrainScene::Auto && !work.both && options.polarity == GrainPolarity::Auto) {
         const ClassParts &grains = result.polarity == GrainPolarity::Dark ? darkParts : lightParts;
-        if (grains.inMasses > 0.5 && grains.grains >= 5) {
+        // (A single mass that is solid is one grain, however large.)
+        if (grains.inMasses > 0.5 && (grains.grains >= 5 || grains.solidity < 0.9)) {
             cv::Mat grainClass;
             cv::compare(smoothed, cv::Scalar(work.level), grainClass,
                         result.polarity == GrainPolarity::Dark ? cv::CMP_LT : cv::CMP_GT);

@@ -163,7 +163,20 @@ GrainDetection SegmentGrainMaps(const GrainMaps &maps, const cv::Mat &picture, c
     std::sort(order.begin(), order.end(), [](const Edge &l, const Edge &r) { return l.strength < r.strength; });
     std::vector<int> parent(static_cast<size_t>(count));
     std::iota(parent.begin(), parent.end(), 0);
-    const double typical = std::numbers::pi * radius * radius;
+    // The typical grain: the estimate's, or the basins' own median when larger (the estimate runs
+    // low on grains pressed close, whose neighbours fill the surround it reads).
+    double typical = std::numbers::pi * radius * radius;
+    {
+        std::vector<double> sizes;
+        for (int i = 1; i < count; ++i)
+            if (area[size_t(i)] >= 0.1 * typical)
+                sizes.push_back(area[size_t(i)]);
+        if (!sizes.empty()) {
+            const auto middle = sizes.begin() + std::ptrdiff_t(sizes.size() / 2);
+            std::nth_element(sizes.begin(), middle, sizes.end());
+            typical = std::max(typical, *middle);
+        }
+    }
     constexpr double kWeakBoundary = 0.3;
     for (const Edge &e : order) {
         if (e.strength >= kWeakBoundary)
@@ -171,7 +184,7 @@ GrainDetection SegmentGrainMaps(const GrainMaps &maps, const cv::Mat &picture, c
         const int a = Find(parent, e.a), b = Find(parent, e.b);
         if (a == b || a == 0 || b == 0)
             continue;
-        if (area[size_t(a)] + area[size_t(b)] > 2.5 * typical)
+        if (area[size_t(a)] + area[size_t(b)] > 3 * typical)
             continue;
         parent[size_t(b)] = a;
         area[size_t(a)] += area[size_t(b)];
@@ -235,7 +248,7 @@ GrainDetection SegmentGrainMaps(const GrainMaps &maps, const cv::Mat &picture, c
         cv::convexHull(rim, hull);
         const double hullArea = cv::contourArea(hull) + 0.5 * cv::arcLength(hull, true) + 1;
         const double solidity = grain.area / hullArea;
-        if (grain.area > largest || grain.b < 1.5 || grain.a > 6 * grain.b || solidity < 0.75) {
+        if (grain.area > largest || grain.b < 1.5 || grain.a > 6 * grain.b || solidity < 0.7) {
             ++implausible;
             continue;
         }

@@ -428,8 +428,17 @@ PictureRead ReadPictureFile(const QString &path)
 PictureRead ReadPictureForDetection(const QString &path)
 {
     PictureRead read = ReadCheckedPicture(path);
-    const bool deep = read.error.isEmpty() && DeepFormat(read.image.format());
-    return Converted(std::move(read), deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    if (!read.error.isEmpty())
+        return read;
+    const QImage::Format format = read.image.format();
+    const bool deep = DeepFormat(format);
+    // Grey files stay grey; a colour table is looked at, never every pixel.
+    const bool grey = format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16 ||
+                      format == QImage::Format_Mono || format == QImage::Format_MonoLSB ||
+                      (format == QImage::Format_Indexed8 && read.image.isGrayscale());
+    if (grey)
+        return Converted(std::move(read), deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    return Converted(std::move(read), deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
 }
 
 } // namespace fry

@@ -15,7 +15,7 @@ inline constexpr qint64 kMaxPicturePixels = 120'000'000;
 inline constexpr int kPictureAllocationLimitMB = 1024;
 
 struct PictureRead {
-    QImage image; // Format_RGB32 (grey for detection); null when `error` is set
+    QImage image; // Format_RGB32 (for detection, see ReadPictureForDetection); null when `error` is set
     QString error;
 };
 
@@ -26,9 +26,10 @@ struct PictureRead {
 // on worker threads.
 [[nodiscard]] PictureRead ReadPictureFile(const QString &path);
 
-// The same picture, with the same checks and limits, in grey for the grain detector: in
-// Format_Grayscale16 when the file holds more than 8 bits a channel (16-bit PNG, TIFF, PGM),
-// so that the detector sees its full depth, and in Format_Grayscale8 otherwise.
+// The same picture, with the same checks and limits, for the grain detector, which works in
+// colour and at full depth: grey files in Format_Grayscale16 when they hold more than 8 bits
+// (16-bit PNG, TIFF, PGM) and in Format_Grayscale8 otherwise; colour files in Format_RGBX64
+// when deep and in Format_RGB32 otherwise.
 [[nodiscard]] PictureRead ReadPictureForDetection(const QString &path);
 
 // The message for a picture over the limit.
