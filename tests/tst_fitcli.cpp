@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cmath>
 #include <functional>
+#include <random>
 
 using fry::test::CsvRows;
 
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void sameSeedSameResult();
     void methods_data();
     void methods();
+    void latticesWarned_data();
+    void latticesWarned();
     void tooFewResamples_data();
     void tooFewResamples();
     void centreErrorPointByPoint_data();
@@ -650,6 +653,48 @@ void TestFitCli::methods()
     QVERIFY2(std::fabs(axis - 0.5 * 180 / fry::kTruePi) < 6, qPrintable(row[6]));
     QVERIFY(row[4].toDouble() < r && r < row[5].toDouble());
     QCOMPARE(row[10].toDouble(), axis - 45);
+}
+
+// Unstrained square lattices, jittered: every method that uses the centres warns that it assumes
+// an isotropic arrangement; random centres give no such warning.
+void TestFitCli::latticesWarned_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<double>("jitter"); // of the spacing; below 0: the random sample
+    QTest::addColumn<bool>("warned");
+    for (const char *method : {"fry", "delaunay"}) {
+        QTest::addRow("%s, perfect lattice", method) << method << 0.0 << true;
+        QTest::addRow("%s, jitter 5 %%", method) << method << 0.05 << true;
+        QTest::addRow("%s, jitter 20 %%", method) << method << 0.2 << true;
+        QTest::addRow("%s, jitter 40 %%", method) << method << 0.4 << true;
+        QTest::addRow("%s, random centres", method) << method << -1.0 << false;
+    }
+}
+
+void TestFitCli::latticesWarned()
+{
+    QFETCH(QString, method);
+    QFETCH(double, jitter);
+    QFETCH(bool, warned);
+    QString file = Sample("pure-shear-R2-30deg.txt");
+    if (jitter >= 0) {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> shift(-0.5, 0.5);
+        std::vector<fry::DataPoint> points;
+        for (int row = 0; row < 40; ++row)
+            for (int column = 0; column < 40; ++column)
+                points.push_back({int32_t(std::lround(column * 100 + 100 * jitter * shift(rng))),
+                                  int32_t(std::lround(row * 100 + 100 * jitter * shift(rng)))});
+        file = mDir.filePath(QStringLiteral("lattice.txt"));
+        QVERIFY(WriteFile(file, DataFile("lattice", points)));
+    }
+    const Run run = RunFit({QStringLiteral("--method"), method, QStringLiteral("--resamples"), QStringLiteral("50"), file});
+    QCOMPARE(run.exitCode, 0);
+    const auto rows = CsvRows(run.out);
+    QCOMPARE(rows.size(), size_t(2));
+    QVERIFY2(rows[1][14].contains(QLatin1String("lattice-like centres: the fit assumes an isotropic arrangement")) ==
+                 warned,
+             qPrintable(rows[1].join(u',')));
 }
 
 // Too few resamples for an interval: the interval's cells stay empty and the note says why.

@@ -394,6 +394,15 @@ struct LatticeOrder {
     int directions = 0;
 };
 
+LatticeOrder MeasureLatticeOrder(const std::vector<Vec> &points, const EllipseEstimate &estimate);
+
+// Strong and beyond chance: a lattice rather than an isotropic arrangement.
+bool IsLatticeOrder(const LatticeOrder &lattice)
+{
+    return lattice.strength >= kLatticeOrderFloor &&
+           lattice.strength * std::sqrt(double(lattice.directions)) >= kLatticeSignificance;
+}
+
 LatticeOrder MeasureLatticeOrder(const std::vector<Vec> &points, const EllipseEstimate &estimate)
 {
     const Frame frame = FrameFor(estimate.ratio, estimate.angle);
@@ -816,8 +825,7 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const Ob
     const LatticeOrder lattice = MeasureLatticeOrder(centres.points, fit.estimate);
     result.latticeOrder = lattice.strength;
     result.latticeDirections = lattice.directions;
-    result.latticeWarning = lattice.strength >= kLatticeOrderFloor &&
-                            lattice.strength * std::sqrt(double(lattice.directions)) >= kLatticeSignificance;
+    result.latticeWarning = IsLatticeOrder(lattice);
     for (auto &sector : fit.sectors)
         std::sort(sector.begin(), sector.end(),
                   [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
@@ -978,6 +986,15 @@ QString ObjectiveFitRefusal(const std::vector<DataPoint> &points)
 QString ObjectiveFitRefusal(int pointCount)
 {
     return ObjectiveFitRefusal(pointCount, pointCount);
+}
+
+bool LooksLikeLattice(const std::vector<PlanePoint> &centres, double ratio, double angle)
+{
+    EllipseEstimate estimate;
+    estimate.ok = true;
+    estimate.ratio = ratio;
+    estimate.angle = angle;
+    return IsLatticeOrder(MeasureLatticeOrder(centres, estimate));
 }
 
 QString NoIntervalText(int resamplesUsed)

@@ -131,6 +131,11 @@ struct ObjectiveFit {
 // error of half the spacing fills the Fry plot's vacancy, and no bias can be taken off it.
 inline constexpr double kMaxCentreErrorPerSpacing = 0.5;
 
+// The lattice check of the fit (see `latticeWarning`) for any method's estimate of these centres:
+// strong order of their nearest-neighbour directions in the frame where the strain (ratio, long
+// axis angle in radians) is undone.
+[[nodiscard]] bool LooksLikeLattice(const std::vector<PlanePoint> &centres, double ratio, double angle);
+
 // Fewer resamples than this give no interval: their spread says nothing of the fit's.
 inline constexpr int kMinResamplesForInterval = 20;
 // Why a fit has no interval: too few resamples, or resamples that do not spread.

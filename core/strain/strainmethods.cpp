@@ -166,7 +166,13 @@ StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &in
             const auto &g = i < input.grains.size() ? input.grains[i] : std::nullopt;
             centres.push_back(g ? PlanePoint{g->x, g->y} : PlanePoint{double(input.points[i].x), double(input.points[i].y)});
         }
-        return FitDelaunayStrain(centres, options);
+        StrainMethodFit fit = FitDelaunayStrain(centres, options);
+        // The natural neighbours of a lattice lie in its few directions whatever the strain: the
+        // same check as the Fry fit's, on the same centres.
+        if (fit.ok && LooksLikeLattice(centres, fit.ratio, fit.angle))
+            fit.warning = fit.warning.isEmpty() ? LatticeWarningText()
+                                                : fit.warning + QStringLiteral("; ") + LatticeWarningText();
+        return fit;
     }
     ObjectiveFitOptions fitOptions = fryOptions;
     fitOptions.centreError = input.centreError;
