@@ -725,6 +725,15 @@ void TestDetectWindow::exclusionUndoneRedoneSavedAndUsed()
     QCOMPARE(CountShown(dialog), count - reaching);
     const PictureRegion drawn = TheDocument().State().photograph.exclusions.front();
     QVERIFY(std::abs(drawn[2].x() - region.right()) < 2);
+    // Removed by the dialog's button, and that undone too.
+    auto *remove = Find<QPushButton>(dialog, QStringLiteral("cmdRemoveExclusions"));
+    QVERIFY(remove->isEnabled());
+    remove->click();
+    QVERIFY(TheDocument().State().photograph.exclusions.empty());
+    QVERIFY(!remove->isEnabled());
+    EditUndo()->trigger();
+    QCOMPARE(TheDocument().State().photograph.exclusions.size(), size_t(1));
+    QVERIFY(remove->isEnabled());
 
     // A detection with other choices takes no grain there either.
     auto *minArea = Find<QSpinBox>(dialog, QStringLiteral("spnMinArea"));

@@ -1,5 +1,6 @@
 #include "ui/detectgrainsdialog.h"
 
+#include "core/document/document.h"
 #include "workflow/analysisrunner.h"
 #include "workflow/commands.h"
 
@@ -126,10 +127,14 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     cmdAcceptInView->setObjectName(QStringLiteral("cmdAcceptInView"));
     cmdReject = new QPushButton(QStringLiteral("&Reject"), this);
     cmdReject->setObjectName(QStringLiteral("cmdReject"));
+    cmdRemoveExclusions = new QPushButton(QStringLiteral("Remove Exc&lusions"), this);
+    cmdRemoveExclusions->setObjectName(QStringLiteral("cmdRemoveExclusions"));
+    cmdRemoveExclusions->setToolTip(QStringLiteral("Removes the regions drawn with Exclude; the next detection "
+                                                   "looks there again"));
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancelDetect"));
     cmdCancel->setToolTip(QStringLiteral("Stops the detection in progress"));
-    for (QPushButton *button : {cmdAcceptAll, cmdAcceptInView, cmdReject, cmdCancel})
+    for (QPushButton *button : {cmdAcceptAll, cmdAcceptInView, cmdReject, cmdRemoveExclusions, cmdCancel})
         button->setAutoDefault(false);
 
     auto *form = new QFormLayout;
@@ -144,6 +149,7 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     buttons->addWidget(cmdAcceptAll);
     buttons->addWidget(cmdAcceptInView);
     buttons->addWidget(cmdReject);
+    buttons->addWidget(cmdRemoveExclusions);
     buttons->addStretch();
     buttons->addWidget(cmdCancel);
     auto *layout = new QVBoxLayout(this);
@@ -170,6 +176,7 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     connect(cmdAcceptAll, &QPushButton::clicked, this, [this] { AcceptCandidates(false); });
     connect(cmdAcceptInView, &QPushButton::clicked, this, [this] { AcceptCandidates(true); });
     connect(cmdReject, &QPushButton::clicked, &m_review, &GrainReview::Reject);
+    connect(cmdRemoveExclusions, &QPushButton::clicked, &m_review, &GrainReview::RemoveExclusions);
     connect(cmdCancel, &QPushButton::clicked, &m_review, &GrainReview::Cancel);
     connect(&AnalysisRunner::The(), &AnalysisRunner::Progress, this, &DetectGrainsDialog::ShowProgress);
     connect(&m_review, &GrainReview::Changed, this, &DetectGrainsDialog::ShowReview);
@@ -317,6 +324,7 @@ void DetectGrainsDialog::ShowReview()
     cmdAcceptAll->setEnabled(!detecting && any);
     cmdAcceptInView->setEnabled(!detecting && any);
     cmdReject->setEnabled(!detecting && any);
+    cmdRemoveExclusions->setEnabled(!TheDocument().State().photograph.exclusions.empty());
 }
 
 void DetectGrainsDialog::ShowProgress(const QString &text)

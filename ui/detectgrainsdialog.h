@@ -99,6 +99,7 @@ private:
     QPushButton *cmdAcceptInView;
     QPushButton *cmdReject;
     QPushButton *cmdCancel;
+    QPushButton *cmdRemoveExclusions;
     QButtonGroup *m_toolButtons;
     QList<QAction *> m_keyActions;
     ReviewTool m_tool = ReviewTool::Pick;

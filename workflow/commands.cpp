@@ -67,6 +67,8 @@ QString EditText(EditKind kind)
         return QStringLiteral("Remove Grains");
     case EditKind::ExcludeRegion:
         return QStringLiteral("Exclude Region");
+    case EditKind::RemoveExclusions:
+        return QStringLiteral("Remove Exclusions");
     }
     return QString();
 }

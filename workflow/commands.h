@@ -37,7 +37,8 @@ enum class EditKind {
     SetCentreError,
     AcceptGrains,
     RemoveGrains,
-    ExcludeRegion
+    ExcludeRegion,
+    RemoveExclusions
 };
 
 // The caption of an edit in the Undo and Redo items ("Add Point").

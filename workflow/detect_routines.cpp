@@ -585,6 +585,15 @@ bool GrainReview::Exclude(const QPolygonF &region)
         });
 }
 
+bool GrainReview::RemoveExclusions()
+{
+    if (Exclusions().empty())
+        return false;
+    return Step(
+        QStringLiteral("Remove Exclusions"), [] { return true; },
+        [] { RunEdit(EditKind::RemoveExclusions, [](Document &document) { document.SetExclusions({}); }); });
+}
+
 int GrainReview::Accept(const std::optional<QRectF> &within)
 {
     const PicturePlacement placement = Placement();

@@ -96,6 +96,8 @@ public:
     // Adds an exclusion region (a polygon in data units) to the photograph: the candidates
     // reaching into it go, and no later detection takes a grain there.
     bool Exclude(const QPolygonF &region);
+    // Removes the photograph's exclusion regions (the next detection looks there again).
+    bool RemoveExclusions();
 
     // Adds the taken candidates (all, or those whose centres lie in `within`, data units) as
     // points with their grains, as one undoable edit; the accepted ones leave the review. The
