@@ -11,6 +11,7 @@
 #include "platform/plotsurface.h"
 #include "ui/figuredialog.h"
 #include "ui/helpmenu.h"
+#include "ui/samplewindow.h"
 
 #include <QMenuBar>
 #include <QPushButton>
@@ -37,6 +38,8 @@ void frmFryData::BuildMenus()
         file->addAction(QStringLiteral("Import Poin&ts..."), this, [] { ImportPointsTable(); });
     mnuFileExportFigure =
         file->addAction(QStringLiteral("Export &Figure..."), this, [this] { AskExportFigure(this, false); });
+    file->addSeparator();
+    AddSampleItems(file, this);
     file->addSeparator();
     mnuFileCopyPlot = file->addAction(QStringLiteral("&Copy plot window"), this,
                                       [this] { platform::PutBitmapOnClipboard(picDataPlots->Image()); });

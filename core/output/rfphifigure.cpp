@@ -1,15 +1,10 @@
 #include "core/output/rfphifigure.h"
 
 #include "core/geometry/ellipsemath.h"
-#include "core/output/resultsreport.h"
+#include "core/output/paintedfigure.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
-#include <QImage>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <cmath>
 #include <numbers>
@@ -17,11 +12,6 @@
 namespace fry {
 
 namespace {
-
-// SVG coordinates finer than figure units, so that a tenth of a unit survives rounding.
-constexpr int kSvgUnitsPerFigureUnit = 10;
-// A PNG larger than this many pixels is refused rather than allocated.
-constexpr double kMaxPngPixels = 400e6;
 
 QString Degrees1(double radians)
 {
@@ -31,12 +21,6 @@ QString Degrees1(double radians)
 double ToReference(double angle, std::optional<double> refAngle)
 {
     return refAngle ? AngleToReference(angle, *refAngle) : angle;
-}
-
-bool Drawable(const QSizeF &size)
-{
-    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 1 &&
-           size.height() >= 1;
 }
 
 } // namespace
@@ -83,7 +67,7 @@ QString RfPhiFitLine(const StrainMethodFit &fit, const OrientationTest &test, st
 
 void PaintRfPhiFigure(QPainter &painter, const QSizeF &size, const RfPhiFigure &figure)
 {
-    if (!Drawable(size))
+    if (!DrawableFigureSize(size))
         return;
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), size), figure.style.background);
@@ -104,52 +88,8 @@ void PaintRfPhiFigure(QPainter &painter, const QSizeF &size, const RfPhiFigure &
 
 QByteArray RfPhiFigureBytes(const RfPhiFigure &figure, FigureFormat format, const QSizeF &size, double dpi)
 {
-    if (!Drawable(size))
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (format == FigureFormat::Svg) {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&buffer);
-        generator.setSize((size * kSvgUnitsPerFigureUnit).toSize());
-        generator.setViewBox(QRectF(QPointF(0, 0), size));
-        generator.setResolution(96 * kSvgUnitsPerFigureUnit);
-        generator.setTitle(figure.title);
-        generator.setDescription(figure.lines.join(QLatin1Char('\n')));
-        QPainter painter(&generator);
-        PaintRfPhiFigure(painter, size, figure);
-        painter.end();
-    } else if (format == FigureFormat::Pdf) {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(96);
-        // One page of the figure's own size: 96 figure units to the inch, 72 points to the inch.
-        writer.setPageSize(QPageSize(size * 0.75, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setCreator(QStringLiteral("Tarnwick %1").arg(ProgramVersion()));
-        writer.setTitle(figure.title);
-        QPainter painter(&writer);
-        PaintRfPhiFigure(painter, size, figure);
-        painter.end();
-    } else {
-        const double scale = dpi / 96;
-        const double width = std::round(size.width() * scale);
-        const double height = std::round(size.height() * scale);
-        if (!(scale > 0) || !(width >= 1 && height >= 1) || width * height > kMaxPngPixels)
-            return {};
-        QImage image(int(width), int(height), QImage::Format_RGB32);
-        if (image.isNull())
-            return {};
-        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        PaintRfPhiFigure(painter, size, figure);
-        painter.end();
-        image.save(&buffer, "PNG");
-    }
-    return bytes;
+    return PaintedFigureBytes([&](QPainter &painter, const QSizeF &at) { PaintRfPhiFigure(painter, at, figure); },
+                              format, size, dpi, figure.title, figure.lines.join(QLatin1Char('\n')));
 }
 
 } // namespace fry

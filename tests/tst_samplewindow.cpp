@@ -1,0 +1,256 @@
+#include "fixture.h"
+
+#include "core/formats/datafile.h"
+#include "core/formats/samplefile.h"
+#include "core/strain/ellipsoid.h"
+#include "platform/dialogs.h"
+#include "ui/samplewindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cmath>
+
+using namespace fry;
+using namespace fry::test;
+
+// The Sample window on the real program: sections added from dataset files, their orientations
+// typed, Compute on the analysis runner, undo and redo, save and reopen, the recent list, the
+// question before discarding, refusals, and the plots' pixels.
+class TestSampleWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void addComputeUndoSaveReopen();
+    void questionBeforeDiscarding();
+    void refusalsAreSaid();
+
+private:
+    SampleWindow *OpenWindow(const char *item);
+    void AddSection(SampleWindow *window, const QString &path, double dipDirection, double dip, double refRake,
+                    ViewingSide side);
+
+    ProgramFixture m_fixture;
+    QTemporaryDir m_dir;
+    frmFryData *m_data = nullptr;
+    std::vector<QString> m_faces;
+};
+
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180;
+
+struct Face {
+    SectionPlane plane;
+    double refRake;
+    ViewingSide side;
+};
+const Face kFaces[] = {{{10, 80}, 20, ViewingSide::Upper},
+                       {{120, 60}, 150, ViewingSide::Lower},
+                       {{250, 30}, 0, ViewingSide::Upper}};
+
+const StrainEllipsoid &Truth()
+{
+    static const StrainEllipsoid truth = EllipsoidFromAxes(2.0, 1.5, {60, 20}, {200, 65});
+    return truth;
+}
+
+template <typename T>
+T *Child(QWidget *window, const char *name)
+{
+    T *child = window->findChild<T *>(QLatin1String(name));
+    if (!child)
+        qFatal("no %s", name);
+    return child;
+}
+
+void Trigger(QWidget *window, const char *name)
+{
+    Child<QAction>(window, name)->trigger();
+}
+
+// Pixels of the estimate's colour in the window's plot.
+int EstimatePixels(SampleWindow *window)
+{
+    return CountColour(Child<QWidget>(window, "picSamplePlot")->grab().toImage(), qRgb(200, 30, 30));
+}
+
+} // namespace
+
+void TestSampleWindow::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QDir(m_dir.path()).mkdir(QStringLiteral("faces"));
+    int k = 0;
+    for (const Face &face : kFaces) {
+        // Each face a dataset of strained points whose reference line is the picture's x axis.
+        const SectionEllipse s = SectionOf(Truth(), face.plane);
+        const double photo = PhotoAngleFromRake(face.refRake, s.rake, face.side);
+        const auto points = StrainedCentres(400, 10000, uint64_t(++k), s.ratio, photo * kDeg);
+        m_faces.push_back(WriteTestFile(m_dir, QStringLiteral("faces/face%1.txt").arg(k),
+                                        WriteDataFile(QStringLiteral("face %1").arg(k), 0, 0, 0, 0, points)));
+    }
+}
+
+void TestSampleWindow::init()
+{
+    m_data = m_fixture.Start();
+}
+
+void TestSampleWindow::cleanup()
+{
+    AnalysisRunner::The().Stop();
+    m_fixture.Stop();
+}
+
+SampleWindow *TestSampleWindow::OpenWindow(const char *item)
+{
+    Trigger(m_data, item);
+    auto *window = m_data->findChild<SampleWindow *>();
+    if (!window || !window->isVisible())
+        qFatal("no Sample window");
+    return window;
+}
+
+void TestSampleWindow::AddSection(SampleWindow *window, const QString &path, double dipDirection, double dip,
+                                  double refRake, ViewingSide side)
+{
+    platform::script::AnswerOpen(path);
+    Child<QPushButton>(window, "cmdSampleAdd")->click();
+    auto *table = Child<QTableWidget>(window, "tblSampleSections");
+    const int row = table->rowCount() - 1;
+    table->item(row, 1)->setText(QString::number(dipDirection));
+    table->item(row, 2)->setText(QString::number(dip));
+    table->item(row, 3)->setText(QString::number(refRake));
+    Child<QComboBox>(window, qPrintable(QStringLiteral("cboSampleView%1").arg(row)))
+        ->setCurrentIndex(side == ViewingSide::Upper ? 0 : 1);
+}
+
+void TestSampleWindow::addComputeUndoSaveReopen()
+{
+    SampleWindow *window = OpenWindow("mnuFileNewSample");
+    for (size_t k = 0; k < m_faces.size(); ++k)
+        AddSection(window, m_faces[k], kFaces[k].plane.dipDirection, kFaces[k].plane.dip, kFaces[k].refRake,
+                   kFaces[k].side);
+    QCOMPARE(window->Sections().size(), size_t(3));
+    QCOMPARE(window->Sections()[1].side, ViewingSide::Lower);
+    QCOMPARE(window->Sections()[2].dip, 30.0);
+    QVERIFY(window->Modified());
+    QVERIFY(window->windowTitle().contains(QStringLiteral("untitled")));
+    QCOMPARE(EstimatePixels(window), 0);
+
+    Child<QPushButton>(window, "cmdSampleCompute")->click();
+    QVERIFY(!Child<QPushButton>(window, "cmdSampleCompute")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(window->Result().has_value(), 60000);
+    QTRY_VERIFY(Child<QPushButton>(window, "cmdSampleCompute")->isEnabled());
+    const SampleFit &fit = *window->Result();
+    QVERIFY2(fit.ok(), qPrintable(fit.error));
+    QVERIFY2(std::fabs(std::log(fit.ellipsoid.shape.xy / 2.0)) < 0.1 &&
+                 std::fabs(std::log(fit.ellipsoid.shape.yz / 1.5)) < 0.1,
+             qPrintable(QStringLiteral("%1 %2").arg(fit.ellipsoid.shape.xy).arg(fit.ellipsoid.shape.yz)));
+    QVERIFY(fit.ellipsoid.xy->low <= 2.0 && 2.0 <= fit.ellipsoid.xy->high);
+    const QString result = Child<QLabel>(window, "lblSampleResult")->text();
+    QVERIFY2(result.contains(QStringLiteral("X/Y = ")) && result.contains(QStringLiteral("Misfit")), qPrintable(result));
+    auto *table = Child<QTableWidget>(window, "tblSampleSections");
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(!table->item(row, 8)->text().isEmpty());
+    // The plots mark the estimate: Flinn, Hsu and the stereonet.
+    auto *plot = Child<QComboBox>(window, "cboSamplePlot");
+    for (int i = 0; i < 3; ++i) {
+        plot->setCurrentIndex(i);
+        QVERIFY2(EstimatePixels(window) > 10, qPrintable(plot->currentText()));
+    }
+
+    // Undo takes the last edit back (the third face's dip; its rake and side were the defaults
+    // already) and the result is stale; Redo puts the edit back and with it the result.
+    Trigger(window, "mnuSampleUndo");
+    QCOMPARE(window->Sections()[2].dip, 90.0);
+    QVERIFY(!window->ResultCurrent());
+    QVERIFY(Child<QLabel>(window, "lblSampleResult")->text().contains(QStringLiteral("have changed")));
+    QCOMPARE(EstimatePixels(window), 0);
+    QVERIFY(table->item(0, 8)->text().isEmpty());
+    Trigger(window, "mnuSampleRedo");
+    QCOMPARE(window->Sections()[2].dip, 30.0);
+    QVERIFY(window->ResultCurrent());
+
+    // Saved beside the faces: their paths relative to the sample.
+    const QString samplePath = m_dir.filePath(QStringLiteral("block.csv"));
+    platform::script::AnswerSave(samplePath);
+    Trigger(window, "mnuSampleSaveAs");
+    QVERIFY(!window->Modified());
+    QFile file(samplePath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const SampleContent saved = ReadSampleFile(file.readAll());
+    QCOMPARE(saved.sections.size(), size_t(3));
+    QCOMPARE(saved.sections[0].dataset, QStringLiteral("faces/face1.txt"));
+    QVERIFY(saved.sections == window->Sections());
+    QVERIFY(window->ResultCurrent());
+    const std::vector<SampleSection> sections = window->Sections();
+
+    // Closed and opened again from the data window's menu: the same sections, in the recent list.
+    window->close();
+    QVERIFY(!window->isVisible());
+    platform::script::AnswerOpen(samplePath);
+    window = OpenWindow("mnuFileOpenSample");
+    QVERIFY(window->Sections() == sections);
+    QCOMPARE(window->SamplePath(), QFileInfo(samplePath).absoluteFilePath());
+    QVERIFY(!window->Modified());
+    QVERIFY(!window->Result());
+    QAction *recent = Child<QAction>(window, "mnuSampleRecent0");
+    QVERIFY(recent->isVisible());
+    QVERIFY(recent->text().contains(QStringLiteral("block.csv")));
+    QVERIFY(!m_fixture.Stored(QStringLiteral("SampleFileMenu"), QStringLiteral("Item1")).isEmpty());
+    QCOMPARE(platform::script::Unanswered(), 0);
+}
+
+void TestSampleWindow::questionBeforeDiscarding()
+{
+    SampleWindow *window = OpenWindow("mnuFileNewSample");
+    AddSection(window, m_faces[0], 10, 80, 20, ViewingSide::Upper);
+    const int before = platform::script::Questions();
+    platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
+    Trigger(window, "mnuSampleNew");
+    QCOMPARE(platform::script::Questions(), before + 1);
+    QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("has changes that are not saved")));
+    QCOMPARE(window->Sections().size(), size_t(1));
+    // Closing asks too; cancelled, the window stays.
+    platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
+    window->close();
+    QVERIFY(window->isVisible());
+    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    Trigger(window, "mnuSampleNew");
+    QVERIFY(window->Sections().empty());
+    QVERIFY(!window->Modified());
+}
+
+void TestSampleWindow::refusalsAreSaid()
+{
+    SampleWindow *window = OpenWindow("mnuFileNewSample");
+    AddSection(window, m_faces[0], 10, 80, 20, ViewingSide::Upper);
+    AddSection(window, m_faces[1], 120, 60, 150, ViewingSide::Lower);
+    // A dip beyond 90 is refused, and the cell shows the section's dip again.
+    auto *table = Child<QTableWidget>(window, "tblSampleSections");
+    table->item(1, 2)->setText(QStringLiteral("95"));
+    QCOMPARE(window->Sections()[1].dip, 60.0);
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("60"));
+    QVERIFY(Child<QLabel>(window, "lblSampleStatus")->text().contains(QStringLiteral("A dip is 0 to 90 degrees")));
+    Child<QPushButton>(window, "cmdSampleCompute")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window->Result().has_value(), 60000);
+    QVERIFY(!window->Result()->ok());
+    const QString result = Child<QLabel>(window, "lblSampleResult")->text();
+    QVERIFY2(result.contains(QStringLiteral("No ellipsoid: too few sections: 2")), qPrintable(result));
+    // A section whose file is gone is named.
+    AddSection(window, m_dir.filePath(QStringLiteral("gone.txt")), 250, 30, 0, ViewingSide::Upper);
+    Child<QPushButton>(window, "cmdSampleCompute")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window->ResultCurrent(), 60000);
+    QVERIFY(Child<QLabel>(window, "lblSampleResult")->text().contains(QStringLiteral("section 3 (gone.txt): cannot read")));
+}
+
+QTEST_MAIN(TestSampleWindow)
+#include "tst_samplewindow.moc"

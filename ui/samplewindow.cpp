@@ -1,0 +1,696 @@
+#include "ui/samplewindow.h"
+
+#include "core/document/recentfiles.h"
+#include "core/formats/datafile.h"
+#include "core/formats/filewriter.h"
+#include "core/formats/inputfile.h"
+#include "platform/dialogs.h"
+#include "platform/modaldialog.h"
+#include "platform/settingsstore.h"
+#include "ui/figuredialog.h"
+#include "ui/plotwindow.h"
+#include "workflow/document_routines.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+namespace fry {
+
+namespace {
+
+enum Column { ColDataset, ColDipDirection, ColDip, ColRefRake, ColView, ColMethod, ColRatio, ColRake, ColMisfit };
+
+const QString kSettingsApp = QStringLiteral("Tarnwick");
+const QString kRecentSection = QStringLiteral("SampleFileMenu");
+const QString kSampleFilter = QStringLiteral("Tarnwick sample (*.csv)");
+// Figure units (1/96 inch) in a millimetre.
+constexpr double kFigureUnitsPerMm = 96 / 25.4;
+
+// One edit of the sample: the sections before and after it.
+class SampleEdit : public QUndoCommand
+{
+public:
+    SampleEdit(const QString &caption, std::vector<SampleSection> before, std::vector<SampleSection> after,
+               std::function<void(const std::vector<SampleSection> &)> apply)
+        : QUndoCommand(caption), m_before(std::move(before)), m_after(std::move(after)), m_apply(std::move(apply))
+    {
+    }
+    void redo() override { m_apply(m_after); }
+    void undo() override { m_apply(m_before); }
+
+private:
+    std::vector<SampleSection> m_before, m_after;
+    std::function<void(const std::vector<SampleSection> &)> m_apply;
+};
+
+FigureOptions &LastSampleChoices()
+{
+    static FigureOptions options;
+    return options;
+}
+
+std::array<QString, 5> StoredRecent()
+{
+    platform::SettingsStore store(kSettingsApp);
+    std::array<QString, 5> array;
+    for (size_t k = 0; k < array.size(); ++k)
+        array[k] = store.Get(kRecentSection, QStringLiteral("Item%1").arg(k), k == 0 ? QStringLiteral("0") : QString());
+    return array;
+}
+
+void StoreRecent(const std::array<QString, 5> &array)
+{
+    platform::SettingsStore store(kSettingsApp);
+    for (size_t k = 0; k < array.size(); ++k)
+        store.Save(kRecentSection, QStringLiteral("Item%1").arg(k), array[k]);
+}
+
+QString Number(double v)
+{
+    return QString::number(v, 'g', 10);
+}
+
+} // namespace
+
+// Paints the chosen plot of the window's figure into its whole area.
+class SamplePlotCanvas : public QWidget
+{
+public:
+    SamplePlotCanvas(const SampleWindow *window, QWidget *parent) : QWidget(parent), m_window(window)
+    {
+        setMinimumSize(260, 220);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        PaintEllipsoidPlot(painter, QRectF(rect()), m_window->Figure());
+    }
+
+private:
+    const SampleWindow *m_window;
+};
+
+SampleWindow::SampleWindow(QWidget *parent) : QMainWindow(parent, Qt::Window), m_undo(new QUndoStack(this))
+{
+    setObjectName(QStringLiteral("frmSample"));
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    tblSampleSections = new QTableWidget(0, 9, central);
+    tblSampleSections->setObjectName(QStringLiteral("tblSampleSections"));
+    tblSampleSections->setHorizontalHeaderLabels(
+        {QStringLiteral("Dataset"), QStringLiteral("Dip direction"), QStringLiteral("Dip"),
+         QStringLiteral("Ref. rake"), QStringLiteral("View"), QStringLiteral("Method"), QStringLiteral("R"),
+         QStringLiteral("Rake"), QStringLiteral("Misfit")});
+    tblSampleSections->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblSampleSections->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblSampleSections->horizontalHeader()->setSectionResizeMode(ColDataset, QHeaderView::Stretch);
+    layout->addWidget(tblSampleSections, 1);
+
+    auto *buttons = new QHBoxLayout;
+    const auto button = [&](QPushButton *&b, const QString &caption, const char *name) {
+        b = new QPushButton(caption, central);
+        b->setObjectName(QLatin1String(name));
+        buttons->addWidget(b);
+    };
+    button(cmdSampleAdd, QStringLiteral("&Add Section..."), "cmdSampleAdd");
+    button(cmdSampleRemove, QStringLiteral("&Remove Section"), "cmdSampleRemove");
+    buttons->addStretch(1);
+    button(cmdSampleCompute, QStringLiteral("&Compute"), "cmdSampleCompute");
+    button(cmdSampleCancel, QStringLiteral("Cancel"), "cmdSampleCancel");
+    layout->addLayout(buttons);
+
+    auto *plotRow = new QHBoxLayout;
+    cboSamplePlot = new QComboBox(central);
+    cboSamplePlot->setObjectName(QStringLiteral("cboSamplePlot"));
+    for (const EllipsoidPlot plot : {EllipsoidPlot::Flinn, EllipsoidPlot::Hsu, EllipsoidPlot::Stereonet})
+        cboSamplePlot->addItem(EllipsoidPlotTitle(plot));
+    plotRow->addWidget(new QLabel(QStringLiteral("Plot:"), central));
+    plotRow->addWidget(cboSamplePlot);
+    plotRow->addStretch(1);
+    layout->addLayout(plotRow);
+    picSamplePlot = new SamplePlotCanvas(this, central);
+    picSamplePlot->setObjectName(QStringLiteral("picSamplePlot"));
+    layout->addWidget(picSamplePlot, 2);
+    lblSampleResult = new QLabel(central);
+    lblSampleResult->setObjectName(QStringLiteral("lblSampleResult"));
+    lblSampleResult->setWordWrap(true);
+    lblSampleResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lblSampleResult);
+    lblSampleStatus = new QLabel(central);
+    lblSampleStatus->setObjectName(QStringLiteral("lblSampleStatus"));
+    lblSampleStatus->setWordWrap(true);
+    layout->addWidget(lblSampleStatus);
+    setCentralWidget(central);
+    resize(720, 720);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuSampleNew = file->addAction(QStringLiteral("&New Sample"), this, &SampleWindow::NewSample);
+    mnuSampleNew->setShortcut(QKeySequence::New);
+    mnuSampleOpen = file->addAction(QStringLiteral("&Open Sample..."), this, &SampleWindow::OpenSample);
+    mnuSampleOpen->setShortcut(QKeySequence::Open);
+    mnuSampleSave = file->addAction(QStringLiteral("&Save Sample"), this, [this] { (void)SaveSample(); });
+    mnuSampleSave->setShortcut(QKeySequence::Save);
+    mnuSampleSaveAs = file->addAction(QStringLiteral("Save Sample &As..."), this, [this] { (void)SaveSampleAs(); });
+    mnuSampleSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addSeparator();
+    mnuSampleExportFigure = file->addAction(QStringLiteral("Export &Figure..."), this, &SampleWindow::ExportFigure);
+    file->addSeparator();
+    mnuSampleClose = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
+    mnuSampleClose->setShortcut(QKeySequence::Close);
+    file->addSeparator();
+    for (size_t k = 0; k < mnuSampleRecent.size(); ++k) {
+        mnuSampleRecent[k] = file->addAction(QString(), this, [this, k] {
+            if (ConfirmDiscard())
+                (void)OpenSampleFile(mnuSampleRecent[k]->data().toString());
+        });
+        mnuSampleRecent[k]->setObjectName(QStringLiteral("mnuSampleRecent%1").arg(k));
+    }
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuSampleUndo = m_undo->createUndoAction(this, QStringLiteral("&Undo"));
+    mnuSampleUndo->setShortcut(QKeySequence::Undo);
+    mnuSampleRedo = m_undo->createRedoAction(this, QStringLiteral("&Redo"));
+    mnuSampleRedo->setShortcut(QKeySequence::Redo);
+    edit->addAction(mnuSampleUndo);
+    edit->addAction(mnuSampleRedo);
+    const std::pair<QAction *, const char *> names[] = {
+        {mnuSampleNew, "mnuSampleNew"},       {mnuSampleOpen, "mnuSampleOpen"},
+        {mnuSampleSave, "mnuSampleSave"},     {mnuSampleSaveAs, "mnuSampleSaveAs"},
+        {mnuSampleExportFigure, "mnuSampleExportFigure"}, {mnuSampleClose, "mnuSampleClose"},
+        {mnuSampleUndo, "mnuSampleUndo"},     {mnuSampleRedo, "mnuSampleRedo"}};
+    for (const auto &[action, name] : names)
+        action->setObjectName(QLatin1String(name));
+
+    connect(cmdSampleAdd, &QPushButton::clicked, this, &SampleWindow::AddSection);
+    connect(cmdSampleRemove, &QPushButton::clicked, this, &SampleWindow::RemoveSection);
+    connect(cmdSampleCompute, &QPushButton::clicked, this, &SampleWindow::Compute);
+    connect(cmdSampleCancel, &QPushButton::clicked, this, [] { AnalysisRunner::The().Cancel(); });
+    connect(tblSampleSections, &QTableWidget::cellChanged, this, &SampleWindow::CellEdited);
+    connect(tblSampleSections, &QTableWidget::itemSelectionChanged, this, [this] {
+        cmdSampleRemove->setEnabled(tblSampleSections->currentRow() >= 0 && !m_sections.empty());
+    });
+    connect(cboSamplePlot, &QComboBox::currentIndexChanged, picSamplePlot, qOverload<>(&QWidget::update));
+    connect(m_undo, &QUndoStack::cleanChanged, this, &SampleWindow::ShowTitle);
+    AnalysisRunner &runner = AnalysisRunner::The();
+    connect(&runner, &AnalysisRunner::Finished, this, &SampleWindow::ComputeEnded);
+    connect(&runner, &AnalysisRunner::Progress, this, [this](const QString &text) {
+        if (m_running)
+            Status(text);
+    });
+    // The program's end by the data window's close asks about this sample's changes first.
+    if (parent)
+        parent->installEventFilter(this);
+    ShowRecentFiles();
+    ShowSections();
+}
+
+SampleWindow::~SampleWindow()
+{
+    if (m_running)
+        AnalysisRunner::The().Stop();
+}
+
+bool SampleWindow::Modified() const
+{
+    return !m_undo->isClean();
+}
+
+void SampleWindow::Status(const QString &text)
+{
+    lblSampleStatus->setText(text);
+}
+
+void SampleWindow::ShowTitle()
+{
+    const QString name = m_path.isEmpty() ? QStringLiteral("untitled") : QFileInfo(m_path).fileName();
+    setWindowTitle(QStringLiteral("Tarnwick  Sample  %1[*]").arg(name));
+    setWindowModified(Modified());
+}
+
+void SampleWindow::SetSections(const std::vector<SampleSection> &sections)
+{
+    m_sections = sections;
+    ShowSections();
+}
+
+void SampleWindow::Edit(const QString &caption, std::vector<SampleSection> sections)
+{
+    if (sections == m_sections)
+        return;
+    m_undo->push(new SampleEdit(caption, m_sections, std::move(sections),
+                                [this](const std::vector<SampleSection> &s) { SetSections(s); }));
+}
+
+void SampleWindow::ShowSections()
+{
+    m_filling = true;
+    const int selected = tblSampleSections->currentRow();
+    tblSampleSections->setRowCount(int(m_sections.size()));
+    const bool current = ResultCurrent();
+    for (int row = 0; row < int(m_sections.size()); ++row) {
+        const SampleSection &s = m_sections[size_t(row)];
+        const auto item = [&](int column, const QString &text, bool editable) {
+            QTableWidgetItem *it = tblSampleSections->item(row, column);
+            if (!it) {
+                it = new QTableWidgetItem;
+                tblSampleSections->setItem(row, column, it);
+            }
+            it->setText(text);
+            it->setFlags(editable ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable)
+                                  : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+            return it;
+        };
+        item(ColDataset, QFileInfo(s.dataset).fileName(), false)
+            ->setToolTip(ResolvePhotographPath(s.dataset, m_path));
+        item(ColDipDirection, Number(s.dipDirection), true);
+        item(ColDip, Number(s.dip), true);
+        item(ColRefRake, Number(s.refRake), true);
+        auto *view = qobject_cast<QComboBox *>(tblSampleSections->cellWidget(row, ColView));
+        if (!view) {
+            view = new QComboBox;
+            view->setObjectName(QStringLiteral("cboSampleView%1").arg(row));
+            view->addItems({ViewingSideWord(ViewingSide::Upper), ViewingSideWord(ViewingSide::Lower)});
+            connect(view, &QComboBox::currentIndexChanged, this, [this, row](int index) {
+                if (m_filling || row >= int(m_sections.size()))
+                    return;
+                auto sections = m_sections;
+                sections[size_t(row)].side = index == 0 ? ViewingSide::Upper : ViewingSide::Lower;
+                Edit(QStringLiteral("Set View"), sections);
+            });
+            tblSampleSections->setCellWidget(row, ColView, view);
+        }
+        view->setCurrentIndex(s.side == ViewingSide::Upper ? 0 : 1);
+        auto *method = qobject_cast<QComboBox *>(tblSampleSections->cellWidget(row, ColMethod));
+        if (!method) {
+            method = new QComboBox;
+            method->setObjectName(QStringLiteral("cboSampleMethod%1").arg(row));
+            for (const StrainMethod m : kStrainMethods)
+                method->addItem(MethodTitle(m));
+            connect(method, &QComboBox::currentIndexChanged, this, [this, row](int index) {
+                if (m_filling || row >= int(m_sections.size()) || index < 0)
+                    return;
+                auto sections = m_sections;
+                sections[size_t(row)].method = kStrainMethods[size_t(index)];
+                Edit(QStringLiteral("Set Method"), sections);
+            });
+            tblSampleSections->setCellWidget(row, ColMethod, method);
+        }
+        method->setCurrentIndex(int(std::find(kStrainMethods.begin(), kStrainMethods.end(), s.method) -
+                                    kStrainMethods.begin()));
+        // The section's reading and misfit while the result is of these sections.
+        QString ratio, rake, misfit;
+        if (current && size_t(row) < m_result->sections.size() && m_result->sections[size_t(row)].ok) {
+            const SectionReading &r = m_result->sections[size_t(row)].reading;
+            ratio = QString::number(r.ratio, 'f', 2);
+            rake = QString::number(r.rake, 'f', 1);
+            if (size_t(row) < m_result->ellipsoid.sectionMisfits.size())
+                misfit = QString::number(m_result->ellipsoid.sectionMisfits[size_t(row)], 'f', 3);
+        } else if (current && size_t(row) < m_result->sections.size()) {
+            misfit = m_result->sections[size_t(row)].error;
+        }
+        item(ColRatio, ratio, false);
+        item(ColRake, rake, false);
+        item(ColMisfit, misfit, false)->setToolTip(misfit);
+    }
+    if (selected >= 0 && selected < int(m_sections.size()))
+        tblSampleSections->selectRow(selected);
+    m_filling = false;
+    cmdSampleRemove->setEnabled(tblSampleSections->currentRow() >= 0 && !m_sections.empty());
+    cmdSampleCompute->setEnabled(!m_running && !m_sections.empty());
+    cmdSampleCancel->setEnabled(m_running);
+    ShowResult();
+    ShowTitle();
+}
+
+void SampleWindow::ShowResult()
+{
+    QStringList lines;
+    if (m_result) {
+        if (!m_result->error.isEmpty())
+            lines << QStringLiteral("No ellipsoid: %1.").arg(m_result->error);
+        else
+            lines << EllipsoidResultLines(m_result->ellipsoid);
+        if (!ResultCurrent())
+            lines << QStringLiteral("The sections have changed since this result: press Compute.");
+    } else {
+        lines << QStringLiteral("Add three or more sections and press Compute.");
+    }
+    lblSampleResult->setText(lines.join(QLatin1Char('\n')));
+    mnuSampleExportFigure->setEnabled(true);
+    picSamplePlot->update();
+}
+
+EllipsoidFigure SampleWindow::Figure() const
+{
+    EllipsoidFigure figure;
+    figure.plot = EllipsoidPlot(cboSamplePlot->currentIndex());
+    const bool current = ResultCurrent();
+    if (current && m_result->ok())
+        figure.fit = m_result->ellipsoid;
+    for (const SampleSection &s : m_sections)
+        figure.planes.push_back({s.dipDirection, s.dip});
+    figure.lines = current && m_result->ok() ? EllipsoidResultLines(m_result->ellipsoid) : QStringList();
+    figure.title = QStringLiteral("%1 of %2").arg(EllipsoidPlotTitle(figure.plot),
+                                                  m_path.isEmpty() ? QStringLiteral("untitled sample")
+                                                                   : QFileInfo(m_path).completeBaseName());
+    return figure;
+}
+
+void SampleWindow::ShowRecentFiles()
+{
+    const QStringList files = RecentFiles(StoredRecent());
+    for (size_t k = 0; k < mnuSampleRecent.size(); ++k) {
+        const bool used = qsizetype(k) < files.size();
+        mnuSampleRecent[k]->setVisible(used);
+        mnuSampleRecent[k]->setText(used ? RecentFileCaption(int(k) + 1, files[qsizetype(k)]) : QString());
+        mnuSampleRecent[k]->setData(used ? files[qsizetype(k)] : QString());
+    }
+}
+
+void SampleWindow::RememberRecent(const QString &path)
+{
+    std::array<QString, 5> array = StoredRecent();
+    SetRecentFiles(array, WithRecentFile(RecentFiles(array), QFileInfo(path).absoluteFilePath()));
+    StoreRecent(array);
+    ShowRecentFiles();
+}
+
+bool SampleWindow::ConfirmDiscard()
+{
+    if (!Modified())
+        return true;
+    const QString name = m_path.isEmpty() ? QStringLiteral("untitled") : QFileInfo(m_path).fileName();
+    switch (platform::AskSaveChanges(this, QStringLiteral("Tarnwick"),
+                                     QStringLiteral("The sample \"%1\" has changes that are not saved.").arg(name))) {
+    case platform::SaveChoice::Save:
+        return SaveSample();
+    case platform::SaveChoice::Discard:
+        return true;
+    case platform::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void SampleWindow::NewSample()
+{
+    if (!ConfirmDiscard())
+        return;
+    m_path.clear();
+    m_result.reset();
+    m_resultSections.clear();
+    m_undo->clear();
+    SetSections({});
+    Status(QString());
+}
+
+void SampleWindow::OpenSample()
+{
+    if (!ConfirmDiscard())
+        return;
+    if (const auto path = platform::RunOpenDialog(this, m_lastDialogPath, platform::kFileMustExist))
+        (void)OpenSampleFile(*path);
+}
+
+bool SampleWindow::OpenSampleFile(const QString &path)
+{
+    const InputBytes input = ReadDataFileBytes(path);
+    if (!input.error.isEmpty()) {
+        platform::ShowMessage(this, QStringLiteral("Tarnwick"), input.error, platform::MessageIcon::Warning);
+        return false;
+    }
+    const SampleContent content = ReadSampleFile(input.bytes);
+    if (!content.recognised) {
+        platform::ShowMessage(this, QStringLiteral("Tarnwick"),
+                              QStringLiteral("%1 is not a Tarnwick sample file.").arg(QFileInfo(path).fileName()),
+                              platform::MessageIcon::Warning);
+        return false;
+    }
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_result.reset();
+    m_resultSections.clear();
+    m_undo->clear();
+    SetSections(content.sections);
+    RememberRecent(m_path);
+    Status(content.linesNotRead > 0 ? QStringLiteral("%1 lines were not read: %2")
+                                          .arg(content.linesNotRead)
+                                          .arg(content.problems.join(QStringLiteral("; ")))
+                                    : QString());
+    return true;
+}
+
+bool SampleWindow::WriteTo(const QString &path)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    // The datasets' paths as the sample at its new place should hold them.
+    std::vector<SampleSection> sections = m_sections;
+    for (SampleSection &s : sections)
+        s.dataset = PhotographPathForFile(ResolvePhotographPath(s.dataset, m_path), target);
+    const SaveResult result = SaveFileBytes(target, WriteSampleFile(sections), InPlaceSaveAsked(QStringLiteral("the sample")));
+    if (!result.saved()) {
+        platform::ShowMessage(this, QStringLiteral("Tarnwick"), result.message(QStringLiteral("the sample")),
+                              platform::MessageIcon::Warning);
+        return false;
+    }
+    // Paths re-expressed for the new place are no edit of the sample: the same files.
+    const bool resultWasCurrent = ResultCurrent();
+    m_sections = sections;
+    if (resultWasCurrent)
+        m_resultSections = sections;
+    m_path = target;
+    m_undo->clear();
+    m_undo->setClean();
+    ShowSections();
+    RememberRecent(target);
+    Status(QStringLiteral("Saved %1.").arg(QFileInfo(target).fileName()));
+    return true;
+}
+
+bool SampleWindow::SaveSample()
+{
+    return m_path.isEmpty() ? SaveSampleAs() : WriteTo(m_path);
+}
+
+bool SampleWindow::SaveSampleAs()
+{
+    QString name = m_path.isEmpty() ? QStringLiteral("sample.csv") : m_path;
+    const auto path = platform::RunSaveDialog(this, name, platform::kOverwritePrompt, {kSampleFilter});
+    return path && WriteTo(*path);
+}
+
+void SampleWindow::AddSection()
+{
+    const auto path = platform::RunOpenDialog(this, m_lastDialogPath, platform::kFileMustExist);
+    if (!path)
+        return;
+    SampleSection s;
+    s.dataset = PhotographPathForFile(*path, m_path);
+    s.dip = 90;
+    auto sections = m_sections;
+    sections.push_back(s);
+    Edit(QStringLiteral("Add Section"), sections);
+    tblSampleSections->selectRow(int(m_sections.size()) - 1);
+}
+
+void SampleWindow::RemoveSection()
+{
+    const int row = tblSampleSections->currentRow();
+    if (row < 0 || row >= int(m_sections.size()))
+        return;
+    auto sections = m_sections;
+    sections.erase(sections.begin() + row);
+    Edit(QStringLiteral("Remove Section"), sections);
+}
+
+void SampleWindow::CellEdited(int row, int column)
+{
+    if (m_filling || row < 0 || row >= int(m_sections.size()))
+        return;
+    if (column != ColDipDirection && column != ColDip && column != ColRefRake)
+        return;
+    bool ok = false;
+    const QString text = tblSampleSections->item(row, column)->text().trimmed();
+    const double value = text.toDouble(&ok);
+    auto sections = m_sections;
+    SampleSection &s = sections[size_t(row)];
+    QString caption, refusal;
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e6) {
+        refusal = QStringLiteral("\"%1\" is not a number of degrees.").arg(text.left(40));
+    } else if (column == ColDipDirection) {
+        s.dipDirection = std::fmod(std::fmod(value, 360.0) + 360.0, 360.0);
+        caption = QStringLiteral("Set Dip Direction");
+    } else if (column == ColDip) {
+        if (value < 0 || value > 90)
+            refusal = QStringLiteral("A dip is 0 to 90 degrees.");
+        s.dip = value;
+        caption = QStringLiteral("Set Dip");
+    } else {
+        s.refRake = FoldRake(value);
+        caption = QStringLiteral("Set Reference Rake");
+    }
+    if (!refusal.isEmpty()) {
+        Status(refusal);
+        ShowSections(); // the cell shows the section's value again
+        return;
+    }
+    Status(QString());
+    Edit(caption, sections);
+    ShowSections();
+}
+
+void SampleWindow::Compute()
+{
+    if (m_running || m_sections.empty())
+        return;
+    const std::vector<SampleSection> sections = m_sections;
+    const QString base = m_path;
+    SampleFitOptions options;
+    const int total = SampleFitSteps(int(sections.size()), options);
+    QPointer<SampleWindow> self(this);
+    AnalysisJob job;
+    job.work = [sections, base, options, self](const AnalysisControl &control) -> AnalysisJob::HandOver {
+        SampleFitOptions o = options;
+        o.cancel = control.cancel;
+        o.progress = [done = control.done](int steps, int) { done->store(steps); };
+        SampleFit fit = FitSample(sections, base, o);
+        if (fit.cancelled)
+            return {};
+        return [self, fit = std::move(fit), sections] {
+            if (!self)
+                return;
+            self->m_result = fit;
+            self->m_resultSections = sections;
+            self->ShowSections();
+        };
+    };
+    job.progressText = [total](int done) {
+        return QStringLiteral("Ellipsoid: %1 of %2 resamples (Esc or Cancel stops it)").arg(done).arg(total);
+    };
+    if (!AnalysisRunner::The().Start(std::move(job))) {
+        Status(QStringLiteral("Another analysis is running: press Compute when it has ended."));
+        return;
+    }
+    m_running = true;
+    Status(QStringLiteral("Computing..."));
+    ShowSections();
+}
+
+void SampleWindow::ComputeEnded(AnalysisRunner::Outcome outcome)
+{
+    if (!std::exchange(m_running, false))
+        return;
+    if (outcome == AnalysisRunner::Outcome::Cancelled)
+        Status(QStringLiteral("Compute was cancelled."));
+    else if (outcome == AnalysisRunner::Outcome::Dropped)
+        Status(QStringLiteral("The data window's points changed during Compute: press Compute again."));
+    else
+        Status(m_result && m_result->ok() ? QStringLiteral("Computed.") : QString());
+    ShowSections();
+}
+
+void SampleWindow::ExportFigure()
+{
+    const QSize pixels = picSamplePlot->size() + QSize(0, lblSampleResult->height());
+    FigureDialog dialog(this, LastSampleChoices(), true, false, pixels);
+    if (!platform::RunModalDialog(dialog))
+        return;
+    const FigureOptions options = LastSampleChoices() = dialog.Options();
+    EllipsoidFigure figure = Figure();
+    if (!options.legend)
+        figure.lines.clear();
+    figure.labels = options.axes;
+    QSizeF size(pixels);
+    if (options.widthMm > 0) {
+        const double width = options.widthMm * kFigureUnitsPerMm;
+        size = QSizeF(width, options.heightMm > 0 ? options.heightMm * kFigureUnitsPerMm
+                                                  : width * pixels.height() / std::max(1, pixels.width()));
+    }
+    static const QStringList kFilters = {QStringLiteral("SVG drawing (*.svg)"), QStringLiteral("PDF document (*.pdf)"),
+                                         QStringLiteral("PNG picture (*.png)")};
+    const QString base = m_path.isEmpty() ? QStringLiteral("sample") : QFileInfo(m_path).completeBaseName();
+    QString name = base + QLatin1Char('-') + figure.title.section(QLatin1Char(' '), 0, 0).toLower() +
+                   QLatin1Char('.') + FigureSuffix(options.format);
+    for (QChar &c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace())
+            c = QLatin1Char('-');
+    const auto choice = platform::RunSaveDialogWithFilters(this, name, platform::kOverwritePrompt,
+                                                           {kFilters.value(int(options.format))});
+    if (!choice)
+        return;
+    FigureFormat format = options.format;
+    const QString ending = QFileInfo(choice->path).suffix().toLower();
+    for (const FigureFormat other : {FigureFormat::Svg, FigureFormat::Pdf, FigureFormat::Png})
+        if (ending == FigureSuffix(other))
+            format = other;
+    const QByteArray bytes = EllipsoidFigureBytes(figure, format, size, options.dpi);
+    if (bytes.isEmpty()) {
+        Status(QStringLiteral("The figure could not be drawn (it has no size, or the picture would be too large): "
+                              "nothing was exported."));
+        return;
+    }
+    const SaveResult result = SaveFileBytes(choice->path, bytes, InPlaceSaveAsked(QStringLiteral("the figure")));
+    Status(result.saved() ? QStringLiteral("Exported %1.").arg(QFileInfo(choice->path).fileName())
+                          : result.message(QStringLiteral("the figure")));
+}
+
+void SampleWindow::closeEvent(QCloseEvent *event)
+{
+    if (ConfirmDiscard())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool SampleWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Close && Modified() && !ConfirmDiscard()) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void SampleWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_running) {
+        AnalysisRunner::The().Cancel();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void AddSampleItems(QMenu *file, QWidget *dataWindow)
+{
+    const auto window = [dataWindow] {
+        auto *w = dataWindow->findChild<SampleWindow *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!w)
+            w = new SampleWindow(dataWindow);
+        BringToFront(w);
+        return w;
+    };
+    QAction *newSample = file->addAction(QStringLiteral("New Sa&mple..."), dataWindow, [window] { window()->NewSample(); });
+    newSample->setObjectName(QStringLiteral("mnuFileNewSample"));
+    QAction *openSample =
+        file->addAction(QStringLiteral("Open Sampl&e..."), dataWindow, [window] { window()->OpenSample(); });
+    openSample->setObjectName(QStringLiteral("mnuFileOpenSample"));
+}
+
+} // namespace fry
