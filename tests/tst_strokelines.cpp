@@ -1,9 +1,13 @@
 // The strokes that teach the detector, and the classifier's settings, as lines of a data file.
 
 #include "core/formats/datafile.h"
+#include "core/formats/strokesfile.h"
 #include "util/textfields.h"
 #include "workedexample.h"
 
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace fry;
@@ -19,6 +23,11 @@ private Q_SLOTS:
     void nothingPaintedNothingWritten();
     void badLines_data();
     void badLines();
+    void strokeFiles_data();
+    void strokeFiles();
+
+private:
+    QTemporaryDir mDir;
 };
 
 namespace {
@@ -207,6 +216,78 @@ void TestStrokeLines::badLines()
         QVERIFY(c.strokes.empty());
     if (notRead > 0 && lines.startsWith("Teaching"))
         QVERIFY(c.teaching == PixelClassifierSettings());
+}
+
+void TestStrokeLines::strokeFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("format"); // to save a picture in, or "text" for the bytes below
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("values"); // the picture's pixel values: 3 for 0..2, or one value
+    QTest::addColumn<QString>("error"); // "" when the strokes are read
+    QTest::newRow("PNG") << "s.png" << "PNG" << QByteArray() << 3 << QString();
+    QTest::newRow("TIFF") << "s.tif" << "TIFF" << QByteArray() << 3 << QString();
+    QTest::newRow("PNG by its bytes, named otherwise") << "s.dat" << "PNG" << QByteArray() << 3 << QString();
+    QTest::newRow("JPEG") << "s.jpg" << "JPEG" << QByteArray() << 3 << QStringLiteral("lossy format");
+    QTest::newRow("BMP") << "s.bmp" << "BMP" << QByteArray() << 3 << QStringLiteral("neither PNG nor TIFF");
+    QTest::newRow("value 3") << "s3.png" << "PNG" << QByteArray() << 3 + 3 << QStringLiteral("the value 3 at pixel");
+    QTest::newRow("value 255") << "s255.png" << "PNG" << QByteArray() << 255 << QStringLiteral("the value 255 at pixel (0, 0)");
+    QTest::newRow("colour PNG") << "c.png" << "PNG-RGB" << QByteArray() << 3 << QStringLiteral("not 8-bit grey");
+    QTest::newRow("data file") << "d.txt" << "text"
+                               << QByteArray("Tarnwick data: \r\nName: d\r\nTeaching: 20 30 10\r\nStrokes: 5 3\r\n"
+                                             "StrokeRow: 1 0 2 1 3 2 2\r\n")
+                               << 0 << QString();
+    QTest::newRow("data file without strokes") << "e.txt" << "text" << QByteArray("Tarnwick data: \r\nName: d\r\n 1 2 \r\n")
+                                               << 0 << QStringLiteral("holds no strokes");
+    QTest::newRow("neither") << "n.txt" << "text" << QByteArray("hello\n") << 0 << QStringLiteral("neither a stroke picture");
+    QTest::newRow("missing") << "missing.png" << "none" << QByteArray() << 0 << QStringLiteral("not");
+}
+
+// Stroke pictures are read exactly, in a lossless 8-bit grey format only; a data file gives its
+// strokes and settings.
+void TestStrokeLines::strokeFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, format);
+    QFETCH(QByteArray, text);
+    QFETCH(int, values);
+    QFETCH(QString, error);
+    const QString path = mDir.filePath(name);
+    QImage picture(7, 4, QImage::Format_Grayscale8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x)
+            picture.scanLine(y)[x] = uchar(values == 255 ? 255 : values > 0 ? (x + y) % values : 0);
+    if (format == QLatin1String("text")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    } else if (format == QLatin1String("PNG-RGB")) {
+        QVERIFY(picture.convertToFormat(QImage::Format_RGB32).save(path, "PNG"));
+    } else if (format != QLatin1String("none")) {
+        QVERIFY(picture.save(path, format.toLatin1().constData()));
+    }
+    const StrokesFile read = ReadStrokesFile(path);
+    QVERIFY2(read.error.contains(error), qPrintable(read.error));
+    if (!error.isEmpty()) {
+        QVERIFY(read.strokes.empty());
+        return;
+    }
+    QVERIFY(read.error.isEmpty());
+    if (format == QLatin1String("text")) {
+        QVERIFY(read.fromDataFile);
+        QVERIFY(read.settings == (PixelClassifierSettings{20, 30, 10}));
+        QCOMPARE(QSize(read.strokes.width, read.strokes.height), QSize(5, 3));
+        QCOMPARE(read.strokes.at(1, 1), uint8_t(kStrokeGrain));
+        QCOMPARE(read.strokes.at(4, 1), uint8_t(kStrokeNotGrain));
+        QCOMPARE(read.strokes.at(2, 1), uint8_t(kStrokeNone));
+        return;
+    }
+    QVERIFY(!read.fromDataFile);
+    QVERIFY(read.settings == PixelClassifierSettings());
+    QCOMPARE(QSize(read.strokes.width, read.strokes.height), picture.size());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x)
+            QCOMPARE(read.strokes.at(x, y), uint8_t((x + y) % 3));
 }
 
 QTEST_GUILESS_MAIN(TestStrokeLines)

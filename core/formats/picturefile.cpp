@@ -425,6 +425,11 @@ PictureRead ReadPictureFile(const QString &path)
     return Converted(ReadCheckedPicture(path), QImage::Format_RGB32);
 }
 
+PictureRead ReadPictureAsStored(const QString &path)
+{
+    return ReadCheckedPicture(path);
+}
+
 PictureRead ReadPictureForDetection(const QString &path)
 {
     PictureRead read = ReadCheckedPicture(path);

@@ -32,6 +32,10 @@ struct PictureRead {
 // when deep and in Format_RGB32 otherwise.
 [[nodiscard]] PictureRead ReadPictureForDetection(const QString &path);
 
+// The picture at the format its reader decodes it to (Format_Grayscale8 for an 8-bit grey PNG
+// or TIFF), with the same checks and limits: for pictures whose values are data, not colour.
+[[nodiscard]] PictureRead ReadPictureAsStored(const QString &path);
+
 // The message for a picture over the limit.
 [[nodiscard]] QString PictureTooLargeMessage(QSize size);
 
