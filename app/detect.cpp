@@ -3,12 +3,14 @@
 
 #include "app/output.h"
 #include "core/detect/graindetector.h"
+#include "core/detect/taughtdetector.h"
 #include "core/detect/grainedit.h"
 #include "core/formats/csvtext.h"
 #include "core/formats/datafile.h"
 #include "core/formats/filewriter.h"
 #include "util/numbers.h"
 #include "core/formats/picturefile.h"
+#include "core/formats/strokesfile.h"
 #include "core/output/resultsreport.h"
 
 #include <QCommandLineParser>
@@ -33,7 +35,8 @@ const QString kProgram = QStringLiteral("tarnwick-detect");
 
 const char *const kUsage =
     "Usage: tarnwick-detect [--grains dark|light|auto] [--min-area PX] [--max-area PX]\n"
-    "                       [--no-split] [--exclude X0,Y0,X1,Y1]... [-o FILE] PHOTO...";
+    "                       [--no-split] [--exclude X0,Y0,X1,Y1]... [--teach STROKES] [-o FILE]\n"
+    "                       PHOTO...";
 
 const char *const kDescription =
     "Finds the grains of each photograph (objects darker or lighter than the matrix around them:\n"
@@ -57,9 +60,18 @@ const char *const kDescription =
     "Grains that reach into a rectangle given with --exclude (a scale bar, a label card) are left\n"
     "out; with -o the rectangles are kept in the data file as the photograph's exclusion regions.\n"
     "\n"
+    "With --teach STROKES the detector is taught by brush strokes instead of its own rules: STROKES\n"
+    "is an 8-bit grey PNG or TIFF picture of the first photograph's size whose pixels are 0 (nothing\n"
+    "painted), 1 (grain) or 2 (not grain: matrix, gap, shadow), or a Tarnwick data file whose strokes\n"
+    "it reads. A random forest learns from the painted pixels of the first photograph what grain\n"
+    "and not grain look like there, and finds the grains of every photograph given, as for a batch\n"
+    "of photographs of one rock taught once. With -o the strokes are kept in the data file.\n"
+    "\n"
     "Exit status: 0 when every photograph was read and each gave grains; 1 when any could not be\n"
     "read (this wins over 4); 2 for bad usage; 3 when the output could not be written; 4 when a\n"
-    "photograph was read but gave no grain (said on standard error; with -o no file is written).";
+    "photograph was read but gave no grain (said on standard error; with -o no file is written),\n"
+    "or the strokes of --teach cannot teach: of another size than the first photograph, in a lossy\n"
+    "format, or with no pixel of one class.";
 
 // Data units per picture pixel in a data file written with -o: whole units then resolve a
 // sixteenth of a pixel, and the grain lines keep the exact centroids.
@@ -70,6 +82,9 @@ struct Settings {
     std::vector<PictureRegion> exclusions; // picture pixels
     QStringList photos;
     QString output; // a data file to write instead of the table
+    QString strokes; // --teach: the file of strokes
+    StrokesFile teaching;
+    TaughtDetector taught;
 };
 
 std::optional<int> ParseArguments(const QCoreApplication &app, Settings &settings)
@@ -106,7 +121,12 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
         QStringLiteral("Take no grain that reaches into this rectangle: two opposite corners in picture "
                        "pixels (origin at the top-left corner, y down). May be given more than once."),
         QStringLiteral("X0,Y0,X1,Y1"));
-    parser.addOptions({grains, minArea, maxArea, noSplit, exclude, output});
+    const QCommandLineOption teach(
+        QStringLiteral("teach"),
+        QStringLiteral("Teach the detector by strokes painted on the first photograph: an 8-bit grey PNG or "
+                       "TIFF of its size (0 nothing, 1 grain, 2 not grain) or a Tarnwick data file with strokes."),
+        QStringLiteral("STROKES"));
+    parser.addOptions({grains, minArea, maxArea, noSplit, exclude, teach, output});
     parser.addPositionalArgument(QStringLiteral("PHOTO"),
                                  QStringLiteral("Photographs (PNG, JPEG, TIFF, ...)."),
                                  QStringLiteral("PHOTO..."));
@@ -160,6 +180,11 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
         const QRectF box = QRectF(QPointF(v[0], v[1]), QPointF(v[2], v[3])).normalized();
         settings.exclusions.push_back({box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()});
     }
+    if (parser.isSet(teach)) {
+        settings.strokes = parser.value(teach);
+        if (settings.strokes.isEmpty())
+            return app::UsageError(kProgram, kUsage, QStringLiteral("--teach needs a file of strokes"));
+    }
     settings.photos = parser.positionalArguments();
     if (settings.photos.isEmpty())
         return app::UsageError(kProgram, kUsage, QStringLiteral("no photograph given"));
@@ -194,7 +219,7 @@ QString AxisText(double radians)
 
 // The data file of one photograph's grains (see the description of -o).
 int WriteGrainsDataFile(const QString &photo, const QImage &picture, const GrainDetection &found,
-                        const std::vector<PictureRegion> &exclusions, const QString &output)
+                        const Settings &settings)
 {
     const double height = kDataUnitsPerPixel * picture.height();
     std::vector<DataPoint> points;
@@ -218,15 +243,18 @@ int WriteGrainsDataFile(const QString &photo, const QImage &picture, const Grain
     if (points.empty()) {
         // Nothing to measure strain from: no file, rather than one that looks like a result.
         std::fprintf(stderr, "tarnwick-detect: %s: no grain inside the border: %s not written\n",
-                     qPrintable(photo), qPrintable(output));
+                     qPrintable(photo), qPrintable(settings.output));
         return kExitNoGrain;
     }
     DataFileExtras extras;
-    extras.photograph = {PhotographPathForFile(photo, output), 0, height, kDataUnitsPerPixel * picture.width(),
-                         height, false, exclusions};
+    extras.photograph = {PhotographPathForFile(photo, settings.output), 0, height, kDataUnitsPerPixel * picture.width(),
+                         height, false, settings.exclusions};
     extras.grains = grains;
+    extras.strokes = settings.teaching.strokes;
+    extras.teaching = settings.teaching.settings;
     const QString name = QFileInfo(photo).completeBaseName();
     const QByteArray bytes = WriteDataFile(CheckName(name, name.size()).name, 0, 0, 0, kNoRefLine, points, extras);
+    const QString &output = settings.output;
     const SaveResult saved = SaveFileBytes(output, bytes);
     if (!saved.message().isEmpty())
         std::fprintf(stderr, "tarnwick-detect: %s\n", qPrintable(saved.message()));
@@ -240,6 +268,47 @@ int WriteGrainsDataFile(const QString &photo, const QImage &picture, const Grain
     if (!app::WriteOutput(kProgram, (report + QLatin1Char('\n')).toUtf8()) || !app::CloseOutput(kProgram))
         return app::kExitOutputLost;
     return kExitRead;
+}
+
+// The photograph as the detection reads it: grey for the detector's own rules, in its colours
+// for the taught detector, which learnt from them.
+PictureRead ReadPhoto(const QString &path, const Settings &settings)
+{
+    return settings.taught.ready() ? ReadPictureAsStored(path) : ReadPictureForDetection(path);
+}
+
+GrainDetection Detect(const QImage &picture, const Settings &settings)
+{
+    return settings.taught.ready() ? DetectTaughtGrains(picture, settings.taught, settings.detection)
+                                   : DetectGrains(picture, settings.detection);
+}
+
+// --teach: the strokes read and the detector trained on the first photograph; the exit status
+// when it cannot be.
+std::optional<int> Teach(Settings &settings)
+{
+    settings.teaching = ReadStrokesFile(settings.strokes);
+    if (!settings.teaching.error.isEmpty()) {
+        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(settings.strokes),
+                     qPrintable(settings.teaching.error));
+        return kExitNoGrain;
+    }
+    const QString &first = settings.photos.front();
+    const PictureRead read = ReadPictureAsStored(first);
+    if (!read.error.isEmpty()) {
+        std::fprintf(stderr, "tarnwick-detect: %s: %s: nothing to teach on\n", qPrintable(first),
+                     qPrintable(read.error));
+        return kExitUnreadable;
+    }
+    ClassifierRun run;
+    run.threads = settings.detection.threads;
+    settings.taught = TeachDetector(read.image, settings.teaching.strokes, settings.teaching.settings, run);
+    if (!settings.taught.ready()) {
+        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(settings.strokes),
+                     qPrintable(settings.taught.error));
+        return kExitNoGrain;
+    }
+    return std::nullopt;
 }
 
 // Says on standard error what the detector noted, and that a photograph gave no grain; false
@@ -270,15 +339,18 @@ int main(int argc, char *argv[])
     Settings settings;
     if (const std::optional<int> status = ParseArguments(app, settings))
         return *status;
+    if (!settings.strokes.isEmpty())
+        if (const std::optional<int> status = Teach(settings))
+            return *status;
 
     if (!settings.output.isEmpty()) {
         const QString &photo = settings.photos.front();
-        const fry::PictureRead read = fry::ReadPictureForDetection(photo);
+        const fry::PictureRead read = ReadPhoto(photo, settings);
         if (!read.error.isEmpty()) {
             std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo), qPrintable(read.error));
             return kExitUnreadable;
         }
-        fry::GrainDetection found = fry::DetectGrains(read.image, settings.detection);
+        fry::GrainDetection found = Detect(read.image, settings);
         fry::DropExcluded(found, settings.exclusions);
         if (found.grains.empty()) {
             std::fprintf(stderr, "tarnwick-detect: %s: %s: %s not written\n", qPrintable(photo),
@@ -288,7 +360,7 @@ int main(int argc, char *argv[])
         }
         if (!found.note.isEmpty())
             std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo), qPrintable(found.note));
-        return WriteGrainsDataFile(photo, read.image, found, settings.exclusions, settings.output);
+        return WriteGrainsDataFile(photo, read.image, found, settings);
     }
     if (!app::WriteOutput(
             kProgram,
@@ -300,13 +372,13 @@ int main(int argc, char *argv[])
     bool allRead = true;
     bool anyEmpty = false;
     for (const QString &path : settings.photos) {
-        const fry::PictureRead read = fry::ReadPictureForDetection(path);
+        const fry::PictureRead read = ReadPhoto(path, settings);
         if (!read.error.isEmpty()) {
             std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(path), qPrintable(read.error));
             allRead = false;
             continue;
         }
-        fry::GrainDetection found = fry::DetectGrains(read.image, settings.detection);
+        fry::GrainDetection found = Detect(read.image, settings);
         fry::DropExcluded(found, settings.exclusions);
         if (!ReportNoGrain(path, found))
             anyEmpty = true;

@@ -1,4 +1,6 @@
 #include "core/detect/graindetector.h"
+#include "core/detect/labelstrokes.h"
+#include "core/detect/taughtdetector.h"
 #include "core/detect/syntheticphoto.h"
 #include "core/formats/datafile.h"
 #include "core/formats/picturefile.h"
@@ -45,11 +47,16 @@ private Q_SLOTS:
     void badUsage_data();
     void badUsage();
     void help();
+    void taught();
+    void taughtRefused_data();
+    void taughtRefused();
 
 private:
     QTemporaryDir mDir;
     QString mPhoto; // dark grains, some touching
     SyntheticPhoto mTruth;
+    TeachingStrokes mStrokes;
+    QString mStrokePicture; // mStrokes as an 8-bit grey PNG
 };
 
 namespace {
@@ -76,6 +83,14 @@ void TestDetectCli::initTestCase()
     // A name a spreadsheet must read back quoted.
     mPhoto = mDir.filePath(QStringLiteral("grains, \"dark\".png"));
     QVERIFY(mTruth.image.save(mPhoto));
+    // Strokes painted on twelve of its grains and just outside them.
+    mStrokes = StrokesFromLabels(LabelsOfGrains(mTruth.image.size(), mTruth.grains)).strokes;
+    QImage strokes(mStrokes.width, mStrokes.height, QImage::Format_Grayscale8);
+    for (int y = 0; y < strokes.height(); ++y)
+        for (int x = 0; x < strokes.width(); ++x)
+            strokes.scanLine(y)[x] = mStrokes.at(x, y);
+    mStrokePicture = mDir.filePath(QStringLiteral("strokes.png"));
+    QVERIFY(strokes.save(mStrokePicture));
 }
 
 // Every grain the detector finds, in its order and to the printed decimals, with the columns'
@@ -467,8 +482,132 @@ void TestDetectCli::help()
     const QString text = QString::fromUtf8(run.out);
     for (const QString &part : {QStringLiteral("--grains"), QStringLiteral("--min-area"),
                                 QStringLiteral("--max-area"), QStringLiteral("--no-split"), QStringLiteral("--exclude"),
+                                QStringLiteral("--teach STROKES"), QStringLiteral("1 (grain)"),
                                 QStringLiteral("Exit status"), kHeader})
         QVERIFY2(text.contains(part), qPrintable(part));
+}
+
+// --teach: trained on the first photograph's strokes, every photograph detected as the taught
+// detector finds its grains; with -o the strokes go into the data file, and taught again from
+// that file the rows are the same.
+void TestDetectCli::taught()
+{
+    // A second photograph of the same rock, taught once with the first.
+    SyntheticPhotoOptions options;
+    options.width = 500;
+    options.height = 400;
+    options.grains = 90;
+    options.touching = 0.2;
+    options.seed = 22;
+    const SyntheticPhoto other = MakeSyntheticPhoto(options);
+    const QString second = mDir.filePath(QStringLiteral("second.png"));
+    QVERIFY(other.image.save(second));
+
+    const Run run = RunDetect({QStringLiteral("--teach"), mStrokePicture, mPhoto, second});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    const std::vector<QStringList> rows = CsvRows(run.out);
+    QCOMPARE(rows.front().join(QLatin1Char(',')), kHeader);
+
+    const TaughtDetector detector =
+        TeachDetector(ReadPictureAsStored(mPhoto).image, mStrokes, PixelClassifierSettings());
+    QVERIFY(detector.ready());
+    size_t row = 1;
+    for (const QString &photo : {mPhoto, second}) {
+        const GrainDetection found = DetectTaughtGrains(ReadPictureAsStored(photo).image, detector);
+        QVERIFY(found.grains.size() > 20);
+        for (const DetectedGrain &g : found.grains) {
+            QVERIFY(row < rows.size());
+            QCOMPARE(rows[row][0], photo);
+            QVERIFY(std::abs(rows[row][2].toDouble() - g.x) <= 0.0005 && std::abs(rows[row][3].toDouble() - g.y) <= 0.0005);
+            ++row;
+        }
+    }
+    QCOMPARE(row, rows.size());
+    // The taught grains are the drawn ones.
+    int truths = 0, matched = 0;
+    for (const SyntheticGrain &t : mTruth.grains) {
+        if (t.edge)
+            continue;
+        ++truths;
+        for (size_t i = 1; i < rows.size() && rows[i][0] == mPhoto; ++i)
+            if (std::hypot(rows[i][2].toDouble() - t.x, rows[i][3].toDouble() - t.y) <= 0.5 * t.b) {
+                ++matched;
+                break;
+            }
+    }
+    QVERIFY2(matched >= 0.8 * truths, qPrintable(QStringLiteral("%1 of %2").arg(matched).arg(truths)));
+
+    const QString output = mDir.filePath(QStringLiteral("taught.txt"));
+    const Run written = RunDetect({QStringLiteral("--teach"), mStrokePicture, QStringLiteral("-o"), output, mPhoto});
+    QCOMPARE(written.exitCode, 0);
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const DataFileContent c = ReadDataFile(file.readAll());
+    QVERIFY(c.strokes == mStrokes);
+    QVERIFY(c.teaching == PixelClassifierSettings());
+    const Run again = RunDetect({QStringLiteral("--teach"), output, mPhoto});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out, RunDetect({QStringLiteral("--teach"), mStrokePicture, mPhoto}).out);
+}
+
+void TestDetectCli::taughtRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another size") << "wide" << 4 << "the strokes are 601 x 450 pixels and the photograph 600 x 450";
+    QTest::newRow("JPEG") << "jpeg" << 4 << "lossy format";
+    QTest::newRow("no grain painted") << "no grain" << 4 << "no pixel is painted \"grain\"";
+    QTest::newRow("no stroke file") << "missing" << 4 << "";
+    QTest::newRow("data file without strokes") << "plain data" << 4 << "holds no strokes";
+    QTest::newRow("first photograph unreadable") << "unreadable photo" << 1 << "nothing to teach on";
+}
+
+// Strokes that cannot teach: exit status 4 and a clear message, no rows; a first photograph that
+// cannot be read: 1.
+void TestDetectCli::taughtRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QImage strokes(mStrokePicture);
+    QString path = mDir.filePath(QStringLiteral("refused.png"));
+    QString photo = mPhoto;
+    if (kind == QLatin1String("wide")) {
+        QImage wide(601, 450, QImage::Format_Grayscale8);
+        wide.fill(0);
+        for (int y = 0; y < 450; ++y)
+            std::copy_n(strokes.constScanLine(y), 600, wide.scanLine(y));
+        QVERIFY(wide.save(path));
+    } else if (kind == QLatin1String("jpeg")) {
+        path = mDir.filePath(QStringLiteral("refused.jpg"));
+        QVERIFY(strokes.save(path, "JPEG", 100));
+    } else if (kind == QLatin1String("no grain")) {
+        for (int y = 0; y < strokes.height(); ++y)
+            for (int x = 0; x < strokes.width(); ++x)
+                if (strokes.scanLine(y)[x] == kStrokeGrain)
+                    strokes.scanLine(y)[x] = kStrokeNone;
+        QVERIFY(strokes.save(path));
+    } else if (kind == QLatin1String("missing")) {
+        path = mDir.filePath(QStringLiteral("no such strokes.png"));
+    } else if (kind == QLatin1String("plain data")) {
+        path = mDir.filePath(QStringLiteral("plain.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Tarnwick data: \r\nName: x\r\n 1 2 \r\n");
+    } else {
+        path = mStrokePicture;
+        photo = mDir.filePath(QStringLiteral("no such photo.png"));
+    }
+    const Run run = RunDetect({QStringLiteral("--teach"), path, photo});
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QByteArray());
+    const QString err = QString::fromUtf8(run.err).trimmed();
+    QVERIFY2(err.startsWith(QStringLiteral("tarnwick-detect: ") + (exitCode == 1 ? photo : path) + QStringLiteral(": ")),
+             qPrintable(err));
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY(!err.contains(QLatin1Char('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestDetectCli)

@@ -63,6 +63,20 @@ void TestPixelClassifier::initTestCase()
     mPhoto = MakeSyntheticPhoto(options);
     mLabels = LabelsOfGrains(mPhoto.image.size(), mPhoto.grains);
     mStrokes = StrokesFromLabels(mLabels);
+    // In a matrix, a person paints some of the open matrix as well as the rims: discs of 4 px
+    // on a coarse lattice where no grain lies within 8 px.
+    for (int y = 20; y < mLabels.height() - 20; y += 60)
+        for (int x = 20; x < mLabels.width() - 20; x += 60) {
+            bool open = true;
+            for (int dy = -8; dy <= 8 && open; ++dy)
+                for (int dx = -8; dx <= 8 && open; ++dx)
+                    open = LabelAt(mLabels, x + dx, y + dy) == 0;
+            for (int dy = -4; open && dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx)
+                    if (dx * dx + dy * dy <= 16)
+                        mStrokes.strokes.classes[size_t(y + dy) * size_t(mLabels.width()) + size_t(x + dx)] =
+                            kStrokeNotGrain;
+        }
 }
 
 // Taught on twelve grains, the map tells the other grains' centres from the matrix between them.

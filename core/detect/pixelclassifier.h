@@ -21,7 +21,7 @@ namespace fry {
 // of a fixed grid, so that the map of a part of the picture is exactly that part of the whole
 // picture's map, whatever the number of threads.
 
-inline constexpr double kWorkingRadius = 5;
+inline constexpr double kWorkingRadius = 8;
 inline constexpr int kClassifierTile = 256; // working pixels
 
 // How a classifier run uses the machine.
