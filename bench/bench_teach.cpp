@@ -8,6 +8,7 @@
 #include "benchutil.h"
 #include "core/detect/labelstrokes.h"
 #include "core/detect/pixelclassifier.h"
+#include "core/detect/taughtdetector.h"
 #include "core/detect/syntheticphoto.h"
 #include "util/cpucount.h"
 
@@ -73,6 +74,18 @@ void BM_TrainAndMapView(benchmark::State &state)
     }
 }
 
+// The whole of a taught detection: trained, mapped, and the grains segmented and measured.
+size_t gTaughtGrains = 0;
+
+void BM_TeachAndDetect(benchmark::State &state)
+{
+    Fixture &f = Photo();
+    for (auto _ : state) {
+        const TaughtDetector taught = TeachDetector(f.photo.image, f.strokes.strokes, f.settings);
+        gTaughtGrains = DetectTaughtGrains(f.photo.image, taught).grains.size();
+    }
+}
+
 void BM_Reduce(benchmark::State &state)
 {
     Fixture &f = Photo();
@@ -94,6 +107,7 @@ int main(int argc, char **argv)
     using Body = void (*)(benchmark::State &);
     const std::pair<const char *, Body> benchmarks[] = {{"TrainAndMapWhole", BM_TrainAndMapWhole},
                                                         {"TrainAndMapView", BM_TrainAndMapView},
+                                                        {"TeachAndDetect", BM_TeachAndDetect},
                                                         {"Reduce", BM_Reduce},
                                                         {"Train", BM_Train}};
     for (const auto &[name, body] : benchmarks)
@@ -109,5 +123,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&medians);
     std::printf("\nTrain and map the whole picture: %.2f s (target 10 s)\n", medians.seconds("TrainAndMapWhole/"));
     std::printf("Train again and map a 1920 x 1080 view: %.2f s (target 1 s)\n", medians.seconds("TrainAndMapView/"));
+    std::printf("Teach and detect the whole picture, grains segmented and measured: %.2f s, %zu grains found\n",
+                medians.seconds("TeachAndDetect/"), gTaughtGrains);
     return 0;
 }

@@ -4,10 +4,17 @@
 // centroid and shape errors, then the Rf/phi and normalized Fry readings of the detected grains
 // beside those of the labelled grains and beside the applied strain.
 //
+// Then the detector taught by strokes painted from the labels as a person would paint them (a disc
+// of 0.35 of the equivalent radius in each of 12 grains on a 4 x 3 grid, a ring of 2 px just
+// outside each where no label lies): the same scores against the photograph's taught floor,
+// beside the untaught ones.
+//
 // Usage: validate_realdata [FOLDER]   (default ../shared/realdata from the project's root)
 
 #include "bench/realdata.h"
 #include "core/detect/graindetector.h"
+#include "core/detect/labelstrokes.h"
+#include "core/detect/taughtdetector.h"
 #include "core/formats/picturefile.h"
 #include "core/strain/normalizedfry.h"
 #include "core/strain/rfphi.h"
@@ -15,6 +22,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+
+#include <functional>
 
 #include <cmath>
 #include <cstdio>
@@ -142,17 +151,21 @@ int main(int argc, char **argv)
         }
         const auto run = [&](const QImage &picture, const cv::Mat &labelImage, const cv::Mat &valid,
                              const char *copyName, const std::optional<QRectF> &ignore, Reading *found,
-                             Reading *truth) {
+                             Reading *truth, const std::function<GrainDetection(const QImage &)> &detect = {},
+                             Scores *scores = nullptr) {
             QElapsedTimer timer;
             timer.start();
-            const GrainDetection detection = DetectGrains(picture);
+            const GrainDetection detection = detect ? detect(picture) : DetectGrains(picture);
             const double seconds = timer.elapsed() / 1000.0;
             const std::vector<Label> measured = MeasureLabels(labelImage, valid);
             const Scores s = ScoreDetections(detection.grains, measured, labelImage, ignore, valid);
-            const bool pass = s.recall >= photo.floor && s.precision >= photo.floor;
+            const double floor = detect ? photo.taught : photo.floor;
+            const bool pass = s.recall >= floor && s.precision >= floor;
+            if (scores)
+                *scores = s;
             std::printf("%-16s %-10s %8d %8d %7.3f %7.3f %6.2f %8.3f %9.3f %9.3f %7.1f %6.2f %s\n",
                         qPrintable(photo.name), copyName, s.labelled, s.detected, s.recall, s.precision,
-                        photo.floor, s.centre, s.shape, s.absShape, s.angle, seconds, pass ? "" : "BELOW FLOOR");
+                        floor, s.centre, s.shape, s.absShape, s.angle, seconds, pass ? "" : "BELOW FLOOR");
             if (!detection.note.isEmpty())
                 std::printf("    note: %s\n", qPrintable(detection.note));
             std::vector<Grain> detected, labelled;
@@ -168,12 +181,32 @@ int main(int argc, char **argv)
             return pass;
         };
         Reading found0, truth0;
-        if (!run(read.image, labels, {}, "as is", photo.ignore, &found0, &truth0))
+        Scores untaught, taught;
+        if (!run(read.image, labels, {}, "as is", photo.ignore, &found0, &truth0, {}, &untaught))
             ++failures;
         std::printf("    Rf/phi   detected %s; labelled %s\n", qPrintable(FitText(found0.rfphi)),
                     qPrintable(FitText(truth0.rfphi)));
         std::printf("    norm Fry detected %s; labelled %s\n", qPrintable(FitText(found0.fry)),
                     qPrintable(FitText(truth0.fry)));
+
+        // Taught by strokes on the photograph in its own colours; training is timed with the rest.
+        const QImage colour = ReadPictureAsStored(dir.filePath(photo.file)).image;
+        const QImage labelPicture(labels.data, labels.cols, labels.rows, int(labels.step), QImage::Format_Grayscale16);
+        const TeachingStrokes strokes = StrokesFromLabels(labelPicture).strokes;
+        Reading foundTaught, truthTaught;
+        const bool taughtPass = run(colour, labels, {}, "taught", photo.ignore, &foundTaught, &truthTaught,
+                                    [&](const QImage &picture) {
+                                        return DetectTaughtGrains(
+                                            picture, TeachDetector(picture, strokes, PixelClassifierSettings()));
+                                    },
+                                    &taught);
+        const bool better = taught.recall > untaught.recall && taught.precision > untaught.precision;
+        std::printf("    taught against untaught: recall %+.3f, precision %+.3f: %s\n",
+                    taught.recall - untaught.recall, taught.precision - untaught.precision,
+                    better ? "better" : "NOT BETTER IN BOTH");
+        std::printf("    Rf/phi   taught %s\n", qPrintable(FitText(foundTaught.rfphi)));
+        if (!taughtPass || !better)
+            ++failures;
         for (const Copy &copy : copies) {
             const WarpedCopy warped = WarpCopy(read.image, labels, PureShearInPicture(copy.ratio, copy.degrees));
             // The ignore box is carried along as its deformed bounding box.
