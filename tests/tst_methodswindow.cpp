@@ -6,6 +6,7 @@
 #include "csvrows.h"
 #include "fixture.h"
 #include "core/formats/datafile.h"
+#include "core/output/methodsfigure.h"
 #include "core/output/resultsreport.h"
 #include "core/strain/synthetic.h"
 #include "platform/modaldialog.h"
@@ -13,6 +14,9 @@
 #include "workflow/datafile_routines.h"
 #include "workflow/methods_routines.h"
 
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +68,7 @@ private Q_SLOTS:
     void staleAfterEditCurrentAfterUndo();
     void grainMethodsRefuseWithoutGrains();
     void escapeCancelsTheMethods();
+    void pictureDrawsTheTable();
     void centreErrorIsOneUndoableSavedEdit_data();
     void centreErrorIsOneUndoableSavedEdit();
 
@@ -328,6 +333,92 @@ void TestMethodsWindow::escapeCancelsTheMethods()
     QVERIFY(dock->cmdCompute->isEnabled());
     QVERIFY2(dock->lblStatus->text().startsWith(QStringLiteral("Cancelled")), qPrintable(dock->lblStatus->text()));
     QVERIFY(!HasMethodFits(TheDocument().State()));
+}
+
+void TestMethodsWindow::pictureDrawsTheTable()
+{
+    // A known table: Fry with intervals, Delaunay without any, no Rf/phi result, normalized Fry
+    // with an axis interval across +-90 degrees; the hand fit at R 2 and 45 degrees.
+    const auto fit = [](double r, double lo, double hi, double axis, double alo, double ahi, bool region) {
+        StrainMethodFit f;
+        f.ok = true;
+        f.ratio = r;
+        f.angle = axis * std::numbers::pi / 180;
+        f.region.ok = region;
+        f.region.ratioLow = lo;
+        f.region.ratioHigh = hi;
+        f.region.angleLow = alo * std::numbers::pi / 180;
+        f.region.angleHigh = ahi * std::numbers::pi / 180;
+        f.used = 300;
+        return f;
+    };
+    std::array<std::optional<StrainMethodFit>, 4> fits;
+    fits[0] = fit(2.0, 1.8, 2.25, 30, 25, 35, true);
+    fits[1] = fit(2.6, 2.6, 2.6, -40, -40, -40, false);
+    fits[3] = fit(1.5, 1.3, 1.7, 86, 80, -85, true);
+    TheDocument().SetEllipse(400, 200, std::numbers::pi / 4);
+    QVERIFY(TheDocument().TakeMethodFits(fits, TheDocument().State().revision));
+    MethodsDock *dock = OpenDock();
+    QVERIFY(dock);
+    QWidget *picture = dock->picMethods;
+    QVERIFY(QTest::qWaitForWindowExposed(dock));
+    QVERIFY(picture->isVisible() && picture->width() >= 300);
+    // Beside the table, not under it.
+    QVERIFY(picture->geometry().left() >= dock->tblMethods->geometry().right());
+
+    const QImage image = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const MethodsFigure figure = MethodsFigureOf(TheDocument().State());
+    QCOMPARE(int(figure.rows.size()), 4);
+    const MethodsFigureLayout layout =
+        LayOutMethodsFigure(QRectF(picture->rect()), figure, QFontMetricsF(picture->font()));
+    const QRgb bar = figure.interval.rgb(), hand = figure.hand.rgb();
+    const auto at = [&image](double x, double y) { return image.pixel(int(std::floor(x)), int(std::floor(y))); };
+    // The Fry row: R from 1.8 to 2.25 and the axis from 25 to 35 degrees, nothing beyond.
+    const double y0 = layout.RowY(0);
+    for (const double r : {1.82, 1.9, 2.1, 2.22})
+        QVERIFY2(at(layout.RatioX(r), y0) == bar || at(layout.RatioX(r), y0) == hand, qPrintable(QString::number(r)));
+    QVERIFY(at(layout.RatioX(1.8) - 3, y0) != bar && at(layout.RatioX(2.25) + 3, y0) != bar);
+    QCOMPARE(at(layout.AxisX(26), y0), bar);
+    QCOMPARE(at(layout.AxisX(34), y0), bar);
+    QVERIFY(at(layout.AxisX(25) - 3, y0) != bar && at(layout.AxisX(35) + 3, y0) != bar);
+    // Delaunay without intervals: its dots only.
+    const double y1 = layout.RowY(1);
+    QCOMPARE(at(layout.RatioX(2.6), y1), bar);
+    QVERIFY(at(layout.RatioX(2.6) - 8, y1) != bar && at(layout.AxisX(-40) + 8, y1) != bar);
+    // No Rf/phi result: nothing drawn in its row's panels.
+    const double y2 = layout.RowY(2);
+    for (double x = layout.ratioPanel.left() + 40; x < layout.axisPanel.right() - 2; x += 3)
+        QVERIFY(at(x, y2) != bar);
+    // Normalized Fry's axis interval runs up to 90 and on from -90.
+    const double y3 = layout.RowY(3);
+    QCOMPARE(at(layout.AxisX(82), y3), bar);
+    QCOMPARE(at(layout.AxisX(-87), y3), bar);
+    QVERIFY(at(layout.AxisX(0), y3) != bar && at(layout.AxisX(-80), y3) != bar);
+    // The hand fit: a dashed line at R 2 and at 45 degrees.
+    int handPixels = 0;
+    for (int y = int(layout.ratioPanel.top()) + 1; y < int(layout.ratioPanel.bottom()); ++y)
+        handPixels += at(layout.RatioX(2.0), y) == hand;
+    QVERIFY2(handPixels > 10, qPrintable(QString::number(handPixels)));
+    handPixels = 0;
+    for (int y = int(layout.axisPanel.top()) + 1; y < int(layout.axisPanel.bottom()); ++y)
+        handPixels += at(layout.AxisX(45), y) == hand;
+    QVERIFY2(handPixels > 10, qPrintable(QString::number(handPixels)));
+
+    // Export Figure and Copy go through the figure dialog.
+    const QString svg = m_dir.filePath(QStringLiteral("methods.svg"));
+    platform::script::HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
+    platform::script::AnswerSave(svg);
+    QTest::mouseClick(dock->cmdExportPicture, Qt::LeftButton);
+    QFile file(svg);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.contains("<svg") && bytes.contains("Delaunay"));
+    QVERIFY(dock->lblStatus->text().startsWith(QStringLiteral("Wrote the methods figure")));
+    platform::script::HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
+    QTest::mouseClick(dock->cmdCopyPicture, Qt::LeftButton);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    QVERIFY(!copied.isNull() && copied.width() >= picture->width() - 1);
+    QCOMPARE(platform::script::ModalDialogsUnhandled(), 0);
 }
 
 void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit_data()

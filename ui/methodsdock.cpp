@@ -6,6 +6,7 @@
 #include "platform/modaldialog.h"
 #include "workflow/commands.h"
 #include "workflow/methods_routines.h"
+#include "ui/figuredialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -27,6 +29,31 @@ namespace {
 
 constexpr int kMinResamples = 50;
 constexpr int kMaxResamples = 5000;
+
+// The methods picture of the document's results, painted into the whole widget.
+class MethodsPicture : public QWidget
+{
+public:
+    explicit MethodsPicture(QWidget *parent) : QWidget(parent)
+    {
+        setMinimumSize(360, 170);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        PaintMethodsFigure(painter, QRectF(rect()), MethodsFigureOf(TheDocument().State()));
+    }
+};
+
+// The figure dialog's last choices for the methods picture, for the session.
+FigureOptions &LastMethodsFigureChoices()
+{
+    static FigureOptions options;
+    return options;
+}
 
 } // namespace
 
@@ -63,13 +90,27 @@ MethodsDock::MethodsDock(QWidget *parent) : QDockWidget(QStringLiteral("Strain M
     buttons->addWidget(spnResamples);
     buttons->addStretch();
     buttons->addWidget(cmdCopy);
-    layout->addWidget(tblMethods);
+    picMethods = new MethodsPicture(client);
+    picMethods->setObjectName(QStringLiteral("picMethods"));
+    cmdExportPicture = new QPushButton(QStringLiteral("Export &Figure..."), client);
+    cmdExportPicture->setObjectName(QStringLiteral("cmdExportMethodsFigure"));
+    cmdCopyPicture = new QPushButton(QStringLiteral("Copy &Picture..."), client);
+    cmdCopyPicture->setObjectName(QStringLiteral("cmdCopyMethodsPicture"));
+    buttons->addWidget(cmdExportPicture);
+    buttons->addWidget(cmdCopyPicture);
+    // The table and its picture side by side.
+    auto *results = new QHBoxLayout;
+    results->addWidget(tblMethods, 3);
+    results->addWidget(picMethods, 2);
+    layout->addLayout(results);
     layout->addWidget(lblStatus);
     layout->addLayout(buttons);
     setWidget(client);
-    resize(760, 230);
+    resize(1180, 260);
 
     connect(cmdCompute, &QPushButton::clicked, this, &MethodsDock::Compute);
+    connect(cmdExportPicture, &QPushButton::clicked, this, [this] { ExportPicture(false); });
+    connect(cmdCopyPicture, &QPushButton::clicked, this, [this] { ExportPicture(true); });
     AnalysisRunner &runner = AnalysisRunner::The();
     connect(cmdCancel, &QPushButton::clicked, this, [this] {
         if (m_running)
@@ -120,6 +161,7 @@ void MethodsDock::ShowMethods()
             tblMethods->setItem(r, c, item);
         }
     tblMethods->resizeColumnsToContents();
+    picMethods->update();
     if (m_running)
         return;
     if (!m_outcome.isEmpty())
@@ -138,6 +180,28 @@ void MethodsDock::ShowMethods()
             text += QLatin1Char(' ') + disagreement;
         lblStatus->setText(text);
     }
+}
+
+void MethodsDock::ExportPicture(bool toClipboard)
+{
+    FigureDialog dialog(this, LastMethodsFigureChoices(), true, false, picMethods->size());
+    if (!platform::RunModalDialog(dialog))
+        return;
+    LastMethodsFigureChoices() = dialog.Options();
+    const MethodsFigure figure = MethodsFigureOf(TheDocument().State());
+    if (toClipboard) {
+        const QImage image = MethodsFigureImage(figure, LastMethodsFigureChoices(), QSizeF(picMethods->size()));
+        if (image.isNull()) {
+            lblStatus->setText(QStringLiteral("The picture could not be drawn at that size: nothing was copied."));
+            return;
+        }
+        platform::PutBitmapOnClipboard(image);
+        lblStatus->setText(QStringLiteral("Copied the methods picture."));
+        return;
+    }
+    const QString line = ExportMethodsFigure(this, figure, LastMethodsFigureChoices(), QSizeF(picMethods->size()));
+    if (!line.isEmpty())
+        lblStatus->setText(line);
 }
 
 void MethodsDock::Compute()

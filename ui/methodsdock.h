@@ -33,12 +33,16 @@ public:
     QPushButton *cmdCompute;
     QPushButton *cmdCancel;
     QPushButton *cmdCopy;
+    QWidget *picMethods;           // the methods picture beside the table
+    QPushButton *cmdExportPicture; // Export Figure of the picture, through the figure dialog
+    QPushButton *cmdCopyPicture;   // the picture as a bitmap, through the figure dialog
 
     // Whether this table's methods are running on the analysis runner.
     [[nodiscard]] bool Running() const { return m_running; }
 
 private:
     void ShowMethods();
+    void ExportPicture(bool toClipboard);
     void Compute();
     void Ended(AnalysisRunner::Outcome outcome);
     bool m_running = false; // this table's job is on the runner

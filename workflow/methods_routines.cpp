@@ -1,11 +1,18 @@
 #include "workflow/methods_routines.h"
 
 #include "core/document/document.h"
+#include <QImage>
+#include <QFileInfo>
+#include <QDir>
+#include "core/formats/filewriter.h"
+#include "platform/dialogs.h"
+#include "workflow/document_routines.h"
 #include "core/geometry/ellipsemath.h"
 #include "core/output/resultsreport.h"
 #include "core/strain/neighbours.h"
 
 #include "core/strain/rfphi.h"
+#include "util/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,6 +233,103 @@ std::vector<QStringList> MethodsTableRows(const MethodFits &fits, double refAngl
         rows.push_back(row);
     }
     return rows;
+}
+
+MethodsFigure MethodsFigureOf(const DocumentState &state)
+{
+    MethodsFigure figure;
+    const bool refLine = state.refSlope != kNoRefLine;
+    const double ref = state.refAngle;
+    const auto degrees = [ref](double angle) { return AngleToReference(angle, ref) * 180 / kTruePi; };
+    figure.axisCaption = refLine ? QStringLiteral("Long axis to ref. line (°)") : QStringLiteral("Long axis to x axis (°)");
+    for (size_t i = 0; i < kStrainMethods.size(); ++i) {
+        MethodsFigureRow row;
+        row.title = MethodTitle(kStrainMethods[i]);
+        if (state.methodFits[i] && state.methodFits[i]->ok) {
+            const StrainMethodFit &fit = *state.methodFits[i];
+            row.ratio = fit.ratio;
+            if (fit.region.ok) {
+                row.ratioLow = fit.region.ratioLow;
+                row.ratioHigh = fit.region.ratioHigh;
+            }
+            // Without strain the long axis has no direction.
+            if (!fit.region.noStrain) {
+                row.axis = degrees(fit.angle);
+                if (fit.region.ok) {
+                    row.axisLow = degrees(fit.region.angleLow);
+                    row.axisHigh = degrees(fit.region.angleHigh);
+                }
+            }
+        }
+        figure.rows.push_back(row);
+    }
+    if (state.ellipse[0] > 0 && state.ellipse[1] > 0) {
+        figure.handRatio = std::max(state.ellipse[0], state.ellipse[1]) / std::min(state.ellipse[0], state.ellipse[1]);
+        // The long axis is the longer of the two the hand fit set.
+        figure.handAxis = degrees(state.ellipse[0] >= state.ellipse[1] ? state.ellipseAngle
+                                                                      : state.ellipseAngle + kTruePi / 2);
+    }
+    return figure;
+}
+
+namespace {
+
+constexpr double kFigureUnitsPerMm = 96 / 25.4;
+
+// The figure's size: the one chosen on paper, or the picture's on screen.
+QSizeF ChosenSize(const FigureOptions &options, const QSizeF &screenSize)
+{
+    if (options.widthMm <= 0)
+        return screenSize;
+    const double width = options.widthMm * kFigureUnitsPerMm;
+    const double height = options.heightMm > 0     ? options.heightMm * kFigureUnitsPerMm
+                          : screenSize.width() > 0 ? width * screenSize.height() / screenSize.width()
+                                                   : width;
+    return QSizeF(width, height);
+}
+
+} // namespace
+
+QString ExportMethodsFigure(QWidget *window, const MethodsFigure &figure, const FigureOptions &options,
+                            const QSizeF &screenSize)
+{
+    static const QStringList kFilters = {QStringLiteral("SVG drawing (*.svg)"), QStringLiteral("PDF document (*.pdf)"),
+                                         QStringLiteral("PNG picture (*.png)")};
+    const QString file = DocumentPath();
+    const QString base = file.isEmpty() ? TheDocument().State().name : QFileInfo(file).completeBaseName();
+    QString name = (base.isEmpty() ? QStringLiteral("tarnwick") : base) + QStringLiteral("-methods.") +
+                   FigureSuffix(options.format);
+    for (QChar &c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace())
+            c = QLatin1Char('-');
+    const auto choice =
+        platform::RunSaveDialogWithFilters(window, name, platform::kOverwritePrompt, {kFilters.value(int(options.format))});
+    if (!choice)
+        return {};
+    FigureFormat format = options.format;
+    const QString ending = QFileInfo(choice->path).suffix().toLower();
+    for (const FigureFormat other : {FigureFormat::Svg, FigureFormat::Pdf, FigureFormat::Png})
+        if (ending == FigureSuffix(other))
+            format = other;
+    const QByteArray bytes = MethodsFigureBytes(figure, format, ChosenSize(options, screenSize), options.dpi);
+    if (bytes.isEmpty())
+        return QStringLiteral("The figure could not be drawn (it has no size, or the picture would be too "
+                              "large): nothing was exported.");
+    const QString what = QStringLiteral("the methods figure");
+    const SaveResult result = SaveFileBytes(choice->path, bytes, InPlaceSaveAsked(what));
+    if (!result.saved())
+        return result.message(what);
+    const QString note = result.message();
+    return note.isEmpty() ? QStringLiteral("Wrote the methods figure to %1").arg(QDir::toNativeSeparators(choice->path))
+                          : note;
+}
+
+QImage MethodsFigureImage(const MethodsFigure &figure, const FigureOptions &options, const QSizeF &screenSize)
+{
+    QImage image;
+    image.loadFromData(MethodsFigureBytes(figure, FigureFormat::Png, ChosenSize(options, screenSize), options.dpi),
+                       "PNG");
+    return image;
 }
 
 QString MethodsTableText(const std::vector<QStringList> &rows, bool toRefLine)
