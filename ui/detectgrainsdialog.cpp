@@ -218,11 +218,11 @@ void DetectGrainsDialog::BuildTools(QBoxLayout *layout)
     }
     row->addStretch();
     // Undo and Redo of the review's steps in the dialog itself; in the data and Fry windows the
-    // Edit menus do the same while the review has steps.
+    // Edit menus do the same while the review has steps. Alt+R is Reject's.
     QUndoGroup &histories = EditHistories();
     QAction *undo = histories.createUndoAction(this, QStringLiteral("&Undo"));
     undo->setShortcut(QKeySequence::Undo);
-    QAction *redo = histories.createRedoAction(this, QStringLiteral("&Redo"));
+    QAction *redo = histories.createRedoAction(this, QStringLiteral("Re&do"));
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
     for (auto [action, name] : {std::pair{undo, "cmdReviewUndo"}, std::pair{redo, "cmdReviewRedo"}}) {
         addAction(action);
