@@ -3,7 +3,9 @@
 // candidates toggled by clicks on the plot, Accept in View, and the grain outlines option.
 
 #include "fixture.h"
+#include "core/detect/labelstrokes.h"
 #include "core/detect/syntheticphoto.h"
+#include "core/detect/taughtdetector.h"
 #include "core/formats/picturefile.h"
 #include "platform/modaldialog.h"
 #include "workflow/analysisrunner.h"
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void exclusionUndoneRedoneSavedAndUsed();
     void undoOfAcceptPutsTheCandidatesBack();
     void escapeAbandonsThenStopsThenCloses();
+    void keptStrokesTeachTheDetection();
 
 private:
     ProgramFixture m_fixture;
@@ -825,6 +828,53 @@ void TestDetectWindow::escapeAbandonsThenStopsThenCloses()
     QVERIFY(QTest::qWaitFor([] { return !AnalysisRunner::The().IsRunning(); }, 5000));
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());
+}
+
+// A dataset that keeps strokes painted on its photograph: Detect finds the grains the taught
+// detector finds, and finds them again after the dataset is saved and reopened.
+void TestDetectWindow::keptStrokesTeachTheDetection()
+{
+    const TeachingStrokes strokes = StrokesFromLabels(LabelsOfGrains(m_photo.image.size(), m_photo.grains)).strokes;
+    const double w = m_photo.image.width(), h = m_photo.image.height();
+    DataFileExtras extras;
+    extras.photograph = {m_photoPath, 0, 16 * h, 16 * w, 16 * h, false, {}};
+    extras.strokes = strokes;
+    const QString taught = m_dir.filePath(QStringLiteral("taught.txt"));
+    {
+        QFile file(taught);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(WriteDataFile(QStringLiteral("taught"), 0, 0, 0, kNoRefLine, {}, extras));
+    }
+    m_fixture.Stop();
+    m_fixture.Start();
+    Open(taught);
+    QVERIFY(TheDocument().State().strokes);
+    QDialog *dialog = DetectOnPhotograph();
+    const TaughtDetector detector = TeachDetector(ReadPictureAsStored(m_photoPath).image, strokes, {});
+    const GrainDetection expected = DetectTaughtGrains(ReadPictureAsStored(m_photoPath).image, detector);
+    const std::vector<GrainReview::Candidate> &first = GrainReviewOf(dialog).Candidates();
+    QVERIFY(expected.grains.size() > 10);
+    QCOMPARE(first.size(), expected.grains.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        QVERIFY(first[i].found.x == expected.grains[i].x && first[i].found.y == expected.grains[i].y);
+    std::vector<QPointF> centres;
+    for (const GrainReview::Candidate &c : first)
+        centres.emplace_back(c.found.x, c.found.y);
+    dialog->close();
+
+    const QString again = m_dir.filePath(QStringLiteral("taught again.txt"));
+    platform::script::AnswerSave(again);
+    DataCtl().mnuFileSaveAs->trigger();
+    QVERIFY(QFile::exists(again));
+    m_fixture.Stop();
+    m_fixture.Start();
+    Open(again);
+    QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == strokes);
+    dialog = DetectOnPhotograph();
+    const std::vector<GrainReview::Candidate> &second = GrainReviewOf(dialog).Candidates();
+    QCOMPARE(second.size(), centres.size());
+    for (size_t i = 0; i < second.size(); ++i)
+        QCOMPARE(QPointF(second[i].found.x, second[i].found.y), centres[i]);
 }
 
 QTEST_MAIN(TestDetectWindow)

@@ -2,6 +2,7 @@
 #include "workflow/plot_routines.h"
 
 #include "core/detect/grainedit.h"
+#include "core/detect/taughtdetector.h"
 #include "core/document/document.h"
 #include "core/document/picturestate.h"
 #include "core/formats/picturefile.h"
@@ -252,8 +253,11 @@ void GrainReview::StartPending()
     }
     AnalysisJob job;
     QPointer<GrainReview> self(this);
+    // A dataset that keeps strokes painted on this photograph is detected by the detector they
+    // teach, so that Detect on a reopened dataset finds the grains it found before.
     job.work = [self, path = m_picturePath, picture = m_picture, options = m_options.detection,
-                exclusions = Exclusions()](const AnalysisControl &control) -> AnalysisJob::HandOver {
+                exclusions = Exclusions(), strokes = TheDocument().State().strokes,
+                teaching = TheDocument().State().teaching](const AnalysisControl &control) -> AnalysisJob::HandOver {
         QImage grey = picture;
         QString error;
         if (grey.isNull()) {
@@ -267,7 +271,22 @@ void GrainReview::StartPending()
             done->store(total > 0 ? int(100.0 * steps / total) : 0);
         };
         GrainDetection found;
-        if (!grey.isNull())
+        bool taught = false;
+        if (strokes && !strokes->empty() && !grey.isNull() && grey.size() == QSize(strokes->width, strokes->height)) {
+            const PictureRead colour = ReadPictureAsStored(path);
+            if (colour.error.isEmpty()) {
+                ClassifierRun teach;
+                teach.threads = run.threads;
+                teach.cancel = control.cancel;
+                const TaughtDetector detector = TeachDetector(colour.image, *strokes, teaching, teach);
+                if (detector.cancelled)
+                    return {};
+                taught = detector.ready();
+                if (taught)
+                    found = DetectTaughtGrains(colour.image, detector, run);
+            }
+        }
+        if (!taught && !grey.isNull())
             found = DetectGrains(grey, run);
         if (found.cancelled)
             return {};
