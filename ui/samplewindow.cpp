@@ -122,6 +122,7 @@ SampleWindow::SampleWindow(QWidget *parent) : QMainWindow(parent, Qt::Window), m
          QStringLiteral("Rake"), QStringLiteral("Misfit")});
     tblSampleSections->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblSampleSections->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblSampleSections->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tblSampleSections->horizontalHeader()->setSectionResizeMode(ColDataset, QHeaderView::Stretch);
     layout->addWidget(tblSampleSections, 1);
 

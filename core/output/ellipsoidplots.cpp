@@ -23,7 +23,7 @@ const QColor kPlanes(60, 120, 60);
 QRectF Frame(const QRectF &area, bool labels, double margin)
 {
     const double m = labels ? margin : 8;
-    QRectF r = area.adjusted(m, 8, -8, -m);
+    QRectF r = area.adjusted(m, labels ? 22 : 8, labels ? -24 : -8, -m);
     return r.width() > 1 && r.height() > 1 ? r : area;
 }
 
@@ -56,7 +56,7 @@ void PaintFlinn(QPainter &p, const QRectF &area, const EllipsoidFigure &f)
         const double yzEnd = std::min(top, 1 + (top - 1) / k);
         p.drawLine(at(1, 1), at(yzEnd, 1 + k * (yzEnd - 1)));
         if (f.labels)
-            p.drawText(at(yzEnd, 1 + k * (yzEnd - 1)) + QPointF(k >= 1 ? 4 : -40, k >= 1 ? 14 : -4),
+            p.drawText(at(yzEnd, 1 + k * (yzEnd - 1)) + QPointF(k >= 1 ? 4 : -48, k >= 1 ? 14 : -4),
                        QStringLiteral("k = %1").arg(k));
     }
     p.setPen(Qt::NoPen);
