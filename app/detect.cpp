@@ -34,14 +34,20 @@ constexpr double kMaxExcludeCoordinate = 1e9;
 const QString kProgram = QStringLiteral("tarnwick-detect");
 
 const char *const kUsage =
-    "Usage: tarnwick-detect [--grains dark|light|auto] [--min-area PX] [--max-area PX]\n"
+    "Usage: tarnwick-detect [--scene auto|matrix|packed] [--grains dark|light|both|auto]\n"
+    "                       [--threshold global|local] [--smoothing PX|auto] [--grain-size PX|auto]\n"
+    "                       [--local-window PX|auto] [--min-area PX|auto] [--max-area PX]\n"
     "                       [--no-split] [--exclude X0,Y0,X1,Y1]... [--teach STROKES] [-o FILE]\n"
     "                       PHOTO...";
 
 const char *const kDescription =
-    "Finds the grains of each photograph (objects darker or lighter than the matrix around them:\n"
-    "a threshold of the smoothed picture, specks and holes removed, touching grains split) and\n"
-    "prints one CSV header line and one row per grain:\n"
+    "Finds the grains of each photograph and prints one CSV header line and one row per grain.\n"
+    "Colour photographs are worked in the combination of channels that best parts grains from what\n"
+    "lies between them; light falling off across the picture is divided out first; the typical\n"
+    "grain size is estimated from the picture, and the smoothing, the local window and the smallest\n"
+    "grain follow it unless given. Grains in a matrix are found by a threshold (specks and holes\n"
+    "removed, touching grains split); packed grains with no matrix from the boundaries between\n"
+    "them (dark gaps, shadows, edges). The scene is chosen from the picture unless given.\n"
     "\n"
     "  photo,grain,x,y,a,b,angle_deg,area,edge\n"
     "\n"
@@ -93,17 +99,46 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kDescription));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption scene(
+        QStringLiteral("scene"),
+        QStringLiteral("Grains in a matrix, packed grains with no matrix, or auto: chosen from the picture "
+                       "(default auto)."),
+        QStringLiteral("auto|matrix|packed"));
     const QCommandLineOption grains(
         QStringLiteral("grains"),
-        QStringLiteral("Grains darker or lighter than the matrix, or auto: the side "
-                       "that fills less of the picture's border (default auto)."),
-        QStringLiteral("dark|light|auto"));
+        QStringLiteral("Grains darker or lighter than the matrix, both, or auto: the solid side, and "
+                       "both when a matrix in the middle holds grains of either tone (default auto)."),
+        QStringLiteral("dark|light|both|auto"));
+    const QCommandLineOption threshold(
+        QStringLiteral("threshold"),
+        QStringLiteral("One level for the whole picture, or each pixel against the mean of its window "
+                       "(default global)."),
+        QStringLiteral("global|local"));
+    const QCommandLineOption smoothing(
+        QStringLiteral("smoothing"),
+        QStringLiteral("Gaussian smoothing in pixels, 0 to %1, or auto: a 24th of the grain size, 1 to 4 "
+                       "(default auto).")
+            .arg(kMaxGrainSmoothing),
+        QStringLiteral("PX|auto"));
+    const QCommandLineOption grainSize(
+        QStringLiteral("grain-size"),
+        QStringLiteral("The typical grain's diameter in pixels, 2 to %1, or auto: estimated from the "
+                       "picture (default auto).")
+            .arg(kMaxGrainSize),
+        QStringLiteral("PX|auto"));
+    const QCommandLineOption localWindow(
+        QStringLiteral("local-window"),
+        QStringLiteral("The local threshold's window in pixels, %1 to %2 (odd), or auto: four grain "
+                       "sizes (default auto).")
+            .arg(kMinLocalWindow)
+            .arg(kMaxLocalWindow),
+        QStringLiteral("PX|auto"));
     const QCommandLineOption minArea(
         QStringLiteral("min-area"),
-        QStringLiteral("Smallest grain in pixels, 1 to %1; smaller regions are specks (default %2).")
-            .arg(kMaxAreaLimit, 0, 'g', 12)
-            .arg(defaults.minArea),
-        QStringLiteral("PX"));
+        QStringLiteral("Smallest grain in pixels, 1 to %1, or auto: a tenth of the typical grain's area, "
+                       "at least 12; smaller regions are specks (default auto).")
+            .arg(kMaxAreaLimit, 0, 'g', 12),
+        QStringLiteral("PX|auto"));
     const QCommandLineOption maxArea(
         QStringLiteral("max-area"),
         QStringLiteral("Largest grain in pixels, 1 to %1, or 0 for no limit (default 0).")
@@ -126,7 +161,8 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
         QStringLiteral("Teach the detector by strokes painted on the first photograph: an 8-bit grey PNG or "
                        "TIFF of its size (0 nothing, 1 grain, 2 not grain) or a Tarnwick data file with strokes."),
         QStringLiteral("STROKES"));
-    parser.addOptions({grains, minArea, maxArea, noSplit, exclude, teach, output});
+    parser.addOptions({scene, grains, threshold, smoothing, grainSize, localWindow, minArea, maxArea, noSplit,
+                       exclude, teach, output});
     parser.addPositionalArgument(QStringLiteral("PHOTO"),
                                  QStringLiteral("Photographs (PNG, JPEG, TIFF, ...)."),
                                  QStringLiteral("PHOTO..."));
@@ -141,18 +177,73 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
             settings.detection.polarity = GrainPolarity::Dark;
         else if (value == QLatin1String("light"))
             settings.detection.polarity = GrainPolarity::Light;
+        else if (value == QLatin1String("both"))
+            settings.detection.polarity = GrainPolarity::Both;
         else if (value == QLatin1String("auto"))
             settings.detection.polarity = GrainPolarity::Auto;
         else
-            return app::UsageError(kProgram, kUsage, QStringLiteral("--grains takes dark, light or auto"));
+            return app::UsageError(kProgram, kUsage, QStringLiteral("--grains takes dark, light, both or auto"));
+    }
+    if (parser.isSet(scene)) {
+        const QString value = parser.value(scene);
+        if (value == QLatin1String("matrix"))
+            settings.detection.scene = GrainScene::Matrix;
+        else if (value == QLatin1String("packed"))
+            settings.detection.scene = GrainScene::Packed;
+        else if (value == QLatin1String("auto"))
+            settings.detection.scene = GrainScene::Auto;
+        else
+            return app::UsageError(kProgram, kUsage, QStringLiteral("--scene takes auto, matrix or packed"));
+    }
+    if (parser.isSet(threshold)) {
+        const QString value = parser.value(threshold);
+        if (value == QLatin1String("global"))
+            settings.detection.threshold = GrainThreshold::Global;
+        else if (value == QLatin1String("local"))
+            settings.detection.threshold = GrainThreshold::Local;
+        else
+            return app::UsageError(kProgram, kUsage, QStringLiteral("--threshold takes global or local"));
     }
     bool ok = true;
-    if (parser.isSet(minArea)) {
+    // A number within [least, most], or "auto" (then `automatic`).
+    const auto number = [&](const QCommandLineOption &option, double least, double most, double automatic,
+                            double &value) {
+        const QString text = parser.value(option);
+        if (text == QLatin1String("auto")) {
+            value = automatic;
+            return true;
+        }
+        bool read = false;
+        const double v = text.toDouble(&read);
+        if (!read || !(v >= least && v <= most))
+            return false;
+        value = v;
+        return true;
+    };
+    if (parser.isSet(smoothing) && !number(smoothing, 0, kMaxGrainSmoothing, -1, settings.detection.smoothing))
+        return app::UsageError(kProgram, kUsage,
+                               QStringLiteral("--smoothing takes pixels from 0 to %1, or auto").arg(kMaxGrainSmoothing));
+    if (parser.isSet(grainSize) && !number(grainSize, 2, kMaxGrainSize, 0, settings.detection.grainSize))
+        return app::UsageError(kProgram, kUsage,
+                               QStringLiteral("--grain-size takes pixels from 2 to %1, or auto").arg(kMaxGrainSize));
+    if (parser.isSet(localWindow)) {
+        double window = 0;
+        if (!number(localWindow, kMinLocalWindow, kMaxLocalWindow, 0, window) || std::floor(window) != window ||
+            (window > 0 && int(window) % 2 == 0))
+            return app::UsageError(kProgram, kUsage,
+                                   QStringLiteral("--local-window takes odd pixels from %1 to %2, or auto")
+                                       .arg(kMinLocalWindow)
+                                       .arg(kMaxLocalWindow));
+        settings.detection.localWindow = int(window);
+    }
+    if (parser.isSet(minArea) && parser.value(minArea) == QLatin1String("auto")) {
+        settings.detection.minArea = 0;
+    } else if (parser.isSet(minArea)) {
         settings.detection.minArea = parser.value(minArea).toDouble(&ok);
         if (!ok || !(settings.detection.minArea >= 1 && settings.detection.minArea <= kMaxAreaLimit))
             return app::UsageError(
                 kProgram, kUsage,
-                QStringLiteral("--min-area takes pixels from 1 to %1").arg(kMaxAreaLimit, 0, 'g', 12));
+                QStringLiteral("--min-area takes pixels from 1 to %1, or auto").arg(kMaxAreaLimit, 0, 'g', 12));
     }
     if (parser.isSet(maxArea)) {
         settings.detection.maxArea = parser.value(maxArea).toDouble(&ok);

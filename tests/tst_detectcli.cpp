@@ -36,6 +36,8 @@ private Q_SLOTS:
     void rowsAsTheDetectorFindsThem();
     void options_data();
     void options();
+    void detectorOptions_data();
+    void detectorOptions();
     void unreadablePhotographs();
     void dataFileOfGrains();
     void exclusionsAndExitStatus_data();
@@ -180,6 +182,50 @@ void TestDetectCli::options()
     QCOMPARE(order, rowsAgainstDefault);
     if (arguments.contains(QStringLiteral("light")))
         QVERIFY(rows.size() < plain / 4);
+}
+
+Q_DECLARE_METATYPE(fry::GrainDetectionOptions)
+
+void TestDetectCli::detectorOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<GrainDetectionOptions>("options");
+    GrainDetectionOptions o;
+    o.scene = GrainScene::Packed;
+    QTest::newRow("packed scene") << QStringList{"--scene", "packed"} << o;
+    o = {};
+    o.scene = GrainScene::Matrix;
+    o.polarity = GrainPolarity::Both;
+    QTest::newRow("matrix scene, both sides") << QStringList{"--scene=matrix", "--grains", "both"} << o;
+    o = {};
+    o.threshold = GrainThreshold::Local;
+    o.localWindow = 75;
+    QTest::newRow("local threshold and window") << QStringList{"--threshold", "local", "--local-window", "75"} << o;
+    o = {};
+    o.smoothing = 0;
+    o.grainSize = 40;
+    QTest::newRow("no smoothing, grain size") << QStringList{"--smoothing", "0", "--grain-size", "40"} << o;
+    o = {};
+    QTest::newRow("every setting auto") << QStringList{"--smoothing", "auto", "--grain-size", "auto", "--local-window",
+                                                       "auto", "--min-area", "auto"}
+                                        << o;
+}
+
+// Each option reaches the detector: the rows are the grains the detector finds with the same
+// settings.
+void TestDetectCli::detectorOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(GrainDetectionOptions, options);
+    const Run run = RunDetect(arguments << mPhoto);
+    QCOMPARE(run.exitCode, 0);
+    const std::vector<QStringList> rows = CsvRows(run.out);
+    const GrainDetection found = DetectGrains(ReadPictureForDetection(mPhoto).image, options);
+    QCOMPARE(rows.size(), found.grains.size() + 1);
+    QVERIFY(!found.grains.empty());
+    for (size_t i = 0; i < found.grains.size(); ++i)
+        QVERIFY(std::abs(rows[i + 1][2].toDouble() - found.grains[i].x) <= 0.0005 &&
+                std::abs(rows[i + 1][7].toDouble() - std::round(found.grains[i].area)) <= 0.5);
 }
 
 // A photograph that cannot be read is named on standard error; the others are still detected,
@@ -430,17 +476,32 @@ void TestDetectCli::badUsage_data()
     QTest::newRow("no photograph") << QStringList{} << "no photograph given";
     QTest::newRow("unknown option") << QStringList{"--colour", "PHOTO"} << "Unknown option 'colour'.";
     QTest::newRow("polarity unknown")
-        << QStringList{"--grains", "grey", "PHOTO"} << "--grains takes dark, light or auto";
+        << QStringList{"--grains", "grey", "PHOTO"} << "--grains takes dark, light, both or auto";
+    QTest::newRow("scene unknown")
+        << QStringList{"--scene", "gravel", "PHOTO"} << "--scene takes auto, matrix or packed";
+    QTest::newRow("threshold unknown")
+        << QStringList{"--threshold", "otsu", "PHOTO"} << "--threshold takes global or local";
+    QTest::newRow("smoothing negative")
+        << QStringList{"--smoothing", "-1", "PHOTO"} << "--smoothing takes pixels from 0 to 20, or auto";
+    QTest::newRow("grain size too small")
+        << QStringList{"--grain-size", "1", "PHOTO"} << "--grain-size takes pixels from 2 to 2000, or auto";
+    QTest::newRow("grain size not a number")
+        << QStringList{"--grain-size", "big", "PHOTO"} << "--grain-size takes pixels from 2 to 2000, or auto";
+    QTest::newRow("local window even")
+        << QStringList{"--local-window", "50", "PHOTO"} << "--local-window takes odd pixels from 3 to 1001, or auto";
+    QTest::newRow("local window fractional")
+        << QStringList{"--local-window", "51.5", "PHOTO"}
+        << "--local-window takes odd pixels from 3 to 1001, or auto";
     QTest::newRow("option given twice")
         << QStringList{"--grains", "dark", "--grains", "light", "PHOTO"} << "--grains is given more than once";
     QTest::newRow("polarity missing")
         << QStringList{"PHOTO", "--grains"} << "Missing value after '--grains'.";
     QTest::newRow("smallest area zero")
-        << QStringList{"--min-area", "0", "PHOTO"} << "--min-area takes pixels from 1 to 1e+12";
+        << QStringList{"--min-area", "0", "PHOTO"} << "--min-area takes pixels from 1 to 1e+12, or auto";
     QTest::newRow("smallest area not a number")
-        << QStringList{"--min-area", "ten", "PHOTO"} << "--min-area takes pixels from 1 to 1e+12";
+        << QStringList{"--min-area", "ten", "PHOTO"} << "--min-area takes pixels from 1 to 1e+12, or auto";
     QTest::newRow("smallest area infinite")
-        << QStringList{"--min-area", "inf", "PHOTO"} << "--min-area takes pixels from 1 to 1e+12";
+        << QStringList{"--min-area", "inf", "PHOTO"} << "--min-area takes pixels from 1 to 1e+12, or auto";
     QTest::newRow("largest area negative") << QStringList{"--max-area", "-1", "PHOTO"}
                                            << "--max-area takes pixels from 1 to 1e+12, or 0 for no limit";
     QTest::newRow("largest area half a pixel")
