@@ -30,6 +30,9 @@ private Q_SLOTS:
     void tilesDoNotChangeGrains_data();
     void tilesDoNotChangeGrains();
     void localThresholdForUnevenLight();
+    void brightnessGradients_data();
+    void brightnessGradients();
+    void colourContrast();
     void sixteenBitAtFullDepth();
     void hostilePictures_data();
     void hostilePictures();
@@ -327,6 +330,98 @@ void TestDetect::localThresholdForUnevenLight()
     QVERIFY(local.centre <= 0.05);
     QVERIFY(local.shape <= 0.05);
     QVERIFY(local.angle <= 1.5);
+}
+
+void TestDetect::brightnessGradients_data()
+{
+    QTest::addColumn<GrainPolarity>("polarity");
+    QTest::addColumn<double>("gradient");
+    QTest::addColumn<double>("degrees"); // direction of the fall; NaN for radial
+    QTest::addColumn<double>("contrast");
+    QTest::addColumn<bool>("colour");
+    const double radial = qQNaN();
+    QTest::newRow("dark, 30 %, to the right, 45") << GrainPolarity::Dark << 0.3 << 0.0 << 45.0 << false;
+    QTest::newRow("light, 30 %, downwards, 45") << GrainPolarity::Light << 0.3 << -90.0 << 45.0 << false;
+    QTest::newRow("dark, 50 %, up and left, 60") << GrainPolarity::Dark << 0.5 << 135.0 << 60.0 << false;
+    QTest::newRow("light, 50 %, at 20 degrees, 60") << GrainPolarity::Light << 0.5 << 20.0 << 60.0 << false;
+    QTest::newRow("dark, 50 %, radial, 45") << GrainPolarity::Dark << 0.5 << radial << 45.0 << false;
+    QTest::newRow("light, 40 %, radial, 45") << GrainPolarity::Light << 0.4 << radial << 45.0 << false;
+    QTest::newRow("dark, 50 %, at -30 degrees, 45, colour") << GrainPolarity::Dark << 0.5 << -30.0 << 45.0 << true;
+    QTest::newRow("light, 50 %, radial, 60, colour") << GrainPolarity::Light << 0.5 << radial << 60.0 << true;
+}
+
+// Brightness multiplied by a factor falling from 1 to 1 - g across the picture, in any direction
+// or from the centre out, with grains 45 to 60 grey levels from the matrix: every grain found
+// with the default options, the shapes as on even light.
+void TestDetect::brightnessGradients()
+{
+    QFETCH(GrainPolarity, polarity);
+    QFETCH(double, gradient);
+    QFETCH(double, degrees);
+    QFETCH(double, contrast);
+    QFETCH(bool, colour);
+    SyntheticPhotoOptions options;
+    options.polarity = polarity;
+    options.contrast = contrast;
+    options.toneSpread = 5;
+    options.light = 0;
+    options.gradient = gradient;
+    options.radialGradient = std::isnan(degrees);
+    options.gradientAngle = std::isnan(degrees) ? 0 : degrees * kPi / 180;
+    options.colour = colour;
+    options.touching = 0.1;
+    options.seed = 31 + uint64_t(gradient * 100) + uint64_t(contrast);
+    const SyntheticPhoto photo = MakeSyntheticPhoto(options);
+    QCOMPARE(photo.image.format(), colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    const GrainDetection found = DetectGrains(photo.image);
+    QVERIFY2(found.note.isEmpty(), qPrintable(found.note));
+    QCOMPARE(found.polarity, polarity);
+    const Scores s = Score(photo, found);
+    qInfo("truths %d: recall %.3f precision %.3f centre/b %.4f ln(a/b) %.4f angle %.2f deg", s.truths, s.recall,
+          s.precision, s.centre, s.shape, s.angle);
+    QVERIFY(s.truths >= 100);
+    QVERIFY(s.recall >= 0.97 && s.precision >= 0.97);
+    // Grains only 45 levels from the matrix, and fewer where the light is low: shapes a little
+    // less sharp than at full contrast.
+    QVERIFY(s.centre <= 0.05 && s.shape <= 0.07 && s.angle <= 2.5);
+}
+
+// Grains that differ from the matrix in hue, hardly in lightness: a grey conversion all but
+// loses them, the channels' best combination finds them.
+void TestDetect::colourContrast()
+{
+    SyntheticPhotoOptions options;
+    options.contrast = 60;
+    options.seed = 41;
+    const SyntheticPhoto grey = MakeSyntheticPhoto(options);
+    // The grains' darkening put into red against blue, keeping grey (11 R + 16 G + 5 B) / 32 within
+    // a level.
+    QImage picture(grey.image.size(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar *in = grey.image.constScanLine(y);
+        QRgb *out = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const double d = 150.0 - in[x]; // about 60 inside grains
+            const int r = std::clamp(int(std::lround(120 + 0.9 * d)), 0, 255);
+            const int b = std::clamp(int(std::lround(170 - 0.9 * d * 11 / 5)), 0, 255);
+            out[x] = qRgb(r, 140, b);
+        }
+    }
+    // In grey, the grains lie a tenth as far from the matrix as the drawing put them.
+    const QImage asGrey = picture.convertToFormat(QImage::Format_Grayscale8);
+    double inside = 0, outside = 0, nInside = 0, nOutside = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool grain = grey.image.constScanLine(y)[x] < 120;
+            (grain ? inside : outside) += asGrey.constScanLine(y)[x];
+            (grain ? nInside : nOutside) += 1;
+        }
+    }
+    qInfo("grey contrast %.1f levels", std::abs(inside / nInside - outside / nOutside));
+    QVERIFY(std::abs(inside / nInside - outside / nOutside) < 8);
+    const GrainDetection inColour = DetectGrains(picture);
+    const Scores colourScores = Score(grey, inColour);
+    VerifyScores(colourScores);
 }
 
 // Grains less than one 8-bit grey level from the matrix: found in the 16-bit picture, read back

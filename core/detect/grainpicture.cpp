@@ -369,9 +369,9 @@ Prepared PreparePicture(const QImage &picture, double grainSize)
     if (!(p.grainSize > 0))
         p.grainSize = 0;
     // Light made even at a scale of several grains: each channel divided by its own light.
-    // At least a third of the picture: light falls off slowly, and objects far larger than the
+    // At least an eighth of the picture: light falls off slowly, and objects far larger than the
     // size found must not be taken for light.
-    const double scale = std::max(3 * (p.grainSize > 0 ? p.grainSize : 24), std::min(luma.rows, luma.cols) / 3.0);
+    const double scale = std::max(3 * (p.grainSize > 0 ? p.grainSize : 24), std::min(luma.rows, luma.cols) / 8.0);
     std::vector<cv::Mat> raw(planes.size());
     bool even = true; // the light is even already: within 3 % over the picture
     for (size_t c = 0; c < planes.size(); ++c) {

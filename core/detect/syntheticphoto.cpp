@@ -244,14 +244,49 @@ SyntheticPhoto MakeSyntheticPhoto(const SyntheticPhotoOptions &o)
 
     if (o.rimBlur > 0)
         cv::GaussianBlur(grey, grey, cv::Size(0, 0), o.rimBlur);
+    // The light's fall-off: along a direction (y down on screen turns the angle round), from the
+    // picture's first corner in that direction to its last, or from the centre out.
+    const double along[2] = {std::cos(o.gradientAngle), -std::sin(o.gradientAngle)};
+    double first = 0, last = 0;
+    for (const double cx : {0.0, double(width)})
+        for (const double cy : {0.0, double(height)}) {
+            const double t = cx * along[0] + cy * along[1];
+            first = std::min(first, t);
+            last = std::max(last, t);
+        }
+    const double halfDiagonal = std::hypot(width / 2.0, height / 2.0);
+    const auto factor = [&](int x, int y) {
+        if (o.gradient <= 0)
+            return 1.0;
+        const double px = x + 0.5, py = y + 0.5;
+        const double t = o.radialGradient ? std::hypot(px - width / 2.0, py - height / 2.0) / halfDiagonal
+                                          : ((px * along[0] + py * along[1]) - first) / std::max(1e-9, last - first);
+        return 1 - o.gradient * std::clamp(t, 0.0, 1.0);
+    };
     const double scale = o.deep ? 257 : 1, top = o.deep ? 65535 : 255;
-    photo.image = QImage(width, height, o.deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    const QImage::Format format =
+        o.colour ? (o.deep ? QImage::Format_RGBX64 : QImage::Format_RGB32)
+                 : (o.deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    photo.image = QImage(width, height, format);
+    // A warm tint: red as the grey, green and blue a little less.
+    constexpr double kTint[3] = {1.0, 0.92, 0.8};
     for (int y = 0; y < height; ++y) {
         const float *row = grey.ptr<float>(y);
         uchar *line = photo.image.scanLine(y);
         for (int x = 0; x < width; ++x) {
-            const double value =
-                std::clamp(std::round((row[x] + o.noise * normal(random)) * scale), 0.0, top);
+            const double lit = row[x] * factor(x, y);
+            if (o.colour) {
+                double v[3];
+                for (int c = 0; c < 3; ++c)
+                    v[c] = std::clamp(std::round((lit * kTint[c] + o.noise * normal(random)) * scale), 0.0, top);
+                if (o.deep)
+                    reinterpret_cast<QRgba64 *>(line)[x] =
+                        QRgba64::fromRgba64(quint16(v[0]), quint16(v[1]), quint16(v[2]), 65535);
+                else
+                    reinterpret_cast<QRgb *>(line)[x] = qRgb(int(v[0]), int(v[1]), int(v[2]));
+                continue;
+            }
+            const double value = std::clamp(std::round((lit + o.noise * normal(random)) * scale), 0.0, top);
             if (o.deep)
                 reinterpret_cast<uint16_t *>(line)[x] = uint16_t(value);
             else

@@ -13,7 +13,8 @@ namespace fry {
 // grain detector. Grains of lognormal size with their own initial shapes and orientations are
 // placed without overlap (some in pairs in contact), then the whole picture is
 // deformed by a pure shear; rendered on a textured matrix under uneven light, with ringed
-// grains of varied tone, blurred rims and sensor noise.
+// grains of varied tone, blurred rims and sensor noise, in grey or in colour, with brightness
+// falling off across the picture if asked.
 struct SyntheticPhotoOptions {
     int width = 1000;
     int height = 800;
@@ -33,6 +34,13 @@ struct SyntheticPhotoOptions {
     double rings = 5;      // amplitude of concentric rings inside grains
     double texture = 4;    // sd of the matrix's smooth texture
     double light = 10;     // half the grey change across the picture from uneven light
+    // Brightness multiplied by a factor falling linearly from 1 to 1 - gradient across the
+    // picture along gradientAngle (counter-clockwise on screen from +x, radians), or, when
+    // radialGradient, from 1 at the centre to 1 - gradient at the corners.
+    double gradient = 0;
+    double gradientAngle = 0;
+    bool radialGradient = false;
+    bool colour = false; // Format_RGB32, the greys tinted warm, instead of grey
     double rimBlur = 1.0;  // Gaussian sigma of the rims' blur, pixels
     double noise = 3;      // sd of sensor noise
     bool deep = false;     // Format_Grayscale16 instead of Format_Grayscale8
