@@ -73,6 +73,10 @@ expected="$(
         usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/tarnwick-fit.1.gz \
         usr/share/man/man1/tarnwick-synth.1.gz usr/share/man/man1/tarnwick-detect.1.gz \
         usr/share/tarnwick/Tarnwick.hlp \
+        usr/share/tarnwick/help/help-data-window.png usr/share/tarnwick/help/help-fry-window.png \
+        usr/share/tarnwick/help/help-detect-review.png usr/share/tarnwick/help/help-detect-dialog.png \
+        usr/share/tarnwick/help/help-methods.png \
+        usr/share/tarnwick/help/help-methods-picture.png usr/share/tarnwick/help/help-rfphi.png \
         usr/share/doc/tarnwick/copyright usr/share/doc/tarnwick/changelog.gz
     for sample in "$source"/samples/*.txt; do echo "usr/share/tarnwick/samples/${sample##*/}"; done
 )"

@@ -1,11 +1,15 @@
 #include "platform/helpviewer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace fry::platform {
 
@@ -67,12 +71,51 @@ void HelpViewer::Open(const QString &helpFile, int command)
     m_browser->scrollToAnchor(QStringLiteral("contents"));
 }
 
+namespace {
+
+// The screen the user works on: the active window's, else the primary one.
+QScreen *WorkScreen()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        if (QScreen *screen = active->screen())
+            return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+// The viewer whole on the screen's available area, its frame included: cut to the area and
+// moved into it where it reaches out of it.
+void KeepOnScreen(QWidget *viewer, const QRect &area)
+{
+    const QRect frame = viewer->frameGeometry();
+    const QSize margins = frame.size() - viewer->size();
+    const QSize fits = viewer->size().boundedTo(area.size() - margins);
+    if (fits != viewer->size())
+        viewer->resize(fits);
+    const QRect placed = viewer->frameGeometry();
+    const int x = std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1));
+    const int y = std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1));
+    if (x != placed.left() || y != placed.top())
+        viewer->move(x, y);
+}
+
+} // namespace
+
 HelpViewer *RunHelp(const QString &helpFile, int command)
 {
-    if (!Viewer())
+    const bool created = !Viewer();
+    if (created)
         Viewer() = new HelpViewer();
     Viewer()->Open(helpFile, command);
+    const QScreen *screen = WorkScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    if (created && area.isValid()) {
+        // Opened first: a readable page in the middle of the screen.
+        Viewer()->resize(QSize(std::min(area.width() * 6 / 10, 900), area.height() * 8 / 10).boundedTo(area.size()));
+        Viewer()->move(area.center() - QPoint(Viewer()->width() / 2, Viewer()->height() / 2));
+    }
     Viewer()->show();
+    if (area.isValid())
+        KeepOnScreen(Viewer(), area);
     Viewer()->raise();
     return Viewer();
 }

@@ -2,6 +2,8 @@
 
 #include "core/strain/objectivefit.h"
 #include "platform/helpviewer.h"
+
+#include <QScreen>
 #include "platform/printing.h"
 
 #include <QAction>
@@ -196,6 +198,22 @@ void TestCommands::helpFoundFromAnotherDirectory()
     QCOMPARE(viewer->shownFile(),
              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarnwick.hlp")));
     QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Fitting the strain ellipse")));
+    // It covers detection, the methods and which to choose, with their pictures.
+    const QString text = viewer->browser()->toPlainText();
+    QVERIFY(text.contains(QStringLiteral("Detecting grains")) && text.contains(QStringLiteral("Which method to choose")));
+    QVERIFY(viewer->browser()->toHtml().contains(QStringLiteral("help/help-methods-picture.png")));
+    // Whole on the screen, also when it was left reaching off it.
+    const QRect area = viewer->screen()->availableGeometry();
+    QVERIFY2(area.contains(viewer->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                     .arg(viewer->frameGeometry().x())
+                                                                     .arg(viewer->frameGeometry().y())
+                                                                     .arg(viewer->frameGeometry().width())
+                                                                     .arg(viewer->frameGeometry().height())));
+    QVERIFY(viewer->height() > area.height() / 2);
+    viewer->move(area.right() - 50, area.bottom() - 50);
+    viewer->resize(area.width() + 200, 300);
+    FryCtl().mnuHelpContents[0]->trigger();
+    QVERIFY(area.contains(viewer->frameGeometry()));
 }
 
 void TestCommands::helpOnHelp()

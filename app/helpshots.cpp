@@ -1,0 +1,168 @@
+// Makes the help's pictures from the real windows at build time: the data window with a
+// photograph of known strain and its detected grains, the Fry plot window, detection under
+// review, the strain methods' table and picture, and the Rf/phi plot. Runs on the offscreen
+// platform with its own settings, answers no dialog, and fails when a picture is not made.
+//
+//   tarnwick-helpshots OUTPUT_FOLDER
+
+#include "core/detect/syntheticphoto.h"
+#include "ui/methodsdock.h"
+#include "ui/program.h"
+#include "ui/frmfrydata.h"
+#include "ui/frmfryplot.h"
+#include "workflow/analysisrunner.h"
+#include "workflow/picture_routines.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+
+using namespace fry;
+
+namespace {
+
+// Takes events until `done` holds or `ms` have passed; whether it held.
+bool WaitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool Save(QWidget *widget, const QDir &folder, const char *name)
+{
+    const QString path = folder.filePath(QLatin1String(name));
+    if (!widget || !widget->grab().save(path, "PNG")) {
+        std::fprintf(stderr, "tarnwick-helpshots: could not make %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+template <typename T> T *Child(QObject *parent, const char *name)
+{
+    return parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tarnwick-helpshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "tarnwick-helpshots: cannot make %s\n", argv[1]);
+        return 1;
+    }
+    // Settings of its own, and no dialog that waits for a person.
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    QStandardPaths::setTestModeEnabled(true);
+    platform::script::Enable(true);
+
+    frmFryData *data = StartProgram();
+    data->move(0, 0);
+    data->resize(820, 640);
+    frmPlot->move(840, 0);
+    frmPlot->resize(560, 640);
+
+    // A photograph of known strain (R 2, long axis 30 degrees), made by the project's generator.
+    SyntheticPhotoOptions options;
+    options.width = 900;
+    options.height = 640;
+    options.grains = 220;
+    options.radius = 13;
+    options.strainRatio = 2;
+    options.strainAngle = 30 * 3.14159265358979323846 / 180;
+    options.seed = 11;
+    const SyntheticPhoto photo = MakeSyntheticPhoto(options);
+    QTemporaryDir work;
+    const QString photoPath = work.filePath(QStringLiteral("oolite.png"));
+    if (!photo.image.save(photoPath, "PNG") || !LoadPhotograph(photoPath)) {
+        std::fprintf(stderr, "tarnwick-helpshots: the photograph could not be loaded\n");
+        return 1;
+    }
+
+    bool ok = true;
+    // Detection under review.
+    if (QAction *detect = Child<QAction>(data, "mnuDataDetectGrains"))
+        detect->trigger();
+    auto *dialog = Child<QDialog>(data, "frmDetectGrains");
+    auto *count = Child<QLabel>(dialog, "lblGrainCount");
+    if (!dialog || !count ||
+        !WaitFor([count] { return !AnalysisRunner::The().IsRunning() && count->text().contains(QStringLiteral("found")); },
+                 60000)) {
+        std::fprintf(stderr, "tarnwick-helpshots: the detection did not end\n");
+        return 1;
+    }
+    ok = Save(data, folder, "help-detect-review.png") && ok;
+    ok = Save(dialog, folder, "help-detect-dialog.png") && ok;
+    if (auto *accept = Child<QPushButton>(dialog, "cmdAcceptAll"))
+        accept->click();
+    dialog->close();
+    WaitFor([] { return !frmPlot->RebuildPending(); }, 10000);
+
+    // The strain methods, computed.
+    if (QAction *compare = Child<QAction>(frmPlot, "mnuOptionsCompareMethods"))
+        compare->trigger();
+    auto *dock = frmPlot->findChild<MethodsDock *>();
+    if (!dock) {
+        std::fprintf(stderr, "tarnwick-helpshots: no methods table\n");
+        return 1;
+    }
+    dock->spnResamples->setValue(100);
+    dock->cmdCompute->click();
+    if (!WaitFor([dock] { return !dock->Running(); }, 120000)) {
+        std::fprintf(stderr, "tarnwick-helpshots: the methods did not end\n");
+        return 1;
+    }
+    ok = Save(dock, folder, "help-methods.png") && ok;
+    ok = Save(dock->picMethods, folder, "help-methods-picture.png") && ok;
+    dock->hide();
+
+    ok = Save(data, folder, "help-data-window.png") && ok;
+    ok = Save(frmPlot, folder, "help-fry-window.png") && ok;
+
+    // The Rf/phi plot of the grains.
+    if (QAction *rfphi = Child<QAction>(frmPlot, "mnuOptionsRfPhi"))
+        rfphi->trigger();
+    QWidget *rfphiWindow = nullptr;
+    WaitFor([&rfphiWindow] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmRfPhi") && w->isVisible())
+                rfphiWindow = w;
+        return rfphiWindow != nullptr && !AnalysisRunner::The().IsRunning();
+    },
+            60000);
+    ok = Save(rfphiWindow, folder, "help-rfphi.png") && ok;
+
+    DestroyProgramWindows();
+    return ok ? 0 : 1;
+}
