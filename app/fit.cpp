@@ -31,7 +31,7 @@ constexpr int kExitRowError = 1;
 const QString kProgram = QStringLiteral("tarnwick-fit");
 
 const char *const kUsage =
-    "Usage: tarnwick-fit [--method fry|delaunay|rfphi|nfry] [--resamples N] [--seed S] [--sector DEG]\n"
+    "Usage: tarnwick-fit [--method fry|delaunay|rfphi|nfry|theta] [--resamples N] [--seed S] [--sector DEG]\n"
     "                    [--centre-error E] FILE...";
 
 const char *const kDescription =
@@ -59,8 +59,12 @@ const char *const kDescription =
     "neighbours of a Delaunay triangulation of the centres, iterated in the unstrained frame; rfphi\n"
     "from the grains' own shapes (their mean shape tensor; the note says \"initial orientations not\n"
     "random\" when the unstrained grains fail a chi-square test); nfry from the Fry vectors divided\n"
-    "by the sum of the two grains' mean radii. rfphi and nfry need the grain lines that\n"
-    "tarnwick-detect and the program's grain detection write; without them the error is\n"
+    "by the sum of the two grains' mean radii; theta from the grains' shapes by theta-curves: the\n"
+    "trial strain whose unstrained grains have the most uniform long axes (a chi-square test over\n"
+    "angle classes), with the strains the test accepts at 95 % as the interval (the note says \"no\n"
+    "strain passes the \u03B8-curve test\" when none does; resamples counts the trial strains).\n"
+    "rfphi, nfry and theta need the grain lines that tarnwick-detect and the program's grain\n"
+    "detection write; without them the error is\n"
     "\"no grain shapes\". Where a point has a grain line, the centre methods use its exact centroid.\n"
     "Every method gives its 95 % region jointly in (ln R cos 2t, ln R sin 2t) and notes \"no strain\n"
     "detected\" when R = 1 lies in it. A file's own CentreError line is used unless --centre-error\n"
@@ -177,7 +181,7 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     const ObjectiveFitOptions defaults;
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QString::fromLatin1(kDescription).arg(kObjectiveFitFewPoints).arg(kMaxPoints));
+        QString::fromUtf8(kDescription).arg(kObjectiveFitFewPoints).arg(kMaxPoints));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption resamples(
         QStringLiteral("resamples"),
@@ -206,7 +210,7 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
                        "it applies to clicked points, not to grain centroids."),
         QStringLiteral("E"));
     const QCommandLineOption method(QStringLiteral("method"),
-                                    QStringLiteral("The strain method: fry, delaunay, rfphi or nfry (default fry)."),
+                                    QStringLiteral("The strain method: fry, delaunay, rfphi, nfry or theta (default fry)."),
                                     QStringLiteral("METHOD"));
     parser.addOptions({method, resamples, seed, sector, centreError});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Tarnwick data files."),
@@ -219,7 +223,7 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     if (parser.isSet(method)) {
         const std::optional<StrainMethod> chosen = MethodFromWord(parser.value(method));
         if (!chosen)
-            return app::UsageError(kProgram, kUsage, QStringLiteral("--method takes fry, delaunay, rfphi or nfry"));
+            return app::UsageError(kProgram, kUsage, QStringLiteral("--method takes fry, delaunay, rfphi, nfry or theta"));
         settings.method = *chosen;
     }
     if (parser.isSet(resamples)) {

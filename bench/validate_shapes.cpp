@@ -53,7 +53,7 @@ struct MethodScore {
 
 struct CellResult {
     std::vector<double> apart, touching, blur;
-    MethodScore meanTensor, normalizedFry;
+    MethodScore meanTensor, thetaCurves, normalizedFry;
     int photos = 0;
     long grains = 0;
 };
@@ -113,6 +113,7 @@ void WorkPhoto(const CellSpec &cell, int index, CellResult &out, std::mutex &loc
     fitOptions.resamples = 500;
     fitOptions.seed = uint64_t(index) + 1;
     const StrainMethodFit tensor = FitRfPhi(grains, fitOptions);
+    const StrainMethodFit theta = FitThetaCurves(grains, fitOptions);
     const StrainMethodFit nfry = FitNormalizedFry(grains, fitOptions);
 
     std::lock_guard guard(lock);
@@ -122,6 +123,7 @@ void WorkPhoto(const CellSpec &cell, int index, CellResult &out, std::mutex &loc
     out.touching.insert(out.touching.end(), touching.begin(), touching.end());
     out.blur.push_back(found.rimBlur);
     out.meanTensor.Add(tensor, cell.ratio);
+    out.thetaCurves.Add(theta, cell.ratio);
     out.normalizedFry.Add(nfry, cell.ratio);
 }
 
@@ -188,6 +190,7 @@ int main(int argc, char *argv[])
                     }()),
                     limit);
         PrintMethod("Rf/phi tensor", result.meanTensor);
+        PrintMethod("Rf/phi theta", result.thetaCurves);
         PrintMethod("normalized Fry", result.normalizedFry);
         std::fflush(stdout);
     }

@@ -521,9 +521,9 @@ void TestFitCli::badUsage_data()
         << QStringList({"--centre-error", "1", "--centre-error", "2", file})
         << "--centre-error is given more than once";
     QTest::newRow("unknown method") << QStringList({"--method", "mllf", file})
-                                    << "--method takes fry, delaunay, rfphi or nfry";
+                                    << "--method takes fry, delaunay, rfphi, nfry or theta";
     QTest::newRow("method in capitals") << QStringList({"--method", "Fry", file})
-                                        << "--method takes fry, delaunay, rfphi or nfry";
+                                        << "--method takes fry, delaunay, rfphi, nfry or theta";
 }
 
 void TestFitCli::badUsage()
@@ -536,7 +536,7 @@ void TestFitCli::badUsage()
     const QString err = QString::fromUtf8(run.err);
     QVERIFY2(err.startsWith(QStringLiteral("tarnwick-fit: ") + message), qPrintable(err));
     QVERIFY(err.contains(QStringLiteral(
-        "Usage: tarnwick-fit [--method fry|delaunay|rfphi|nfry] [--resamples N] [--seed S] [--sector DEG]\n"
+        "Usage: tarnwick-fit [--method fry|delaunay|rfphi|nfry|theta] [--resamples N] [--seed S] [--sector DEG]\n"
         "                    [--centre-error E] FILE...")));
 }
 
@@ -612,9 +612,11 @@ void TestFitCli::methods_data()
     QTest::newRow("delaunay, grains") << "delaunay" << true << "";
     QTest::newRow("rfphi, grains") << "rfphi" << true << "";
     QTest::newRow("nfry, grains") << "nfry" << true << "";
+    QTest::newRow("theta, grains") << "theta" << true << "";
     QTest::newRow("delaunay, points only") << "delaunay" << false << "";
     QTest::newRow("rfphi, points only") << "rfphi" << false << "no grain shapes";
     QTest::newRow("nfry, points only") << "nfry" << false << "no grain shapes";
+    QTest::newRow("theta, points only") << "theta" << false << "no grain shapes";
 }
 
 // Each method on one file of grains of known strain: its row, its word, and the shape methods'

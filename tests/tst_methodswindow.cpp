@@ -133,11 +133,11 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     QVERIFY(dock->isFloating());
     QVERIFY(Compute(dock));
     QTableWidget *table = dock->tblMethods;
-    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->rowCount(), int(kStrainMethods.size()));
     // Without a reference line the long axis is given to the x axis, and the header says so.
     QCOMPARE(table->horizontalHeaderItem(kColAngle)->text(), QStringLiteral("Long axis to x axis (deg)"));
     qInfo().noquote() << MethodsTableText(MethodsTableRows(TheDocument().State().methodFits, 0));
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < table->rowCount(); ++r) {
         const QString title = table->item(r, 0)->text();
         QCOMPARE(title, MethodTitle(kStrainMethods[size_t(r)]));
         bool ok = false;

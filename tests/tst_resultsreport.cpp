@@ -109,13 +109,15 @@ void TestResultsReport::workedExampleCsv()
                  "nfry_R,nfry_R_low,nfry_R_high,nfry_axis_deg,nfry_to_ref_deg,nfry_to_ref_low_deg,"
                  "nfry_to_ref_high_deg,nfry_count,nfry_note,methods_agree,"
                  "delaunay_axis_low_deg,delaunay_axis_high_deg,rfphi_axis_low_deg,rfphi_axis_high_deg,"
-                 "nfry_axis_low_deg,nfry_axis_high_deg\r\n"));
+                 "nfry_axis_low_deg,nfry_axis_high_deg,"
+                 "theta_R,theta_R_low,theta_R_high,theta_axis_deg,theta_to_ref_deg,theta_to_ref_low_deg,"
+                 "theta_to_ref_high_deg,theta_count,theta_note,theta_axis_low_deg,theta_axis_high_deg\r\n"));
     const QByteArray csv = ResultsCsv({WorkedExampleReport()});
     QVERIFY(csv.endsWith("\r\n"));
     const auto rows = ParseCsv(csv);
     QCOMPARE(rows.size(), size_t(1));
     const Fields &f = rows[0];
-    QCOMPARE(f.size(), size_t(59));
+    QCOMPARE(f.size(), size_t(70));
     QCOMPARE(f.at("dataset"), QStringLiteral("quartzite A"));
     QCOMPARE(f.at("data_file"), QStringLiteral("/home/geo/quartzite A.txt"));
     QCOMPARE(f.at("photograph"), QString());
@@ -499,10 +501,10 @@ void TestResultsReport::everyIntervalWithoutRefLine()
     const auto rows = ParseCsv(csv);
     QCOMPARE(rows.size(), size_t(1));
     const Fields &f = rows[0];
-    const char *words[] = {"delaunay", "rfphi", "nfry"};
-    const char *titles[] = {"Delaunay", "Rf/phi", "Normalized Fry"};
+    const char *words[] = {"delaunay", "rfphi", "nfry", "theta"};
+    const char *titles[] = {"Delaunay", "Rf/phi", "Normalized Fry", "Rf/phi theta-curves"};
     const QString text = QString::fromUtf8(ResultsText({r}));
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < 4; ++m) {
         const QString w = QLatin1String(words[m]);
         QVERIFY(std::fabs(f.at(w + "_axis_low_deg").toDouble() - (27.25 + m)) < 1e-9);
         QVERIFY(std::fabs(f.at(w + "_axis_high_deg").toDouble() - (33.75 + m)) < 1e-9);
@@ -520,7 +522,7 @@ void TestResultsReport::everyIntervalWithoutRefLine()
     }
     // The columns scripts read by position stay where they were.
     const QList<QByteArray> header = csv.left(csv.indexOf('\r')).split(',');
-    QCOMPARE(header.size(), 59);
+    QCOMPARE(header.size(), 70);
     QCOMPARE(header[52], QByteArray("methods_agree"));
     QCOMPARE(header[25], QByteArray("delaunay_R"));
 }

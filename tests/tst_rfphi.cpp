@@ -28,6 +28,9 @@ private Q_SLOTS:
     void alignedFabricsRejected_data();
     void alignedFabricsRejected();
     void randomFabricsAccepted();
+    void thetaCurves_data();
+    void thetaCurves();
+    void thetaCurvesWithoutPassingStrain();
     void chiSquareSurvival_data();
     void chiSquareSurvival();
     void refusalsAndSkippedGrains_data();
@@ -229,6 +232,61 @@ void TestRfPhi::randomFabricsAccepted()
         QVERIFY(truth.pValue > 1e-4);
     }
     QVERIFY2(rejected <= 6, qPrintable(QStringLiteral("%1 of %2").arg(rejected).arg(kDraws)));
+}
+
+void TestRfPhi::thetaCurves_data()
+{
+    QTest::addColumn<double>("initialRatio");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("no strain, Ri 1.5") << 1.5 << 1.0;
+    QTest::newRow("R 1.5, Ri 1.5") << 1.5 << 1.5;
+    QTest::newRow("R 2.4, Ri 1.5") << 1.5 << 2.4;
+    QTest::newRow("R 3, Ri 2") << 2.0 << 3.0;
+}
+
+// The theta-curve estimate lies near the truth, beside the mean tensor's, and the strains the
+// test accepts hold the truth in most datasets (at R = 1: no strain detected).
+void TestRfPhi::thetaCurves()
+{
+    QFETCH(double, initialRatio);
+    QFETCH(double, ratio);
+    constexpr int kDraws = 16;
+    int covered = 0;
+    std::vector<double> errors;
+    for (int d = 0; d < kDraws; ++d) {
+        const double angle = (-89 + 11.25 * d) * kDegree;
+        const std::vector<Grain> grains = Grains(150, initialRatio, 0, ratio, angle, 300 + uint64_t(d));
+        const StrainMethodFit fit = FitThetaCurves(grains);
+        QVERIFY(fit.ok);
+        QVERIFY(fit.warning.isEmpty());
+        const ConfidenceRegion &r = fit.region;
+        QVERIFY(r.ok);
+        QVERIFY(r.ratioLow <= fit.ratio && fit.ratio <= r.ratioHigh);
+        QVERIFY(r.lnRatioSd > 0);
+        errors.push_back(std::abs(std::log(fit.ratio / ratio)));
+        covered += ratio == 1 ? r.noStrain
+                              : r.ratioLow <= ratio && ratio <= r.ratioHigh && !r.noStrain &&
+                                    AxisInside(angle, r.angleLow, r.angleHigh);
+        if (ratio > 1.4 && !r.noStrain)
+            QVERIFY(AxisDifference(fit.angle, angle) < 10 * kDegree);
+    }
+    std::sort(errors.begin(), errors.end());
+    QVERIFY2(errors[kDraws / 2] < 0.05, qPrintable(QString::number(errors[kDraws / 2])));
+    QVERIFY2(covered >= 13, qPrintable(QStringLiteral("%1 of %2").arg(covered).arg(kDraws)));
+}
+
+// Initial long axes all parallel: no trial strain makes them random, and the fit says so in its
+// own words; too few grains are refused.
+void TestRfPhi::thetaCurvesWithoutPassingStrain()
+{
+    const StrainMethodFit aligned = FitThetaCurves(Grains(300, 2.0, 0, 1.5, 0.4, 5, true));
+    QVERIFY(aligned.ok);
+    QVERIFY(!aligned.region.ok);
+    QVERIFY2(aligned.warning.contains(NoThetaStrainText()), qPrintable(aligned.warning));
+    QVERIFY(!NotRandom(aligned));
+    const StrainMethodFit few = FitThetaCurves(Grains(kMinGrainsForRfPhi - 1, 1.5, 0, 2, 0, 6));
+    QVERIFY(!few.ok);
+    QVERIFY(few.refusal.contains(QString::number(kMinGrainsForRfPhi)));
 }
 
 void TestRfPhi::chiSquareSurvival_data()

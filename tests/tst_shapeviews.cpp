@@ -272,6 +272,14 @@ void TestShapeViews::rfPhiViewFitsAndExports()
     QVERIFY(m.captured(2).toDouble() < m.captured(1).toDouble());
     QVERIFY(line->text().contains(QStringLiteral("long axis at ")));
     QVERIFY(line->text().contains(QStringLiteral("300 grains; initial orientations ")));
+    // The theta-curve estimate beside it, with the range of strains its test accepts.
+    auto *theta = Find<QLabel>(view, QStringLiteral("lblThetaFit"));
+    static const QRegularExpression thetaRatio(
+        QStringLiteral("^θ-curves: R = ([\\d.]+) \\(([\\d.]+) to ([\\d.]+)\\), long axis at "));
+    const auto t = thetaRatio.match(theta->text());
+    QVERIFY2(t.hasMatch(), qPrintable(theta->text()));
+    QVERIFY2(std::fabs(t.captured(1).toDouble() - kTrueRatio) < 0.15, qPrintable(theta->text()));
+    QVERIFY(t.captured(2).toDouble() <= kTrueRatio && kTrueRatio <= t.captured(3).toDouble());
 
     // The grains are dark dots inside the plot's frame.
     auto *canvas = Find<QWidget>(view, QStringLiteral("picRfPhi"));

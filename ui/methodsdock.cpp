@@ -167,7 +167,7 @@ void MethodsDock::ShowMethods()
     if (!m_outcome.isEmpty())
         lblStatus->setText(m_outcome);
     else if (!any)
-        lblStatus->setText(QStringLiteral("Press Compute to run the four methods on these points."));
+        lblStatus->setText(QStringLiteral("Press Compute to run the strain methods on these points."));
     else if (!current && MethodFitsStaleByCentreError(s))
         lblStatus->setText(QStringLiteral("The centre error has changed since these results: press Compute."));
     else if (!current)

@@ -60,10 +60,15 @@ RfPhiWindow::RfPhiWindow(QWidget *parent) : QMainWindow(parent, Qt::Window)
     lblRfPhiFit->setObjectName(QStringLiteral("lblRfPhiFit"));
     lblRfPhiFit->setWordWrap(true);
     lblRfPhiFit->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblThetaFit = new QLabel(central);
+    lblThetaFit->setObjectName(QStringLiteral("lblThetaFit"));
+    lblThetaFit->setWordWrap(true);
+    lblThetaFit->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblRfPhiStatus = new QLabel(central);
     lblRfPhiStatus->setObjectName(QStringLiteral("lblRfPhiStatus"));
     layout->addWidget(picRfPhi, 1);
     layout->addWidget(lblRfPhiFit);
+    layout->addWidget(lblThetaFit);
     layout->addWidget(lblRfPhiStatus);
     setCentralWidget(central);
     resize(560, 480);
@@ -101,6 +106,8 @@ RfPhiFigure RfPhiWindow::Figure() const
         figure.fit = m_result.fit;
     }
     figure.lines = {lblRfPhiFit->text()};
+    if (!lblThetaFit->text().isEmpty())
+        figure.lines << lblThetaFit->text();
     figure.title = QStringLiteral("Rf/φ plot of %1").arg(TheDocument().State().name);
     return figure;
 }
@@ -163,19 +170,23 @@ void RfPhiWindow::TakeResult(const RfPhiResult &result)
 
 void RfPhiWindow::ShowFitLine()
 {
-    if (!TheDocument().HasGrains())
+    if (!TheDocument().HasGrains()) {
         lblRfPhiFit->setText(QStringLiteral("Rf/φ: no grain shapes (the dataset has no grain lines)"));
-    else if (FitPending() || m_stale)
+        lblThetaFit->clear();
+    } else if (FitPending() || m_stale) {
         lblRfPhiFit->setText(QStringLiteral("Rf/φ: fitting %1 grains...").arg(TheDocument().Grains().size()));
-    else
+        lblThetaFit->clear();
+    } else {
         lblRfPhiFit->setText(RfPhiResultLine(m_result));
+        lblThetaFit->setText(ThetaResultLine(m_result));
+    }
     mnuFileExportFigure->setEnabled(TheDocument().HasGrains());
     picRfPhi->update();
 }
 
 void RfPhiWindow::mnuFileExportFigure_Click()
 {
-    const QSize pixels = picRfPhi->size() + QSize(0, lblRfPhiFit->height());
+    const QSize pixels = picRfPhi->size() + QSize(0, lblRfPhiFit->height() + lblThetaFit->height());
     FigureDialog dialog(this, LastRfPhiChoices(), true, false, pixels);
     if (!platform::RunModalDialog(dialog))
         return;

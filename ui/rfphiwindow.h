@@ -44,6 +44,7 @@ private:
 
     RfPhiCanvas *picRfPhi;
     QLabel *lblRfPhiFit;
+    QLabel *lblThetaFit;
     QLabel *lblRfPhiStatus;
     QAction *mnuFileExportFigure;
     QAction *mnuFileClose;

@@ -134,7 +134,7 @@ std::optional<bool> AllMethodsAgree(const MethodFits &fits)
 
 QString MethodsDisagreementText(const MethodFits &fits)
 {
-    const auto fromShapes = [](StrainMethod m) { return m == StrainMethod::RfPhi; };
+    const auto fromShapes = [](StrainMethod m) { return m == StrainMethod::RfPhi || m == StrainMethod::ThetaCurves; };
     QStringList pairs;
     bool shapesAndCentres = false, few = false, notRandom = false;
     for (size_t i = 0; i < fits.size(); ++i) {

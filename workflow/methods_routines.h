@@ -23,7 +23,7 @@ struct ResultsReport;
 
 using MethodFits = std::array<std::optional<StrainMethodFit>, kStrainMethods.size()>;
 
-// The four strain methods on the document's points, grains and centre error as one job for the
+// The strain methods on the document's points, grains and centre error as one job for the
 // analysis runner, `resamples` each; the methods that need grains refuse a dataset without them.
 // Its hand-over stores the four results and gives the Fry result to the objective fit, so that
 // the fitted ellipse and the table agree.

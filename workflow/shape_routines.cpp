@@ -128,6 +128,11 @@ AnalysisJob RfPhiJob(const Document &document, std::function<void(const RfPhiRes
             return {};
         if (result.fit.ok)
             result.test = InitialOrientationTest(grains, result.fit.ratio, result.fit.angle);
+        StrainMethodOptions thetaOptions;
+        thetaOptions.cancel = control.cancel;
+        result.theta = FitThetaCurves(grains, thetaOptions);
+        if (result.theta.cancelled)
+            return {};
         result.grains = grains;
         return [result = std::move(result), deliver] { deliver(result); };
     };
@@ -141,6 +146,11 @@ QString RfPhiResultLine(const RfPhiResult &result)
 {
     return RfPhiFitLine(result.fit, result.test,
                         gRefSlope == kNoRefLine ? std::nullopt : std::optional<double>(gRefAngle));
+}
+
+QString ThetaResultLine(const RfPhiResult &result)
+{
+    return ThetaCurvesLine(result.theta, gRefSlope == kNoRefLine ? std::nullopt : std::optional<double>(gRefAngle));
 }
 
 QString ExportRfPhiFigure(QWidget *window, RfPhiFigure figure, const FigureOptions &options,

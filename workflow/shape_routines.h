@@ -37,13 +37,16 @@ struct RfPhiResult {
     std::vector<Grain> grains;
     StrainMethodFit fit;
     OrientationTest test;
+    StrainMethodFit theta; // the theta-curve estimate beside the mean tensor
 };
 // The fit of `document`'s grains on the analysis runner; `deliver` receives it on the program's
 // thread when the points have not changed meanwhile.
 [[nodiscard]] AnalysisJob RfPhiJob(const Document &document,
                                    std::function<void(const RfPhiResult &)> deliver);
-// The fit's line, its angles to the document's reference line when there is one.
+// The fit's line, its angles to the document's reference line when there is one; the same for
+// the theta-curve estimate.
 [[nodiscard]] QString RfPhiResultLine(const RfPhiResult &result);
+[[nodiscard]] QString ThetaResultLine(const RfPhiResult &result);
 
 // The Rf/phi view's figure with `options` chosen (a size of 0 mm: `screenSize` in figure units;
 // the fit's line when the legend is asked for, tick labels and titles with the axes): the Save

@@ -300,7 +300,8 @@ bool Document::TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevisio
     return true;
 }
 
-bool Document::TakeMethodFits(const std::array<std::optional<StrainMethodFit>, 4> &fits, quint64 madeFromRevision)
+bool Document::TakeMethodFits(const std::array<std::optional<StrainMethodFit>, kStrainMethods.size()> &fits,
+                              quint64 madeFromRevision)
 {
     if (madeFromRevision != m_state.revision)
         return false;

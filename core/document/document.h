@@ -3,6 +3,7 @@
 #include "core/formats/datafile.h"
 #include "core/geometry/referenceline.h"
 #include "core/strain/objectivefit.h"
+#include "core/strain/strainmethods.h"
 #include "core/strain/strainregion.h"
 
 #include <QObject>
@@ -88,7 +89,7 @@ struct DocumentState {
     ObjectiveFit objectiveFit;
     // The strain methods side by side (Fry, Delaunay, Rf/phi, normalized Fry), kept when the
     // points change: they are stale while methodsRevision is not `revision`.
-    std::array<std::optional<StrainMethodFit>, 4> methodFits;
+    std::array<std::optional<StrainMethodFit>, kStrainMethods.size()> methodFits;
     quint64 methodsRevision = 0;
     // Names the points as they are: a result computed for another revision is stale.
     quint64 revision = 0;
@@ -159,7 +160,8 @@ public:
     // A result of the objective fit, kept only when it was made from the points as they are.
     bool TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevision);
     // The strain methods' results, kept only when made from the points as they are.
-    bool TakeMethodFits(const std::array<std::optional<StrainMethodFit>, 4> &fits, quint64 madeFromRevision);
+    bool TakeMethodFits(const std::array<std::optional<StrainMethodFit>, kStrainMethods.size()> &fits,
+                        quint64 madeFromRevision);
 
     // Links the photograph and places it; a fixed placement no longer follows the layout.
     void LinkPhotograph(const PhotographLink &photograph, bool fixed);

@@ -237,7 +237,8 @@ QString HandMinor(const ResultsReport &r)
     return Length(r, Hand(r) ? std::optional(Hand(r)->minor) : std::nullopt);
 }
 
-// The columns of one of the other methods (0 Delaunay, 1 Rf/phi, 2 normalized Fry).
+// The columns of one of the other methods (0 Delaunay, 1 Rf/phi, 2 normalized Fry, 3 Rf/phi
+// theta-curves).
 template <int M>
 const StrainMethodFit *Other(const ResultsReport &r)
 {
@@ -358,7 +359,7 @@ constexpr Precision kLength = Precision::Length;
         {word "_axis_high_deg", title ": long axis, 95 % high", OtherAxisHigh<M>, kAngle, nullptr,         \
          word "_axis_low_deg"}
 
-constexpr std::array<Column, 59> kReportColumns = {{
+constexpr std::array<Column, 70> kReportColumns = {{
     {"dataset", "Dataset", [](const ResultsReport &r) { return r.datasetName; }},
     {"data_file", "Data file", [](const ResultsReport &r) { return r.dataFile; }},
     {"photograph", "Photograph", [](const ResultsReport &r) { return r.photographFile; }},
@@ -409,6 +410,8 @@ constexpr std::array<Column, 59> kReportColumns = {{
     TARNWICK_METHOD_AXIS_COLUMNS(0, "delaunay", "Delaunay"),
     TARNWICK_METHOD_AXIS_COLUMNS(1, "rfphi", "Rf/phi"),
     TARNWICK_METHOD_AXIS_COLUMNS(2, "nfry", "Normalized Fry"),
+    TARNWICK_METHOD_COLUMNS(3, "theta", "Rf/phi theta-curves"),
+    TARNWICK_METHOD_AXIS_COLUMNS(3, "theta", "Rf/phi theta-curves"),
 }};
 
 #undef TARNWICK_METHOD_COLUMNS

@@ -40,9 +40,9 @@ struct ResultsReport {
     // given as `objectiveFit` (see AsObjectiveFit), so that the columns stay the same.
     QString method = MethodWord(StrainMethod::Fry);
     QString methodWarning;
-    // The report's other methods (Delaunay, Rf/phi, normalized Fry, in that order) and whether
-    // all the methods that gave a result agree within their intervals.
-    std::array<std::optional<StrainMethodFit>, 3> otherMethods;
+    // The report's other methods (Delaunay, Rf/phi, normalized Fry, Rf/phi theta-curves, in that
+    // order) and whether all the methods that gave a result agree.
+    std::array<std::optional<StrainMethodFit>, kStrainMethods.size() - 1> otherMethods;
     std::optional<bool> methodsAgree;
 };
 

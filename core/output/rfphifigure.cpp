@@ -65,6 +65,38 @@ QString RfPhiFitLine(const StrainMethodFit &fit, const OrientationTest &test, st
     return line;
 }
 
+QString ThetaCurvesLine(const StrainMethodFit &fit, std::optional<double> refAngle)
+{
+    if (!fit.ok)
+        return QStringLiteral("θ-curves: %1").arg(fit.refusal.isEmpty() ? QStringLiteral("no fit") : fit.refusal);
+    const ConfidenceRegion &region = fit.region;
+    const QString axis = refAngle ? QStringLiteral("long axis at %1 to the reference line")
+                                        .arg(Degrees1(ToReference(fit.angle, refAngle)))
+                                  : QStringLiteral("long axis at %1").arg(Degrees1(fit.angle));
+    if (!region.ok)
+        return QStringLiteral("θ-curves: %1; the most uniform at R = %2, %3; %4 grains")
+            .arg(NoThetaStrainText())
+            .arg(fit.ratio, 0, 'f', 2)
+            .arg(axis)
+            .arg(fit.used);
+    QString line;
+    if (region.noStrain) {
+        line = QStringLiteral("θ-curves: no strain detected (R = %1, accepted up to %2)")
+                   .arg(fit.ratio, 0, 'f', 2)
+                   .arg(region.ratioHigh, 0, 'f', 2);
+    } else {
+        const double low = ToReference(region.angleLow, refAngle);
+        const double high = ToReference(region.angleHigh, refAngle);
+        line = QStringLiteral("θ-curves: R = %1 (%2 to %3), %4 (%5 to %6%7)")
+                   .arg(fit.ratio, 0, 'f', 2)
+                   .arg(region.ratioLow, 0, 'f', 2)
+                   .arg(region.ratioHigh, 0, 'f', 2)
+                   .arg(axis, Degrees1(low), Degrees1(high),
+                        low <= high ? QString() : QStringLiteral(" through 90°"));
+    }
+    return line + QStringLiteral(", the strains the χ² test accepts at 95 %; %1 grains").arg(fit.used);
+}
+
 void PaintRfPhiFigure(QPainter &painter, const QSizeF &size, const RfPhiFigure &figure)
 {
     if (!DrawableFigureSize(size))

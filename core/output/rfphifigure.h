@@ -22,6 +22,9 @@ namespace fry {
 // 34.9°), 95 % intervals from 500 resamples; 150 grains; initial orientations random (χ² p = 0.43)".
 // Angles to the reference line when there is one; "no strain detected" and no axis when the
 // region holds R = 1; the refusal when the fit has none.
+// The theta-curve estimate's line beside the mean tensor's: its R and axis with the ranges the
+// test accepts, or its own note where no strain passes.
+[[nodiscard]] QString ThetaCurvesLine(const StrainMethodFit &fit, std::optional<double> refAngle);
 [[nodiscard]] QString RfPhiFitLine(const StrainMethodFit &fit, const OrientationTest &test,
                                    std::optional<double> refAngle);
 

@@ -257,6 +257,227 @@ StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOpt
     return fit;
 }
 
+QString NoThetaStrainText()
+{
+    return QStringLiteral("no strain passes the θ-curve test");
+}
+
+namespace {
+
+// The chi-square of the grains' initial long axes over `classes` equal classes of [0, 180),
+// each grain unstrained by (ratio, angle); grains that unstrain to circles are left out.
+struct ThetaTrial {
+    double chiSquare = 0;
+    int grains = 0;
+};
+
+ThetaTrial ThetaChiSquare(const std::vector<ShapeVector> &vectors, double ratio, double angle, int classes,
+                          std::vector<int> &counts)
+{
+    ThetaTrial t;
+    counts.assign(size_t(classes), 0);
+    // Strained(v, 1 / ratio, angle) with its constants taken out of the loop.
+    const double c2 = std::cos(2 * angle), s2 = std::sin(2 * angle);
+    const double l = -std::log(ratio), ch = std::cosh(l), sh = std::sinh(l);
+    for (const ShapeVector &v0 : vectors) {
+        const double u = c2 * v0.x + s2 * v0.y, w = -s2 * v0.x + c2 * v0.y;
+        const double u2 = sh * v0.c + ch * u;
+        const ShapeVector v{0, c2 * u2 - s2 * w, s2 * u2 + c2 * w};
+        if (!(std::hypot(v.x, v.y) > 1e-9))
+            continue;
+        double theta = std::atan2(v.y, v.x) / 2;
+        if (theta < 0)
+            theta += kTruePi;
+        ++counts[std::min(size_t(theta / kTruePi * classes), counts.size() - 1)];
+        ++t.grains;
+    }
+    if (t.grains == 0)
+        return t;
+    const double expected = double(t.grains) / classes;
+    for (const int n : counts)
+        t.chiSquare += (n - expected) * (n - expected) / expected;
+    return t;
+}
+
+// The chi-square that a variable of `degreesOfFreedom` exceeds with probability 0.05.
+double ChiSquareCritical(int degreesOfFreedom)
+{
+    double low = 0, high = 10.0 * degreesOfFreedom + 50;
+    for (int k = 0; k < 100; ++k) {
+        const double mid = (low + high) / 2;
+        (ChiSquareSurvival(mid, degreesOfFreedom) > 0.05 ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
+} // namespace
+
+StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMethodOptions &options)
+{
+    StrainMethodFit fit;
+    std::vector<ShapeVector> vectors;
+    vectors.reserve(grains.size());
+    for (const Grain &g : grains)
+        if (const auto shape = GrainShape(g))
+            vectors.push_back(ShapeVectorOf(shape->rf, shape->phi));
+    const int skipped = int(grains.size() - vectors.size());
+    fit.used = int(vectors.size());
+    if (skipped > 0)
+        AddWarning(fit.warning, InvalidGrainsWarning(skipped));
+    if (fit.used < kMinGrainsForRfPhi) {
+        fit.refusal =
+            QStringLiteral("The θ-curve test needs at least %1 grains with valid axes; the dataset has %2.")
+                .arg(kMinGrainsForRfPhi)
+                .arg(fit.used);
+        return fit;
+    }
+    // The grid reaches well past the mean tensor's strain: three times its ln R, and at least
+    // ln R 1.
+    ShapeVector sum;
+    double widest = 0;
+    for (const ShapeVector &v : vectors) {
+        sum.c += v.c;
+        sum.x += v.x;
+        sum.y += v.y;
+        widest = std::max(widest, std::asinh(std::hypot(v.x, v.y)));
+    }
+    PlanePoint mean;
+    if (!StrainPointOfSum(sum, mean)) {
+        fit.refusal = QStringLiteral("The grains' shapes are too extreme for the θ-curve test.");
+        return fit;
+    }
+    const double meanLog = std::hypot(mean.x, mean.y);
+    const double reach = std::min(std::max({3 * meanLog, meanLog + 0.5, 1.0}), std::max(1.0, widest));
+    const int classes = std::min(18, fit.used / 5);
+    const double critical = ChiSquareCritical(classes - 1);
+
+    // Trial strains on a coarse grid, then a fine one over what the coarse grid accepted (or
+    // round its best trial): ln R in steps, axes in degrees.
+    struct Trial {
+        double lnRatio, angle, chiSquare;
+    };
+    std::vector<int> counts;
+    std::vector<Trial> trials;
+    const auto scan = [&](double lnLow, double lnHigh, int lnSteps, double angleLow, double angleSpan,
+                          int angleSteps) {
+        trials.clear();
+        for (int i = 0; i <= lnSteps; ++i) {
+            if (options.cancel && options.cancel->load(std::memory_order_relaxed))
+                return false;
+            const double l = lnLow + (lnHigh - lnLow) * i / lnSteps;
+            // ln R 0 is one trial whatever its axis.
+            const int steps = l <= 0 ? 1 : angleSteps;
+            for (int k = 0; k < steps; ++k) {
+                const double angle = FoldAxisAngle(angleLow + angleSpan * k / angleSteps);
+                const ThetaTrial t = ThetaChiSquare(vectors, std::exp(std::max(0.0, l)), angle, classes, counts);
+                trials.push_back({std::max(0.0, l), angle, t.chiSquare});
+            }
+        }
+        return true;
+    };
+    const auto cancelled = [&] {
+        StrainMethodFit none;
+        none.used = fit.used;
+        none.cancelled = true;
+        return none;
+    };
+    if (!scan(0, reach, 60, -kTruePi / 2, kTruePi, 90))
+        return cancelled();
+    int tested = int(trials.size());
+    if (options.progress)
+        options.progress(1, 2);
+    // The fine grid: the ln R and axes the coarse one accepted, two coarse steps wider, or
+    // round its best trial; all axes when R = 1 was accepted.
+    Trial best = trials.front();
+    for (const Trial &t : trials)
+        if (t.chiSquare < best.chiSquare)
+            best = t;
+    double lnLow = best.lnRatio, lnHigh = best.lnRatio, turnLow = 0, turnHigh = 0;
+    bool anyAxis = best.lnRatio <= 0;
+    for (const Trial &t : trials) {
+        if (t.chiSquare > critical)
+            continue;
+        lnLow = std::min(lnLow, t.lnRatio);
+        lnHigh = std::max(lnHigh, t.lnRatio);
+        anyAxis = anyAxis || t.lnRatio <= 0;
+        const double turn = std::remainder(2 * (t.angle - best.angle), 2 * kTruePi);
+        turnLow = std::min(turnLow, turn);
+        turnHigh = std::max(turnHigh, turn);
+    }
+    const double coarseStep = reach / 60, coarseTurn = 2 * kTruePi / 90;
+    const double fineLow = std::max(0.0, lnLow - 2 * coarseStep), fineHigh = lnHigh + 2 * coarseStep;
+    double angleLow = -kTruePi / 2, angleSpan = kTruePi;
+    if (!anyAxis && turnHigh - turnLow + 4 * coarseTurn < 2 * kTruePi) {
+        angleLow = best.angle + (turnLow - 2 * coarseTurn) / 2;
+        angleSpan = (turnHigh - turnLow + 4 * coarseTurn) / 2;
+    }
+    // Steps of about 0.004 in ln R and half a degree, at most 150 of each.
+    const int lnSteps = std::clamp(int((fineHigh - fineLow) / 0.004), 20, 150);
+    const int angleSteps = std::clamp(int(angleSpan / (kTruePi / 360)), 20, 150);
+    if (!scan(fineLow, fineHigh, lnSteps, angleLow, angleSpan, angleSteps))
+        return cancelled();
+    tested += int(trials.size());
+    if (options.progress)
+        options.progress(2, 2);
+
+    // The estimate: the least chi-square; its ties averaged as strain points.
+    double least = trials.front().chiSquare;
+    for (const Trial &t : trials)
+        least = std::min(least, t.chiSquare);
+    PlanePoint estimate{0, 0};
+    int ties = 0;
+    std::vector<PlanePoint> accepted;
+    for (const Trial &t : trials) {
+        const PlanePoint p{t.lnRatio * std::cos(2 * t.angle), t.lnRatio * std::sin(2 * t.angle)};
+        if (t.chiSquare <= least + 1e-9) {
+            estimate.x += p.x;
+            estimate.y += p.y;
+            ++ties;
+        }
+        if (t.chiSquare <= critical)
+            accepted.push_back(p);
+    }
+    estimate.x /= ties;
+    estimate.y /= ties;
+    fit.ok = true;
+    fit.ratio = StrainRatioOf(estimate);
+    fit.angle = StrainAngleOf(estimate);
+    fit.resamplesUsed = tested;
+    fit.region.ratioLow = fit.region.ratioHigh = fit.ratio;
+    fit.region.angleLow = fit.region.angleHigh = fit.angle;
+    if (accepted.empty()) {
+        AddWarning(fit.warning, NoThetaStrainText());
+        return fit;
+    }
+    // The accepted region's extent: ln R, and the doubled axes as turns from the estimate's.
+    double low = std::numeric_limits<double>::infinity(), high = 0, lowTurn = 0, highTurn = 0;
+    const double centre = 2 * fit.angle;
+    for (const PlanePoint &p : accepted) {
+        const double l = std::hypot(p.x, p.y);
+        low = std::min(low, l);
+        high = std::max(high, l);
+        if (l <= 0) {
+            fit.region.noStrain = true;
+            continue;
+        }
+        const double turn = std::remainder(std::atan2(p.y, p.x) - centre, 2 * kTruePi);
+        lowTurn = std::min(lowTurn, turn);
+        highTurn = std::max(highTurn, turn);
+    }
+    fit.region.ok = true;
+    fit.region.ratioLow = fit.region.noStrain ? 1.0 : std::exp(low);
+    fit.region.ratioHigh = std::exp(high);
+    fit.region.lnRatioSd = std::max(high - low, 1e-6) / (2 * 1.96);
+    if (!fit.region.noStrain) {
+        fit.region.angleLow = FoldAxisAngle(fit.angle + lowTurn / 2);
+        fit.region.angleHigh = FoldAxisAngle(fit.angle + highTurn / 2);
+        fit.region.doubledAngleSd = std::max(highTurn - lowTurn, 1e-6) / (2 * 1.96);
+    } else {
+        fit.region.doubledAngleSd = std::numeric_limits<double>::infinity();
+    }
+    return fit;
+}
+
 std::vector<RfPhiCurve> RfPhiCurves(double ratio, double angle, const std::vector<double> &initialRatios,
                                     int samples)
 {

@@ -42,6 +42,19 @@ struct RfPhiShape {
 [[nodiscard]] StrainMethodFit FitRfPhi(const std::vector<Grain> &grains,
                                        const StrainMethodOptions &options = {});
 
+// The theta-curve estimate: every trial strain on a grid of ln R and axis angle unstrains the
+// grains, and the chi-square test below asks whether their initial long axes are uniform. The
+// strain whose unstrained axes are most uniform (least chi-square) is the estimate; the trial
+// strains the test accepts at 95 % form the region, read as intervals of R and of the axis
+// (R = 1 among them: no strain detected). Where no trial strain passes, the estimate stands
+// alone with the note NoThetaStrainText(). The spreads for comparing methods are the
+// intervals' half widths over 1.96; resamplesUsed counts the trial strains tested. Grains as
+// FitRfPhi takes them; `options` gives only the cancel flag and progress (there are no
+// resamples).
+[[nodiscard]] StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains,
+                                             const StrainMethodOptions &options = {});
+[[nodiscard]] QString NoThetaStrainText();
+
 // A chi-square test of uniformity of the grains' initial long axes: each grain unstrained by the
 // strain (ratio, angle), its long axis theta in [0, 180 degrees) counted in equal classes, 18 of
 // 10 degrees or fewer so that each expects at least five grains. Grains that come out circular

@@ -63,6 +63,8 @@ QString MethodWord(StrainMethod method)
         return QStringLiteral("rfphi");
     case StrainMethod::NormalizedFry:
         return QStringLiteral("nfry");
+    case StrainMethod::ThetaCurves:
+        return QStringLiteral("theta");
     }
     return QString();
 }
@@ -86,13 +88,16 @@ QString MethodTitle(StrainMethod method)
         return QStringLiteral("Rf/\u03C6");
     case StrainMethod::NormalizedFry:
         return QStringLiteral("Normalized Fry");
+    case StrainMethod::ThetaCurves:
+        return QStringLiteral("Rf/\u03C6 \u03B8-curves");
     }
     return QString();
 }
 
 bool MethodNeedsGrains(StrainMethod method)
 {
-    return method == StrainMethod::RfPhi || method == StrainMethod::NormalizedFry;
+    return method == StrainMethod::RfPhi || method == StrainMethod::NormalizedFry ||
+           method == StrainMethod::ThetaCurves;
 }
 
 QString NoGrainShapesText()
@@ -155,7 +160,14 @@ StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &in
             none.refusal = NoGrainShapesText();
             return none;
         }
-        return method == StrainMethod::RfPhi ? FitRfPhi(grains, options) : FitNormalizedFry(grains, options);
+        switch (method) {
+        case StrainMethod::RfPhi:
+            return FitRfPhi(grains, options);
+        case StrainMethod::ThetaCurves:
+            return FitThetaCurves(grains, options);
+        default:
+            return FitNormalizedFry(grains, options);
+        }
     }
     // Grain centroids are exact; hand-clicked points are whole units.
     const bool exact = EveryPointHasAGrain(input);

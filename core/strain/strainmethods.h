@@ -16,16 +16,19 @@ namespace fry {
 // neighbours of the centres, Rf/phi of the grains' shapes, and normalized Fry of the grains'
 // centres and sizes. Each states its estimate and 95 % region the same way, so they can be
 // compared and checked against each other.
-enum class StrainMethod { Fry, Delaunay, RfPhi, NormalizedFry };
-inline constexpr std::array<StrainMethod, 4> kStrainMethods = {StrainMethod::Fry, StrainMethod::Delaunay,
-                                                               StrainMethod::RfPhi, StrainMethod::NormalizedFry};
+// Rf/phi comes twice: as the mean tensor (RfPhi) and as the theta-curve test (ThetaCurves), the
+// last so that the columns of the exports keep their places.
+enum class StrainMethod { Fry, Delaunay, RfPhi, NormalizedFry, ThetaCurves };
+inline constexpr std::array<StrainMethod, 5> kStrainMethods = {StrainMethod::Fry, StrainMethod::Delaunay,
+                                                               StrainMethod::RfPhi, StrainMethod::NormalizedFry,
+                                                               StrainMethod::ThetaCurves};
 
-// "fry", "delaunay", "rfphi", "nfry": the command line's and the report's word.
+// "fry", "delaunay", "rfphi", "nfry", "theta": the command line's and the report's word.
 [[nodiscard]] QString MethodWord(StrainMethod method);
 [[nodiscard]] std::optional<StrainMethod> MethodFromWord(const QString &word);
-// "Fry", "Delaunay", "Rf/φ", "Normalized Fry": the results table's row.
+// "Fry", "Delaunay", "Rf/φ", "Normalized Fry", "Rf/φ θ-curves": the results table's row.
 [[nodiscard]] QString MethodTitle(StrainMethod method);
-// Rf/phi and normalized Fry need the grains' shapes.
+// Rf/phi (both forms) and normalized Fry need the grains' shapes.
 [[nodiscard]] bool MethodNeedsGrains(StrainMethod method);
 // The refusal of a shape method for a dataset without grain lines.
 [[nodiscard]] QString NoGrainShapesText();
