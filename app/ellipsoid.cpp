@@ -32,7 +32,7 @@ const char *const kDescription =
     "Fits the strain ellipsoid of each sample of three or more oriented sections and prints one CSV\n"
     "header line and one row per sample. A SAMPLE is a Tarnwick sample file (its first line\n"
     "\"Tarnwick sample:\"): each section's dataset is read and measured with the section's own method\n"
-    "(fry, delaunay, rfphi or nfry), and its resampled fits carry its error into the ellipsoid's\n"
+    "(fry, delaunay, rfphi, nfry or theta), and its resampled fits carry its error into the ellipsoid's\n"
     "intervals. With --sections each FILE.csv holds 2-D results typed elsewhere, one row per section:\n"
     "\n"
     "  name,dip_direction_deg,dip_deg,R,R_low,R_high,rake_deg,rake_low_deg,rake_high_deg\n"

@@ -36,9 +36,9 @@ QString ColumnName(int column)
 
 // The methods' words as the command line and the report give them (the strain library's
 // MethodWord, spelled out here so that this reader stands on its own).
-constexpr std::array<std::pair<StrainMethod, const char *>, 4> kMethodWords = {
+constexpr std::array<std::pair<StrainMethod, const char *>, 5> kMethodWords = {
     {{StrainMethod::Fry, "fry"}, {StrainMethod::Delaunay, "delaunay"}, {StrainMethod::RfPhi, "rfphi"},
-     {StrainMethod::NormalizedFry, "nfry"}}};
+     {StrainMethod::NormalizedFry, "nfry"}, {StrainMethod::ThetaCurves, "theta"}}};
 
 std::optional<StrainMethod> MethodOfWord(const QString &word)
 {
