@@ -352,7 +352,7 @@ void TestMethodsWindow::pictureDrawsTheTable()
         f.used = 300;
         return f;
     };
-    std::array<std::optional<StrainMethodFit>, 4> fits;
+    MethodFits fits;
     fits[0] = fit(2.0, 1.8, 2.25, 30, 25, 35, true);
     fits[1] = fit(2.6, 2.6, 2.6, -40, -40, -40, false);
     fits[3] = fit(1.5, 1.3, 1.7, 86, 80, -85, true);
@@ -368,7 +368,7 @@ void TestMethodsWindow::pictureDrawsTheTable()
 
     const QImage image = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const MethodsFigure figure = MethodsFigureOf(TheDocument().State());
-    QCOMPARE(int(figure.rows.size()), 4);
+    QCOMPARE(int(figure.rows.size()), int(kStrainMethods.size()));
     const MethodsFigureLayout layout =
         LayOutMethodsFigure(QRectF(picture->rect()), figure, QFontMetricsF(picture->font()));
     const QRgb bar = figure.interval.rgb(), hand = figure.hand.rgb();
