@@ -4,12 +4,16 @@
 #include "app/output.h"
 #include "core/formats/datafile.h"
 #include "core/formats/filewriter.h"
+#include "core/detect/syntheticphoto.h"
+#include "util/numbers.h"
 #include "core/strain/objectivefit.h"
 #include "core/strain/synthetic.h"
 #include "util/angles.h"
 
 #include <QCommandLineParser>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstdio>
@@ -30,7 +34,7 @@ const QString kProgram = QStringLiteral("tarnwick-synth");
 
 const char *const kUsage =
     "Usage: tarnwick-synth [--points n] [--ratio R] [--angle deg] [--shear gamma] [--size units] "
-    "[--seed seed] OUTPUT";
+    "[--seed seed] [--photo PICTURE] OUTPUT";
 
 struct Request {
     fry::SyntheticOptions centres;
@@ -38,6 +42,7 @@ struct Request {
     double ratio = 2;
     double angle = 0; // degrees
     QString output;
+    QString photo; // a photograph of grains to make as well (PNG); empty for centres only
 };
 
 // A finite number; nothing for text that is not one, "inf" and "nan" included.
@@ -106,16 +111,25 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Request &request)
         QStringLiteral("units"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Random seed (default 1)."),
                                   QStringLiteral("seed"));
-    parser.addOptions({points, ratio, angle, shear, size, seed});
+    const QCommandLineOption photo(
+        QStringLiteral("photo"),
+        QStringLiteral("Also write a photograph of dark grains under the pure shear (PNG, --size pixels "
+                       "square, 600 unless given; --points grains attempted, 250 unless given); the data "
+                       "file then holds the grains' true centres and ellipses and links the photograph."),
+        QStringLiteral("PICTURE"));
+    parser.addOptions({points, ratio, angle, shear, size, seed, photo});
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The data file to write."));
     if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitWritten))
         return end;
     if (parser.positionalArguments().size() != 1)
         return app::UsageError(kProgram, kUsage, QStringLiteral("give one output file"));
     request.output = parser.positionalArguments().constFirst();
+    request.photo = parser.value(photo);
+    if (!request.photo.isEmpty() && parser.isSet(shear))
+        return app::UsageError(kProgram, kUsage, QStringLiteral("--photo takes a pure shear, not --shear"));
 
     bool ok = true;
-    request.centres.points = 300;
+    request.centres.points = request.photo.isEmpty() ? 300 : 250;
     if (parser.isSet(points)) {
         request.centres.points = parser.value(points).toInt(&ok);
         if (!ok || request.centres.points < 2 || request.centres.points > fry::kMaxPoints)
@@ -123,7 +137,7 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Request &request)
                 kProgram, kUsage,
                 QStringLiteral("--points takes a whole number from 2 to %1").arg(fry::kMaxPoints));
     }
-    request.centres.width = request.centres.height = 6000;
+    request.centres.width = request.centres.height = request.photo.isEmpty() ? 6000 : 600;
     if (parser.isSet(size)) {
         const std::optional<double> side = FiniteNumber(parser.value(size));
         if (!side || !(*side > 0))
@@ -163,12 +177,73 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Request &request)
                                    QStringLiteral("--angle takes degrees from -%1 to %1").arg(kMaxAngle));
         request.angle = *a;
     }
+    if (!request.photo.isEmpty() && (request.centres.width < 64 || request.centres.width > 8000))
+        return app::UsageError(kProgram, kUsage, QStringLiteral("--size of a photograph takes 64 to 8000 pixels"));
     if (!FitsCoordinates(request))
         return app::UsageError(
             kProgram, kUsage,
             QStringLiteral("the deformed square reaches beyond the 32-bit coordinates of a "
                            "data file: choose a smaller --size or strain"));
     return std::nullopt;
+}
+
+// A photograph of grains of known strain and the data file of its grains: the photograph at
+// data point (0, height), a data unit a pixel, y up; each grain's centroid and ellipse as the
+// generator made it, its point the centroid rounded.
+int WritePhotograph(const Request &request, const QString &program)
+{
+    fry::SyntheticPhotoOptions options;
+    options.width = options.height = int(std::lround(request.centres.width));
+    options.grains = request.centres.points;
+    options.radius = std::max(4.0, options.width / 45.0);
+    options.strainRatio = request.ratio;
+    options.strainAngle = request.angle * fry::kTruePi / 180;
+    options.seed = request.centres.seed;
+    const fry::SyntheticPhoto photo = fry::MakeSyntheticPhoto(options);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!photo.image.save(&buffer, "PNG"))
+        return kExitNotSaved;
+    const fry::SaveResult pictureSaved = fry::SaveFileBytes(request.photo, png);
+    if (!pictureSaved.saved()) {
+        std::fprintf(stderr, "tarnwick-synth: %s\n", qPrintable(pictureSaved.message(QStringLiteral("the photograph"))));
+        return kExitNotSaved;
+    }
+    std::vector<fry::DataPoint> points;
+    fry::DataFileExtras extras;
+    const double height = photo.image.height();
+    for (const fry::SyntheticGrain &g : photo.grains) {
+        // Grains cut by the border are left out, as the detector leaves them out.
+        if (g.edge)
+            continue;
+        const fry::Grain grain{g.x, height - g.y, g.a, g.b, fry::FileGrainAngle(g.angle), fry::kTruePi * g.a * g.b};
+        const auto x = fry::ToInt32HalfEven(grain.x), y = fry::ToInt32HalfEven(grain.y);
+        if (!x || !y || !fry::IsFileGrain(grain))
+            continue;
+        points.push_back({*x, *y});
+        extras.grains.emplace_back(grain);
+    }
+    extras.photograph.path = fry::PhotographPathForFile(QFileInfo(request.photo).absoluteFilePath(),
+                                                        QFileInfo(request.output).absoluteFilePath());
+    extras.photograph.left = 0;
+    extras.photograph.top = height;
+    extras.photograph.width = photo.image.width();
+    extras.photograph.height = height;
+    const QString name = QStringLiteral("synthetic photograph, pure shear: R %1, long axis %2 deg")
+                             .arg(request.ratio)
+                             .arg(request.angle);
+    const fry::SaveResult saved =
+        fry::SaveFileBytes(request.output, fry::WriteDataFile(name, 0, 0, 0, 0, points, extras));
+    if (!saved.saved()) {
+        std::fprintf(stderr, "tarnwick-synth: %s\n", qPrintable(saved.message(QStringLiteral("the data file"))));
+        return kExitNotSaved;
+    }
+    const QByteArray report =
+        QStringLiteral("%1 grains written with the photograph %2: %3\n").arg(points.size()).arg(request.photo, name).toUtf8();
+    if (!app::WriteOutput(program, report) || !app::CloseOutput(program))
+        return app::kExitOutputLost;
+    return kExitWritten;
 }
 
 } // namespace
@@ -188,6 +263,8 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = ParseArguments(app, request))
         return *status;
 
+    if (!request.photo.isEmpty())
+        return WritePhotograph(request, program);
     const std::vector<fry::Point2> centres = fry::HardCorePoints(request.centres);
     std::vector<fry::DataPoint> points;
     QString name;

@@ -78,7 +78,7 @@ expected="$(
         usr/share/tarnwick/help/help-methods.png \
         usr/share/tarnwick/help/help-methods-picture.png usr/share/tarnwick/help/help-rfphi.png \
         usr/share/doc/tarnwick/copyright usr/share/doc/tarnwick/changelog.gz
-    for sample in "$source"/samples/*.txt; do echo "usr/share/tarnwick/samples/${sample##*/}"; done
+    for sample in "$source"/samples/*.txt "$source"/samples/*.png; do echo "usr/share/tarnwick/samples/${sample##*/}"; done
 )"
 actual="$(cd "$root" && find . ! -type d | sed 's|^\./||')"
 if ! diff <(sort <<<"$expected") <(sort <<<"$actual") >&2; then

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void centreErrorPointByPoint_data();
     void centreErrorPointByPoint();
     void synthRoundTrip();
+    void photographSample();
     void synthBadUsage_data();
     void synthBadUsage();
 
@@ -820,6 +821,34 @@ void TestFitCli::synthRoundTrip()
     QVERIFY2(rows[1][4].toDouble() < 3 && 3 < rows[1][5].toDouble(), qPrintable(rows[1].join(',')));
     QVERIFY2(rows[1][7].toDouble() < -20 && -20 < rows[1][8].toDouble(), qPrintable(rows[1].join(',')));
     QCOMPARE(rows[1][14], QString());
+}
+
+void TestFitCli::photographSample()
+{
+    // The sample photograph and its dataset are what the generator makes, byte for byte.
+    const QString photo = mDir.filePath(QStringLiteral("oolite-R2-30deg.png"));
+    const QString data = mDir.filePath(QStringLiteral("oolite-R2-30deg.txt"));
+    const Run made = RunSynth({QStringLiteral("--photo"), photo, QStringLiteral("--ratio"), QStringLiteral("2"),
+                               QStringLiteral("--angle"), QStringLiteral("30"), QStringLiteral("--seed"),
+                               QStringLiteral("5"), data});
+    QCOMPARE(made.exitCode, 0);
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QVERIFY(!bytes(data).isEmpty());
+    QCOMPARE(bytes(data), bytes(Sample("oolite-R2-30deg.txt")));
+    QCOMPARE(bytes(photo), bytes(Sample("oolite-R2-30deg.png")));
+    // Its known strain lies within the intervals of the grains' shapes and of their centres.
+    for (const char *method : {"rfphi", "fry"}) {
+        const Run run = RunFit({QStringLiteral("--method"), QLatin1String(method), Sample("oolite-R2-30deg.txt")});
+        QCOMPARE(run.exitCode, 0);
+        const auto rows = CsvRows(run.out);
+        QCOMPARE(rows.size(), size_t(2));
+        const QStringList &row = rows[1];
+        QVERIFY2(row[4].toDouble() < 2 && 2 < row[5].toDouble(), qPrintable(row.join(u',')));
+        QVERIFY2(row[7].toDouble() < 30 && 30 < row[8].toDouble(), qPrintable(row.join(u',')));
+    }
 }
 
 void TestFitCli::synthBadUsage_data()
