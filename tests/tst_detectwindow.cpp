@@ -854,6 +854,7 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
     const GrainDetection expected = DetectTaughtGrains(ReadPictureAsStored(m_photoPath).image, detector);
     const std::vector<GrainReview::Candidate> &first = GrainReviewOf(dialog).Candidates();
     QVERIFY(expected.grains.size() > 10);
+    QVERIFY2(CountText(dialog).endsWith(QStringLiteral(", taught by the dataset's strokes")), qPrintable(CountText(dialog)));
     QCOMPARE(first.size(), expected.grains.size());
     for (size_t i = 0; i < first.size(); ++i)
         QVERIFY(first[i].found.x == expected.grains[i].x && first[i].found.y == expected.grains[i].y);

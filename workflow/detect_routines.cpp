@@ -238,6 +238,7 @@ void GrainReview::Clear()
         AnalysisRunner::The().Cancel();
     m_candidates.clear();
     m_note.clear();
+    m_taught = false;
     m_accepted = -1;
     Q_EMIT Changed();
 }
@@ -291,10 +292,11 @@ void GrainReview::StartPending()
         if (found.cancelled)
             return {};
         DropExcluded(found, exclusions);
-        return [self, path, grey, error, found = std::move(found)] {
+        return [self, path, grey, error, taught, found = std::move(found)] {
             if (!self || self->m_picturePath != path)
                 return;
             self->m_picture = grey;
+            self->m_taught = taught;
             self->m_polarity = found.polarity;
             self->m_rimVariance = found.rimBlur * found.rimBlur;
             self->m_note = grey.isNull() ? QStringLiteral("The photograph could not be read: %1").arg(error)
@@ -367,6 +369,8 @@ QString GrainReview::Summary() const
         text += QStringLiteral(", %1 cut by the border").arg(cut);
     if (m_accepted >= 0)
         text += QStringLiteral(" (%1 accepted)").arg(m_accepted);
+    if (m_taught)
+        text += QStringLiteral(", taught by the dataset's strokes");
     return text;
 }
 

@@ -151,6 +151,7 @@ private:
     GrainPolarity m_polarity = GrainPolarity::Dark;
     double m_rimVariance = 0; // the detection's rim blur, pixels squared
     QString m_note;
+    bool m_taught = false; // the last detection was by the detector the dataset's strokes teach
     bool m_pending = false; // a detection waits to start
     bool m_started = false; // this review's detection runs on the runner
     QUndoStack m_history;
