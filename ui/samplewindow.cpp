@@ -227,6 +227,10 @@ SampleWindow::~SampleWindow()
 {
     if (m_running)
         AnalysisRunner::The().Stop();
+    // The children go after this window's own parts: what they signal on their way (the undo
+    // stack's clean state, the table's selection) must not reach it.
+    m_undo->disconnect(this);
+    tblSampleSections->disconnect(this);
 }
 
 bool SampleWindow::Modified() const
