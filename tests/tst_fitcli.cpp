@@ -49,6 +49,8 @@ private Q_SLOTS:
     void sameSeedSameResult();
     void methods_data();
     void methods();
+    void trueReasons_data();
+    void trueReasons();
     void latticesWarned_data();
     void latticesWarned();
     void tooFewResamples_data();
@@ -656,6 +658,65 @@ void TestFitCli::methods()
     QVERIFY2(std::fabs(axis - 0.5 * 180 / fry::kTruePi) < 6, qPrintable(row[6]));
     QVERIFY(row[4].toDouble() < r && r < row[5].toDouble());
     QCOMPARE(row[10].toDouble(), axis - 45);
+}
+
+// Grains that give no fit say why, in each method's words: not "do they lie on one line?".
+void TestFitCli::trueReasons_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("note");
+    QByteArray onePlace = "Name: one place\r\n";
+    for (int k = 0; k < 100; ++k)
+        onePlace += " 500  700 \r\nGrain: 500 700 10 8 30 251\r\n";
+    QTest::newRow("fry, 100 grains at one place")
+        << "fry" << onePlace
+        << QStringLiteral("too few distinct points: 1 of 100 (the fit needs at least %1)").arg(fry::kMinPointsForObjectiveFit)
+        << "";
+    QTest::newRow("nfry, 100 grains at one place")
+        << "nfry" << onePlace
+        << QStringLiteral("Normalized Fry needs at least %1 grains at distinct places; the dataset's 100 grains lie at "
+                          "only 1 place.")
+               .arg(fry::kMinPointsForObjectiveFit)
+        << "";
+    QTest::newRow("delaunay, 100 grains at one place")
+        << "delaunay" << onePlace
+        << QStringLiteral("Too few centres: 1 distinct of 100 (duplicates count once); at least %1 are needed.")
+               .arg(fry::kMinPointsForObjectiveFit)
+        << "";
+    // Identical grains: a ratio, and the reason it has no interval (not "resamples 0" and silence).
+    QTest::newRow("rfphi, identical grains") << "rfphi" << onePlace << ""
+                                             << "no interval: the 500 resamples all give the same strain";
+    // Centroids far beyond any point are not read: the lines are counted and the shapes are gone.
+    QByteArray far = "Name: far\r\n";
+    for (int k = 0; k < 40; ++k)
+        far += ' ' + QByteArray::number(k * 97 % 1000) + ' ' + QByteArray::number(k * 61 % 1000) + " \r\nGrain: 1e300 " +
+               QByteArray::number(k) + " 10 8 30 251\r\n";
+    QTest::newRow("nfry, centroids at 1e300") << "nfry" << far << "no grain shapes" << "40 lines not read";
+    QByteArray big = "Name: big\r\n 500  700 \r\nGrain: 500 700 1e10 1e10 0 3e20\r\n";
+    QTest::newRow("nfry, one grain of 1e10")
+        << "nfry" << big
+        << QStringLiteral("Normalized Fry needs at least %1 grains; the dataset has 1.").arg(fry::kMinPointsForObjectiveFit)
+        << "";
+}
+
+void TestFitCli::trueReasons()
+{
+    QFETCH(QString, method);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    QFETCH(QString, note);
+    const QString file = mDir.filePath(QStringLiteral("reasons.txt"));
+    QVERIFY(WriteFile(file, content));
+    const Run run = RunFit({QStringLiteral("--method"), method, file});
+    QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 1);
+    const auto rows = CsvRows(run.out);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[1][13], error);
+    QCOMPARE(rows[1][14], note);
+    if (error.isEmpty())
+        QCOMPARE(rows[1][11], QStringLiteral("500"));
 }
 
 // Unstrained square lattices, jittered: every method that uses the centres warns that it assumes

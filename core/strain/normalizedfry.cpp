@@ -75,6 +75,16 @@ StrainMethodFit FitNormalizedFry(const std::vector<Grain> &grains, const StrainM
                                    .arg(grains.size());
         return result;
     }
+    // Grains at one place give no vector between them: they are counted once.
+    if (const int distinct = DistinctCentreCount(usable.centres); distinct < kMinPointsForObjectiveFit) {
+        result.refusal = QStringLiteral("Normalized Fry needs at least %1 grains at distinct places; the dataset's %2 "
+                                        "grains lie at only %3 %4.")
+                             .arg(kMinPointsForObjectiveFit)
+                             .arg(usable.centres.size())
+                             .arg(distinct)
+                             .arg(distinct == 1 ? QStringLiteral("place") : QStringLiteral("places"));
+        return result;
+    }
     ObjectiveFitOptions fitOptions;
     fitOptions.resamples = options.resamples;
     fitOptions.seed = options.seed;

@@ -900,9 +900,25 @@ ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &poi
     return FitWithConfidence(CentresFor(points, options), int(points.size()), options);
 }
 
+int DistinctCentreCount(const std::vector<PlanePoint> &centres)
+{
+    std::vector<PlanePoint> sorted = centres;
+    std::sort(sorted.begin(), sorted.end(),
+              [](PlanePoint a, PlanePoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    return int(std::unique(sorted.begin(), sorted.end(), [](PlanePoint a, PlanePoint b) { return a.x == b.x && a.y == b.y; }) -
+               sorted.begin());
+}
+
 ObjectiveFit FitScaledFryVectors(const std::vector<PlanePoint> &centres, const std::vector<double> &radii,
                                  double selection, const ObjectiveFitOptions &options)
 {
+    // Centres at one place add no vector: the floor counts the distinct ones.
+    if (const int distinct = DistinctCentreCount(centres); distinct < kMinPointsForObjectiveFit) {
+        ObjectiveFit none;
+        none.pointsUsed = distinct;
+        none.pointsGiven = int(centres.size());
+        return none;
+    }
     Centres c;
     c.points = centres;
     c.radius = radii;

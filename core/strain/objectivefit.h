@@ -117,6 +117,7 @@ struct ObjectiveFit {
 
 // How many different centres the points hold: the count the fit's floor applies to.
 [[nodiscard]] int DistinctCentreCount(const std::vector<DataPoint> &points);
+[[nodiscard]] int DistinctCentreCount(const std::vector<PlanePoint> &centres);
 
 // The message that refuses a fit of these points (too few distinct centres among them), or an
 // empty text when there are enough.
