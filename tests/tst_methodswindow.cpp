@@ -69,6 +69,8 @@ private Q_SLOTS:
     void grainMethodsRefuseWithoutGrains();
     void escapeCancelsTheMethods();
     void pictureDrawsTheTable();
+    void noStrainRowsAndResamples_data();
+    void noStrainRowsAndResamples();
     void centreErrorIsOneUndoableSavedEdit_data();
     void centreErrorIsOneUndoableSavedEdit();
 
@@ -419,6 +421,48 @@ void TestMethodsWindow::pictureDrawsTheTable()
     const QImage copied = QGuiApplication::clipboard()->image();
     QVERIFY(!copied.isNull() && copied.width() >= picture->width() - 1);
     QCOMPARE(platform::script::ModalDialogsUnhandled(), 0);
+}
+
+// Rows that detect no strain show no long axis; the status line gives the resamples that the
+// methods with a result used, not the Fry fit's alone.
+void TestMethodsWindow::noStrainRowsAndResamples_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("grains");
+    QTest::addColumn<QString>("resamples"); // in the status line
+    QTest::newRow("unstrained grains") << 1.0 << 400 << "(100 resamples each)";
+    // Too few for the Fry fit and Delaunay: Rf/φ still resamples, and the line says whose count it is.
+    QTest::newRow("20 grains") << 2.0 << 20 << "(resamples: Rf/φ 100)";
+}
+
+void TestMethodsWindow::noStrainRowsAndResamples()
+{
+    QFETCH(double, ratio);
+    QFETCH(int, grains);
+    QFETCH(QString, resamples);
+    GrainSetOptions options;
+    options.grains = grains;
+    options.meanRadius = 40;
+    options.initialRatio = 1.5;
+    options.seed = 7;
+    const std::vector<Grain> set = DeformGrains(NonOverlappingGrains(options), ratio, kTrueAngle);
+    QVERIFY(LoadDataFromPath(WriteTestFile(m_dir, QStringLiteral("g.txt"), GrainDataFile(set))));
+    MethodsDock *dock = OpenDock();
+    QVERIFY(dock);
+    QVERIFY(Compute(dock));
+    QTableWidget *table = dock->tblMethods;
+    int unstrained = 0;
+    for (int r = 0; r < 4; ++r) {
+        const QString note = table->item(r, kColNote)->text();
+        if (!note.contains(QLatin1String("no strain detected")))
+            continue;
+        ++unstrained;
+        QVERIFY2(table->item(r, kColAngle)->text().isEmpty(), qPrintable(table->item(r, kColAngle)->text()));
+        QCOMPARE(table->item(r, kColAngle + 1)->text(), QStringLiteral("any"));
+    }
+    if (ratio == 1)
+        QVERIFY(unstrained >= 3);
+    QVERIFY2(dock->lblStatus->text().contains(resamples), qPrintable(dock->lblStatus->text()));
 }
 
 void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit_data()

@@ -173,8 +173,9 @@ void MethodsDock::ShowMethods()
     else if (!current)
         lblStatus->setText(QStringLiteral("The points have changed since these results: press Compute."));
     else {
-        QString text = QStringLiteral("Results for the points as they are (%1 resamples each).")
-                           .arg(s.methodFits[0] ? s.methodFits[0]->resamplesUsed : 0);
+        const QString resamples = MethodsResamplesText(s.methodFits);
+        QString text = resamples.isEmpty() ? QStringLiteral("Results for the points as they are.")
+                                           : QStringLiteral("Results for the points as they are (%1).").arg(resamples);
         const QString disagreement = MethodsDisagreementText(s.methodFits);
         if (!disagreement.isEmpty())
             text += QLatin1Char(' ') + disagreement;

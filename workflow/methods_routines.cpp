@@ -177,6 +177,26 @@ QString MethodsDisagreementText(const MethodFits &fits)
     return text;
 }
 
+QString MethodsResamplesText(const MethodFits &fits)
+{
+    QStringList each;
+    std::optional<int> same;
+    bool allSame = true;
+    for (size_t i = 0; i < kStrainMethods.size(); ++i) {
+        if (!fits[i] || !fits[i]->ok)
+            continue;
+        each << QStringLiteral("%1 %2").arg(MethodTitle(kStrainMethods[i])).arg(fits[i]->resamplesUsed);
+        if (same && *same != fits[i]->resamplesUsed)
+            allSame = false;
+        same = fits[i]->resamplesUsed;
+    }
+    if (!same)
+        return QString();
+    if (allSame && each.size() > 1)
+        return QStringLiteral("%1 resamples each").arg(*same);
+    return QStringLiteral("resamples: %1").arg(each.join(QStringLiteral(", ")));
+}
+
 QStringList MethodsTableHeader(bool toRefLine)
 {
     return {QStringLiteral("Method"),
@@ -202,7 +222,9 @@ std::vector<QStringList> MethodsTableRows(const MethodFits &fits, double refAngl
         if (fit.ok) {
             const ConfidenceRegion &region = fit.region;
             row[1] = Ratio2(fit.ratio);
-            row[3] = Degrees1(AngleToReference(fit.angle, refAngle));
+            // With no strain detected the long axis has no direction: its cell stays empty.
+            if (!(region.ok && region.noStrain))
+                row[3] = Degrees1(AngleToReference(fit.angle, refAngle));
             if (region.ok) {
                 row[2] = QStringLiteral("%1–%2").arg(Ratio2(region.ratioLow), Ratio2(region.ratioHigh));
                 if (!region.noStrain) {
@@ -217,7 +239,7 @@ std::vector<QStringList> MethodsTableRows(const MethodFits &fits, double refAngl
                     notes << QStringLiteral("no strain detected");
                 }
             } else {
-                notes << QStringLiteral("too few resamples for an interval");
+                notes << NoIntervalText(fit.resamplesUsed);
             }
             row[5] = QString::number(fit.used);
             if (const std::optional<bool> agrees = MethodAgreesWithOthers(fits, i))

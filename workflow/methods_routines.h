@@ -45,6 +45,10 @@ using MethodFits = std::array<std::optional<StrainMethodFit>, kStrainMethods.siz
 // Which methods disagree and why that may be, for the table's status line: "" when every pair
 // of results agrees.
 [[nodiscard]] QString MethodsDisagreementText(const MethodFits &fits);
+// The resamples the methods that gave a result used: "500 resamples each", or each method's
+// count when they differ or only one gave a result ("resamples: Fry 480, Rf/φ 500"); "" when
+// none gave a result.
+[[nodiscard]] QString MethodsResamplesText(const MethodFits &fits);
 
 // One row of the methods table as text: method, R, R 95 %, angle to the reference line,
 // angle 95 %, points or grains used, agrees, note.
