@@ -429,17 +429,20 @@ void TestMethodsWindow::noStrainRowsAndResamples_data()
 {
     QTest::addColumn<double>("ratio");
     QTest::addColumn<int>("grains");
-    QTest::addColumn<QString>("resamples"); // in the status line
-    QTest::newRow("unstrained grains") << 1.0 << 400 << "(100 resamples each)";
+    QTest::addColumn<QStringList>("resamples"); // in the status line
+    QTest::addColumn<QString>("absent");         // not in it
+    QTest::newRow("unstrained grains") << 1.0 << 400 << QStringList{"Fry 100", "Delaunay 100", "Rf/φ 100"}
+                                       << "0 resamples";
     // Too few for the Fry fit and Delaunay: Rf/φ still resamples, and the line says whose count it is.
-    QTest::newRow("20 grains") << 2.0 << 20 << "(resamples: Rf/φ 100)";
+    QTest::newRow("20 grains") << 2.0 << 20 << QStringList{"resamples: Rf/φ 100"} << "Fry";
 }
 
 void TestMethodsWindow::noStrainRowsAndResamples()
 {
     QFETCH(double, ratio);
     QFETCH(int, grains);
-    QFETCH(QString, resamples);
+    QFETCH(QStringList, resamples);
+    QFETCH(QString, absent);
     GrainSetOptions options;
     options.grains = grains;
     options.meanRadius = 40;
@@ -462,7 +465,10 @@ void TestMethodsWindow::noStrainRowsAndResamples()
     }
     if (ratio == 1)
         QVERIFY(unstrained >= 3);
-    QVERIFY2(dock->lblStatus->text().contains(resamples), qPrintable(dock->lblStatus->text()));
+    const QString status = dock->lblStatus->text();
+    for (const QString &part : resamples)
+        QVERIFY2(status.contains(part), qPrintable(status));
+    QVERIFY2(!status.contains(absent), qPrintable(status));
 }
 
 void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit_data()
