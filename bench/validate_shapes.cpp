@@ -7,12 +7,16 @@
 // rim blur read, and for the strain methods on the detected grains the median ln R error and
 // how often the 95 % interval held the true R. Photographs are worked on all cores.
 //
-//   validate_shapes [--photos N] [--threads N] [--cell BLUR,RADIUS,R]
+//   validate_shapes [--photos N] [--threads N] [--cell BLUR,RADIUS,R] [--packed-only]
+//                   [--photographs-only]
+//
+// A second table: the objective Fry fit and normalized Fry on packed grains of mixed size.
 
 #include "core/detect/graindetector.h"
 #include "core/detect/syntheticphoto.h"
 #include "core/strain/normalizedfry.h"
 #include "core/strain/rfphi.h"
+#include "core/strain/strainmethods.h"
 #include "bench/validation.h"
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,6 +132,55 @@ void WorkPhoto(const CellSpec &cell, int index, CellResult &out, std::mutex &loc
     out.normalizedFry.Add(nfry, cell.ratio);
 }
 
+// Packed grains of mixed size (radius spread 0.3, as many as fit, a quarter placed in contact):
+// the objective Fry fit and normalized Fry on the true centres and shapes of the generator's
+// grains, not cut by the border.
+struct PackedResult {
+    MethodScore fry, normalizedFry;
+    std::vector<std::string> fryWarnings;
+    int photos = 0;
+    long grains = 0;
+};
+
+void WorkPacked(double ratio, int index, PackedResult &out, std::mutex &lock)
+{
+    SyntheticPhotoOptions o;
+    o.width = 900;
+    o.height = 700;
+    o.grains = 2000;
+    o.radius = 10;
+    o.radiusSpread = 0.3;
+    o.initialRatio = 1.5;
+    o.strainRatio = ratio;
+    o.strainAngle = 0.35 + 0.1 * (index % 7);
+    o.touching = 0.15;
+    o.gap = 1.5;
+    o.seed = 0x9ac + 7919ull * uint64_t(index) + uint64_t(ratio * 100);
+    const SyntheticPhoto photo = MakeSyntheticPhoto(o);
+    StrainMethodInput input;
+    std::vector<Grain> grains;
+    for (const SyntheticGrain &t : photo.grains) {
+        if (t.edge)
+            continue;
+        const Grain g{t.x, -t.y, t.a, t.b, t.angle, 3.14159265358979 * t.a * t.b};
+        grains.push_back(g);
+        input.points.push_back({int(std::lround(g.x)), int(std::lround(g.y))});
+        input.grains.push_back(g);
+    }
+    StrainMethodOptions options;
+    options.resamples = 500;
+    options.seed = uint64_t(index) + 7;
+    const StrainMethodFit fry = RunStrainMethod(StrainMethod::Fry, input, options);
+    const StrainMethodFit nfry = RunStrainMethod(StrainMethod::NormalizedFry, input, options);
+    std::lock_guard guard(lock);
+    ++out.photos;
+    out.grains += long(grains.size());
+    out.fry.Add(fry, ratio);
+    out.normalizedFry.Add(nfry, ratio);
+    if (!fry.warning.isEmpty())
+        out.fryWarnings.push_back(fry.warning.toStdString());
+}
+
 void PrintMethod(const char *name, const MethodScore &s)
 {
     std::printf("  %-16s med dlnR %+8.4f  med |dlnR| %7.4f  coverage %5.1f %%  refused %d\n", name,
@@ -146,7 +200,12 @@ int main(int argc, char *argv[])
     int photos = 100;
     int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<CellSpec> cells;
+    bool packed = true, photographs = true;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--packed-only") == 0)
+            photographs = false;
+        if (std::strcmp(argv[i], "--photographs-only") == 0)
+            packed = false;
         if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc)
             photos = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
@@ -157,7 +216,7 @@ int main(int argc, char *argv[])
                 cells.push_back(c);
         }
     }
-    if (cells.empty())
+    if (cells.empty() && photographs)
         for (const double blur : {0.5, 1.0, 2.0})
             for (const double radius : {8.0, 15.0, 30.0})
                 for (const double ratio : {1.5, 2.4})
@@ -191,6 +250,31 @@ int main(int argc, char *argv[])
                     limit);
         PrintMethod("Rf/phi tensor", result.meanTensor);
         PrintMethod("Rf/phi theta", result.thetaCurves);
+        PrintMethod("normalized Fry", result.normalizedFry);
+        std::fflush(stdout);
+    }
+
+    if (!packed)
+        return 0;
+    std::printf("\nPacked grains of mixed size (radius spread 0.3), exact centres and shapes, %d datasets per R\n",
+                photos);
+    for (const double ratio : {1.5, 2.0, 2.4, 3.0}) {
+        PackedResult result;
+        std::mutex lock;
+        std::atomic<int> next{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (int index; (index = next.fetch_add(1)) < photos;)
+                    WorkPacked(ratio, index, result, lock);
+            });
+        for (std::thread &t : pool)
+            t.join();
+        std::printf("R %.1f: %.0f grains each, Fry fit warned on %zu\n", ratio,
+                    double(result.grains) / std::max(1, result.photos), result.fryWarnings.size());
+        if (!result.fryWarnings.empty())
+            std::printf("  e.g. \"%s\"\n", result.fryWarnings.front().c_str());
+        PrintMethod("objective Fry", result.fry);
         PrintMethod("normalized Fry", result.normalizedFry);
         std::fflush(stdout);
     }

@@ -21,17 +21,19 @@ private Q_SLOTS:
     void knownStrainByEveryMethod_data();
     void knownStrainByEveryMethod();
     void shapeMethodsNeedGrains();
+    void mixedSizesNameTheBetterMethod_data();
+    void mixedSizesNameTheBetterMethod();
     void agreement_data();
     void agreement();
 };
 
 namespace {
 
-StrainMethodInput GrainDataset(double ratio, double angle, uint64_t seed)
+StrainMethodInput GrainDataset(double ratio, double angle, uint64_t seed, double radiusSpread = 0.2)
 {
     GrainSetOptions options;
     options.grains = 600;
-    options.radiusSpread = 0.2;
+    options.radiusSpread = radiusSpread;
     options.initialRatio = 1.4;
     options.seed = seed;
     const std::vector<Grain> grains = DeformGrains(NonOverlappingGrains(options), ratio, angle);
@@ -119,6 +121,30 @@ void TestStrainMethods::shapeMethodsNeedGrains()
     const StrainMethodFit few = RunStrainMethod(StrainMethod::Fry, input, options);
     QVERIFY(!few.ok);
     QVERIFY(!few.refusal.isEmpty());
+}
+
+void TestStrainMethods::mixedSizesNameTheBetterMethod_data()
+{
+    QTest::addColumn<double>("spread");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("equal sizes") << 0.0 << false;
+    QTest::newRow("some spread") << 0.15 << false;
+    QTest::newRow("mixed sizes") << 0.4 << true;
+}
+
+// The Fry fit of grain centroids says when the grains' sizes are mixed enough that normalized
+// Fry reads them better; the other methods do not.
+void TestStrainMethods::mixedSizesNameTheBetterMethod()
+{
+    QFETCH(double, spread);
+    QFETCH(bool, warned);
+    const StrainMethodInput input = GrainDataset(2, 0.3, 11, spread);
+    StrainMethodOptions options;
+    options.resamples = 50;
+    const StrainMethodFit fry = RunStrainMethod(StrainMethod::Fry, input, options);
+    QVERIFY(fry.ok);
+    QCOMPARE(fry.warning.contains(MixedSizesWarningText()), warned);
+    QVERIFY(!RunStrainMethod(StrainMethod::NormalizedFry, input, options).warning.contains(MixedSizesWarningText()));
 }
 
 void TestStrainMethods::agreement_data()

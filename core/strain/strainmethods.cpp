@@ -32,6 +32,25 @@ bool EveryPointHasAGrain(const StrainMethodInput &input)
     return true;
 }
 
+// The standard deviation of ln sqrt(a b) over the grains with a size.
+double SizeSpread(const StrainMethodInput &input)
+{
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (const auto &g : input.grains) {
+        if (!g || !(g->a > 0) || !(g->b > 0) || !std::isfinite(g->a * g->b))
+            continue;
+        const double l = 0.5 * std::log(g->a * g->b);
+        sum += l;
+        squares += l * l;
+        ++n;
+    }
+    if (n < 2)
+        return 0;
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, (squares - n * mean * mean) / (n - 1)));
+}
+
 // An axis interval as a pair of turns from `from`, counter-clockwise, within one half turn.
 bool AxisIntervalsMeet(double lowA, double highA, double lowB, double highB)
 {
@@ -103,6 +122,11 @@ bool MethodNeedsGrains(StrainMethod method)
 QString NoGrainShapesText()
 {
     return QStringLiteral("no grain shapes");
+}
+
+QString MixedSizesWarningText()
+{
+    return QStringLiteral("grains of mixed size: normalized Fry reads their centres better");
 }
 
 StrainMethodFit AsMethodFit(const ObjectiveFit &fit)
@@ -217,6 +241,9 @@ StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &in
     StrainMethodFit out = AsMethodFit(fit);
     if (const QString note = CentreErrorNote(input); !note.isEmpty())
         out.warning = out.warning.isEmpty() ? note : out.warning + QStringLiteral("; ") + note;
+    if (exact && out.ok && SizeSpread(input) >= kMixedSizeSpread)
+        out.warning = out.warning.isEmpty() ? MixedSizesWarningText()
+                                            : out.warning + QStringLiteral("; ") + MixedSizesWarningText();
     return out;
 }
 

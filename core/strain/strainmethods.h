@@ -32,6 +32,11 @@ inline constexpr std::array<StrainMethod, 5> kStrainMethods = {StrainMethod::Fry
 [[nodiscard]] bool MethodNeedsGrains(StrainMethod method);
 // The refusal of a shape method for a dataset without grain lines.
 [[nodiscard]] QString NoGrainShapesText();
+// The Fry fit's warning on grains of mixed size (the standard deviation of ln sqrt(a b) at least
+// kMixedSizeSpread): the vacancy's rim is then blurred by the sizes, and normalized Fry, which
+// divides each vector by the two grains' radii, reads the centres better.
+inline constexpr double kMixedSizeSpread = 0.25;
+[[nodiscard]] QString MixedSizesWarningText();
 
 // What a dataset gives the methods: its points (whole data units), their grains where it has
 // them (empty, or one entry per point), and the centres' stated error (data units, 0: rounding
