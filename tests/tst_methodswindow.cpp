@@ -18,6 +18,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -161,6 +162,21 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
     QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
     QVERIFY(dock->lblStatus->text().startsWith(QStringLiteral("Results for the points as they are")));
+
+    // The figure's legend names every method's current result.
+    const QString svg = m_dir.filePath(QStringLiteral("fry.svg"));
+    platform::script::HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
+    platform::script::AnswerSave(svg);
+    FryCtl().mnuFileExportFigure->trigger();
+    QFile figure(svg);
+    QVERIFY(figure.open(QIODevice::ReadOnly));
+    // The text as read: runs split where the font changes joined again.
+    const QString drawn =
+        QString::fromUtf8(figure.readAll()).remove(QRegularExpression(QStringLiteral("</text>\\s*<text[^>]*>")));
+    for (size_t i = 0; i < kStrainMethods.size(); ++i) {
+        const QString title = i == 0 ? QStringLiteral("Objective fit") : MethodTitle(kStrainMethods[i]);
+        QVERIFY2(drawn.contains(title + QStringLiteral(": R = ")), qPrintable(title));
+    }
 
     // The results report takes the other methods and their agreement while they are current.
     const QString report = m_dir.filePath(QStringLiteral("r.csv"));

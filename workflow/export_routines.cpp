@@ -154,6 +154,14 @@ FigureDescription DescribeFigure(bool fryPlot, const FigureOptions &options = {}
     if (objective)
         figure.legend.push_back({ObjectiveFitLegend(*objective, refAngle), sampled(figure.objectiveEllipse),
                                  figure.objectiveEllipse ? figure.objectiveEllipse->width : 1, Qt::DashLine});
+    // Every other method's current result, in the table's order (the Fry row is the objective
+    // fit above); none of them is drawn on the plot, so no sample.
+    if (MethodFitsCurrent(state))
+        for (size_t i = 1; i < kStrainMethods.size(); ++i)
+            if (state.methodFits[i] && state.methodFits[i]->ok)
+                figure.legend.push_back({MethodFitLegend(MethodTitle(kStrainMethods[i]),
+                                                         AsObjectiveFit(*state.methodFits[i]), refAngle),
+                                         QColor(), 1, Qt::SolidLine});
     if (figure.refAngle)
         figure.legend.push_back({RefLineLegend(*figure.refAngle), figure.refColour, 1, Qt::DashDotDotLine});
     return figure;

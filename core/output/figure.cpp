@@ -667,16 +667,22 @@ QString HandFitLegend(const HandFit &fit, std::optional<double> refAngle)
 
 QString ObjectiveFitLegend(const ObjectiveFit &fit, std::optional<double> refAngle)
 {
+    return MethodFitLegend(QStringLiteral("Objective fit"), fit, refAngle);
+}
+
+QString MethodFitLegend(const QString &title, const ObjectiveFit &fit, std::optional<double> refAngle)
+{
     const QString ratio = QString::number(fit.estimate.ratio, 'f', 2);
     const bool interval = fit.regionOk;
     // The region holds R = 1: no direction is known, so no axis and no interval of angles.
     if (fit.noStrain)
-        return interval ? QStringLiteral("Objective fit: no strain detected (R = %1, 95 %: up to %2, from %3 "
+        return interval ? QStringLiteral("%4: no strain detected (R = %1, 95 %: up to %2, from %3 "
                                          "resamples)")
                               .arg(ratio, QString::number(fit.ratioHigh, 'f', 2))
                               .arg(fit.resamplesUsed)
-                        : QStringLiteral("Objective fit: no strain detected (R = %1)").arg(ratio);
-    QString line = QStringLiteral("Objective fit: R = %1").arg(ratio);
+                              .arg(title)
+                        : QStringLiteral("%1: no strain detected (R = %2)").arg(title, ratio);
+    QString line = QStringLiteral("%1: R = %2").arg(title, ratio);
     if (interval)
         line += QStringLiteral(" (%1 to %2)").arg(fit.ratioLow, 0, 'f', 2).arg(fit.ratioHigh, 0, 'f', 2);
     line += QStringLiteral(", ") + AngleWords(fit.estimate.angle, refAngle);

@@ -138,6 +138,8 @@ bool PaintFigure(QPainter &painter, const FigureDescription &figure);
 // Angles to one decimal, to the reference line when there is one, else the long axis's direction.
 [[nodiscard]] QString HandFitLegend(const HandFit &fit, std::optional<double> refAngle);
 [[nodiscard]] QString ObjectiveFitLegend(const ObjectiveFit &fit, std::optional<double> refAngle);
+// The same line for another method's result, under its title ("Delaunay: R = 2.01 ...").
+[[nodiscard]] QString MethodFitLegend(const QString &title, const ObjectiveFit &fit, std::optional<double> refAngle);
 // "Reference line at 12.5° to the x axis".
 [[nodiscard]] QString RefLineLegend(double refAngle);
 
