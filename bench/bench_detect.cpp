@@ -111,6 +111,19 @@ void BM_Detector(benchmark::State &state)
     state.counters["grains"] = double(found);
 }
 
+// The same photograph worked as packed grains: the boundary map, the seeded watershed, merging and
+// plausibility, whatever the picture would have chosen.
+void BM_DetectorPacked(benchmark::State &state)
+{
+    const QImage &picture = Photo().decoded;
+    GrainDetectionOptions options;
+    options.scene = GrainScene::Packed;
+    size_t found = 0;
+    for (auto _ : state)
+        found = DetectGrains(picture, options).grains.size();
+    state.counters["grains"] = double(found);
+}
+
 void BM_PlainDecodeAndPipeline(benchmark::State &state)
 {
     const QString path = Photo().path;
@@ -136,6 +149,7 @@ int main(int argc, char **argv)
     using Body = void (*)(benchmark::State &);
     const std::pair<const char *, Body> benchmarks[] = {{"PlainPipeline", BM_PlainPipeline},
                                                         {"Detector", BM_Detector},
+                                                        {"DetectorPacked", BM_DetectorPacked},
                                                         {"PlainDecodeAndPipeline", BM_PlainDecodeAndPipeline},
                                                         {"ReadAndDetect", BM_ReadAndDetect}};
     for (const auto &[name, body] : benchmarks)
@@ -152,8 +166,11 @@ int main(int argc, char **argv)
     const double plain = medians.seconds("PlainPipeline"), detector = medians.seconds("Detector");
     const double plainWhole = medians.seconds("PlainDecodeAndPipeline"),
                  whole = medians.seconds("ReadAndDetect");
-    std::printf("\nAfter decoding: detector %.0f ms, plain pipeline %.0f ms, ratio %.2f\n", detector * 1e3,
-                plain * 1e3, detector / plain);
+    const double packed = medians.seconds("DetectorPacked");
+    std::printf("\nAfter decoding: detector (scene chosen: matrix) %.0f ms, plain pipeline %.0f ms, ratio %.2f\n",
+                detector * 1e3, plain * 1e3, detector / plain);
+    std::printf("After decoding: packed scene %.0f ms, plain pipeline %.0f ms, ratio %.2f\n", packed * 1e3,
+                plain * 1e3, packed / plain);
     std::printf("With decoding: read and detect %.0f ms, plain decode and pipeline %.0f ms, ratio %.2f\n",
                 whole * 1e3, plainWhole * 1e3, whole / plainWhole);
     return 0;

@@ -203,6 +203,15 @@ cv::Mat FloatChannels(const QImage &picture, bool &deep)
     cv::Mat out;
     const bool grey = picture.format() == QImage::Format_Grayscale8 ||
                       picture.format() == QImage::Format_Grayscale16 || LooksGrey(picture);
+    // Grey held in 32-bit pixels: one channel taken as it is, without a conversion of the whole.
+    if (grey && (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32)) {
+        const cv::Mat bgra(picture.height(), picture.width(), CV_8UC4, const_cast<uchar *>(picture.constBits()),
+                           size_t(picture.bytesPerLine()));
+        cv::Mat one;
+        cv::extractChannel(bgra, one, 0);
+        one.convertTo(out, CV_32F);
+        return out;
+    }
     if (grey) {
         const QImage g = picture.convertToFormat(deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
         cv::Mat(g.height(), g.width(), deep ? CV_16U : CV_8U, const_cast<uchar *>(g.constBits()),
@@ -359,7 +368,10 @@ Prepared PreparePicture(const QImage &picture, double grainSize)
     Prepared p;
     const cv::Mat channels = FloatChannels(picture, p.deep);
     std::vector<cv::Mat> planes;
-    cv::split(channels, planes);
+    if (channels.channels() == 1)
+        planes.push_back(channels);
+    else
+        cv::split(channels, planes);
     cv::Mat luma;
     if (planes.size() == 3)
         luma = 0.299 * planes[0] + 0.587 * planes[1] + 0.114 * planes[2];
