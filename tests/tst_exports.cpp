@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QDate>
 #include <QDoubleSpinBox>
 #include <QMimeData>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void figures();
     void figureDialogSetsSizeAndResolution();
     void figureDialogRemembersAndCancels();
+    void figurePixelsBounded_data();
+    void figurePixelsBounded();
     void figureShowsScaleAndNoStrain();
     void copyCarriesObjectiveEllipseAndSvg();
     void printWithoutPrinterOffersPdf();
@@ -355,6 +358,45 @@ void TestExports::figureDialogSetsSizeAndResolution()
     QVERIFY2(m.hasMatch(), svg.left(300).constData());
     QVERIFY(std::fabs(m.captured(1).toDouble() - 80) < 0.03);
     QVERIFY(std::fabs(m.captured(2).toDouble() - 60) < 0.03);
+}
+
+// A PNG figure beyond the picture limit is refused at once with its size, and nothing is written;
+// one within it is written.
+void TestExports::figurePixelsBounded_data()
+{
+    QTest::addColumn<QSizeF>("paperMm");
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("1000 x 1000 mm at 1000 dpi") << QSizeF(1000, 1000) << 1000.0 << false;
+    QTest::newRow("1000 x 1000 mm at 300 dpi") << QSizeF(1000, 1000) << 300.0 << false;
+    QTest::newRow("300 x 200 mm at 300 dpi") << QSizeF(300, 200) << 300.0 << true;
+}
+
+void TestExports::figurePixelsBounded()
+{
+    QFETCH(QSizeF, paperMm);
+    QFETCH(double, dpi);
+    QFETCH(bool, written);
+    LoadWorkedExample();
+    const QString path = Path(QStringLiteral("bounded.png"));
+    QFile::remove(path);
+    AnswerFigureDialog({FigureFormat::Png, paperMm, dpi, {}});
+    platform::script::AnswerSave(path);
+    QElapsedTimer timer;
+    timer.start();
+    DataCtl().mnuFileExportFigure->trigger();
+    const QString line = DataCtl().panInfoLine->text();
+    QCOMPARE(QFileInfo::exists(path), written);
+    if (written) {
+        QVERIFY(line.contains(QStringLiteral("Wrote figure")));
+        return;
+    }
+    QVERIFY2(line.startsWith(QStringLiteral("The figure would be ")) &&
+                 line.endsWith(QStringLiteral(" pixels, beyond the limit of 120 megapixels: choose a smaller size or "
+                                              "fewer dots per inch. Nothing was exported.")),
+             qPrintable(line));
+    // Refused before anything is drawn: the window is not held.
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestExports::figureDialogRemembersAndCancels()

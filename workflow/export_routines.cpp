@@ -240,6 +240,14 @@ void ExportFigure(bool fryPlot, const FigureOptions &options)
         if (ending == FigureSuffix(other))
             format = other;
     const FigureDescription figure = DescribeFigure(fryPlot, options);
+    // A picture beyond the limit is refused before anything is drawn: it would hold the window
+    // for many seconds and gigabytes.
+    if (format == FigureFormat::Png) {
+        if (const QString tooLarge = FigureTooLargeMessage(FigurePixelSize(figure, options.dpi)); !tooLarge.isEmpty()) {
+            ShowInfoLine(PlotWindowOf(fryPlot), tooLarge);
+            return;
+        }
+    }
     const QByteArray bytes = format == FigureFormat::Pdf   ? FigurePdf(figure)
                              : format == FigureFormat::Png ? FigurePng(figure, options.dpi)
                                                            : FigureSvg(figure);

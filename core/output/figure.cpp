@@ -617,14 +617,35 @@ bool PaintFigure(QPainter &painter, const FigureDescription &figure)
     return true;
 }
 
+QSize FigurePixelSize(const FigureDescription &figure, double dpi)
+{
+    if (!Drawable(figure.view) || !(dpi > 0) || !std::isfinite(dpi))
+        return {};
+    const QSizeF size = MakeLayout(figure).size * (dpi / 96);
+    // Capped to what an int holds; the caller compares the product against the limit.
+    const auto side = [](double v) { return int(std::clamp(std::round(v), 1.0, 1e9)); };
+    return QSize(side(size.width()), side(size.height()));
+}
+
+QString FigureTooLargeMessage(QSize pixels)
+{
+    if (double(pixels.width()) * double(pixels.height()) <= kMaxFigurePixels)
+        return QString();
+    return QStringLiteral("The figure would be %1 x %2 pixels, beyond the limit of %3 megapixels: choose a "
+                          "smaller size or fewer dots per inch. Nothing was exported.")
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(kMaxFigurePixels / 1e6, 0, 'f', 0);
+}
+
 QImage FigureImage(const FigureDescription &figure, double dpi)
 {
-    if (!Drawable(figure.view) || !(dpi > 0))
+    const QSize pixels = FigurePixelSize(figure, dpi);
+    if (pixels.isEmpty() || !FigureTooLargeMessage(pixels).isEmpty())
         return {};
     const Layout layout = MakeLayout(figure);
     const double scale = dpi / 96;
-    QImage image(std::max(1, int(std::lround(layout.size.width() * scale))),
-                 std::max(1, int(std::lround(layout.size.height() * scale))), QImage::Format_RGB32);
+    QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));

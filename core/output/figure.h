@@ -123,6 +123,14 @@ struct FigureGeometry {
 // one pixel per figure unit). Empty or null when the view has no size.
 [[nodiscard]] QByteArray FigureSvg(const FigureDescription &figure);
 [[nodiscard]] QByteArray FigurePdf(const FigureDescription &figure);
+// The most pixels a figure's picture may have: as many as a photograph the program reads, about
+// 460 MB of picture (a 1000 x 1000 mm figure at 1000 dpi would be 1.55 gigapixels, 6.2 GB).
+inline constexpr double kMaxFigurePixels = 120e6;
+// The picture's size at `dpi`; empty when the figure cannot be drawn.
+[[nodiscard]] QSize FigurePixelSize(const FigureDescription &figure, double dpi);
+// The message for a figure whose picture would pass kMaxFigurePixels, or "" when it does not.
+[[nodiscard]] QString FigureTooLargeMessage(QSize pixels);
+// Nothing (a null picture) when the picture would pass kMaxFigurePixels.
 [[nodiscard]] QImage FigureImage(const FigureDescription &figure, double dpi = 96);
 [[nodiscard]] QByteArray FigurePng(const FigureDescription &figure, double dpi = 96);
 // Draws the figure with `painter` in figure units, for a printer; false when the view has no
