@@ -58,6 +58,9 @@ void TestInputFile::check_data()
     QTest::newRow("data over the limit")
         << "over-limit.txt" << data << "is too large for a data file (65 MB; the limit is 64 MB)";
     QTest::newRow("large picture file") << "over-limit.txt" << picture << "";
+    // A table to import is named as what it is.
+    QTest::newRow("points table over the limit")
+        << "over-limit.txt" << int(InputKind::PointsTable) << "is too large for a points table (65 MB; the limit is 64 MB)";
     QTest::newRow("missing") << "missing.txt" << data << "does not exist";
     QTest::newRow("folder") << "folder" << data << "is a folder, not a file";
     QTest::newRow("FIFO as data") << "pipe" << data << "is not a regular file";
@@ -94,6 +97,8 @@ void TestInputFile::readBytes_data()
                                << "";
     QTest::newRow("over the limit") << "over-limit.txt"
                                     << "it is too large for a data file (65 MB; the limit is 64 MB)";
+    QTest::newRow("points table over the limit")
+        << "over-limit.txt" << "it is too large for a points table (65 MB; the limit is 64 MB)";
     // Would block forever, or read until memory runs out, if it were opened as asked.
     QTest::newRow("FIFO") << "pipe" << notRegular;
     QTest::newRow("/dev/zero") << "/dev/zero" << notRegular;
@@ -109,7 +114,8 @@ void TestInputFile::readBytes()
     QFETCH(QString, name);
     QFETCH(QString, reason);
     const QString full = QDir::isAbsolutePath(name) ? name : path(name);
-    const InputBytes input = ReadDataFileBytes(full);
+    const bool table = QByteArray(QTest::currentDataTag()).startsWith("points table");
+    const InputBytes input = table ? ReadPointsTableBytes(full) : ReadDataFileBytes(full);
     QCOMPARE(input.reason, reason);
     QCOMPARE(input.error,
              reason.isEmpty() ? QString() : QLatin1Char('"') + full + QLatin1String("\" ") + reason.mid(3));

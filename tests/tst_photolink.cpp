@@ -31,6 +31,7 @@ private Q_SLOTS:
     void missingPhotographKeepsTheData();
     void unreadPlaceIsPlacedAsNew_data();
     void unreadPlaceIsPlacedAsNew();
+    void longPhotographNameIsShortened();
     void loadAndHideAreUndone();
     void newDataLinksKeptPictureOnSave();
     void scaleDraggedAndTyped();
@@ -297,6 +298,31 @@ void TestPhotoLink::unreadPlaceIsPlacedAsNew()
     QVERIFY(back.photographPlaced);
     QCOMPARE(back.photograph.width, double(ThePicture().width));
     QCOMPARE(NotReadMessage(back), QString());
+}
+
+// A photograph named by 20 000 characters: the question and the info line keep its start and end
+// and stay narrower than the screen.
+void TestPhotoLink::longPhotographNameIsShortened()
+{
+    const QString name = QString(20000, QLatin1Char('x')) + QStringLiteral(".png");
+    const QString data = m_dir.filePath(QStringLiteral("long.txt"));
+    QFile file(data);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Tarnwick data: \r\nName: long\r\nPhotograph: " + name.toLatin1() +
+               "\r\nPhotographPlace: 0 10 20 30\r\n 1 2 \r\n");
+    file.close();
+    platform::script::AnswerOpen(data);
+    platform::script::AnswerYesNo(false);
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(platform::script::Unanswered(), 0);
+    const QString question = platform::script::LastQuestion();
+    QVERIFY2(question.size() < 600, qPrintable(QString::number(question.size())));
+    QVERIFY(question.contains(QStringLiteral("xxxx.png\", could not be opened")));
+    QVERIFY(question.contains(QChar(0x2026)));
+    QVERIFY(DataCtl().panInfoLine->text().size() < 300);
+    QCOMPARE(gNumPoints, int16_t(1));
+    // The link itself keeps the whole name.
+    QCOMPARE(QFileInfo(TheDocument().State().photograph.path).fileName(), name);
 }
 
 void TestPhotoLink::loadAndHideAreUndone()

@@ -42,7 +42,7 @@ void ImportPointsTable()
     if (path.isEmpty())
         return;
     DataView *data = DataWindow();
-    const InputBytes input = ReadDataFileBytes(path);
+    const InputBytes input = ReadPointsTableBytes(path);
     if (!input.error.isEmpty()) {
         platform::ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
                               QStringLiteral("Could not import the points: %1").arg(input.error),

@@ -40,6 +40,17 @@ bool SamePlace(const PictureState &picture, const PhotographLink &link)
            double(picture.width) == link.width && double(picture.height) == link.height;
 }
 
+// A path as a message shows it: a very long one keeps its start and its end, so that the message
+// box stays narrower than the screen.
+QString ShownPath(const QString &path)
+{
+    constexpr qsizetype kMost = 160;
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.size() <= kMost)
+        return native;
+    return native.left(kMost / 2 - 1) + QChar(0x2026) + native.right(kMost / 2 - 1);
+}
+
 bool ReadInto(PictureState &picture, const QString &path, QString *error = nullptr)
 {
     PictureRead read = ReadPictureFile(path);
@@ -191,7 +202,7 @@ void CheckLinkedPhotograph()
     const QString text = QStringLiteral("The photograph of this dataset, \"%1\", could not be opened: %2. "
                                         "The points, the reference line and the fit are kept.\n\n"
                                         "Locate the photograph?")
-                             .arg(QDir::toNativeSeparators(link.path), reason);
+                             .arg(ShownPath(link.path), reason);
     if (platform::AskYesNo(data->Widget(), QStringLiteral("Tarnwick"), text, QStringLiteral("&Locate..."),
                            QStringLiteral("&Continue without it"))) {
         const QString path = ShowOpenDialog();
@@ -212,7 +223,7 @@ void CheckLinkedPhotograph()
             return;
         }
     }
-    ShowInfoLine(data, QStringLiteral("The photograph is missing: %1").arg(QFileInfo(link.path).fileName()));
+    ShowInfoLine(data, QStringLiteral("The photograph is missing: %1").arg(ShownPath(QFileInfo(link.path).fileName())));
 }
 
 void LinkKeptPicture()

@@ -29,10 +29,11 @@ struct Refusal {
 const QString kNotRegular =
     QStringLiteral("is not a regular file (a device, pipe or socket) and is not read");
 
-Refusal TooLarge(qint64 size)
+Refusal TooLarge(qint64 size, InputKind kind)
 {
     const qint64 mb = 1024 * 1024;
-    return {QStringLiteral("is too large for a data file (%1 MB; the limit is %2 MB)")
+    return {QStringLiteral("is too large for a %1 (%2 MB; the limit is %3 MB)")
+                .arg(kind == InputKind::PointsTable ? QStringLiteral("points table") : QStringLiteral("data file"))
                 .arg((size + mb - 1) / mb)
                 .arg(kMaxDataFileBytes / mb)};
 }
@@ -48,8 +49,8 @@ Refusal Check(const QString &path, InputKind kind)
         return {QStringLiteral("is a folder, not a file")};
     if (!info.isFile())
         return {kNotRegular};
-    if (kind == InputKind::DataFile && info.size() > kMaxDataFileBytes)
-        return TooLarge(info.size());
+    if (kind != InputKind::Picture && info.size() > kMaxDataFileBytes)
+        return TooLarge(info.size(), kind);
     return {};
 }
 
@@ -97,16 +98,18 @@ QString OpenInputFile(QFile &file, InputKind kind)
     return Open(file, kind).Message(file.fileName());
 }
 
-InputBytes ReadDataFileBytes(const QString &path)
+namespace {
+
+InputBytes ReadInputBytes(const QString &path, InputKind kind)
 {
     InputBytes result;
     QFile file(path);
-    Refusal problem = Open(file, InputKind::DataFile);
+    Refusal problem = Open(file, kind);
     if (!problem.refused()) {
         // One byte past the limit tells a file that grew since the check.
         result.bytes = file.read(kMaxDataFileBytes + 1);
         if (result.bytes.size() > kMaxDataFileBytes)
-            problem = TooLarge(file.size());
+            problem = TooLarge(file.size(), kind);
         else if (file.error() != QFileDevice::NoError)
             problem = {QStringLiteral("could not be read: %1").arg(file.errorString())};
     }
@@ -116,6 +119,18 @@ InputBytes ReadDataFileBytes(const QString &path)
         result.reason = problem.Reason();
     }
     return result;
+}
+
+} // namespace
+
+InputBytes ReadDataFileBytes(const QString &path)
+{
+    return ReadInputBytes(path, InputKind::DataFile);
+}
+
+InputBytes ReadPointsTableBytes(const QString &path)
+{
+    return ReadInputBytes(path, InputKind::PointsTable);
 }
 
 } // namespace fry

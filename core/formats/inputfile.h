@@ -12,7 +12,8 @@ namespace fry {
 // and gigabytes.
 inline constexpr qint64 kMaxDataFileBytes = 64 * 1024 * 1024;
 
-enum class InputKind { DataFile, Picture };
+// A points table is read under the data file's size limit, and named as what it is.
+enum class InputKind { DataFile, Picture, PointsTable };
 
 // Checks, before anything is opened, that the path names a regular file that can be read
 // without blocking or running out of memory: not a folder, device, pipe or socket, and for a
@@ -33,5 +34,7 @@ struct InputBytes {
     QString reason;
 };
 [[nodiscard]] InputBytes ReadDataFileBytes(const QString &path);
+// The same for a table of points to import: "is too large for a points table".
+[[nodiscard]] InputBytes ReadPointsTableBytes(const QString &path);
 
 } // namespace fry
