@@ -34,6 +34,7 @@ private Q_SLOTS:
     void resultsOfWorkedExample();
     void pointsRoundTrip();
     void grainEllipsesRoundTrip();
+    void dataFigureDrawsGrainOutlines();
     void badImportKeepsDataset();
     void importIsOneUndoableEdit();
     void figures_data();
@@ -76,6 +77,7 @@ struct FigureChoice {
     std::optional<QSizeF> paperMm; // width and height; an empty size for the plot's size
     std::optional<int> dpi;
     std::optional<bool> legend;
+    std::optional<bool> grainOutlines;
 };
 
 void Type(QAbstractSpinBox *box, const QString &text)
@@ -120,6 +122,8 @@ void AnswerFigureDialog(FigureChoice choice)
             Type(Find<QSpinBox>(&dialog, QStringLiteral("spnFigureDpi")), QString::number(*choice.dpi));
         if (choice.legend)
             SetChecked(Find<QCheckBox>(&dialog, QStringLiteral("chkFigureLegend")), *choice.legend);
+        if (choice.grainOutlines)
+            SetChecked(Find<QCheckBox>(&dialog, QStringLiteral("chkFigureGrainOutlines")), *choice.grainOutlines);
         QTest::mouseClick(Find<QPushButton>(&dialog, QStringLiteral("cmdFigureOK")), Qt::LeftButton);
     });
 }
@@ -252,6 +256,41 @@ void TestExports::grainEllipsesRoundTrip()
     QCOMPARE(TheDocument().PointGrains(), grains);
     QVERIFY2(DataCtl().panInfoLine->text().contains(QStringLiteral("with 3 grains")),
              qPrintable(DataCtl().panInfoLine->text()));
+}
+
+void TestExports::dataFigureDrawsGrainOutlines()
+{
+    // Two large grains on the data plot; the figure at the plot's size as PNG, with and without
+    // their outlines.
+    const QByteArray data = "Tarnwick data: \r\nName: two grains\r\n"
+                            " 1000  1000 \r\nGrain: 1000 1000 300 150 30 141371.66941154070\r\n"
+                            " 2500  1800 \r\nGrain: 2500 1800 250 200 -60 157079.63267948966\r\n";
+    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("two.txt"), data));
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(gNumPoints, int16_t(2));
+    int counts[2] = {0, 0};
+    for (const bool on : {true, false}) {
+        FigureChoice choice;
+        choice.format = FigureFormat::Png;
+        choice.paperMm = QSizeF();
+        choice.dpi = 96;
+        choice.grainOutlines = on;
+        AnswerFigureDialog(choice);
+        const QString png = Path(on ? QStringLiteral("with.png") : QStringLiteral("without.png"));
+        platform::script::AnswerSave(png);
+        DataCtl().mnuFileExportFigure->trigger();
+        QImage image;
+        QVERIFY(image.load(png));
+        int &n = counts[on ? 0 : 1];
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                // The outline's orange (0xFFC000), allowing for its antialiased edge.
+                n += c.red() > 180 && c.green() > 120 && c.blue() < 150;
+            }
+    }
+    QVERIFY2(counts[0] > 100, qPrintable(QString::number(counts[0])));
+    QCOMPARE(counts[1], 0);
 }
 
 void TestExports::badImportKeepsDataset()

@@ -105,6 +105,8 @@ FigureDialog::FigureDialog(QWidget *parent, const FigureOptions &initial, bool f
     chkFigureRefLine = check(QStringLiteral("Reference &line"), initial.refLine);
     chkFigurePhotograph = check(QStringLiteral("&Photograph"), initial.photograph);
     chkFigurePhotograph->setVisible(!fryPlot);
+    chkFigureGrainOutlines = check(QStringLiteral("&Grain outlines"), initial.grainOutlines);
+    chkFigureGrainOutlines->setVisible(!fryPlot);
     chkFigureCaption = check(QStringLiteral("&Caption"), initial.caption);
     layout->addWidget(include);
 
@@ -126,6 +128,7 @@ FigureDialog::FigureDialog(QWidget *parent, const FigureOptions &initial, bool f
         {chkFigureAxes, "chkFigureAxes"},
         {chkFigureRefLine, "chkFigureRefLine"},
         {chkFigurePhotograph, "chkFigurePhotograph"},
+        {chkFigureGrainOutlines, "chkFigureGrainOutlines"},
         {chkFigureCaption, "chkFigureCaption"},
         {buttons->button(QDialogButtonBox::Ok), "cmdFigureOK"},
         {buttons->button(QDialogButtonBox::Cancel), "cmdFigureCancel"},
@@ -158,6 +161,7 @@ FigureOptions FigureDialog::Options() const
     options.axes = chkFigureAxes->isChecked();
     options.refLine = chkFigureRefLine->isChecked();
     options.photograph = chkFigurePhotograph->isChecked();
+    options.grainOutlines = chkFigureGrainOutlines->isChecked();
     options.caption = chkFigureCaption->isChecked();
     return options;
 }

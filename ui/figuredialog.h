@@ -39,6 +39,7 @@ private:
     QCheckBox *chkFigureAxes;
     QCheckBox *chkFigureRefLine;
     QCheckBox *chkFigurePhotograph;
+    QCheckBox *chkFigureGrainOutlines;
     QCheckBox *chkFigureCaption;
 };
 

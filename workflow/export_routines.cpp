@@ -141,6 +141,8 @@ FigureDescription DescribeFigure(bool fryPlot, const FigureOptions &options = {}
             figure.photograph = picture.image;
             figure.photographRect = QRectF(picture.left, picture.top, picture.width, -double(picture.height));
         }
+        if (options.grainOutlines)
+            figure.grainOutlines = TheDocument().Grains();
     }
     if (!options.legend)
         return figure;

@@ -223,9 +223,10 @@ std::optional<QLineF> LineAcross(const FigureMap &map, double ux, double uy, dou
 
 // The outline the screen draws (43 points, single precision), clipped to the plot: one path,
 // broken where it leaves the plot.
-QPainterPath EllipsePath(const FigureMap &map, const FigureEllipse &e, const QRectF &plot)
+QPainterPath EllipsePath(const FigureMap &map, double cx, double cy, double a, double b, double angle,
+                         const QRectF &plot)
 {
-    const std::vector<OutlinePoint> outline = EllipseOutline(0, 0, e.major, e.minor, e.angle);
+    const std::vector<OutlinePoint> outline = EllipseOutline(cx, cy, a, b, angle);
     QPainterPath path;
     QPointF pen;
     bool penDown = false;
@@ -474,6 +475,16 @@ void Paint(QPainter &painter, const FigureDescription &figure, const Layout &lay
     if (!figure.photograph.isNull())
         DrawPhotograph(painter, figure, map, plot, raster.scale);
 
+    // The grains' outlines over the photograph, as the data window draws them.
+    if (!figure.grainOutlines.empty()) {
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(figure.grainColour, 1));
+        for (const Grain &g : figure.grainOutlines)
+            painter.drawPath(EllipsePath(map, g.x, g.y, g.a, g.b, g.angle, plot));
+        painter.restore();
+    }
+
     painter.setPen(QPen(kAxisColour, 1));
     for (const double angle : {0.0, kTruePi / 2})
         if (const auto line = LineAcross(map, 0, 0, angle, plot))
@@ -503,12 +514,12 @@ void Paint(QPainter &painter, const FigureDescription &figure, const Layout &lay
     if (figure.handEllipse && figure.handEllipse->major > 0) {
         const FigureEllipse &e = *figure.handEllipse;
         painter.setPen(QPen(e.colour, std::max(1, e.width)));
-        painter.drawPath(EllipsePath(map, e, plot));
+        painter.drawPath(EllipsePath(map, 0, 0, e.major, e.minor, e.angle, plot));
     }
     if (figure.objectiveEllipse && figure.objectiveEllipse->major > 0) {
         const FigureEllipse &e = *figure.objectiveEllipse;
         painter.setPen(QPen(e.colour, std::max(1, e.width), Qt::DashLine));
-        painter.drawPath(EllipsePath(map, e, plot));
+        painter.drawPath(EllipsePath(map, 0, 0, e.major, e.minor, e.angle, plot));
     }
     painter.setPen(QPen(Qt::black, 1));
     painter.drawRect(plot.adjusted(0.5, 0.5, -0.5, -0.5));

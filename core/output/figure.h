@@ -72,6 +72,8 @@ struct FigureDescription {
     QColor refColour = QColor(0xFF, 0x80, 0x00);
     QImage photograph;                     // drawn under the dots when not null
     QRectF photographRect;                 // where, in user units (top-left corner and signed size)
+    std::vector<Grain> grainOutlines;      // the data plot's grains drawn as their ellipses
+    QColor grainColour = QColor(0xFF, 0xC0, 0x00);
     std::vector<FigureLegendEntry> legend; // below the plot; none when empty
     QString caption;                       // below the legend; "\n" starts a new line
     bool axes = true;                      // ticks and labels on the left and bottom edges
@@ -98,6 +100,7 @@ struct FigureOptions {
     bool axes = true;
     bool refLine = true;
     bool photograph = true; // the data plot's photograph under the points
+    bool grainOutlines = true; // the data plot's grains as their ellipses
     bool caption = true;
     bool operator==(const FigureOptions &) const = default;
 };
