@@ -4,10 +4,16 @@
 #include "core/formats/samplefile.h"
 #include "core/strain/ellipsoid.h"
 #include "platform/dialogs.h"
+#include "platform/modaldialog.h"
 #include "ui/samplewindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -73,6 +79,26 @@ T *Child(QWidget *window, const char *name)
 void Trigger(QWidget *window, const char *name)
 {
     Child<QAction>(window, name)->trigger();
+}
+
+// Answers the next figure dialog: `format`, a paper size of `mm` at `dpi`, OK.
+void AnswerFigureDialog(FigureFormat format, QSizeF mm, int dpi)
+{
+    platform::script::HandleModalDialog([=](QDialog &dialog) {
+        Child<QComboBox>(&dialog, "cboFigureFormat")->setCurrentIndex(int(format));
+        Child<QRadioButton>(&dialog, "optFigurePaperSize")->setChecked(true);
+        Child<QDoubleSpinBox>(&dialog, "spnFigureWidth")->setValue(mm.width());
+        Child<QDoubleSpinBox>(&dialog, "spnFigureHeight")->setValue(mm.height());
+        Child<QSpinBox>(&dialog, "spnFigureDpi")->setValue(dpi);
+        Child<QCheckBox>(&dialog, "chkFigureLegend")->setChecked(true);
+        dialog.accept();
+    });
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Pixels of the estimate's colour in the window's plot.
@@ -166,6 +192,24 @@ void TestSampleWindow::addComputeUndoSaveReopen()
         plot->setCurrentIndex(i);
         QVERIFY2(EstimatePixels(window) > 10, qPrintable(plot->currentText()));
     }
+
+    // The stereonet exported: a PNG of 80 x 80 mm at 150 dpi is 472 pixels square and marks X in
+    // the estimate's colour; the SVG carries the result's lines.
+    AnswerFigureDialog(FigureFormat::Png, QSizeF(80, 80), 150);
+    platform::script::AnswerSave(m_dir.filePath(QStringLiteral("net.png")));
+    Trigger(window, "mnuSampleExportFigure");
+    const QImage png = QImage::fromData(ReadAll(m_dir.filePath(QStringLiteral("net.png"))), "PNG");
+    QCOMPARE(png.size(), QSize(472, 472));
+    QVERIFY(CountColour(png.convertToFormat(QImage::Format_RGB32), qRgb(200, 30, 30)) > 10);
+    plot->setCurrentIndex(0);
+    AnswerFigureDialog(FigureFormat::Svg, QSizeF(100, 80), 300);
+    platform::script::AnswerSave(m_dir.filePath(QStringLiteral("flinn.svg")));
+    Trigger(window, "mnuSampleExportFigure");
+    const QString svg = QString::fromUtf8(ReadAll(m_dir.filePath(QStringLiteral("flinn.svg"))));
+    QVERIFY2(svg.startsWith(QStringLiteral("<?xml")) && svg.contains(QStringLiteral("Flinn plot")),
+             qPrintable(svg.left(200)));
+    QVERIFY(svg.contains(QStringLiteral("X/Y = ")));
+    QVERIFY(Child<QLabel>(window, "lblSampleStatus")->text().contains(QStringLiteral("flinn.svg")));
 
     // Undo takes the last edit back (the third face's dip; its rake and side were the defaults
     // already) and the result is stale; Redo puts the edit back and with it the result.
