@@ -76,7 +76,7 @@ SyntheticPhotoOptions PhotoFor(const CellSpec &cell, int index)
     o.initialRatio = 1.5;
     o.strainRatio = cell.ratio;
     o.strainAngle = 0.35 + 0.1 * (index % 7);
-    o.touching = 0.15; // in pairs: about a quarter of the grains touch another
+    o.touching = 0.08; // in pairs: about a quarter of the grains touch another
     o.gap = std::max(3.0, 3 * cell.blur);
     o.rimBlur = cell.blur;
     o.seed = 0x5a17 + 7919ull * uint64_t(index) + uint64_t(cell.blur * 10) * 101 + uint64_t(cell.radius) * 13 +
