@@ -298,6 +298,8 @@ void GrainReview::StartPending()
             self->m_picture = grey;
             self->m_taught = taught;
             self->m_polarity = found.polarity;
+            self->m_scene = found.scene;
+            self->m_grainSize = found.grainSize;
             self->m_rimVariance = found.rimBlur * found.rimBlur;
             self->m_note = grey.isNull() ? QStringLiteral("The photograph could not be read: %1").arg(error)
                                          : found.note;
@@ -425,8 +427,13 @@ bool GrainReview::DetectAround(double px, double py)
     if (crop.isEmpty())
         return false;
     GrainDetectionOptions options = m_options.detection;
-    // The polarity the whole picture was read with, not one the crop's own border suggests.
+    // The polarity, scene and grain size the whole picture was read with, not those a crop of a
+    // few grains would suggest.
     options.polarity = m_polarity;
+    if (options.scene == GrainScene::Auto && !m_taught)
+        options.scene = m_scene;
+    if (options.grainSize <= 0 && m_grainSize > 0)
+        options.grainSize = m_grainSize;
     options.cancel = nullptr;
     options.progress = {};
     const GrainDetection found = DetectGrains(m_picture.copy(crop), options);

@@ -149,6 +149,9 @@ private:
     QImage m_picture; // the photograph in grey at full depth, read once for its path
     QString m_picturePath;
     GrainPolarity m_polarity = GrainPolarity::Dark;
+    // The scene and the typical grain size the whole picture was read with (0: none yet).
+    GrainScene m_scene = GrainScene::Auto;
+    double m_grainSize = 0;
     double m_rimVariance = 0; // the detection's rim blur, pixels squared
     QString m_note;
     bool m_taught = false; // the last detection was by the detector the dataset's strokes teach
