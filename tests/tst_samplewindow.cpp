@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/modaldialog.h"
 #include "ui/samplewindow.h"
+#include "workflow/program.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -267,6 +268,13 @@ void TestSampleWindow::questionBeforeDiscarding()
     platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
     window->close();
     QVERIFY(window->isVisible());
+    // File > Quit in the data window asks too; cancelled, the program goes on.
+    platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
+    const int asked = platform::script::Questions();
+    Trigger(m_data, "mnuFileQuit");
+    QCOMPARE(platform::script::Questions(), asked + 1);
+    QVERIFY(!ProgramEnded());
+    QVERIFY(window->isVisible() && m_data->isVisible());
     platform::script::AnswerQuestion(platform::SaveChoice::Discard);
     Trigger(window, "mnuSampleNew");
     QVERIFY(window->Sections().empty());

@@ -48,7 +48,10 @@ void frmFryData::BuildMenus()
     mnuFilePrint->setShortcut(QKeySequence::Print);
     AddPrintFigureItem(file, this, false);
     file->addSeparator();
-    mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { QuitProgram(); });
+    mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [this] {
+        if (ConfirmSampleDiscard(this))
+            QuitProgram();
+    });
     mnuFileQuit->setShortcut(QKeySequence::Quit);
     // The recent data files close the menu, newest first; ShowRecentFiles fills them in.
     mnuFileRecentBar = file->addSeparator();

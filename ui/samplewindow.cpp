@@ -682,6 +682,12 @@ void SampleWindow::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
+bool ConfirmSampleDiscard(QWidget *dataWindow)
+{
+    auto *window = dataWindow->findChild<SampleWindow *>(QString(), Qt::FindDirectChildrenOnly);
+    return !window || window->ConfirmDiscard();
+}
+
 void AddSampleItems(QMenu *file, QWidget *dataWindow)
 {
     const auto window = [dataWindow] {

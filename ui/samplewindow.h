@@ -51,6 +51,8 @@ public:
     [[nodiscard]] const std::optional<SampleFit> &Result() const { return m_result; }
     [[nodiscard]] bool ResultCurrent() const { return m_result && m_resultSections == m_sections; }
     [[nodiscard]] EllipsoidFigure Figure() const;
+    // The question before the sample's unsaved changes are lost; true when they may go.
+    [[nodiscard]] bool ConfirmDiscard();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -66,7 +68,6 @@ private:
     void ShowTitle();
     void ShowRecentFiles();
     void RememberRecent(const QString &path);
-    [[nodiscard]] bool ConfirmDiscard();
     [[nodiscard]] bool WriteTo(const QString &path);
     void AddSection();
     void RemoveSection();
@@ -109,5 +110,8 @@ private:
 // File > "New Sample..." and "Open Sample..." of the data window: the one Sample window, made
 // when first asked for, brought to the front.
 void AddSampleItems(QMenu *file, QWidget *dataWindow);
+// Before the program ends by File > Quit: the question about the Sample window's unsaved
+// changes, if it has any; true when the program may end.
+[[nodiscard]] bool ConfirmSampleDiscard(QWidget *dataWindow);
 
 } // namespace fry
