@@ -337,6 +337,15 @@ void TestResultsReport::batchFitRows_data()
     QTest::newRow("rfphi") << shapes
                            << QByteArray("a.txt,A,300,2,1.75,2.25,45,40,50,,,500,1.500,,initial orientations not "
                                          "random,rfphi\n");
+    // Normalized Fry says "wide interval" in its own words: the note says it once.
+    StrainMethodFit fewGrains = rfphi;
+    fewGrains.used = 40;
+    ResultsReport normalized = shapes;
+    normalized.objectiveFit = AsObjectiveFit(fewGrains);
+    normalized.method = MethodWord(StrainMethod::NormalizedFry);
+    normalized.methodWarning = QStringLiteral("40 grains: wide interval");
+    QTest::newRow("nfry, few grains")
+        << normalized << QByteArray("a.txt,A,300,2,1.75,2.25,45,40,50,,,500,1.500,,40 grains: wide interval,nfry\n");
     ResultsReport noGrains = shapes;
     noGrains.objectiveFit = AsObjectiveFit(StrainMethodFit());
     noGrains.methodWarning.clear();
