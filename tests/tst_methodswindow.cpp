@@ -113,7 +113,9 @@ bool TestMethodsWindow::Compute(MethodsDock *dock)
 {
     QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
     QTest::mouseClick(dock->cmdCompute, Qt::LeftButton);
-    if (!AnalysisRunner::The().IsRunning() && finished.isEmpty())
+    // The table's job stays its own until the runner's Finished reaches it: a short job may
+    // have ended on the worker already, its signal still on the way.
+    if (!dock->Running() && finished.isEmpty())
         return false;
     if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000))
         return false;

@@ -1,14 +1,9 @@
 #include "core/output/methodsfigure.h"
 
-#include "core/output/resultsreport.h"
+#include "core/output/paintedfigure.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
-#include <QImage>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +12,9 @@ namespace fry {
 
 namespace {
 
-constexpr int kSvgUnitsPerFigureUnit = 10;
-constexpr double kMaxPngPixels = 400e6;
 constexpr double kPanelGap = 16;
 constexpr double kBarHalf = 1.5; // half the bars' thickness
 constexpr double kDot = 3.5;     // the estimates' radius
-
-bool Drawable(const QSizeF &size)
-{
-    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 1 &&
-           size.height() >= 1;
-}
 
 // The ticks of the log axis that fall within its range.
 std::vector<double> RatioTicks(double lo, double hi)
@@ -103,7 +90,7 @@ MethodsFigureLayout LayOutMethodsFigure(const QRectF &area, const MethodsFigure 
 
 void PaintMethodsFigure(QPainter &painter, const QRectF &area, const MethodsFigure &figure)
 {
-    if (!Drawable(area.size()))
+    if (!DrawableFigureSize(area.size()))
         return;
     painter.save();
     painter.fillRect(area, Qt::white);
@@ -193,51 +180,9 @@ void PaintMethodsFigure(QPainter &painter, const QRectF &area, const MethodsFigu
 
 QByteArray MethodsFigureBytes(const MethodsFigure &figure, FigureFormat format, const QSizeF &size, double dpi)
 {
-    if (!Drawable(size))
-        return {};
-    const QRectF area(QPointF(0, 0), size);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (format == FigureFormat::Svg) {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&buffer);
-        generator.setSize((size * kSvgUnitsPerFigureUnit).toSize());
-        generator.setViewBox(area);
-        generator.setResolution(96 * kSvgUnitsPerFigureUnit);
-        generator.setTitle(figure.title);
-        QPainter painter(&generator);
-        PaintMethodsFigure(painter, area, figure);
-        painter.end();
-    } else if (format == FigureFormat::Pdf) {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(96);
-        writer.setPageSize(QPageSize(size * 0.75, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setCreator(QStringLiteral("Tarnwick %1").arg(ProgramVersion()));
-        writer.setTitle(figure.title);
-        QPainter painter(&writer);
-        PaintMethodsFigure(painter, area, figure);
-        painter.end();
-    } else {
-        const double scale = dpi / 96;
-        const double width = std::round(size.width() * scale);
-        const double height = std::round(size.height() * scale);
-        if (!(scale > 0) || !(width >= 1 && height >= 1) || width * height > kMaxPngPixels)
-            return {};
-        QImage image(int(width), int(height), QImage::Format_RGB32);
-        if (image.isNull())
-            return {};
-        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        PaintMethodsFigure(painter, area, figure);
-        painter.end();
-        image.save(&buffer, "PNG");
-    }
-    return bytes;
+    return PaintedFigureBytes(
+        [&figure](QPainter &painter, const QSizeF &area) { PaintMethodsFigure(painter, QRectF(QPointF(0, 0), area), figure); },
+        format, size, dpi, figure.title, QString());
 }
 
 } // namespace fry
