@@ -473,6 +473,16 @@ void PlotSurface::PaintPicture(const QImage &picture, double x, double y, double
     update(visible);
 }
 
+void PlotSurface::PaintOverImage(const QImage &image)
+{
+    EnsureImageSize();
+    if (image.isNull() || m_image.isNull())
+        return;
+    QPainter painter(&m_image);
+    painter.drawImage(QPoint(0, 0), image);
+    update(image.rect() & m_image.rect());
+}
+
 const QImage &PlotSurface::ScaledPicture(const QImage &picture, QSize size)
 {
     if (m_pyramidKey != picture.cacheKey()) {

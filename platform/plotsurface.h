@@ -120,6 +120,8 @@ public:
     // The picture stretched into the user rectangle with corner (x, y); a negative height on
     // a y-upward surface draws it upright.
     void PaintPicture(const QImage &picture, double x, double y, double width, double height);
+    // An image of the surface's own size laid over the drawing, its transparency kept.
+    void PaintOverImage(const QImage &image);
     void Refresh();
 
     // The retained drawing, at the surface's current size, with any drawing its owner still

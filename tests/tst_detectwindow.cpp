@@ -15,6 +15,8 @@
 #include "ui/detectgrainsdialog.h"
 
 #include <QCheckBox>
+#include <QPushButton>
+#include <QLabel>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QImageWriter>
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void undoOfAcceptPutsTheCandidatesBack();
     void escapeAbandonsThenStopsThenCloses();
     void keptStrokesTeachTheDetection();
+    void paintedStrokesTeachThePreview();
+    void eraserAndClearUndoable();
 
 private:
     ProgramFixture m_fixture;
@@ -135,17 +139,17 @@ QPoint ScreenOf(double px, double py)
     return DataCtl().picDataPlots->UserToPixel(d.x(), d.y());
 }
 
-// A drag on the plot along the points given, the left button held.
-void Drag(const std::vector<QPoint> &path)
+// A drag on the plot along the points given, the button held.
+void Drag(const std::vector<QPoint> &path, Qt::MouseButton button = Qt::LeftButton)
 {
     PlotSurface *plot = DataCtl().picDataPlots;
-    QTest::mousePress(plot, Qt::LeftButton, {}, path.front());
+    QTest::mousePress(plot, button, {}, path.front());
     for (size_t k = 1; k < path.size(); ++k) {
         QMouseEvent move(QEvent::MouseMove, QPointF(path[k]), plot->mapToGlobal(QPointF(path[k])), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+                         button, Qt::NoModifier);
         QCoreApplication::sendEvent(plot, &move);
     }
-    QTest::mouseRelease(plot, Qt::LeftButton, {}, path.back());
+    QTest::mouseRelease(plot, button, {}, path.back());
 }
 
 void ClickOn(const QPoint &pixel)
@@ -876,6 +880,195 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
     QCOMPARE(second.size(), centres.size());
     for (size_t i = 0; i < second.size(); ++i)
         QCOMPARE(QPointF(second[i].found.x, second[i].found.y), centres[i]);
+}
+
+namespace {
+
+// What the review's preview should show for the strokes the dataset keeps now: the taught
+// detector on the part of the photograph in view, or the automatic one without two classes.
+std::vector<QPointF> ExpectedPreview(QDialog *dialog, const QString &photoPath)
+{
+    const QImage photo = ReadPictureAsStored(photoPath).image;
+    const std::shared_ptr<const TeachingStrokes> strokes = TheDocument().State().strokes;
+    std::vector<QPointF> centres;
+    const TaughtDetector detector = strokes ? TeachDetector(photo, *strokes, TheDocument().State().teaching)
+                                            : TaughtDetector{};
+    if (!detector.ready())
+        return centres;
+    const PlotSurface *plot = DataCtl().picDataPlots;
+    const QRectF view = QRectF(QPointF(plot->ScaleLeft(), plot->ScaleTop()),
+                               QPointF(plot->ScaleLeft() + plot->ScaleWidth(), plot->ScaleTop() + plot->ScaleHeight()))
+                            .normalized();
+    const QRect crop = GrainReviewOf(dialog).PictureArea(view);
+    const GrainDetection found = DetectTaughtGrains(crop == photo.rect() ? photo : photo.copy(crop), detector);
+    for (const DetectedGrain &g : found.grains)
+        centres.emplace_back(g.x + crop.x(), g.y + crop.y());
+    return centres;
+}
+
+std::vector<QPointF> CandidateCentres(QDialog *dialog)
+{
+    std::vector<QPointF> centres;
+    for (const GrainReview::Candidate &c : GrainReviewOf(dialog).Candidates())
+        centres.emplace_back(c.found.x, c.found.y);
+    return centres;
+}
+
+// The preview has come for the strokes as they are, and shows what the taught detector finds.
+bool PreviewFollows(QDialog *dialog, const QString &photoPath)
+{
+    if (!QTest::qWaitFor(
+            [dialog] {
+                return !GrainReviewOf(dialog).Detecting() && !AnalysisRunner::The().IsRunning() &&
+                       CountText(dialog).contains(QStringLiteral("taught"));
+            },
+            15000))
+        return false;
+    QTest::qWait(400); // no later preview waits to start
+    return !GrainReviewOf(dialog).Detecting() && CandidateCentres(dialog) == ExpectedPreview(dialog, photoPath);
+}
+
+// A point of the photograph's matrix just outside grain g: clear of every grain by 2 pixels.
+std::optional<QPointF> MatrixBeside(const SyntheticPhoto &photo, const SyntheticGrain &g)
+{
+    for (int k = 0; k < 16; ++k) {
+        const double t = k * std::numbers::pi / 8;
+        const QPointF p(g.x + (g.a + 3) * std::cos(t), g.y + (g.a + 3) * std::sin(t));
+        if (p.x() < 2 || p.y() < 2 || p.x() > photo.image.width() - 2 || p.y() > photo.image.height() - 2)
+            continue;
+        if (std::all_of(photo.grains.begin(), photo.grains.end(),
+                        [&](const SyntheticGrain &o) { return std::hypot(p.x() - o.x, p.y() - o.y) > o.a + 2; }))
+            return p;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// Strokes painted with the brush on the plot, "grain" with the left button and "not grain" with
+// the right: each one a step of the review and an edit of the dataset, drawn over the photograph,
+// followed by a preview taught by them; undone; saved and reopened, Detect finds the same grains.
+void TestDetectWindow::paintedStrokesTeachThePreview()
+{
+    auto *dialog = static_cast<DetectGrainsDialog *>(DetectOnPhotograph());
+    QVERIFY(!CountText(dialog).contains(QStringLiteral("taught")));
+    Key(Qt::Key_B);
+    QCOMPARE(dialog->Tool(), ReviewTool::Brush);
+    auto *width = Find<QSpinBox>(dialog, QStringLiteral("spnBrushWidth"));
+    width->setValue(5);
+    Key(Qt::Key_BracketRight);
+    QCOMPARE(width->value(), 7);
+    Key(Qt::Key_BracketLeft);
+    QCOMPARE(width->value(), 5);
+    QVERIFY(!Find<QPushButton>(dialog, QStringLiteral("cmdClearStrokes"))->isEnabled());
+
+    const std::vector<SyntheticGrain> inner = InnerGrains(m_photo, 20);
+    QVERIFY(inner.size() >= 8);
+    const QImage before = DataCtl().picDataPlots->Image().copy();
+    const int steps = UndoStack().count();
+    // Grain: a short drag across the middle of each of eight grains.
+    for (size_t k = 0; k < 8; ++k) {
+        const SyntheticGrain &g = inner[k * (inner.size() - 1) / 7];
+        Drag({ScreenOf(g.x - 2, g.y), ScreenOf(g.x, g.y), ScreenOf(g.x + 2, g.y)});
+    }
+    QVERIFY(TheDocument().State().strokes);
+    const TeachingStrokes grainOnly = *TheDocument().State().strokes;
+    QVERIFY(grainOnly.count(kStrokeGrain) > 8 * 15);
+    QCOMPARE(grainOnly.count(kStrokeNotGrain), 0);
+    const SyntheticGrain &first = inner.front();
+    QCOMPARE(grainOnly.at(int(first.x), int(first.y)), uint8_t(kStrokeGrain));
+    QCOMPARE(UndoStack().count(), steps + 8);
+    QCOMPARE(UndoStack().undoText(), QStringLiteral("Paint Strokes"));
+    QVERIFY(DocumentModified());
+    QVERIFY(Find<QPushButton>(dialog, QStringLiteral("cmdClearStrokes"))->isEnabled());
+    // Drawn over the photograph in green where painted (beside the candidate's centre cross).
+    const QPoint onStroke = ScreenOf(first.x + 1.5, first.y + 1.5);
+    const QRgb painted = DataCtl().picDataPlots->Image().pixel(onStroke);
+    QVERIFY(painted != before.pixel(onStroke));
+    QVERIFY2(qGreen(painted) > qRed(painted) + 40 && qGreen(painted) > qBlue(painted) + 40,
+             qPrintable(QString::number(painted, 16)));
+
+    // Not grain: right-button dots in the matrix beside those grains, and one stroke last.
+    std::vector<QPointF> matrix;
+    for (const SyntheticGrain &g : inner)
+        if (const std::optional<QPointF> p = MatrixBeside(m_photo, g))
+            matrix.push_back(*p);
+    QVERIFY(matrix.size() >= 6);
+    for (size_t k = 0; k + 1 < matrix.size() && k < 8; ++k)
+        QTest::mouseClick(DataCtl().picDataPlots, Qt::RightButton, {}, ScreenOf(matrix[k].x(), matrix[k].y()));
+    const TeachingStrokes beforeLast = *TheDocument().State().strokes;
+    QVERIFY(beforeLast.count(kStrokeNotGrain) > 0);
+    QCOMPARE(beforeLast.at(int(matrix[0].x()), int(matrix[0].y())), uint8_t(kStrokeNotGrain));
+    const QPointF last = matrix.back();
+    Drag({ScreenOf(last.x() - 1, last.y()), ScreenOf(last.x() + 1, last.y())}, Qt::RightButton);
+    QVERIFY(TheDocument().State().strokes->count(kStrokeNotGrain) > beforeLast.count(kStrokeNotGrain));
+    QVERIFY2(PreviewFollows(dialog, m_photoPath), qPrintable(CountText(dialog)));
+    QVERIFY(!GrainReviewOf(dialog).Candidates().empty());
+
+    // Undo takes back the last stroke, in the dataset too, and the preview follows.
+    EditUndo()->trigger();
+    QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == beforeLast);
+    QVERIFY2(PreviewFollows(dialog, m_photoPath), qPrintable(CountText(dialog)));
+    EditRedo()->trigger();
+    QVERIFY(TheDocument().State().strokes->count(kStrokeNotGrain) > beforeLast.count(kStrokeNotGrain));
+    const TeachingStrokes taught = *TheDocument().State().strokes;
+
+    // Detect looks at the whole photograph with the taught detector; saved and reopened, the
+    // dataset's strokes find the same grains.
+    Click(dialog, "cmdDetect");
+    QVERIFY(QTest::qWaitFor([&] { return !GrainReviewOf(dialog).Detecting() && !AnalysisRunner::The().IsRunning(); }, 15000));
+    QVERIFY2(CountText(dialog).endsWith(QStringLiteral(", taught by the dataset's strokes")), qPrintable(CountText(dialog)));
+    const std::vector<QPointF> whole = CandidateCentres(dialog);
+    QVERIFY(whole.size() > 10);
+    dialog->close();
+    const QString path = m_dir.filePath(QStringLiteral("painted.txt"));
+    SaveAs(path);
+    QVERIFY(!DocumentModified());
+    m_fixture.Stop();
+    m_fixture.Start();
+    Open(path);
+    QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == taught);
+    QDialog *again = DetectOnPhotograph();
+    QCOMPARE(CandidateCentres(again), whole);
+}
+
+// The eraser rubs strokes out with either button and Clear removes them all; both are steps
+// that Undo takes back, in the dataset too.
+void TestDetectWindow::eraserAndClearUndoable()
+{
+    auto *dialog = static_cast<DetectGrainsDialog *>(DetectOnPhotograph());
+    Key(Qt::Key_B);
+    Find<QSpinBox>(dialog, QStringLiteral("spnBrushWidth"))->setValue(9);
+    const SyntheticGrain g = InnerGrains(m_photo, 20).front();
+    Drag({ScreenOf(g.x - 20, g.y), ScreenOf(g.x, g.y), ScreenOf(g.x + 20, g.y)});
+    const TeachingStrokes painted = *TheDocument().State().strokes;
+    QCOMPARE(painted.at(int(g.x), int(g.y)), uint8_t(kStrokeGrain));
+    QCOMPARE(painted.at(int(g.x) + 15, int(g.y)), uint8_t(kStrokeGrain));
+
+    Key(Qt::Key_E);
+    QCOMPARE(dialog->Tool(), ReviewTool::Eraser);
+    Drag({ScreenOf(g.x - 3, g.y), ScreenOf(g.x + 3, g.y)}, Qt::RightButton);
+    const TeachingStrokes erased = *TheDocument().State().strokes;
+    QCOMPARE(erased.at(int(g.x), int(g.y)), uint8_t(kStrokeNone));
+    QCOMPARE(erased.at(int(g.x) + 15, int(g.y)), uint8_t(kStrokeGrain));
+    QCOMPARE(UndoStack().undoText(), QStringLiteral("Erase Strokes"));
+    // Rubbing out where nothing is painted is no step.
+    const int steps = UndoStack().count();
+    ClickOn(ScreenOf(g.x, g.y));
+    QCOMPARE(UndoStack().count(), steps);
+
+    Click(dialog, "cmdClearStrokes");
+    QVERIFY(!TheDocument().State().strokes);
+    QVERIFY(!Find<QPushButton>(dialog, QStringLiteral("cmdClearStrokes"))->isEnabled());
+    EditUndo()->trigger();
+    QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == erased);
+    EditUndo()->trigger();
+    QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == painted);
+    // With the dialog closed the document's own history holds the strokes' edits.
+    dialog->close();
+    QCOMPARE(UndoStack().undoText(), QStringLiteral("Paint Strokes"));
+    UndoStack().undo();
+    QVERIFY(!TheDocument().State().strokes);
 }
 
 QTEST_MAIN(TestDetectWindow)

@@ -26,6 +26,12 @@ namespace {
 
 // A choice changed this long ago without another one after it starts a detection.
 constexpr int kDebounceMs = 250;
+// The strokes changed this long ago without another stroke after it: the preview starts.
+constexpr int kPreviewDebounceMs = 300;
+// The brush's width, picture pixels: its range, its first value, and the step of [ and ].
+constexpr int kMaxBrushWidth = 400;
+constexpr int kDefaultBrushWidth = 9;
+constexpr int kBrushStep = 2;
 
 } // namespace
 
@@ -47,6 +53,11 @@ const std::vector<ReviewToolInfo> &ReviewTools()
          QKeySequence(Qt::Key_X),
          QStringLiteral("Exclude: drag a rectangle, or click a polygon's corners and press Enter, over what is "
                         "no grain (a scale bar, a label, a crack).")},
+        {ReviewTool::Brush, QStringLiteral("cmdToolBrush"), QStringLiteral("Brush"), QKeySequence(Qt::Key_B),
+         QStringLiteral("Brush: paint grain with the left button, not grain (matrix, gap, shadow) with the right; "
+                        "the detector learns from the strokes. [ and ] narrow and widen the brush.")},
+        {ReviewTool::Eraser, QStringLiteral("cmdToolEraser"), QStringLiteral("Eraser"), QKeySequence(Qt::Key_E),
+         QStringLiteral("Eraser: drag over painted strokes to rub them out. [ and ] narrow and widen it.")},
     };
     return tools;
 }
@@ -113,10 +124,17 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblGrainCount"));
     lblCount->setWordWrap(true);
-    auto *hint = new QLabel(QStringLiteral("Keys: P, S, M, O, X choose the tool; Enter closes a polygon, "
-                                           "Backspace takes back its last corner; Esc abandons what is being "
-                                           "drawn, then stops a detection, then closes; Ctrl+Z and "
-                                           "Ctrl+Shift+Z undo and redo the review's steps."),
+    spnBrushWidth = new QSpinBox(this);
+    spnBrushWidth->setObjectName(QStringLiteral("spnBrushWidth"));
+    spnBrushWidth->setRange(1, kMaxBrushWidth);
+    spnBrushWidth->setSuffix(QStringLiteral(" px"));
+    spnBrushWidth->setValue(kDefaultBrushWidth);
+    spnBrushWidth->setToolTip(QStringLiteral("The width of the brush and the eraser, in the photograph's pixels"));
+    auto *hint = new QLabel(QStringLiteral("Keys: P, S, M, O, X, B, E choose the tool; Enter closes a polygon, "
+                                           "Backspace takes back its last corner; [ and ] narrow and widen "
+                                           "the brush; Esc abandons what is being drawn, then stops a "
+                                           "detection, then closes; Ctrl+Z and Ctrl+Shift+Z undo and redo the "
+                                           "review's steps, a stroke among them."),
                             this);
     hint->setObjectName(QStringLiteral("lblReviewKeys"));
     hint->setWordWrap(true);
@@ -131,10 +149,18 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     cmdRemoveExclusions->setObjectName(QStringLiteral("cmdRemoveExclusions"));
     cmdRemoveExclusions->setToolTip(QStringLiteral("Removes the regions drawn with Exclude; the next detection "
                                                    "looks there again"));
+    cmdDetect = new QPushButton(QStringLiteral("Detect &Whole Photograph"), this);
+    cmdDetect->setObjectName(QStringLiteral("cmdDetect"));
+    cmdDetect->setToolTip(QStringLiteral("Detects the grains on the whole photograph, by the detector the strokes "
+                                         "teach where there are strokes"));
+    cmdClearStrokes = new QPushButton(QStringLiteral("Clear Stro&kes"), this);
+    cmdClearStrokes->setObjectName(QStringLiteral("cmdClearStrokes"));
+    cmdClearStrokes->setToolTip(QStringLiteral("Removes every stroke painted with the brush"));
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancelDetect"));
     cmdCancel->setToolTip(QStringLiteral("Stops the detection in progress"));
-    for (QPushButton *button : {cmdAcceptAll, cmdAcceptInView, cmdReject, cmdRemoveExclusions, cmdCancel})
+    for (QPushButton *button :
+         {cmdDetect, cmdAcceptAll, cmdAcceptInView, cmdReject, cmdRemoveExclusions, cmdClearStrokes, cmdCancel})
         button->setAutoDefault(false);
 
     auto *form = new QFormLayout;
@@ -145,11 +171,14 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     form->addRow(QStringLiteral("&Threshold:"), cboThreshold);
     form->addRow(QStringLiteral("Mi&nimum area:"), spnMinArea);
     form->addRow(QStringLiteral("Ma&ximum area:"), spnMaxArea);
+    form->addRow(QStringLiteral("&Brush width:"), spnBrushWidth);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cmdDetect);
     buttons->addWidget(cmdAcceptAll);
     buttons->addWidget(cmdAcceptInView);
     buttons->addWidget(cmdReject);
     buttons->addWidget(cmdRemoveExclusions);
+    buttons->addWidget(cmdClearStrokes);
     buttons->addStretch();
     buttons->addWidget(cmdCancel);
     auto *layout = new QVBoxLayout(this);
@@ -164,6 +193,17 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] { m_review.Detect(Options()); });
+    m_previewDebounce.setSingleShot(true);
+    m_previewDebounce.setInterval(kPreviewDebounceMs);
+    connect(&m_previewDebounce, &QTimer::timeout, this,
+            [this] { m_review.Preview(Options(), m_review.PictureArea(m_viewArea())); });
+    connect(&TheDocument(), &Document::StrokesChanged, this, &DetectGrainsDialog::StrokesChanged);
+    connect(cmdClearStrokes, &QPushButton::clicked, &m_review, &GrainReview::ClearStrokes);
+    connect(cmdDetect, &QPushButton::clicked, this, [this] {
+        m_debounce.stop();
+        m_previewDebounce.stop();
+        m_review.Detect(Options());
+    });
     connect(cboPolarity, &QComboBox::currentIndexChanged, this, &DetectGrainsDialog::ChoiceChanged);
     connect(cboThreshold, &QComboBox::currentIndexChanged, this, &DetectGrainsDialog::ChoiceChanged);
     connect(cboScene, &QComboBox::currentIndexChanged, this, &DetectGrainsDialog::ChoiceChanged);
@@ -184,6 +224,7 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     // menus act on the document's history again.
     connect(this, &QDialog::finished, this, [this] {
         m_debounce.stop();
+        m_previewDebounce.stop();
         m_review.Clear();
         m_review.SetOpen(false);
         for (QAction *action : m_keyActions)
@@ -240,10 +281,16 @@ void DetectGrainsDialog::BuildTools(QBoxLayout *layout)
     auto *back = new QAction(QStringLiteral("Take Back the Last Corner"), this);
     back->setShortcut(QKeySequence(Qt::Key_Backspace));
     connect(back, &QAction::triggered, this, &DetectGrainsDialog::TakeBackCorner);
+    auto *narrower = new QAction(QStringLiteral("Narrower Brush"), this);
+    narrower->setShortcut(QKeySequence(Qt::Key_BracketLeft));
+    connect(narrower, &QAction::triggered, this, [this] { WidenBrush(-1); });
+    auto *wider = new QAction(QStringLiteral("Wider Brush"), this);
+    wider->setShortcut(QKeySequence(Qt::Key_BracketRight));
+    connect(wider, &QAction::triggered, this, [this] { WidenBrush(1); });
     auto *escape = new QAction(QStringLiteral("Abandon, Stop or Close"), this);
     escape->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(escape, &QAction::triggered, this, &DetectGrainsDialog::Escape);
-    m_keyActions << close << back << escape;
+    m_keyActions << close << back << narrower << wider << escape;
     addActions(m_keyActions);
     for (QAction *action : m_keyActions)
         action->setEnabled(false);
@@ -258,6 +305,24 @@ void DetectGrainsDialog::SetTool(ReviewTool tool)
     Q_EMIT ToolChosen(tool);
 }
 
+double DetectGrainsDialog::BrushWidth() const
+{
+    return spnBrushWidth->value();
+}
+
+void DetectGrainsDialog::WidenBrush(int steps)
+{
+    spnBrushWidth->setValue(spnBrushWidth->value() + steps * kBrushStep);
+}
+
+void DetectGrainsDialog::StrokesChanged()
+{
+    // However the strokes changed (a stroke, the eraser, Clear, Undo), the preview follows them.
+    ShowReview();
+    if (isVisible())
+        m_previewDebounce.start();
+}
+
 void DetectGrainsDialog::Escape()
 {
     // First what is being drawn, then a detection in progress, then the dialog.
@@ -268,8 +333,9 @@ void DetectGrainsDialog::Escape()
         m_review.Cancel();
         return;
     }
-    if (m_debounce.isActive()) {
+    if (m_debounce.isActive() || m_previewDebounce.isActive()) {
         m_debounce.stop();
+        m_previewDebounce.stop();
         return;
     }
     reject();
@@ -287,6 +353,7 @@ void DetectGrainsDialog::Open()
             action->setEnabled(true);
     }
     m_debounce.stop();
+    m_previewDebounce.stop();
     m_review.Detect(Options());
 }
 
@@ -325,6 +392,7 @@ void DetectGrainsDialog::ShowReview()
     cmdAcceptInView->setEnabled(!detecting && any);
     cmdReject->setEnabled(!detecting && any);
     cmdRemoveExclusions->setEnabled(!TheDocument().State().photograph.exclusions.empty());
+    cmdClearStrokes->setEnabled(TheDocument().State().strokes != nullptr);
 }
 
 void DetectGrainsDialog::ShowProgress(const QString &text)

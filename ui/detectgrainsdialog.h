@@ -28,6 +28,8 @@ enum class ReviewTool {
     Merge,   // drag across touching pieces: join them into one grain
     Outline, // drag round a missed grain (lasso), or click its corners (polygon)
     Exclude, // drag a rectangle, or click a polygon's corners: no grain is taken there
+    Brush,   // paint "grain" with the left button, "not grain" with the right: the detector learns
+    Eraser,  // rub painted strokes out, with either button
 };
 
 struct ReviewToolInfo {
@@ -60,6 +62,8 @@ public:
 
     [[nodiscard]] ReviewTool Tool() const { return m_tool; }
     void SetTool(ReviewTool tool);
+    // The brush's and the eraser's width, picture pixels.
+    [[nodiscard]] double BrushWidth() const;
     // The keys of the review (the tools, Enter, Backspace, Esc), for the data window to add so
     // that they work there too; enabled while the dialog is open.
     [[nodiscard]] QList<QAction *> KeyActions() const { return m_keyActions; }
@@ -81,10 +85,13 @@ private:
     void ShowReview();
     void ShowProgress(const QString &text);
     void AcceptCandidates(bool inView);
+    void StrokesChanged();
+    void WidenBrush(int steps);
 
     GrainReview m_review;
     std::function<QRectF()> m_viewArea;
     QTimer m_debounce;
+    QTimer m_previewDebounce;
     QComboBox *cboScene = nullptr;
     QDoubleSpinBox *spnGrainSize = nullptr;
     QComboBox *cboPolarity;
@@ -100,6 +107,9 @@ private:
     QPushButton *cmdReject;
     QPushButton *cmdCancel;
     QPushButton *cmdRemoveExclusions;
+    QSpinBox *spnBrushWidth;
+    QPushButton *cmdClearStrokes;
+    QPushButton *cmdDetect;
     QButtonGroup *m_toolButtons;
     QList<QAction *> m_keyActions;
     ReviewTool m_tool = ReviewTool::Pick;

@@ -100,6 +100,8 @@ private:
     // candidates; false when the event is not that.
     bool EditCandidates(int button, float x, float y, bool press);
     bool FinishCandidateDrag();
+    bool PaintAlong(int button, float x, float y, bool press);
+    void DrawStrokes();
     [[nodiscard]] bool Dragged(const QPointF &from, const QPointF &to) const;
     // The line, box, lasso or polygon being drawn on the plot: abandoned (true when there was
     // one), shown, and a polygon or lasso finished as an outline or an exclusion region.
@@ -149,6 +151,7 @@ private:
     QPolygonF mStroke;              // the points of the drag from mBoxStart, data units
     QPolygonF mCorners;             // a polygon's corners clicked so far, data units
     std::optional<QPointF> mHover;  // where its next edge ends, while the mouse moves
+    uint8_t mPaintClass = 0;        // what the brush stroke being drawn paints (a StrokeClass)
 };
 
 } // namespace fry

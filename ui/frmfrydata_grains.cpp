@@ -7,6 +7,7 @@
 #include "core/document/picturestate.h"
 #include "core/document/session.h"
 #include "platform/plotsurface.h"
+#include "core/detect/teachingstrokes.h"
 #include "ui/detectgrainsdialog.h"
 #include "util/ellipse.h"
 
@@ -34,6 +35,14 @@ constexpr int kCloseCornerPixels = 6;
 constexpr int32_t kExclusionColour = 0x0000FF;
 // Half the arms of the cross that marks a candidate's centre, pixels.
 constexpr int kCrossPixels = 3;
+// The painted strokes over the photograph (ARGB): "grain" green, "not grain" blue, both
+// half-transparent so that the rock shows through; and the brush's path as it is dragged
+// (0x00BBGGRR).
+constexpr QRgb kGrainStroke = qRgba(0, 220, 0, 110);
+constexpr QRgb kNotGrainStroke = qRgba(0, 110, 255, 110);
+constexpr int32_t kGrainBrushColour = 0x00DC00;
+constexpr int32_t kNotGrainBrushColour = 0xFF6E00;
+constexpr int32_t kEraserColour = 0xFFFFFF;
 
 } // namespace
 
@@ -68,6 +77,7 @@ void frmFryData::ShowDetectDialog()
     if (!mDetectDialog) {
         mDetectDialog = new DetectGrainsDialog(this, [this] { return VisibleDataArea(); });
         connect(&mDetectDialog->Review(), &GrainReview::Changed, this, &frmFryData::RedrawPlot);
+        connect(&TheDocument(), &Document::StrokesChanged, this, &frmFryData::RedrawPlot);
         connect(mDetectDialog, &QDialog::finished, this, [this] {
             AbandonDrawing();
             RedrawPlot();
@@ -155,6 +165,9 @@ bool frmFryData::EditCandidates(int button, float x, float y, bool press)
 {
     if (!mDetectDialog || !mDetectDialog->isVisible())
         return false;
+    const ReviewTool paintTool = mDetectDialog->Tool();
+    if (paintTool == ReviewTool::Brush || paintTool == ReviewTool::Eraser)
+        return PaintAlong(button, x, y, press);
     if (button != int(MouseButton::Left)) {
         // The other buttons do nothing while the candidates are edited; a move without a button
         // draws the next edge of a polygon.
@@ -192,6 +205,34 @@ bool frmFryData::EditCandidates(int button, float x, float y, bool press)
     return true;
 }
 
+bool frmFryData::PaintAlong(int button, float x, float y, bool press)
+{
+    const bool erasing = mDetectDialog->Tool() == ReviewTool::Eraser;
+    if (press) {
+        // The left button paints grain, the right not grain; the eraser rubs out with either.
+        if (button != int(MouseButton::Left) && button != int(MouseButton::Right))
+            return true;
+        mPaintClass = erasing ? kStrokeNone : button == int(MouseButton::Left) ? kStrokeGrain : kStrokeNotGrain;
+        mBoxStart = QPointF(x, y);
+        mBoxEnd = *mBoxStart;
+        mStroke = QPolygonF({*mBoxStart});
+        return true;
+    }
+    if (!mBoxStart)
+        return button != 0;
+    mBoxEnd = QPointF(x, y);
+    mStroke << mBoxEnd;
+    std::vector<OutlinePoint> path;
+    for (const QPointF &p : mStroke)
+        path.push_back({float(p.x()), float(p.y())});
+    picDataPlots->SetOverlayPath(path,
+                                 erasing                          ? kEraserColour
+                                 : mPaintClass == kStrokeGrain    ? kGrainBrushColour
+                                                                  : kNotGrainBrushColour,
+                                 0);
+    return true;
+}
+
 bool frmFryData::Dragged(const QPointF &from, const QPointF &to) const
 {
     const QPoint a = picDataPlots->UserToPixel(from.x(), from.y());
@@ -214,6 +255,13 @@ bool frmFryData::FinishCandidateDrag()
     const bool dragged =
         std::any_of(stroke.begin(), stroke.end(), [&](const QPointF &p) { return Dragged(start, p); });
     switch (mDetectDialog->Tool()) {
+    case ReviewTool::Brush:
+    case ReviewTool::Eraser:
+        // A click paints a dot the brush's width across; a stroke ends where the mouse let go.
+        if (!review.PaintStroke(stroke, mDetectDialog->BrushWidth(), mPaintClass) &&
+            mPaintClass == kStrokeNone)
+            ShowInfo(QStringLiteral("Nothing painted there to rub out."));
+        break;
     case ReviewTool::Pick:
         if (dragged) {
             const int removed = review.RemoveInside(QRectF(start, mBoxEnd));
@@ -262,6 +310,52 @@ bool frmFryData::FinishCandidateDrag()
     return true;
 }
 
+void frmFryData::DrawStrokes()
+{
+    const std::shared_ptr<const TeachingStrokes> &strokes = TheDocument().State().strokes;
+    const PicturePlacement placement = mDetectDialog->Review().Placement();
+    if (!strokes || strokes->empty() || !placement.valid() ||
+        QSize(strokes->width, strokes->height) != QSize(placement.pixelsWide, placement.pixelsHigh))
+        return;
+    // Each pixel of the plot takes the stroke of the photograph's pixel under its centre: the
+    // strokes show on the photograph's own grid, sharp however far it is zoomed, and the work
+    // is the plot's size, not the photograph's.
+    const int w = picDataPlots->width(), h = picDataPlots->height();
+    if (w <= 0 || h <= 0)
+        return;
+    const double left = picDataPlots->ScaleLeft(), top = picDataPlots->ScaleTop();
+    const double dx = picDataPlots->ScaleWidth() / w, dy = picDataPlots->ScaleHeight() / h;
+    std::vector<int> columns(size_t(w), -1);
+    for (int sx = 0; sx < w; ++sx) {
+        const double px = placement.ToPicture(left + (sx + 0.5) * dx, 0).x();
+        if (px >= 0 && px < placement.pixelsWide)
+            columns[size_t(sx)] = int(px);
+    }
+    QImage over(w, h, QImage::Format_ARGB32_Premultiplied);
+    over.fill(Qt::transparent);
+    const QRgb colours[] = {0, qPremultiply(kGrainStroke), qPremultiply(kNotGrainStroke)};
+    bool any = false;
+    for (int sy = 0; sy < h; ++sy) {
+        const double py = placement.ToPicture(left, top + (sy + 0.5) * dy).y();
+        if (py < 0 || py >= placement.pixelsHigh)
+            continue;
+        const uint8_t *row = strokes->classes.data() + size_t(py) * size_t(strokes->width);
+        auto *line = reinterpret_cast<QRgb *>(over.scanLine(sy));
+        for (int sx = 0; sx < w; ++sx) {
+            const int px = columns[size_t(sx)];
+            if (px < 0)
+                continue;
+            const uint8_t c = row[px];
+            if (c == kStrokeGrain || c == kStrokeNotGrain) {
+                line[sx] = colours[c];
+                any = true;
+            }
+        }
+    }
+    if (any)
+        picDataPlots->PaintOverImage(over);
+}
+
 void frmFryData::DrawGrainOverlays()
 {
     picDataPlots->SetDrawMode(PenMode::CopyPen);
@@ -277,6 +371,7 @@ void frmFryData::DrawGrainOverlays()
     const PicturePlacement placement = review.Placement();
     if (!placement.valid())
         return;
+    DrawStrokes();
     // The photograph's exclusion regions, under the candidates.
     picDataPlots->SetForeColor(kExclusionColour);
     for (const PictureRegion &region : TheDocument().State().photograph.exclusions) {

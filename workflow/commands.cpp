@@ -69,6 +69,12 @@ QString EditText(EditKind kind)
         return QStringLiteral("Exclude Region");
     case EditKind::RemoveExclusions:
         return QStringLiteral("Remove Exclusions");
+    case EditKind::PaintStrokes:
+        return QStringLiteral("Paint Strokes");
+    case EditKind::EraseStrokes:
+        return QStringLiteral("Erase Strokes");
+    case EditKind::ClearStrokes:
+        return QStringLiteral("Clear Strokes");
     }
     return QString();
 }

@@ -38,7 +38,10 @@ enum class EditKind {
     AcceptGrains,
     RemoveGrains,
     ExcludeRegion,
-    RemoveExclusions
+    RemoveExclusions,
+    PaintStrokes,
+    EraseStrokes,
+    ClearStrokes
 };
 
 // The caption of an edit in the Undo and Redo items ("Add Point").

@@ -2,6 +2,7 @@
 #include "workflow/plot_routines.h"
 
 #include "core/detect/grainedit.h"
+#include "core/detect/paintstrokes.h"
 #include "core/detect/taughtdetector.h"
 #include "core/document/document.h"
 #include "core/document/picturestate.h"
@@ -206,6 +207,22 @@ PicturePlacement GrainReview::Placement() const
 
 void GrainReview::Detect(const GrainReviewOptions &options)
 {
+    m_preview = false;
+    m_previewArea = QRect();
+    Request(options);
+}
+
+void GrainReview::Preview(const GrainReviewOptions &options, const QRect &area)
+{
+    // A whole detection asked for and not yet started stays one.
+    const bool whole = m_pending && !m_preview;
+    m_preview = !whole;
+    m_previewArea = whole ? QRect() : area;
+    Request(options);
+}
+
+void GrainReview::Request(const GrainReviewOptions &options)
+{
     m_options = options;
     m_pending = true;
     if (m_started)
@@ -239,6 +256,7 @@ void GrainReview::Clear()
     m_candidates.clear();
     m_note.clear();
     m_taught = false;
+    m_partial = false;
     m_accepted = -1;
     Q_EMIT Changed();
 }
@@ -250,13 +268,15 @@ void GrainReview::StartPending()
         return;
     if (m_picturePath != shown.path) {
         m_picture = QImage();
+        m_colour = QImage();
         m_picturePath = shown.path;
     }
     AnalysisJob job;
     QPointer<GrainReview> self(this);
     // A dataset that keeps strokes painted on this photograph is detected by the detector they
     // teach, so that Detect on a reopened dataset finds the grains it found before.
-    job.work = [self, path = m_picturePath, picture = m_picture, options = m_options.detection,
+    job.work = [self, path = m_picturePath, picture = m_picture, colourPicture = m_colour,
+                options = m_options.detection, stepping = !m_preview, area = m_preview ? m_previewArea : QRect(),
                 exclusions = Exclusions(), strokes = TheDocument().State().strokes,
                 teaching = TheDocument().State().teaching](const AnalysisControl &control) -> AnalysisJob::HandOver {
         QImage grey = picture;
@@ -273,18 +293,31 @@ void GrainReview::StartPending()
         };
         GrainDetection found;
         bool taught = false;
+        bool partial = false;
+        QImage colour = colourPicture;
         if (strokes && !strokes->empty() && !grey.isNull() && grey.size() == QSize(strokes->width, strokes->height)) {
-            const PictureRead colour = ReadPictureAsStored(path);
-            if (colour.error.isEmpty()) {
+            if (colour.isNull())
+                colour = ReadPictureAsStored(path).image;
+            if (!colour.isNull()) {
                 ClassifierRun teach;
                 teach.threads = run.threads;
                 teach.cancel = control.cancel;
-                const TaughtDetector detector = TeachDetector(colour.image, *strokes, teaching, teach);
+                const TaughtDetector detector = TeachDetector(colour, *strokes, teaching, teach);
                 if (detector.cancelled)
                     return {};
                 taught = detector.ready();
-                if (taught)
-                    found = DetectTaughtGrains(colour.image, detector, run);
+                // A preview looks only at the part of the photograph in view, which is quick;
+                // its grains are carried back to the whole photograph's pixels.
+                const QRect crop = area.isEmpty() ? colour.rect() : area & colour.rect();
+                partial = taught && crop != colour.rect();
+                if (taught && !crop.isEmpty()) {
+                    found = DetectTaughtGrains(partial ? colour.copy(crop) : colour, detector, run);
+                    for (DetectedGrain &g : found.grains) {
+                        g.x += crop.x();
+                        g.y += crop.y();
+                        g.outline.translate(crop.x(), crop.y());
+                    }
+                }
             }
         }
         if (!taught && !grey.isNull())
@@ -292,11 +325,13 @@ void GrainReview::StartPending()
         if (found.cancelled)
             return {};
         DropExcluded(found, exclusions);
-        return [self, path, grey, error, taught, found = std::move(found)] {
+        return [self, path, grey, colour, error, taught, partial, stepping, found = std::move(found)] {
             if (!self || self->m_picturePath != path)
                 return;
             self->m_picture = grey;
+            self->m_colour = colour;
             self->m_taught = taught;
+            self->m_partial = partial;
             self->m_polarity = found.polarity;
             self->m_scene = found.scene;
             self->m_grainSize = found.grainSize;
@@ -308,7 +343,7 @@ void GrainReview::StartPending()
                 candidates.push_back({g, false});
             // The first detection of a review is where it starts; a later one, with other
             // choices, is a step that Undo takes back.
-            if (!std::exchange(self->m_detected, true) || !self->m_open) {
+            if (!std::exchange(self->m_detected, true) || !self->m_open || !stepping) {
                 self->m_candidates = std::move(candidates);
                 Q_EMIT self->Changed();
                 return;
@@ -324,6 +359,7 @@ void GrainReview::StartPending()
     };
     if (AnalysisRunner::The().Start(std::move(job))) {
         m_pending = false;
+        m_preview = false;
         m_started = true;
         Q_EMIT Changed();
     }
@@ -373,6 +409,8 @@ QString GrainReview::Summary() const
         text += QStringLiteral(" (%1 accepted)").arg(m_accepted);
     if (m_taught)
         text += QStringLiteral(", taught by the dataset's strokes");
+    if (m_partial)
+        text += QStringLiteral(" (in view; Detect looks at the whole photograph)");
     return text;
 }
 
@@ -622,6 +660,45 @@ bool GrainReview::RemoveExclusions()
     return Step(
         QStringLiteral("Remove Exclusions"), [] { return true; },
         [] { RunEdit(EditKind::RemoveExclusions, [](Document &document) { document.SetExclusions({}); }); });
+}
+
+QRect GrainReview::PictureArea(const QRectF &data) const
+{
+    const PicturePlacement placement = Placement();
+    if (!placement.valid())
+        return {};
+    const QRectF r = data.normalized();
+    const QPointF a = placement.ToPicture(r.left(), r.top());
+    const QPointF b = placement.ToPicture(r.right(), r.bottom());
+    const QRectF picture = QRectF(a, b).normalized();
+    return QRect(QPoint(int(std::floor(picture.left())), int(std::floor(picture.top()))),
+                 QPoint(int(std::ceil(picture.right())) - 1, int(std::ceil(picture.bottom())) - 1)) &
+           QRect(0, 0, placement.pixelsWide, placement.pixelsHigh);
+}
+
+bool GrainReview::PaintStroke(const QPolygonF &path, double brushWidth, uint8_t c)
+{
+    const PicturePlacement placement = Placement();
+    if (!placement.valid() || !TheDocument().State().photograph.linked())
+        return false;
+    const std::shared_ptr<const TeachingStrokes> &kept = TheDocument().State().strokes;
+    TeachingStrokes strokes = kept ? *kept : TeachingStrokes{};
+    if (!fry::PaintStroke(strokes, placement.pixelsWide, placement.pixelsHigh, ToPicture(path), brushWidth, c))
+        return false;
+    auto painted = std::make_shared<const TeachingStrokes>(std::move(strokes));
+    const EditKind kind = c == kStrokeNone ? EditKind::EraseStrokes : EditKind::PaintStrokes;
+    return Step(
+        EditText(kind), [] { return true; },
+        [&] { RunEdit(kind, [&painted](Document &document) { document.SetStrokes(painted); }); });
+}
+
+bool GrainReview::ClearStrokes()
+{
+    if (!TheDocument().State().strokes)
+        return false;
+    return Step(
+        EditText(EditKind::ClearStrokes), [] { return true; },
+        [] { RunEdit(EditKind::ClearStrokes, [](Document &document) { document.SetStrokes(nullptr); }); });
 }
 
 int GrainReview::Accept(const std::optional<QRectF> &within)

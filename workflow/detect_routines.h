@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPolygonF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QUndoStack>
@@ -59,6 +60,10 @@ public:
     // Runs the detection with these options on the analysis runner, after any detection already
     // running (cancelled) or another analysis (waited for).
     void Detect(const GrainReviewOptions &options);
+    // Detects again because the strokes changed, in the part of the photograph `area` (picture
+    // pixels; empty: all of it): the candidates found replace the review's without a step of
+    // their own, as the stroke that asked for them was one.
+    void Preview(const GrainReviewOptions &options, const QRect &area);
     [[nodiscard]] bool Detecting() const { return m_started || m_pending; }
     // Whether grains cut by the border are taken: no detection needed.
     void SetIncludeBorder(bool include);
@@ -98,6 +103,14 @@ public:
     bool Exclude(const QPolygonF &region);
     // Removes the photograph's exclusion regions (the next detection looks there again).
     bool RemoveExclusions();
+    // Paints a brush stroke along `path` (data units), `brushWidth` picture pixels wide, of
+    // stroke class `c` on the photograph's strokes (kStrokeNone erases): a step of the review
+    // that edits the dataset's strokes too. False when no pixel changed.
+    bool PaintStroke(const QPolygonF &path, double brushWidth, uint8_t c);
+    // Removes every stroke painted on the photograph.
+    bool ClearStrokes();
+    // The part of the photograph (picture pixels) that the data area `data` shows.
+    [[nodiscard]] QRect PictureArea(const QRectF &data) const;
 
     // Adds the taken candidates (all, or those whose centres lie in `within`, data units) as
     // points with their grains, as one undoable edit; the accepted ones leave the review. The
@@ -127,6 +140,7 @@ public:
 
 private:
     friend class ReviewStep;
+    void Request(const GrainReviewOptions &options);
     void StartPending();
     void RunnerFinished(AnalysisRunner::Outcome outcome);
     [[nodiscard]] int CandidateAt(double px, double py) const;
@@ -147,6 +161,7 @@ private:
     GrainReviewOptions m_options;
     std::vector<Candidate> m_candidates;
     QImage m_picture; // the photograph in grey at full depth, read once for its path
+    QImage m_colour;  // the photograph as stored, read once for the detector strokes teach
     QString m_picturePath;
     GrainPolarity m_polarity = GrainPolarity::Dark;
     // The scene and the typical grain size the whole picture was read with (0: none yet).
@@ -155,6 +170,9 @@ private:
     double m_rimVariance = 0; // the detection's rim blur, pixels squared
     QString m_note;
     bool m_taught = false; // the last detection was by the detector the dataset's strokes teach
+    bool m_preview = false; // the detection waiting or running follows a change of the strokes
+    QRect m_previewArea;    // where it looks (picture pixels); empty: the whole photograph
+    bool m_partial = false; // the candidates are those of a preview of part of the photograph
     bool m_pending = false; // a detection waits to start
     bool m_started = false; // this review's detection runs on the runner
     QUndoStack m_history;

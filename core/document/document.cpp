@@ -347,6 +347,16 @@ void Document::SetExclusions(const std::vector<PictureRegion> &regions)
     Q_EMIT PhotographChanged();
 }
 
+void Document::SetStrokes(std::shared_ptr<const TeachingStrokes> strokes)
+{
+    if (strokes && strokes->empty())
+        strokes.reset();
+    if (m_state.strokes == strokes)
+        return;
+    m_state.strokes = std::move(strokes);
+    Q_EMIT StrokesChanged();
+}
+
 void Document::FixPhotograph()
 {
     if (!m_state.photograph.linked() || m_state.photographFixed)
@@ -371,6 +381,7 @@ void Document::Restore(const DocumentState &state)
     const bool scaleSame = m_state.scale == state.scale;
     const bool errorSame = m_state.centreError == state.centreError;
     const bool pointsSame = m_state.revision == state.revision;
+    const bool strokesSame = m_state.strokes == state.strokes;
     m_state = state;
     if (m_state.points.empty())
         m_state.points.assign(1, DataPoint{0, 0});
@@ -387,6 +398,8 @@ void Document::Restore(const DocumentState &state)
         Q_EMIT ScaleChanged();
     if (!errorSame)
         Q_EMIT CentreErrorChanged();
+    if (!strokesSame)
+        Q_EMIT StrokesChanged();
 }
 
 Document &TheDocument()

@@ -170,6 +170,8 @@ public:
     void SetPhotographHidden(bool hidden);
     // The photograph's exclusion regions (picture pixels), where detection takes no grain.
     void SetExclusions(const std::vector<PictureRegion> &regions);
+    // The strokes painted on the photograph to teach the detector; null: none.
+    void SetStrokes(std::shared_ptr<const TeachingStrokes> strokes);
     // Fixes the photograph where it lies now, as the first point does: it no longer follows
     // the layout (Detect Grains reviews on it before any point exists).
     void FixPhotograph();
@@ -194,6 +196,7 @@ Q_SIGNALS:
     void PhotographChanged();
     void ScaleChanged();
     void CentreErrorChanged();
+    void StrokesChanged();
 
 private:
     void PointsEdited();
