@@ -1,6 +1,6 @@
 // Makes the help's pictures from the real windows at build time: the data window with a
 // photograph of known strain and its detected grains, the Fry plot window, detection under
-// review, the strain methods' table and picture, and the Rf/phi plot. Runs on the offscreen
+// review, the strain methods' table and picture, the Rf/phi plot and the preferences. Runs on the offscreen
 // platform with its own settings, answers no dialog, and fails when a picture is not made.
 //
 //   tarnwick-helpshots OUTPUT_FOLDER
@@ -12,6 +12,7 @@
 #include "ui/frmfryplot.h"
 #include "workflow/analysisrunner.h"
 #include "workflow/picture_routines.h"
+#include "workflow/preferences_routines.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -162,6 +164,32 @@ int main(int argc, char *argv[])
     },
             60000);
     ok = Save(rfphiWindow, folder, "help-rfphi.png") && ok;
+
+    // The preferences dialog is modal: taken and closed from the event loop it runs, and
+    // closed all the same if it never shows.
+    bool preferencesTaken = false;
+    int tries = 0;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            QCoreApplication::processEvents();
+            preferencesTaken = Save(modal, folder, "help-preferences.png");
+            modal->hide();
+            poll.stop();
+        } else if (++tries > 200) {
+            poll.stop();
+            if (modal)
+                modal->hide();
+        }
+    });
+    poll.start();
+    EditPreferences();
+    poll.stop();
+    ok = preferencesTaken && ok;
+    if (!preferencesTaken)
+        std::fprintf(stderr, "tarnwick-helpshots: the preferences dialog did not show\n");
 
     DestroyProgramWindows();
     return ok ? 0 : 1;

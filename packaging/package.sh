@@ -77,6 +77,7 @@ expected="$(
         usr/share/tarnwick/help/help-detect-review.png usr/share/tarnwick/help/help-detect-dialog.png \
         usr/share/tarnwick/help/help-methods.png \
         usr/share/tarnwick/help/help-methods-picture.png usr/share/tarnwick/help/help-rfphi.png \
+        usr/share/tarnwick/help/help-preferences.png \
         usr/share/doc/tarnwick/copyright usr/share/doc/tarnwick/changelog.gz
     for sample in "$source"/samples/*.txt "$source"/samples/*.png; do echo "usr/share/tarnwick/samples/${sample##*/}"; done
 )"
