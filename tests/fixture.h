@@ -31,6 +31,10 @@ class ProgramFixture
 public:
     ProgramFixture()
     {
+        // Test mode puts the program's data (the notes of saves in progress among them) under
+        // the home folder, which test programs running side by side would otherwise share: one
+        // program would then find another's save in progress and ask about it.
+        qputenv("HOME", m_home.path().toLocal8Bit());
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
         platform::script::Enable(true);
@@ -106,6 +110,7 @@ public:
 
 private:
     static constexpr int kModalLimitMs = 5000;
+    QTemporaryDir m_home;
     QTemporaryDir m_config;
     QTimer m_watchdog;
     int m_modalSince = 0;
