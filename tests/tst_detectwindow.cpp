@@ -57,6 +57,7 @@ private Q_SLOTS:
     void keptStrokesTeachTheDetection();
     void paintedStrokesTeachThePreview();
     void eraserAndClearUndoable();
+    void previewLooksAtTheView();
 
 private:
     ProgramFixture m_fixture;
@@ -1069,6 +1070,47 @@ void TestDetectWindow::eraserAndClearUndoable()
     QCOMPARE(UndoStack().undoText(), QStringLiteral("Paint Strokes"));
     UndoStack().undo();
     QVERIFY(!TheDocument().State().strokes);
+}
+
+// Zoomed in, the preview after a stroke looks only at the part of the photograph in view, and
+// says so; Detect Whole Photograph then finds the grains outside it too.
+void TestDetectWindow::previewLooksAtTheView()
+{
+    PlotSurface *plot = DataCtl().picDataPlots;
+    const QPointF middle = Placement().ToData(m_photo.image.width() / 2.0, m_photo.image.height() / 2.0);
+    DataCtl().cmdAddData->click();
+    QTest::mouseClick(plot, Qt::LeftButton, {}, plot->UserToPixel(middle.x(), middle.y()));
+    DataCtl().cmdAddData->click();
+    DataCtl().spnZoom->setValue(DataCtl().spnZoom->value() + 20);
+    auto *dialog = static_cast<DetectGrainsDialog *>(DetectOnPhotograph());
+    const QRect view = dialog->Review().PictureArea(QRectF(
+        QPointF(plot->ScaleLeft(), plot->ScaleTop()),
+        QPointF(plot->ScaleLeft() + plot->ScaleWidth(), plot->ScaleTop() + plot->ScaleHeight())));
+    QVERIFY2(view.width() < m_photo.image.width() && view.height() < m_photo.image.height() && !view.isEmpty(),
+             qPrintable(QStringLiteral("%1 x %2").arg(view.width()).arg(view.height())));
+    Key(Qt::Key_B);
+    int painted = 0;
+    for (const SyntheticGrain &g : InnerGrains(m_photo, 5)) {
+        const std::optional<QPointF> beside = MatrixBeside(m_photo, g);
+        if (!beside || !view.adjusted(3, 3, -3, -3).contains(QPoint(int(g.x), int(g.y))) ||
+            !view.contains(beside->toPoint()))
+            continue;
+        Drag({ScreenOf(g.x - 2, g.y), ScreenOf(g.x + 2, g.y)});
+        QTest::mouseClick(plot, Qt::RightButton, {}, ScreenOf(beside->x(), beside->y()));
+        ++painted;
+    }
+    QVERIFY2(painted >= 2, qPrintable(QStringLiteral("%1 in %2 x %3").arg(painted).arg(view.width()).arg(view.height())));
+    QVERIFY2(PreviewFollows(dialog, m_photoPath), qPrintable(CountText(dialog)));
+    QVERIFY2(CountText(dialog).contains(QStringLiteral("(in view; Detect looks at the whole photograph)")),
+             qPrintable(CountText(dialog)));
+    const std::vector<QPointF> inView = CandidateCentres(dialog);
+    QVERIFY(!inView.empty());
+    for (const QPointF &c : inView)
+        QVERIFY(QRectF(view).adjusted(-0.5, -0.5, 0.5, 0.5).contains(c));
+    Click(dialog, "cmdDetect");
+    QVERIFY(QTest::qWaitFor([&] { return !dialog->Review().Detecting() && !AnalysisRunner::The().IsRunning(); }, 15000));
+    QVERIFY2(!CountText(dialog).contains(QStringLiteral("in view")), qPrintable(CountText(dialog)));
+    QVERIFY(CandidateCentres(dialog).size() > inView.size());
 }
 
 QTEST_MAIN(TestDetectWindow)

@@ -34,7 +34,8 @@ bool PaintStroke(TeachingStrokes &strokes, int width, int height, const QPolygon
             return false; // nothing to erase
         strokes = {width, height, std::vector<uint8_t>(size_t(width) * size_t(height), kStrokeNone)};
     }
-    const double radius = brushWidth / 2;
+    // However narrow the brush, it paints the pixel under each point of its path.
+    const double radius = std::max(brushWidth / 2, std::sqrt(0.5));
     const double radius2 = radius * radius;
     bool changed = false;
     for (qsizetype i = 0; i < path.size(); ++i) {
