@@ -74,6 +74,20 @@ void BM_TrainAndMapView(benchmark::State &state)
     }
 }
 
+// The Detect Grains dialog's preview after a stroke, as it runs: taught from the photograph
+// and its strokes, and the view's part of the photograph detected, grains segmented and measured.
+size_t gPreviewGrains = 0;
+
+void BM_PreviewView(benchmark::State &state)
+{
+    Fixture &f = Photo();
+    const QRect view(1700, 1500, 1920, 1080);
+    for (auto _ : state) {
+        const TaughtDetector taught = TeachDetector(f.photo.image, f.strokes.strokes, f.settings);
+        gPreviewGrains = DetectTaughtGrains(f.photo.image.copy(view), taught).grains.size();
+    }
+}
+
 // The whole of a taught detection: trained, mapped, and the grains segmented and measured.
 size_t gTaughtGrains = 0;
 
@@ -107,6 +121,7 @@ int main(int argc, char **argv)
     using Body = void (*)(benchmark::State &);
     const std::pair<const char *, Body> benchmarks[] = {{"TrainAndMapWhole", BM_TrainAndMapWhole},
                                                         {"TrainAndMapView", BM_TrainAndMapView},
+                                                        {"PreviewView", BM_PreviewView},
                                                         {"TeachAndDetect", BM_TeachAndDetect},
                                                         {"Reduce", BM_Reduce},
                                                         {"Train", BM_Train}};
@@ -123,6 +138,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&medians);
     std::printf("\nTrain and map the whole picture: %.2f s (target 10 s)\n", medians.seconds("TrainAndMapWhole/"));
     std::printf("Train again and map a 1920 x 1080 view: %.2f s (target 1 s)\n", medians.seconds("TrainAndMapView/"));
+    std::printf("The dialog's preview after a stroke, taught and a 1920 x 1080 view detected: %.2f s "
+                "(target 1 s), %zu grains found\n",
+                medians.seconds("PreviewView/"), gPreviewGrains);
     std::printf("Teach and detect the whole picture, grains segmented and measured: %.2f s, %zu grains found\n",
                 medians.seconds("TeachAndDetect/"), gTaughtGrains);
     return 0;

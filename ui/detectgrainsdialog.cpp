@@ -27,7 +27,7 @@ namespace {
 // A choice changed this long ago without another one after it starts a detection.
 constexpr int kDebounceMs = 250;
 // The strokes changed this long ago without another stroke after it: the preview starts.
-constexpr int kPreviewDebounceMs = 300;
+constexpr int kPreviewDebounceMs = 200;
 // The brush's width, picture pixels: its range, its first value, and the step of [ and ].
 constexpr int kMaxBrushWidth = 400;
 constexpr int kDefaultBrushWidth = 9;
