@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -84,33 +85,68 @@ double NormalCdf(double z)
     return 0.5 * std::erfc(-z / std::numbers::sqrt2);
 }
 
-// The blur's variance from the quartile band's width: the rim's ramp is a pixel's own width
-// (a box, variance 1/12) spread by a Gaussian, so the band is 1.349 standard deviations wide for
-// a wide blur but half a pixel for none. The Gaussian's spread is found by halving.
-double VarianceOfQuartileWidth(double width)
+// The upper quartile of a rim's ramp: a pixel's own width (a box, variance 1/12) spread by a
+// Gaussian of `spread`. The ramp's distribution is F(x) = spread (G((x + 1/2) / spread) -
+// G((x - 1/2) / spread)), G(z) = z Phi(z) + phi(z); its upper quartile is found by halving.
+double RampUpperQuartile(double spread)
 {
-    const auto upperQuartile = [](double spread) {
-        // The ramp's distribution: F(x) = spread (G((x + 1/2) / spread) - G((x - 1/2) / spread)),
-        // G(z) = z Phi(z) + phi(z); its upper quartile by halving.
-        const auto cdf = [&](double x) {
-            const auto g = [](double z) { return z * NormalCdf(z) + std::exp(-z * z / 2) / std::sqrt(2 * kPi); };
-            return spread * (g((x + 0.5) / spread) - g((x - 0.5) / spread));
-        };
-        double low = 0, high = 0.5 + 4 * spread;
-        for (int k = 0; k < 50; ++k) {
-            const double mid = (low + high) / 2;
-            (cdf(mid) < 0.75 ? low : high) = mid;
-        }
-        return (low + high) / 2;
-    };
-    if (!(width > 0.5))
-        return 1.0 / 12;
-    double low = 1e-6, high = std::max(1.0, width);
+    const auto g = [](double z) { return z * NormalCdf(z) + std::exp(-z * z / 2) / std::sqrt(2 * kPi); };
+    const auto cdf = [&](double x) { return spread * (g((x + 0.5) / spread) - g((x - 0.5) / spread)); };
+    double low = 0, high = 0.5 + 4 * spread;
     for (int k = 0; k < 50; ++k) {
         const double mid = (low + high) / 2;
-        (2 * upperQuartile(mid) < width ? low : high) = mid;
+        (cdf(mid) < 0.75 ? low : high) = mid;
     }
-    const double spread = (low + high) / 2;
+    return (low + high) / 2;
+}
+
+// The quartile band's width (twice the upper quartile) at spreads on an even grid, made once:
+// every grain's every pass asks for the inverse, and halving for it each time cost most of the
+// detection's time.
+struct QuartileWidths {
+    static constexpr int kSize = 2001;
+    static constexpr double kStep = 0.005; // spread, pixels: the grid reaches 10 px
+    static constexpr double kFirstSpread = 1e-6;
+    std::array<double, kSize> width{};
+};
+
+const QuartileWidths &QuartileWidthTable()
+{
+    static const QuartileWidths table = [] {
+        QuartileWidths t;
+        for (int k = 0; k < QuartileWidths::kSize; ++k)
+            t.width[size_t(k)] = 2 * RampUpperQuartile(k == 0 ? QuartileWidths::kFirstSpread : k * QuartileWidths::kStep);
+        return t;
+    }();
+    return table;
+}
+
+// The blur's variance from the quartile band's width: the band is 1.349 standard deviations
+// wide for a wide blur but half a pixel for none. Read from the table between its grid points
+// (the width grows smoothly and monotonically with the spread); beyond it, found by halving.
+double VarianceOfQuartileWidth(double width)
+{
+    if (!(width > 0.5))
+        return 1.0 / 12;
+    const QuartileWidths &table = QuartileWidthTable();
+    const auto above = std::lower_bound(table.width.begin(), table.width.end(), width);
+    double spread = 0;
+    if (above == table.width.end()) {
+        double low = 1e-6, high = std::max(1.0, width);
+        for (int k = 0; k < 50; ++k) {
+            const double mid = (low + high) / 2;
+            (2 * RampUpperQuartile(mid) < width ? low : high) = mid;
+        }
+        spread = (low + high) / 2;
+    } else if (above == table.width.begin()) {
+        spread = QuartileWidths::kFirstSpread;
+    } else {
+        const auto k = int(above - table.width.begin());
+        const double w0 = table.width[size_t(k - 1)], w1 = *above;
+        const double s0 = k == 1 ? QuartileWidths::kFirstSpread : (k - 1) * QuartileWidths::kStep;
+        const double s1 = k * QuartileWidths::kStep;
+        spread = s0 + (s1 - s0) * (width - w0) / (w1 - w0);
+    }
     return spread * spread + 1.0 / 12;
 }
 
@@ -324,6 +360,10 @@ GreyMoments MeasureGreyMoments(const cv::Mat &grey, const cv::Mat &own, const cv
             m = momentsFor(next);
             if (!(m.mass > 0))
                 return result;
+            // The band is counted in whole pixels: once the spread moves by less than a
+            // thousandth, further passes only repeat it.
+            if (std::abs(next - s) <= 1e-3 * s)
+                break;
         }
     }
     result.ok = true;
