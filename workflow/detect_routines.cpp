@@ -359,7 +359,7 @@ void GrainReview::StartPending()
     };
     if (AnalysisRunner::The().Start(std::move(job))) {
         m_pending = false;
-        m_preview = false;
+        m_runningPreview = std::exchange(m_preview, false);
         m_started = true;
         Q_EMIT Changed();
     }
@@ -370,8 +370,10 @@ void GrainReview::RunnerFinished(AnalysisRunner::Outcome outcome)
 {
     if (std::exchange(m_started, false)) {
         // The points changed while it ran and the runner dropped its result: it runs again.
-        if (outcome == AnalysisRunner::Outcome::Dropped)
+        if (outcome == AnalysisRunner::Outcome::Dropped && !m_pending) {
             m_pending = true;
+            m_preview = m_runningPreview;
+        }
         Q_EMIT Changed();
     }
     if (m_pending)

@@ -172,6 +172,7 @@ private:
     bool m_taught = false; // the last detection was by the detector the dataset's strokes teach
     bool m_preview = false; // the detection waiting or running follows a change of the strokes
     QRect m_previewArea;    // where it looks (picture pixels); empty: the whole photograph
+    bool m_runningPreview = false; // the detection on the runner is a preview
     bool m_partial = false; // the candidates are those of a preview of part of the photograph
     bool m_pending = false; // a detection waits to start
     bool m_started = false; // this review's detection runs on the runner
