@@ -73,11 +73,11 @@ namespace {
 
 // What a person sets in the figure dialog; unset fields are left as the dialog shows them.
 struct FigureChoice {
-    std::optional<FigureFormat> format;
-    std::optional<QSizeF> paperMm; // width and height; an empty size for the plot's size
-    std::optional<int> dpi;
-    std::optional<bool> legend;
-    std::optional<bool> grainOutlines;
+    std::optional<FigureFormat> format{};
+    std::optional<QSizeF> paperMm{}; // width and height; an empty size for the plot's size
+    std::optional<int> dpi{};
+    std::optional<bool> legend{};
+    std::optional<bool> grainOutlines{};
 };
 
 void Type(QAbstractSpinBox *box, const QString &text)
