@@ -115,7 +115,8 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Request &request)
         QStringLiteral("photo"),
         QStringLiteral("Also write a photograph of dark grains under the pure shear (PNG, --size pixels "
                        "square, 600 unless given; --points grains attempted, 250 unless given); the data "
-                       "file then holds the grains' true centres and ellipses and links the photograph."),
+                       "file then holds the grains' true centres and ellipses and links the photograph, placed "
+                       "at 15 data units a pixel as a photograph loaded at zoom 1 is."),
         QStringLiteral("PICTURE"));
     parser.addOptions({points, ratio, angle, shear, size, seed, photo});
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The data file to write."));
@@ -187,9 +188,11 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Request &request)
     return std::nullopt;
 }
 
-// A photograph of grains of known strain and the data file of its grains: the photograph at
-// data point (0, height), a data unit a pixel, y up; each grain's centroid and ellipse as the
-// generator made it, its point the centroid rounded.
+// A photograph of grains of known strain and the data file of its grains: the photograph's
+// top-left corner at data point (0, height), y up, each pixel kUnitsPerPixel data units wide, as
+// a photograph loaded into the data window at zoom 1 is placed (a pixel of the screen is 15
+// twips), so that the dataset opens with the photograph at its own size; each grain's centroid
+// and ellipse as the generator made it, its point the centroid rounded.
 int WritePhotograph(const Request &request, const QString &program)
 {
     fry::SyntheticPhotoOptions options;
@@ -210,14 +213,17 @@ int WritePhotograph(const Request &request, const QString &program)
         std::fprintf(stderr, "tarnwick-synth: %s\n", qPrintable(pictureSaved.message(QStringLiteral("the photograph"))));
         return kExitNotSaved;
     }
+    constexpr double kUnitsPerPixel = 15;
     std::vector<fry::DataPoint> points;
     fry::DataFileExtras extras;
-    const double height = photo.image.height();
+    const double height = photo.image.height() * kUnitsPerPixel;
     for (const fry::SyntheticGrain &g : photo.grains) {
         // Grains cut by the border are left out, as the detector leaves them out.
         if (g.edge)
             continue;
-        const fry::Grain grain{g.x, height - g.y, g.a, g.b, fry::FileGrainAngle(g.angle), fry::kTruePi * g.a * g.b};
+        const double a = g.a * kUnitsPerPixel, b = g.b * kUnitsPerPixel;
+        const fry::Grain grain{g.x * kUnitsPerPixel, height - g.y * kUnitsPerPixel, a, b, fry::FileGrainAngle(g.angle),
+                               fry::kTruePi * a * b};
         const auto x = fry::ToInt32HalfEven(grain.x), y = fry::ToInt32HalfEven(grain.y);
         if (!x || !y || !fry::IsFileGrain(grain))
             continue;
@@ -228,7 +234,7 @@ int WritePhotograph(const Request &request, const QString &program)
                                                         QFileInfo(request.output).absoluteFilePath());
     extras.photograph.left = 0;
     extras.photograph.top = height;
-    extras.photograph.width = photo.image.width();
+    extras.photograph.width = photo.image.width() * kUnitsPerPixel;
     extras.photograph.height = height;
     const QString name = QStringLiteral("synthetic photograph, pure shear: R %1, long axis %2 deg")
                              .arg(request.ratio)
