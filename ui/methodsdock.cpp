@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/modaldialog.h"
 #include "workflow/commands.h"
+#include "workflow/figurefile_routines.h"
 #include "workflow/methods_routines.h"
 #include "ui/figuredialog.h"
 

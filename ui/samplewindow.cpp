@@ -10,6 +10,7 @@
 #include "ui/figuredialog.h"
 #include "ui/plotwindow.h"
 #include "workflow/document_routines.h"
+#include "workflow/figurefile_routines.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -39,7 +40,6 @@ const QString kSettingsApp = QStringLiteral("Tarnwick");
 const QString kRecentSection = QStringLiteral("SampleFileMenu");
 const QString kSampleFilter = QStringLiteral("Tarnwick sample (*.csv)");
 // Figure units (1/96 inch) in a millimetre.
-constexpr double kFigureUnitsPerMm = 96 / 25.4;
 
 // One edit of the sample: the sections before and after it.
 class SampleEdit : public QUndoCommand
@@ -622,37 +622,22 @@ void SampleWindow::ExportFigure()
     if (!options.legend)
         figure.lines.clear();
     figure.labels = options.axes;
-    QSizeF size(pixels);
-    if (options.widthMm > 0) {
-        const double width = options.widthMm * kFigureUnitsPerMm;
-        size = QSizeF(width, options.heightMm > 0 ? options.heightMm * kFigureUnitsPerMm
-                                                  : width * pixels.height() / std::max(1, pixels.width()));
-    }
-    static const QStringList kFilters = {QStringLiteral("SVG drawing (*.svg)"), QStringLiteral("PDF document (*.pdf)"),
-                                         QStringLiteral("PNG picture (*.png)")};
-    const QString base = m_path.isEmpty() ? QStringLiteral("sample") : QFileInfo(m_path).completeBaseName();
-    QString name = base + QLatin1Char('-') + figure.title.section(QLatin1Char(' '), 0, 0).toLower() +
-                   QLatin1Char('.') + FigureSuffix(options.format);
-    for (QChar &c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace())
-            c = QLatin1Char('-');
-    const auto choice = platform::RunSaveDialogWithFilters(this, name, platform::kOverwritePrompt,
-                                                           {kFilters.value(int(options.format))});
-    if (!choice)
+    const QString base = m_path.isEmpty() ? QString() : QFileInfo(m_path).completeBaseName();
+    const auto chosen = AskFigureFile(
+        this,
+        FigureFileName(base, QStringLiteral("sample"),
+                       QLatin1Char('-') + figure.title.section(QLatin1Char(' '), 0, 0).toLower(), options.format),
+        options.format);
+    if (!chosen)
         return;
-    FigureFormat format = options.format;
-    const QString ending = QFileInfo(choice->path).suffix().toLower();
-    for (const FigureFormat other : {FigureFormat::Svg, FigureFormat::Pdf, FigureFormat::Png})
-        if (ending == FigureSuffix(other))
-            format = other;
-    const QByteArray bytes = EllipsoidFigureBytes(figure, format, size, options.dpi);
+    const QByteArray bytes =
+        EllipsoidFigureBytes(figure, chosen->format, FigureSizeOnPaper(options, QSizeF(pixels)), options.dpi);
     if (bytes.isEmpty()) {
-        Status(QStringLiteral("The figure could not be drawn (it has no size, or the picture would be too large): "
-                              "nothing was exported."));
+        Status(FigureNotDrawnMessage());
         return;
     }
-    const SaveResult result = SaveFileBytes(choice->path, bytes, InPlaceSaveAsked(QStringLiteral("the figure")));
-    Status(result.saved() ? QStringLiteral("Exported %1.").arg(QFileInfo(choice->path).fileName())
+    const SaveResult result = SaveFileBytes(chosen->path, bytes, InPlaceSaveAsked(QStringLiteral("the figure")));
+    Status(result.saved() ? QStringLiteral("Exported %1.").arg(QFileInfo(chosen->path).fileName())
                           : result.message(QStringLiteral("the figure")));
 }
 

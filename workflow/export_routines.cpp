@@ -10,6 +10,7 @@
 #include "core/output/resultsreport.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/document_routines.h"
+#include "workflow/figurefile_routines.h"
 #include "workflow/methods_routines.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/program.h"
@@ -225,22 +226,12 @@ void ExportPoints()
 
 void ExportFigure(bool fryPlot, const FigureOptions &options)
 {
-    static const QStringList kFilters = {QStringLiteral("SVG drawing (*.svg)"),
-                                         QStringLiteral("PDF document (*.pdf)"),
-                                         QStringLiteral("PNG picture (*.png)")};
-    const QString suffix = FigureSuffix(options.format);
-    gExportFileName = SuggestedName((fryPlot ? QStringLiteral("-fry.") : QStringLiteral("-data.")) + suffix);
-    const auto choice =
-        platform::RunSaveDialogWithFilters(PlotWindowOf(fryPlot)->Widget(), gExportFileName,
-                                           platform::kOverwritePrompt, {kFilters.value(int(options.format))});
-    if (!choice)
+    gExportFileName = SuggestedName(QLatin1Char('-') + QLatin1String(fryPlot ? "fry" : "data") + QLatin1Char('.') +
+                                    FigureSuffix(options.format));
+    const auto chosen = AskFigureFile(PlotWindowOf(fryPlot)->Widget(), gExportFileName, options.format);
+    if (!chosen)
         return;
-    // A name ending in another figure format's suffix is written in that format.
-    FigureFormat format = options.format;
-    const QString ending = QFileInfo(choice->path).suffix().toLower();
-    for (const FigureFormat other : {FigureFormat::Svg, FigureFormat::Pdf, FigureFormat::Png})
-        if (ending == FigureSuffix(other))
-            format = other;
+    const FigureFormat format = chosen->format;
     const FigureDescription figure = DescribeFigure(fryPlot, options);
     // A picture beyond the limit is refused before anything is drawn: it would hold the window
     // for many seconds and gigabytes.
@@ -260,7 +251,7 @@ void ExportFigure(bool fryPlot, const FigureOptions &options)
                            "be too large): nothing was exported."));
         return;
     }
-    WriteExport(choice->path, bytes, QStringLiteral("figure"));
+    WriteExport(chosen->path, bytes, QStringLiteral("figure"));
 }
 
 void PrintFigure(bool fryPlot, const FigureOptions &options)

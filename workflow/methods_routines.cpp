@@ -1,12 +1,6 @@
 #include "workflow/methods_routines.h"
 
 #include "core/document/document.h"
-#include <QImage>
-#include <QFileInfo>
-#include <QDir>
-#include "core/formats/filewriter.h"
-#include "platform/dialogs.h"
-#include "workflow/document_routines.h"
 #include "core/geometry/ellipsemath.h"
 #include "core/output/resultsreport.h"
 #include "core/strain/neighbours.h"
@@ -292,66 +286,6 @@ MethodsFigure MethodsFigureOf(const DocumentState &state)
                                                                       : state.ellipseAngle + kTruePi / 2);
     }
     return figure;
-}
-
-namespace {
-
-constexpr double kFigureUnitsPerMm = 96 / 25.4;
-
-// The figure's size: the one chosen on paper, or the picture's on screen.
-QSizeF ChosenSize(const FigureOptions &options, const QSizeF &screenSize)
-{
-    if (options.widthMm <= 0)
-        return screenSize;
-    const double width = options.widthMm * kFigureUnitsPerMm;
-    const double height = options.heightMm > 0     ? options.heightMm * kFigureUnitsPerMm
-                          : screenSize.width() > 0 ? width * screenSize.height() / screenSize.width()
-                                                   : width;
-    return QSizeF(width, height);
-}
-
-} // namespace
-
-QString ExportMethodsFigure(QWidget *window, const MethodsFigure &figure, const FigureOptions &options,
-                            const QSizeF &screenSize)
-{
-    static const QStringList kFilters = {QStringLiteral("SVG drawing (*.svg)"), QStringLiteral("PDF document (*.pdf)"),
-                                         QStringLiteral("PNG picture (*.png)")};
-    const QString file = DocumentPath();
-    const QString base = file.isEmpty() ? TheDocument().State().name : QFileInfo(file).completeBaseName();
-    QString name = (base.isEmpty() ? QStringLiteral("tarnwick") : base) + QStringLiteral("-methods.") +
-                   FigureSuffix(options.format);
-    for (QChar &c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace())
-            c = QLatin1Char('-');
-    const auto choice =
-        platform::RunSaveDialogWithFilters(window, name, platform::kOverwritePrompt, {kFilters.value(int(options.format))});
-    if (!choice)
-        return {};
-    FigureFormat format = options.format;
-    const QString ending = QFileInfo(choice->path).suffix().toLower();
-    for (const FigureFormat other : {FigureFormat::Svg, FigureFormat::Pdf, FigureFormat::Png})
-        if (ending == FigureSuffix(other))
-            format = other;
-    const QByteArray bytes = MethodsFigureBytes(figure, format, ChosenSize(options, screenSize), options.dpi);
-    if (bytes.isEmpty())
-        return QStringLiteral("The figure could not be drawn (it has no size, or the picture would be too "
-                              "large): nothing was exported.");
-    const QString what = QStringLiteral("the methods figure");
-    const SaveResult result = SaveFileBytes(choice->path, bytes, InPlaceSaveAsked(what));
-    if (!result.saved())
-        return result.message(what);
-    const QString note = result.message();
-    return note.isEmpty() ? QStringLiteral("Wrote the methods figure to %1").arg(QDir::toNativeSeparators(choice->path))
-                          : note;
-}
-
-QImage MethodsFigureImage(const MethodsFigure &figure, const FigureOptions &options, const QSizeF &screenSize)
-{
-    QImage image;
-    image.loadFromData(MethodsFigureBytes(figure, FigureFormat::Png, ChosenSize(options, screenSize), options.dpi),
-                       "PNG");
-    return image;
 }
 
 QString MethodsTableText(const std::vector<QStringList> &rows, bool toRefLine)

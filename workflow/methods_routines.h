@@ -12,8 +12,6 @@
 #include <optional>
 #include <vector>
 
-class QImage;
-class QWidget;
 
 namespace fry {
 
@@ -59,14 +57,6 @@ using MethodFits = std::array<std::optional<StrainMethodFit>, kStrainMethods.siz
 // The methods picture of the table's rows, in the same order (a method added to the table
 // shows up in it), with the hand fit of the document marked when there is one.
 [[nodiscard]] MethodsFigure MethodsFigureOf(const DocumentState &state);
-// Export Figure of the methods picture: a Save dialog for the format the figure dialog chose,
-// the picture at the chosen size (or `screenSize`, figure units); the line to show, "" when
-// the dialog was cancelled.
-[[nodiscard]] QString ExportMethodsFigure(QWidget *window, const MethodsFigure &figure, const FigureOptions &options,
-                                          const QSizeF &screenSize);
-// The picture at the chosen size as a bitmap for the clipboard (at the chosen resolution).
-[[nodiscard]] QImage MethodsFigureImage(const MethodsFigure &figure, const FigureOptions &options,
-                                        const QSizeF &screenSize);
 [[nodiscard]] QString MethodsTableText(const std::vector<QStringList> &rows, bool toRefLine = true);
 
 // The report's other methods (Delaunay, Rf/phi, normalized Fry) and whether the methods agree,

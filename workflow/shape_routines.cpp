@@ -5,6 +5,7 @@
 #include "core/geometry/usermapping.h"
 #include "core/strain/normalizedfry.h"
 #include "workflow/document_routines.h"
+#include "workflow/figurefile_routines.h"
 #include "platform/dialogs.h"
 
 #include <QDir>
@@ -17,8 +18,6 @@
 namespace fry {
 
 namespace {
-
-constexpr double kFigureUnitsPerMm = 96 / 25.4;
 
 // sqrt(a b) of the grains with a finite, positive size and centre: what the normalized Fry
 // vectors divide by.
@@ -156,49 +155,20 @@ QString ThetaResultLine(const RfPhiResult &result)
 QString ExportRfPhiFigure(QWidget *window, RfPhiFigure figure, const FigureOptions &options,
                           const QSizeF &screenSize)
 {
-    static const QStringList kFilters = {QStringLiteral("SVG drawing (*.svg)"),
-                                         QStringLiteral("PDF document (*.pdf)"),
-                                         QStringLiteral("PNG picture (*.png)")};
-    QSizeF size = screenSize;
-    if (options.widthMm > 0) {
-        const double width = options.widthMm * kFigureUnitsPerMm;
-        const double height = options.heightMm > 0     ? options.heightMm * kFigureUnitsPerMm
-                              : screenSize.width() > 0 ? width * screenSize.height() / screenSize.width()
-                                                       : width;
-        size = QSizeF(width, height);
-    }
     if (!options.legend)
         figure.lines.clear();
     figure.style.labels = options.axes;
     const QString file = DocumentPath();
     const QString base = file.isEmpty() ? TheDocument().State().name : QFileInfo(file).completeBaseName();
-    QString name = (base.isEmpty() ? QStringLiteral("tarnwick") : base) + QStringLiteral("-rfphi.") +
-                   FigureSuffix(options.format);
-    for (QChar &c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace())
-            c = QLatin1Char('-');
-    const auto choice = platform::RunSaveDialogWithFilters(window, name, platform::kOverwritePrompt,
-                                                           {kFilters.value(int(options.format))});
-    if (!choice)
+    const auto chosen = AskFigureFile(
+        window, FigureFileName(base, QStringLiteral("tarnwick"), QStringLiteral("-rfphi"), options.format), options.format);
+    if (!chosen)
         return {};
-    // A name ending in another figure format's suffix is written in that format.
-    FigureFormat format = options.format;
-    const QString ending = QFileInfo(choice->path).suffix().toLower();
-    for (const FigureFormat other : {FigureFormat::Svg, FigureFormat::Pdf, FigureFormat::Png})
-        if (ending == FigureSuffix(other))
-            format = other;
-    const QByteArray bytes = RfPhiFigureBytes(figure, format, size, options.dpi);
+    const QByteArray bytes =
+        RfPhiFigureBytes(figure, chosen->format, FigureSizeOnPaper(options, screenSize), options.dpi);
     if (bytes.isEmpty())
-        return QStringLiteral("The figure could not be drawn (it has no size, or the picture would be too "
-                              "large): nothing was exported.");
-    const QString what = QStringLiteral("the Rf/φ figure");
-    const SaveResult result = SaveFileBytes(choice->path, bytes, InPlaceSaveAsked(what));
-    if (!result.saved())
-        return result.message(what);
-    const QString note = result.message();
-    return note.isEmpty()
-               ? QStringLiteral("Wrote the Rf/φ figure to %1").arg(QDir::toNativeSeparators(choice->path))
-               : note;
+        return FigureNotDrawnMessage();
+    return WriteFigureFile(chosen->path, bytes, QStringLiteral("the Rf/φ figure"));
 }
 
 } // namespace fry
