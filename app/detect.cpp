@@ -93,7 +93,7 @@ struct Settings {
     TaughtDetector taught;
 };
 
-std::optional<int> ParseArguments(const QCoreApplication &app, Settings &settings)
+std::optional<int> ParseArguments(const QStringList &arguments, Settings &settings)
 {
     const GrainDetectionOptions defaults;
     QCommandLineParser parser;
@@ -166,7 +166,7 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     parser.addPositionalArgument(QStringLiteral("PHOTO"),
                                  QStringLiteral("Photographs (PNG, JPEG, TIFF, ...)."),
                                  QStringLiteral("PHOTO..."));
-    if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitRead,
+    if (const auto end = app::ParseCommandLine(parser, arguments, kProgram, kUsage, help, kExitRead,
                                                {exclude.names().front()}))
         return end;
 
@@ -334,7 +334,7 @@ int WriteGrainsDataFile(const QString &photo, const QImage &picture, const Grain
     if (points.empty()) {
         // Nothing to measure strain from: no file, rather than one that looks like a result.
         std::fprintf(stderr, "tarnwick-detect: %s: no grain inside the border: %s not written\n",
-                     qPrintable(photo), qPrintable(settings.output));
+                     PathPrintable(photo), PathPrintable(settings.output));
         return kExitNoGrain;
     }
     DataFileExtras extras;
@@ -348,7 +348,7 @@ int WriteGrainsDataFile(const QString &photo, const QImage &picture, const Grain
     const QString &output = settings.output;
     const SaveResult saved = SaveFileBytes(output, bytes);
     if (!saved.message().isEmpty())
-        std::fprintf(stderr, "tarnwick-detect: %s\n", qPrintable(saved.message()));
+        std::fprintf(stderr, "tarnwick-detect: %s\n", PathPrintable(saved.message()));
     if (!saved.saved())
         return app::kExitOutputLost;
     QString report = QStringLiteral("%1 grains written to %2").arg(points.size()).arg(output);
@@ -356,7 +356,7 @@ int WriteGrainsDataFile(const QString &photo, const QImage &picture, const Grain
         report += QStringLiteral(", %1 cut by the border left out").arg(cut);
     if (beyond > 0)
         report += QStringLiteral(", %1 beyond the %2 points a dataset holds left out").arg(beyond).arg(kMaxPoints);
-    if (!app::WriteOutput(kProgram, (report + QLatin1Char('\n')).toUtf8()) || !app::CloseOutput(kProgram))
+    if (!app::WriteOutput(kProgram, fry::PathBytes(report + QLatin1Char('\n'))) || !app::CloseOutput(kProgram))
         return app::kExitOutputLost;
     return kExitRead;
 }
@@ -380,23 +380,23 @@ std::optional<int> Teach(Settings &settings)
 {
     settings.teaching = ReadStrokesFile(settings.strokes);
     if (!settings.teaching.error.isEmpty()) {
-        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(settings.strokes),
-                     qPrintable(settings.teaching.error));
+        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", PathPrintable(settings.strokes),
+                     PathPrintable(settings.teaching.error));
         return kExitNoGrain;
     }
     const QString &first = settings.photos.front();
     const PictureRead read = ReadPictureAsStored(first);
     if (!read.error.isEmpty()) {
-        std::fprintf(stderr, "tarnwick-detect: %s: %s: nothing to teach on\n", qPrintable(first),
-                     qPrintable(read.error));
+        std::fprintf(stderr, "tarnwick-detect: %s: %s: nothing to teach on\n", PathPrintable(first),
+                     PathPrintable(read.error));
         return kExitUnreadable;
     }
     ClassifierRun run;
     run.threads = settings.detection.threads;
     settings.taught = TeachDetector(read.image, settings.teaching.strokes, settings.teaching.settings, run);
     if (!settings.taught.ready()) {
-        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(settings.strokes),
-                     qPrintable(settings.taught.error));
+        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", PathPrintable(settings.strokes),
+                     PathPrintable(settings.taught.error));
         return kExitNoGrain;
     }
     return std::nullopt;
@@ -407,10 +407,10 @@ std::optional<int> Teach(Settings &settings)
 bool ReportNoGrain(const QString &photo, const GrainDetection &found)
 {
     if (found.grains.empty())
-        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo),
-                     qPrintable(found.note.isEmpty() ? QStringLiteral("no grain found") : found.note));
+        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", PathPrintable(photo),
+                     PathPrintable(found.note.isEmpty() ? QStringLiteral("no grain found") : found.note));
     else if (!found.note.isEmpty())
-        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo), qPrintable(found.note));
+        std::fprintf(stderr, "tarnwick-detect: %s: %s\n", PathPrintable(photo), PathPrintable(found.note));
     return !found.grains.empty();
 }
 
@@ -428,7 +428,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(kProgram);
     QCoreApplication::setApplicationVersion(fry::ProgramVersion());
     Settings settings;
-    if (const std::optional<int> status = ParseArguments(app, settings))
+    if (const std::optional<int> status = ParseArguments(app::RawArguments(argc, argv), settings))
         return *status;
     if (!settings.strokes.isEmpty())
         if (const std::optional<int> status = Teach(settings))
@@ -438,19 +438,19 @@ int main(int argc, char *argv[])
         const QString &photo = settings.photos.front();
         const fry::PictureRead read = ReadPhoto(photo, settings);
         if (!read.error.isEmpty()) {
-            std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo), qPrintable(read.error));
+            std::fprintf(stderr, "tarnwick-detect: %s: %s\n", PathPrintable(photo), PathPrintable(read.error));
             return kExitUnreadable;
         }
         fry::GrainDetection found = Detect(read.image, settings);
         fry::DropExcluded(found, settings.exclusions);
         if (found.grains.empty()) {
-            std::fprintf(stderr, "tarnwick-detect: %s: %s: %s not written\n", qPrintable(photo),
-                         qPrintable(found.note.isEmpty() ? QStringLiteral("no grain found") : found.note),
-                         qPrintable(settings.output));
+            std::fprintf(stderr, "tarnwick-detect: %s: %s: %s not written\n", PathPrintable(photo),
+                         PathPrintable(found.note.isEmpty() ? QStringLiteral("no grain found") : found.note),
+                         PathPrintable(settings.output));
             return kExitNoGrain;
         }
         if (!found.note.isEmpty())
-            std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(photo), qPrintable(found.note));
+            std::fprintf(stderr, "tarnwick-detect: %s: %s\n", PathPrintable(photo), PathPrintable(found.note));
         return WriteGrainsDataFile(photo, read.image, found, settings);
     }
     if (!app::WriteOutput(
@@ -465,7 +465,7 @@ int main(int argc, char *argv[])
     for (const QString &path : settings.photos) {
         const fry::PictureRead read = ReadPhoto(path, settings);
         if (!read.error.isEmpty()) {
-            std::fprintf(stderr, "tarnwick-detect: %s: %s\n", qPrintable(path), qPrintable(read.error));
+            std::fprintf(stderr, "tarnwick-detect: %s: %s\n", PathPrintable(path), PathPrintable(read.error));
             allRead = false;
             continue;
         }

@@ -176,7 +176,7 @@ QString NearestSectorWidths(double degrees)
 
 // Reads the command line into `settings`; returns an exit status when the program should end
 // here (help shown, or bad usage) and nothing when it should go on.
-std::optional<int> ParseArguments(const QCoreApplication &app, Settings &settings)
+std::optional<int> ParseArguments(const QStringList &arguments, Settings &settings)
 {
     const ObjectiveFitOptions defaults;
     QCommandLineParser parser;
@@ -215,7 +215,7 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     parser.addOptions({method, resamples, seed, sector, centreError});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Tarnwick data files."),
                                  QStringLiteral("FILE..."));
-    if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitFitted))
+    if (const auto end = app::ParseCommandLine(parser, arguments, kProgram, kUsage, help, kExitFitted))
         return end;
 
     settings.fit = defaults;
@@ -291,7 +291,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(kProgram);
     QCoreApplication::setApplicationVersion(fry::ProgramVersion());
     Settings settings;
-    if (const std::optional<int> status = ParseArguments(app, settings))
+    if (const std::optional<int> status = ParseArguments(app::RawArguments(argc, argv), settings))
         return *status;
 
     // Each row is written and flushed as it comes, so that a long run shows its progress; once

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include "util/pathbytes.h"
 
 #include <optional>
 
@@ -23,7 +26,21 @@
 #include <unistd.h>
 #endif
 
+// A text for standard error whose file names keep their own bytes, UTF-8 or not, as the user
+// typed them (qPrintable would turn bytes that are not UTF-8 into "?").
+#define PathPrintable(text) (fry::PathBytes(text).constData())
+
 namespace app {
+
+// The command line as given: each argument's bytes carried without loss, so that a file name
+// that is not UTF-8 still opens (QCoreApplication::arguments() turns its bytes into U+FFFD).
+inline QStringList RawArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << fry::PathFromBytes(argv[i]);
+    return arguments;
+}
 
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitOutputLost = 3;
@@ -64,8 +81,8 @@ inline bool SameFile(const QString &a, const QString &b)
 {
 #ifdef Q_OS_UNIX
     struct stat first {}, second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+    return ::stat(fry::PathBytes(a).constData(), &first) == 0 &&
+           ::stat(fry::PathBytes(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 #else
     return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath() &&
@@ -98,7 +115,7 @@ inline bool CloseOutput(const QString &program)
 inline int UsageError(const QString &program, const char *usage, const QString &message)
 {
     std::fprintf(stderr, "%s: %s\n%s\nTry '%s --help' for more information.\n", qPrintable(program),
-                 qPrintable(message), usage, qPrintable(program));
+                 PathPrintable(message), usage, qPrintable(program));
     return kExitUsage;
 }
 

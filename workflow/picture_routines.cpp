@@ -3,6 +3,7 @@
 #include "core/document/document.h"
 #include "core/document/session.h"
 #include "core/geometry/imageplacement.h"
+#include "core/formats/inputfile.h"
 #include "core/formats/picturefile.h"
 #include "core/document/picturestate.h"
 #include "workflow/commands.h"
@@ -11,6 +12,7 @@
 #include "workflow/program.h"
 #include "workflow/views.h"
 #include "platform/dialogs.h"
+#include "util/pathbytes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +27,7 @@ namespace {
 PhotographLink LinkOf(const PictureState &picture)
 {
     PhotographLink link;
-    link.path = QFileInfo(picture.path).absoluteFilePath();
+    link.path = AbsolutePath(picture.path);
     link.left = picture.left;
     link.top = picture.top;
     link.width = picture.width;
@@ -45,7 +47,7 @@ bool SamePlace(const PictureState &picture, const PhotographLink &link)
 QString ShownPath(const QString &path)
 {
     constexpr qsizetype kMost = 160;
-    const QString native = QDir::toNativeSeparators(path);
+    const QString native = QDir::toNativeSeparators(ShownName(path));
     if (native.size() <= kMost)
         return native;
     return native.left(kMost / 2 - 1) + QChar(0x2026) + native.right(kMost / 2 - 1);
@@ -56,7 +58,7 @@ bool ReadInto(PictureState &picture, const QString &path, QString *error = nullp
     PictureRead read = ReadPictureFile(path);
     if (!read.error.isEmpty()) {
         if (error)
-            *error = read.error;
+            *error = ShownName(read.error);
         return false;
     }
     picture.image = std::move(read.image);
@@ -121,7 +123,7 @@ void PlaceImage()
     // place is linked by its own edit.
     Document &document = TheDocument();
     const PhotographLink &link = document.State().photograph;
-    if (link.linked() && !document.State().photographFixed && link.path == QFileInfo(state.path).absoluteFilePath())
+    if (link.linked() && !document.State().photographFixed && link.path == AbsolutePath(state.path))
         document.PlacePhotograph(state.left, state.top, state.width, state.height);
 }
 
@@ -159,7 +161,7 @@ void FollowPhotograph()
         changed = picture.loaded;
         picture.loaded = false;
     } else {
-        if (picture.image.isNull() || QFileInfo(picture.path).absoluteFilePath() != s.photograph.path) {
+        if (picture.image.isNull() || AbsolutePath(picture.path) != s.photograph.path) {
             PictureState read;
             if (ReadInto(read, s.photograph.path)) {
                 picture.image = std::move(read.image);
@@ -197,8 +199,8 @@ void CheckLinkedPhotograph()
     if (!link.linked() || ThePicture().loaded)
         return;
     DataView *data = DataWindow();
-    const QString reason = QFileInfo::exists(link.path) ? QStringLiteral("it cannot be read as a picture")
-                                                       : QStringLiteral("the file is not there");
+    const QString reason = FileExists(link.path) ? QStringLiteral("it cannot be read as a picture")
+                                                : QStringLiteral("the file is not there");
     const QString text = QStringLiteral("The photograph of this dataset, \"%1\", could not be opened: %2. "
                                         "The points, the reference line and the fit are kept.\n\n"
                                         "Locate the photograph?")
@@ -212,7 +214,7 @@ void CheckLinkedPhotograph()
             if (ReadInto(read, path, &error)) {
                 // The placement stays: only the file has moved.
                 PhotographLink moved = link;
-                moved.path = QFileInfo(path).absoluteFilePath();
+                moved.path = AbsolutePath(path);
                 RunEdit(EditKind::LoadPhotograph,
                         [moved](Document &document) { document.LinkPhotograph(moved, true); });
                 ShowInfoLine(data, QStringLiteral("Photograph found: %1").arg(QDir::toNativeSeparators(path)));

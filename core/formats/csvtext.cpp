@@ -1,5 +1,7 @@
 #include "core/formats/csvtext.h"
 
+#include "util/pathbytes.h"
+
 #include "util/angles.h"
 #include "util/numbers.h"
 
@@ -24,7 +26,8 @@ QByteArray CsvRow(const QStringList &fields, const char *lineEnd)
     quoted.reserve(fields.size());
     for (const QString &f : fields)
         quoted.append(CsvField(f));
-    return quoted.join(QLatin1Char(',')).toUtf8() + lineEnd;
+    // UTF-8, with a file name's bytes that are not UTF-8 written as they are.
+    return PathBytes(quoted.join(QLatin1Char(','))) + lineEnd;
 }
 
 std::vector<QStringList> CsvRecords(const QString &text)

@@ -2,12 +2,12 @@
 
 #include "util/angles.h"
 #include "util/numbers.h"
+#include "util/pathbytes.h"
 #include "util/textfields.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -58,7 +58,8 @@ struct EllipseLines {
 };
 
 // The photograph and scale lines are ours alone: numbers in their shortest exact form (with an
-// exponent where it is shorter), the path as UTF-8 percent-encoded to ASCII, units as words.
+// exponent where it is shorter), the path's bytes percent-encoded to ASCII (UTF-8, or whatever
+// bytes the name has), units as words.
 const QLatin1String kPhotographKey("Photograph");
 const QLatin1String kPlacementKey("PhotographPlace");
 const QLatin1String kScaleKey("Scale");
@@ -291,7 +292,7 @@ bool ReadExtraLine(const QString &line, DataFileContent &content, int &placeLine
             ++content.linesNotRead;
             return true;
         }
-        const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+        const QString path = PathFromBytes(QByteArray::fromPercentEncoding(encoded));
         if (path.isEmpty()) {
             ++content.linesNotRead;
             return true;
@@ -601,7 +602,7 @@ QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellips
     // Only lines the reader takes back are written: a photograph not yet placed has no place
     // line, and is placed as a new one when the file is read.
     if (const PhotographLink &p = extras.photograph; p.linked()) {
-        out += "Photograph: " + QUrl::toPercentEncoding(p.path, "/") + kCrLf;
+        out += "Photograph: " + PathBytes(p.path).toPercentEncoding("/") + kCrLf;
         if (IsFilePlace(p))
             out += "PhotographPlace: " + ExactNumber(p.left) + ' ' + ExactNumber(p.top) + ' ' + ExactNumber(p.width) +
                    ' ' + ExactNumber(p.height) + (p.hidden ? " hidden" : "") + kCrLf;
@@ -672,12 +673,23 @@ DataFileContent ReadDataFile(const QByteArray &bytes)
     return content;
 }
 
+namespace {
+
+// The absolute folder that holds a file.
+QString FolderOf(const QString &file)
+{
+    return AbsolutePath(file + QStringLiteral("/.."));
+}
+
+} // namespace
+
 QString PhotographPathForFile(const QString &photograph, const QString &dataFile)
 {
-    const QString absolute = QFileInfo(photograph).absoluteFilePath();
+    // By string, not through the file system, so that names that are not UTF-8 keep their bytes.
+    const QString absolute = AbsolutePath(photograph);
     if (dataFile.isEmpty())
         return absolute;
-    const QDir folder = QFileInfo(dataFile).absoluteDir();
+    const QDir folder(FolderOf(dataFile));
     const QString relative = folder.relativeFilePath(absolute);
     // Beside or below the data file: the pair can move together.
     if (!relative.startsWith(QLatin1String("../")) && relative != QLatin1String("..") &&
@@ -690,7 +702,7 @@ QString ResolvePhotographPath(const QString &stored, const QString &dataFile)
 {
     QString path = QDir::isAbsolutePath(stored) || dataFile.isEmpty()
                        ? QDir::cleanPath(stored)
-                       : QDir::cleanPath(QFileInfo(dataFile).absoluteDir().filePath(stored));
+                       : QDir::cleanPath(QDir(FolderOf(dataFile)).filePath(stored));
     // Above the root is the root, as the file system resolves it: "/../../etc" is "/etc".
     while (path.startsWith(QLatin1String("/../")))
         path.remove(0, 3);

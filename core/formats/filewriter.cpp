@@ -1,5 +1,7 @@
 #include "core/formats/filewriter.h"
 
+#include "util/pathbytes.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -185,7 +187,8 @@ namespace {
 // left by a save cut short is known for ours and removed by the next save of the same file.
 QString TempPrefix(const QFileInfo &target)
 {
-    return QLatin1Char('.') + target.fileName() + QStringLiteral(".tarnwick-");
+    // Shown with U+FFFD for bytes that are not UTF-8, so that the name makes a valid pattern below.
+    return QLatin1Char('.') + ShownName(target.fileName()) + QStringLiteral(".tarnwick-");
 }
 
 void RemoveStrayTemporaries(const QFileInfo &target)
@@ -252,7 +255,8 @@ SaveResult SaveFileBytes(const QString &path, const QByteArray &bytes, const InP
     }
     temp.setPermissions(PermissionsFor(target));
     temp.close();
-    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target.filePath()).constData()) != 0) {
+    // By the name's own bytes: a name that is not UTF-8 is written under that name.
+    if (::rename(QFile::encodeName(temp.fileName()).constData(), PathBytes(target.filePath()).constData()) != 0) {
         result.reason = QString::fromLocal8Bit(std::strerror(errno));
         return result;
     }

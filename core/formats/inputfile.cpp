@@ -1,5 +1,7 @@
 #include "core/formats/inputfile.h"
 
+#include "util/pathbytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,27 @@ Refusal TooLarge(qint64 size, InputKind kind)
 
 Refusal Check(const QString &path, InputKind kind)
 {
+#ifdef Q_OS_UNIX
+    // By the name's own bytes, which need not be UTF-8. stat follows links: a link to a regular
+    // file is one, a link to /dev/zero is not.
+    const QByteArray native = PathBytes(path);
+    struct stat status {
+    };
+    if (::stat(native.constData(), &status) != 0) {
+        struct stat link {
+        };
+        return {::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode)
+                    ? QStringLiteral("is a link that leads to no file (a broken link or a loop)")
+                    : QStringLiteral("does not exist")};
+    }
+    if (S_ISDIR(status.st_mode))
+        return {QStringLiteral("is a folder, not a file")};
+    if (!S_ISREG(status.st_mode))
+        return {kNotRegular};
+    if (kind != InputKind::Picture && status.st_size > kMaxDataFileBytes)
+        return TooLarge(status.st_size, kind);
+    return {};
+#else
     // QFileInfo follows links: a link to a regular file is one, a link to /dev/zero is not.
     const QFileInfo info(path);
     if (!info.exists())
@@ -52,6 +75,7 @@ Refusal Check(const QString &path, InputKind kind)
     if (kind != InputKind::Picture && info.size() > kMaxDataFileBytes)
         return TooLarge(info.size(), kind);
     return {};
+#endif
 }
 
 Refusal Open(QFile &file, InputKind kind)
@@ -63,7 +87,7 @@ Refusal Open(QFile &file, InputKind kind)
 #ifdef Q_OS_UNIX
     // Opened without blocking, then checked again on the open handle: the path may have been
     // replaced by a pipe or device since the check above.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(PathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {QStringLiteral("cannot be opened: %1").arg(qt_error_string(errno))};
     struct stat status {
@@ -87,6 +111,17 @@ Refusal Open(QFile &file, InputKind kind)
 }
 
 } // namespace
+
+bool FileExists(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status {
+    };
+    return ::stat(PathBytes(path).constData(), &status) == 0;
+#else
+    return QFileInfo::exists(path);
+#endif
+}
 
 QString CheckInputFile(const QString &path, InputKind kind)
 {

@@ -15,6 +15,9 @@ inline constexpr qint64 kMaxDataFileBytes = 64 * 1024 * 1024;
 // A points table is read under the data file's size limit, and named as what it is.
 enum class InputKind { DataFile, Picture, PointsTable };
 
+// Whether anything exists at the path (links followed), found by the name's own bytes.
+[[nodiscard]] bool FileExists(const QString &path);
+
 // Checks, before anything is opened, that the path names a regular file that can be read
 // without blocking or running out of memory: not a folder, device, pipe or socket, and for a
 // data file not larger than kMaxDataFileBytes. Returns "" when it may be read, else the
