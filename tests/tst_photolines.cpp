@@ -6,6 +6,7 @@
 #include "core/geometry/lengthscale.h"
 #include "core/strain/objectivefit.h"
 #include "core/strain/synthetic.h"
+#include "util/pathbytes.h"
 #include "util/textfields.h"
 #include "workedexample.h"
 
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void grainLines();
     void savedAsRead_data();
     void savedAsRead();
+    void rawNames_data();
+    void rawNames();
     void photographPaths_data();
     void photographPaths();
     void pathsAboveTheRoot_data();
@@ -349,6 +352,17 @@ void TestPhotoLines::savedAsRead_data()
     QTest::newRow("latin-1 byte escaped") << QByteArray("Photograph: caf%C3%A9.png\r\nPhotographPlace: 0 1 2 3\r\n")
                                           << QByteArray("Photograph: caf%C3%A9.png\r\nPhotographPlace: 0 1 2 3\r\n")
                                           << 0 << QString();
+    // Names that are not UTF-8 are bytes: written back with the same escapes.
+    QTest::newRow("latin-1 name") << QByteArray("Photograph: caf%E9.png\r\nPhotographPlace: 0 1 2 3\r\n")
+                                  << QByteArray("Photograph: caf%E9.png\r\nPhotographPlace: 0 1 2 3\r\n") << 0
+                                  << QString();
+    QTest::newRow("bytes FF FE") << QByteArray("Photograph: %FF%FE.png\r\n") << QByteArray("Photograph: %FF%FE.png\r\n")
+                                 << 0 << QStringLiteral("The photograph's place was not read: it is placed as a newly "
+                                                        "loaded photograph.");
+    QTest::newRow("UTF-8 and stray bytes mixed")
+        << QByteArray("Photograph: d/%C3%A9%E9%F0%9F%98%80%ED%A0%80%C3.png\r\nPhotographPlace: 0 1 2 3\r\n")
+        << QByteArray("Photograph: d/%C3%A9%E9%F0%9F%98%80%ED%A0%80%C3.png\r\nPhotographPlace: 0 1 2 3\r\n") << 0
+        << QString();
     QTest::newRow("bad escape") << QByteArray("Photograph: photo%G1%.png\r\nPhotographPlace: 0 1 2 3\r\n")
                                 << QByteArray() << 2 << QStringLiteral("2 lines were not read.");
     // The point line comes after these lines: grains are tested with it.
@@ -372,6 +386,47 @@ void TestPhotoLines::savedAsRead()
     QCOMPARE(again, head + written + point);
     // What was written reads back whole.
     QCOMPARE(ReadDataFile(again).linesNotRead, 0);
+}
+
+void TestPhotoLines::rawNames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("ascii") << QByteArray("/rock/oolite.png") << true;
+    QTest::newRow("UTF-8 accent") << QByteArray("/rock/caf\xC3\xA9.png") << true;
+    QTest::newRow("UTF-8 beyond the BMP") << QByteArray("/rock/\xF0\x9F\x98\x80.png") << true;
+    QTest::newRow("UTF-8 U+DC80 itself") << QByteArray("\xF0\x90\x82\x80") << true; // U+10080: a pair ending DC80
+    QTest::newRow("latin-1") << QByteArray("/rock/caf\xE9.png") << false;
+    QTest::newRow("FF FE") << QByteArray("\xFF\xFE.png") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xB2\x80") << false;
+    QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF" "b") << false;
+    QTest::newRow("cut sequence at the end") << QByteArray("a\xE2\x82") << false;
+    QTest::newRow("stray byte after a pair") << QByteArray("\xF0\x90\x82\x80\x80") << false;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+}
+
+// Every name's bytes come back exactly; UTF-8 names read as Qt reads them.
+void TestPhotoLines::rawNames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    const QString path = PathFromBytes(bytes);
+    QCOMPARE(PathBytes(path), bytes);
+    QCOMPARE(HasRawBytes(path), !utf8);
+    if (utf8)
+        QCOMPARE(path, QString::fromUtf8(bytes));
+    // Shown to a person with U+FFFD in place of each stray byte, and nothing else changed.
+    QVERIFY(!HasRawBytes(ShownName(path)));
+    QCOMPARE(ShownName(path) == path, utf8);
+    QCOMPARE(ShownName(path).size(), path.size());
+    // Through the data file and the paths it stores, relative and absolute.
+    QCOMPARE(PathBytes(ReadDataFile("Photograph: " + bytes.toPercentEncoding("/") + "\r\n").photograph.path), bytes);
+    const QString inFolder = QDir::cleanPath(QStringLiteral("/rock/site/") + path);
+    const QString dataFile = QStringLiteral("/rock/site/d.txt");
+    const QString stored = PhotographPathForFile(inFolder, dataFile);
+    QCOMPARE(PathBytes(stored), PathBytes(inFolder).mid(qsizetype(qstrlen("/rock/site/"))));
+    QCOMPARE(PathBytes(ResolvePhotographPath(stored, dataFile)), PathBytes(inFolder));
+    QCOMPARE(PathBytes(PhotographPathForFile(inFolder, QStringLiteral("/elsewhere/d.txt"))), PathBytes(inFolder));
 }
 
 void TestPhotoLines::photographPaths_data()
