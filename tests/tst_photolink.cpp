@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace fry;
 using namespace fry::test;
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void missingPhotographKeepsTheData();
     void unreadPlaceIsPlacedAsNew_data();
     void unreadPlaceIsPlacedAsNew();
+    void photographNamedByRawBytes_data();
+    void photographNamedByRawBytes();
     void longPhotographNameIsShortened();
     void loadAndHideAreUndone();
     void newDataLinksKeptPictureOnSave();
@@ -298,6 +301,62 @@ void TestPhotoLink::unreadPlaceIsPlacedAsNew()
     QVERIFY(back.photographPlaced);
     QCOMPARE(back.photograph.width, double(ThePicture().width));
     QCOMPARE(NotReadMessage(back), QString());
+}
+
+void TestPhotoLink::photographNamedByRawBytes_data()
+{
+    QTest::addColumn<QByteArray>("name"); // the file's name as bytes
+    QTest::addColumn<bool>("present");
+    QTest::newRow("latin-1") << QByteArray("caf\xE9.png") << true;
+    QTest::newRow("FF FE") << QByteArray("\xFF\xFE.png") << true;
+    QTest::newRow("latin-1, missing") << QByteArray("caf\xE9.png") << false;
+}
+
+// A photograph whose name is not UTF-8 is found by its bytes, and saved under the same escapes.
+void TestPhotoLink::photographNamedByRawBytes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, present);
+    const QByteArray folder = QFile::encodeName(m_dir.path()) + '/';
+    std::remove((folder + name).constData());
+    if (present)
+        QCOMPARE(::rename(QFile::encodeName(Photograph(QStringLiteral("plain.png"))).constData(),
+                          (folder + name).constData()),
+                 0);
+    const QByteArray escaped = "Photograph: " + name.toPercentEncoding() + "\r\n";
+    const QString data = m_dir.filePath(QStringLiteral("rock.txt"));
+    QFile file(data);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Tarnwick data: \r\nName: rock\r\n" + escaped + "PhotographPlace: 0 10 20 30\r\n 1 2 \r\n");
+    file.close();
+    const int questions = platform::script::Questions();
+    platform::script::AnswerOpen(data);
+    if (!present)
+        platform::script::AnswerYesNo(false);
+    DataCtl().mnuFileOpen->trigger();
+    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(ThePicture().loaded, present);
+    QCOMPARE(platform::script::Questions(), questions + (present ? 0 : 1));
+    if (present) {
+        QCOMPARE(ThePicture().image.size(), kPhotoSize);
+        QCOMPARE(DataCtl().panInfoLine->text(), QString());
+    } else {
+        // Said to be missing, in readable text: each stray byte shown as U+FFFD.
+        QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("the file is not there")));
+        QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("caf\uFFFD.png")));
+        QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("missing: caf\uFFFD.png")));
+    }
+    // Saved again under the same escapes, not as U+FFFD.
+    const QString again = m_dir.filePath(QStringLiteral("again.txt"));
+    platform::script::AnswerSave(again);
+    DataCtl().mnuFileSaveAs->trigger();
+    QCOMPARE(platform::script::Unanswered(), 0);
+    const QByteArray written = ReadAll(again);
+    QVERIFY2(written.contains("\r\n" + escaped), qPrintable(written + DataCtl().panInfoLine->text()));
+    QVERIFY(!written.contains("%EF%BF%BD"));
+    // Removed by its bytes: the temporary folder's own clean-up reads names through Qt.
+    std::remove((folder + name).constData());
 }
 
 // A photograph named by 20 000 characters: the question and the info line keep its start and end
