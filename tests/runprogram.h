@@ -37,4 +37,19 @@ inline Run RunProgram(const QString &program, const QStringList &arguments,
     return run;
 }
 
+// The same with arguments given as bytes, which need not be UTF-8 (QProcess would pass them
+// through QString and turn such bytes into U+FFFD): a shell builds each one from its octal
+// escapes and starts the program with them in `folder`.
+inline Run RunProgramWithBytes(const QString &program, const QList<QByteArray> &arguments, const QString &folder)
+{
+    QByteArray script = "cd \"$1\" && exec \"$0\"";
+    for (const QByteArray &argument : arguments) {
+        QByteArray octal;
+        for (const char c : argument)
+            octal += "\\0" + QByteArray::number(uchar(c), 8);
+        script += " \"$(printf '%b' '" + octal + "')\"";
+    }
+    return RunProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(script), program, folder});
+}
+
 } // namespace fry::test

@@ -6,6 +6,7 @@
 #include "core/formats/picturefile.h"
 #include "csvrows.h"
 #include "runprogram.h"
+#include "util/pathbytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,9 +15,11 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <cmath>
 #include <functional>
@@ -40,6 +43,7 @@ private Q_SLOTS:
     void detectorOptions();
     void unreadablePhotographs();
     void dataFileOfGrains();
+    void namesThatAreNotUtf8();
     void exclusionsAndExitStatus_data();
     void exclusionsAndExitStatus();
     void refusedDataFiles_data();
@@ -312,6 +316,48 @@ void TestDetectCli::dataFileOfGrains()
             QVERIFY2(std::abs(turn) < 1e-9, qPrintable(QString::number(turn)));
         }
     }
+}
+
+// A photograph named in Latin-1 is opened by its bytes; the CSV's photo column, the messages and
+// the data file of -o keep them (escaped there as everywhere in a data file).
+void TestDetectCli::namesThatAreNotUtf8()
+{
+    const QByteArray folder = QFile::encodeName(mDir.path()) + '/';
+    const QByteArray photo("caf\xE9.png");
+    QVERIFY(QFile::copy(mPhoto, mDir.filePath(QStringLiteral("plain copy.png"))));
+    QCOMPARE(::rename(QFile::encodeName(mDir.filePath(QStringLiteral("plain copy.png"))).constData(),
+                      (folder + photo).constData()),
+             0);
+    const Run rows = RunProgramWithBytes(QStringLiteral(TARNWICK_DETECT), {photo}, mDir.path());
+    QCOMPARE(rows.exitCode, 0);
+    const QList<QByteArray> lines = rows.out.split('\n');
+    const qsizetype expected = qsizetype(CsvRows(RunDetect({mPhoto}).out).size());
+    QCOMPARE(lines.size(), expected + 1); // the last line's end leaves an empty part
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
+        QVERIFY2(lines[i].startsWith(photo + ','), lines[i].constData());
+    QVERIFY(!rows.out.contains("\xEF\xBF\xBD"));
+
+    // A missing one is named by its own bytes.
+    const QByteArray missing("gone\xFF\xFE.png");
+    const Run gone = RunProgramWithBytes(QStringLiteral(TARNWICK_DETECT), {missing}, mDir.path());
+    QCOMPARE(gone.exitCode, 1);
+    QCOMPARE(gone.err, "tarnwick-detect: " + missing + ": \"" + missing + "\" does not exist\n");
+
+    // -o: a data file of that name, linking the photograph under the same bytes.
+    const QByteArray output("r\xE9sultat.txt");
+    const Run written = RunProgramWithBytes(QStringLiteral(TARNWICK_DETECT), {"-o", output, photo}, mDir.path());
+    QCOMPARE(written.exitCode, 0);
+    QVERIFY2(written.out.contains(" grains written to " + output), written.out.constData());
+    QFile file;
+    const int fd = ::open((folder + output).constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    QVERIFY(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(bytes.contains("\r\nPhotograph: caf%E9.png\r\n"), bytes.constData());
+    const DataFileContent c = ReadDataFile(bytes);
+    QCOMPARE(PathBytes(ResolvePhotographPath(c.photograph.path, PathFromBytes(folder + output))), folder + photo);
+    QCOMPARE(std::remove((folder + output).constData()), 0);
+    QCOMPARE(std::remove((folder + photo).constData()), 0);
 }
 
 // --exclude drops every grain that reaches into its rectangles, given once or more; a photograph
