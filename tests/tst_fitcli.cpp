@@ -57,6 +57,7 @@ private Q_SLOTS:
     void tooFewResamples();
     void centreErrorPointByPoint_data();
     void centreErrorPointByPoint();
+    void namesThatAreNotUtf8();
     void synthRoundTrip();
     void photographSample();
     void synthBadUsage_data();
@@ -68,6 +69,7 @@ private:
 
 using fry::test::Run;
 using fry::test::RunProgram;
+using fry::test::RunProgramWithBytes;
 
 namespace {
 
@@ -864,6 +866,35 @@ void TestFitCli::sameSeedSameResult()
     QCOMPARE(first.size(), size_t(2));
     QCOMPARE(first[1][11], QStringLiteral("60"));
     QCOMPARE(first[1].mid(0, 12), second[1].mid(0, 12)); // all but the time
+}
+
+// Data files named in Latin-1 are read by their bytes, and the file column holds those bytes:
+// the row is the row of the same file under a plain name.
+void TestFitCli::namesThatAreNotUtf8()
+{
+    const QByteArray folder = QFile::encodeName(mDir.path()) + '/';
+    const QByteArray name("d\xE9" "formation \xFF.txt");
+    const QString plain = mDir.filePath(QStringLiteral("plain.txt"));
+    QVERIFY(QFile::copy(Sample("pure-shear-R2-30deg.txt"), plain));
+    QCOMPARE(::link(QFile::encodeName(plain).constData(), (folder + name).constData()), 0);
+    const QByteArray missing("gone\xE9.txt");
+    const Run run = RunProgramWithBytes(QStringLiteral(TARNWICK_FIT), {"--seed", "7", name, missing}, mDir.path());
+    const Run expected = RunFit({QStringLiteral("--seed"), QStringLiteral("7"), plain});
+    QCOMPARE(std::remove((folder + name).constData()), 0);
+    QCOMPARE(run.exitCode, 1); // the missing file's row has an error
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(!run.out.contains("\xEF\xBF\xBD"));
+    // The bytes as given; otherwise the plain file's row but for the time it took.
+    QVERIFY2(lines[1].startsWith(name + ','), lines[1].constData());
+    const QStringList row = CsvRows(lines[1]).front(), plainRow = CsvRows(expected.out)[1];
+    const qsizetype seconds = kHeader.split(QLatin1Char(',')).indexOf(QStringLiteral("seconds"));
+    QCOMPARE(row.size(), plainRow.size());
+    for (qsizetype i = 1; i < row.size(); ++i)
+        if (i != seconds)
+            QCOMPARE(row[i], plainRow[i]);
+    QVERIFY2(lines[2].startsWith(missing + ','), lines[2].constData());
+    QVERIFY(lines[2].contains("does not exist"));
 }
 
 void TestFitCli::synthRoundTrip()
