@@ -72,6 +72,8 @@ private Q_SLOTS:
     void pictureDrawsTheTable();
     void noStrainRowsAndResamples_data();
     void noStrainRowsAndResamples();
+    void centreErrorNoteOnDetectedCentroids_data();
+    void centreErrorNoteOnDetectedCentroids();
     void centreErrorIsOneUndoableSavedEdit_data();
     void centreErrorIsOneUndoableSavedEdit();
 
@@ -487,6 +489,51 @@ void TestMethodsWindow::noStrainRowsAndResamples()
     for (const QString &part : resamples)
         QVERIFY2(status.contains(part), qPrintable(status));
     QVERIFY2(!status.contains(absent), qPrintable(status));
+}
+
+// A stated centre error does nothing to grain centroids, which are taken as exact: the Fry row
+// says so when every point is a grain's, and not when a clicked point takes the error.
+void TestMethodsWindow::centreErrorNoteOnDetectedCentroids_data()
+{
+    QTest::addColumn<double>("centreError");
+    QTest::addColumn<bool>("clickedPoint");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("grains only, error stated") << 3.0 << false << true;
+    QTest::newRow("grains only, no error") << 0.0 << false << false;
+    QTest::newRow("one clicked point, error stated") << 3.0 << true << false;
+}
+
+void TestMethodsWindow::centreErrorNoteOnDetectedCentroids()
+{
+    QFETCH(double, centreError);
+    QFETCH(bool, clickedPoint);
+    QFETCH(bool, noted);
+    GrainSetOptions options;
+    options.grains = 150;
+    options.meanRadius = 40;
+    options.initialRatio = 1.5;
+    options.seed = 7;
+    const std::vector<Grain> grains = DeformGrains(NonOverlappingGrains(options), kTrueRatio, kTrueAngle);
+    DataFileExtras extras;
+    extras.grains.assign(grains.begin(), grains.end());
+    extras.centreError = centreError;
+    if (clickedPoint)
+        extras.grains[0].reset();
+    const QByteArray bytes = WriteDataFile(QStringLiteral("grains"), 0, 0, 0, kNoRefLine, GrainCentres(grains), extras);
+    QVERIFY(LoadDataFromPath(WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes)));
+    QCOMPARE(TheDocument().State().centreError, centreError);
+    MethodsDock *dock = OpenDock();
+    QVERIFY(dock);
+    QVERIFY(Compute(dock));
+    QTableWidget *table = dock->tblMethods;
+    QCOMPARE(table->item(0, 0)->text(), MethodTitle(StrainMethod::Fry));
+    const QString note = table->item(0, kColNote)->text();
+    const QString said = QStringLiteral("grain centroids are taken as exact: the stated centre error applies to "
+                                        "clicked points only, and this dataset has none");
+    QVERIFY2(note.contains(said) == noted, qPrintable(note));
+    // A result all the same: the note explains it, it does not replace it.
+    bool ok = false;
+    QVERIFY(table->item(0, kColRatio)->text().toDouble(&ok) > 1 && ok);
 }
 
 void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit_data()
