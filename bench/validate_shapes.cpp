@@ -5,7 +5,8 @@
 // within half the minor semi-axis, and grains at the border are left out. Per cell: the median
 // error of ln(a/b) of the matched grains not in contact and of those in contact, the median
 // rim blur read, and for the strain methods on the detected grains the median ln R error and
-// how often the 95 % interval held the true R. Photographs are worked on all cores.
+// how often the 95 % interval held the true R (the mean tensor also with each grain's shape
+// measurement error drawn into its resamples). Photographs are worked on all cores.
 //
 //   validate_shapes [--photos N] [--threads N] [--cell BLUR,RADIUS,R] [--packed-only]
 //                   [--photographs-only]
@@ -13,6 +14,7 @@
 // A second table: the objective Fry fit and normalized Fry on packed grains of mixed size.
 
 #include "core/detect/graindetector.h"
+#include "core/detect/grainshape.h"
 #include "core/detect/syntheticphoto.h"
 #include "core/strain/normalizedfry.h"
 #include "core/strain/rfphi.h"
@@ -41,7 +43,7 @@ struct CellSpec {
 };
 
 struct MethodScore {
-    std::vector<double> lnErrors;
+    std::vector<double> lnErrors, halfWidths;
     int fits = 0, covered = 0, refused = 0;
     void Add(const StrainMethodFit &fit, double trueRatio)
     {
@@ -51,14 +53,16 @@ struct MethodScore {
         }
         ++fits;
         lnErrors.push_back(std::log(fit.ratio) - std::log(trueRatio));
+        if (fit.region.ok)
+            halfWidths.push_back(std::log(fit.region.ratioHigh / fit.region.ratioLow) / 2);
         if (fit.region.ok && fit.region.ratioLow <= trueRatio && trueRatio <= fit.region.ratioHigh)
             ++covered;
     }
 };
 
 struct CellResult {
-    std::vector<double> apart, touching, blur;
-    MethodScore meanTensor, thetaCurves, normalizedFry;
+    std::vector<double> apart, touching, blur, grainSd, blurSd, blurShift;
+    MethodScore meanTensor, meanTensorErrors, thetaCurves, normalizedFry;
     int photos = 0;
     long grains = 0;
 };
@@ -92,10 +96,22 @@ void WorkPhoto(const CellSpec &cell, int index, CellResult &out, std::mutex &loc
     const GrainDetection found = DetectGrains(photo.image, options);
     std::vector<double> apart, touching;
     std::vector<Grain> grains;
+    // Each grain's measurement error, for the mean tensor's second run.
+    GrainShapeErrors errors;
+    std::vector<GreyMoments> readings;
+    for (const DetectedGrain &d : found.grains)
+        readings.push_back(d.grey);
+    const double blurVariance = found.rimBlur * found.rimBlur;
+    errors.blurVarianceSd = PictureRimVarianceError(readings);
     for (const DetectedGrain &d : found.grains) {
         if (d.edge)
             continue;
         grains.push_back({d.x, -d.y, d.a, d.b, d.angle, d.area});
+        ShapeEllipse e;
+        e.ok = true;
+        e.a = std::max(d.a, d.b);
+        e.b = std::min(d.a, d.b);
+        errors.grains.push_back(ShapeErrorOf(d.grey, e, blurVariance));
     }
     for (const SyntheticGrain &t : photo.grains) {
         if (t.edge)
@@ -118,16 +134,23 @@ void WorkPhoto(const CellSpec &cell, int index, CellResult &out, std::mutex &loc
     fitOptions.resamples = 500;
     fitOptions.seed = uint64_t(index) + 1;
     const StrainMethodFit tensor = FitRfPhi(grains, fitOptions);
+    const StrainMethodFit tensorErrors = FitRfPhi(grains, fitOptions, errors);
     const StrainMethodFit theta = FitThetaCurves(grains, fitOptions);
     const StrainMethodFit nfry = FitNormalizedFry(grains, fitOptions);
 
     std::lock_guard guard(lock);
     ++out.photos;
     out.grains += long(grains.size());
+    out.blurSd.push_back(errors.blurVarianceSd);
+    for (const GrainShapeError &e : errors.grains) {
+        out.grainSd.push_back(e.logShapeSd);
+        out.blurShift.push_back(LnRatioWithBlurError(e, errors.blurVarianceSd) - LnRatioWithBlurError(e, 0));
+    }
     out.apart.insert(out.apart.end(), apart.begin(), apart.end());
     out.touching.insert(out.touching.end(), touching.begin(), touching.end());
     out.blur.push_back(found.rimBlur);
     out.meanTensor.Add(tensor, cell.ratio);
+    out.meanTensorErrors.Add(tensorErrors, cell.ratio);
     out.thetaCurves.Add(theta, cell.ratio);
     out.normalizedFry.Add(nfry, cell.ratio);
 }
@@ -183,14 +206,14 @@ void WorkPacked(double ratio, int index, PackedResult &out, std::mutex &lock)
 
 void PrintMethod(const char *name, const MethodScore &s)
 {
-    std::printf("  %-16s med dlnR %+8.4f  med |dlnR| %7.4f  coverage %5.1f %%  refused %d\n", name,
+    std::printf("  %-16s med dlnR %+8.4f  med |dlnR| %7.4f  coverage %5.1f %%  half width %6.4f  refused %d\n", name,
                 Median(s.lnErrors), Median([&] {
                     std::vector<double> a;
                     for (double e : s.lnErrors)
                         a.push_back(std::abs(e));
                     return a;
                 }()),
-                s.fits ? 100.0 * s.covered / s.fits : 0.0, s.refused);
+                s.fits ? 100.0 * s.covered / s.fits : 0.0, Median(std::vector<double>(s.halfWidths)), s.refused);
 }
 
 } // namespace
@@ -248,7 +271,10 @@ int main(int argc, char *argv[])
                         return all;
                     }()),
                     limit);
+        std::printf("  stated errors: med per grain %.4f, blur reading sd %.3f px^2, its med shift of ln(a/b) %.4f\n",
+                    Median(result.grainSd), Median(result.blurSd), Median(result.blurShift));
         PrintMethod("Rf/phi tensor", result.meanTensor);
+        PrintMethod("  + shape errors", result.meanTensorErrors);
         PrintMethod("Rf/phi theta", result.thetaCurves);
         PrintMethod("normalized Fry", result.normalizedFry);
         std::fflush(stdout);

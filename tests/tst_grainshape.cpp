@@ -25,6 +25,8 @@ private Q_SLOTS:
     void detectedShapesAreNotRounded();
     void refusesWhatIsNoGrain_data();
     void refusesWhatIsNoGrain();
+    void shapeErrorMatchesScatter_data();
+    void shapeErrorMatchesScatter();
 };
 
 namespace {
@@ -248,6 +250,62 @@ void TestGrainShape::refusesWhatIsNoGrain()
     QVERIFY(!m.ok);
     QVERIFY(!EllipseWithoutBlur(m, 0).ok);
     QCOMPARE(PictureRimVariance({m}), 0.0);
+}
+
+void TestGrainShape::shapeErrorMatchesScatter_data()
+{
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("blur");
+    QTest::addColumn<double>("noise");
+
+    QTest::newRow("small 8x6 blur 1") << 8.0 << 6.0 << 1.0 << 6.0;
+    QTest::newRow("small 8x5 blur 2") << 8.0 << 5.0 << 2.0 << 6.0;
+    QTest::newRow("large 24x16 blur 1") << 24.0 << 16.0 << 1.0 << 6.0;
+}
+
+// The error a grain's reading states for its shape is the scatter of its shape over pictures
+// that differ by their noise alone, and it is larger for a small grain than for a large one.
+void TestGrainShape::shapeErrorMatchesScatter()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, blur);
+    QFETCH(double, noise);
+    const double angle = 0.4, variance = blur * blur + 1.0 / 12;
+    const int side = int(2 * a + 2 * kGreyMargin + 6);
+    constexpr int kPictures = 24;
+    std::vector<double> xs, ys;
+    double stated = 0;
+    for (int k = 0; k < kPictures; ++k) {
+        const Rendered r =
+            Render(cv::Size(side, side), {{side / 2.0, side / 2.0, a, b, angle}}, blur, noise, uint64_t(100 + k));
+        const GreyMoments m = MeasureGreyMoments(r.grey, r.own, r.others, true, false);
+        QVERIFY(m.ok);
+        const ShapeEllipse e = EllipseWithoutBlur(m, variance);
+        QVERIFY(e.ok);
+        const double rho = std::log(e.a / e.b);
+        xs.push_back(rho * std::cos(2 * e.angle));
+        ys.push_back(rho * std::sin(2 * e.angle));
+        const GrainShapeError error = ShapeErrorOf(m, e, variance);
+        stated += error.logShapeSd / kPictures;
+    }
+    const auto sd = [](const std::vector<double> &v) {
+        double mean = 0, squares = 0;
+        for (const double x : v)
+            mean += x / double(v.size());
+        for (const double x : v)
+            squares += (x - mean) * (x - mean);
+        return std::sqrt(squares / double(v.size() - 1));
+    };
+    const double seen = std::sqrt((sd(xs) * sd(xs) + sd(ys) * sd(ys)) / 2);
+    QVERIFY2(stated > 0.6 * seen && stated < 1.5 * seen,
+             qPrintable(QStringLiteral("stated %1, seen %2").arg(stated).arg(seen)));
+    // Without noise over the matrix the shape is as exactly known as the moments allow.
+    const Rendered clean = Render(cv::Size(side, side), {{side / 2.0, side / 2.0, a, b, angle}}, blur, 0);
+    const GreyMoments m = MeasureGreyMoments(clean.grey, clean.own, clean.others, true, false);
+    QVERIFY(m.ok);
+    QVERIFY(ShapeErrorOf(m, EllipseWithoutBlur(m, variance), variance).logShapeSd < 0.1 * stated);
 }
 
 QTEST_GUILESS_MAIN(TestGrainShape)

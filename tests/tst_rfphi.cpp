@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace fry;
 
@@ -23,6 +24,9 @@ private Q_SLOTS:
     void knownStrainRecovered();
     void regionCoversTruth_data();
     void regionCoversTruth();
+    void shapeErrorsWidenTheRegion_data();
+    void shapeErrorsWidenTheRegion();
+    void measuredShapesCovered();
     void circlesGiveTheStrainExactly_data();
     void circlesGiveTheStrainExactly();
     void alignedFabricsRejected_data();
@@ -152,6 +156,127 @@ void TestRfPhi::regionCoversTruth()
                                     AxisInside(angle, r.angleLow, r.angleHigh);
     }
     QVERIFY2(covered >= 85, qPrintable(QStringLiteral("%1 of %2").arg(covered).arg(kDraws)));
+}
+
+namespace {
+
+double HalfWidth(const StrainMethodFit &fit)
+{
+    return std::log(fit.region.ratioHigh / fit.region.ratioLow) / 2;
+}
+
+// Each grain's measurement error: `sd` of its log shape, and its semi-axes in pixels scaled so
+// that its minor one is `minorPixels` times its share of the grains' mean (0: no blur taken off).
+std::vector<GrainShapeError> ErrorsOf(const std::vector<Grain> &grains, double sd, double minorPixels)
+{
+    double mean = 0;
+    for (const Grain &g : grains)
+        mean += std::min(g.a, g.b) / double(grains.size());
+    std::vector<GrainShapeError> errors;
+    for (const Grain &g : grains) {
+        const double scale = minorPixels / mean;
+        errors.push_back({sd, scale * std::max(g.a, g.b), scale * std::min(g.a, g.b)});
+    }
+    return errors;
+}
+
+// Grains as a picture's measurement gives them: each grain's log shape point moved by its own
+// error, and every grain's shape by one error of the blur taken off.
+std::vector<Grain> Measured(const std::vector<Grain> &grains, const std::vector<GrainShapeError> &errors,
+                            double blurError, uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> normal(0, 1);
+    std::vector<Grain> measured;
+    for (size_t i = 0; i < grains.size(); ++i) {
+        Grain g = grains[i];
+        const GrainShapeError &e = errors[i];
+        const auto shape = GrainShape(g);
+        const double rho = std::log(shape->rf) + LnRatioWithBlurError(e, blurError) - LnRatioWithBlurError(e, 0);
+        const double x = rho * std::cos(2 * shape->phi) + e.logShapeSd * normal(random);
+        const double y = rho * std::sin(2 * shape->phi) + e.logShapeSd * normal(random);
+        const double b = std::sqrt(g.a * g.b);
+        g.a = b * std::exp(std::hypot(x, y));
+        g.b = b;
+        g.angle = FoldAxisAngle(std::atan2(y, x) / 2);
+        measured.push_back(g);
+    }
+    return measured;
+}
+
+} // namespace
+
+void TestRfPhi::shapeErrorsWidenTheRegion_data()
+{
+    QTest::addColumn<double>("sd");          // each grain's own error of its log shape
+    QTest::addColumn<double>("minorPixels"); // the grains' mean minor semi-axis, pixels
+    QTest::addColumn<double>("blurSd");      // the blur reading's error, pixels squared
+    QTest::addColumn<double>("lowest");      // the half width's growth, at least and at most
+    QTest::addColumn<double>("highest");
+
+    // A large grain's shape is known to a few thousandths: the grains' own scatter rules (the
+    // resamples draw other grains, so the width moves by their own chance).
+    QTest::newRow("large grains") << 0.005 << 30.0 << 0.05 << 0.93 << 1.07;
+    // A small grain on a noisy matrix, known to 0.2: the interval grows.
+    QTest::newRow("small grains") << 0.2 << 0.0 << 0.0 << 1.1 << 2.0;
+    // One error of the blur reading shared by all grains: resampling grains alone never sees it.
+    QTest::newRow("blur reading, narrow grains") << 0.0 << 4.0 << 0.5 << 1.5 << 5.0;
+}
+
+// Each resample draws every grain's measurement error and one error of the blur: the estimate
+// stays, the region grows by what the measurement leaves unknown.
+void TestRfPhi::shapeErrorsWidenTheRegion()
+{
+    QFETCH(double, sd);
+    QFETCH(double, minorPixels);
+    QFETCH(double, blurSd);
+    QFETCH(double, lowest);
+    QFETCH(double, highest);
+    const std::vector<Grain> grains = Grains(150, 1.5, 0, 2.0, 30 * kDegree, 21);
+    GrainShapeErrors errors;
+    errors.grains = ErrorsOf(grains, sd, minorPixels);
+    errors.blurVarianceSd = blurSd;
+    const StrainMethodFit exact = FitRfPhi(grains);
+    const StrainMethodFit measured = FitRfPhi(grains, {}, errors);
+    QVERIFY(exact.region.ok && measured.region.ok);
+    QCOMPARE(measured.ratio, exact.ratio);
+    QCOMPARE(measured.angle, exact.angle);
+    const double growth = HalfWidth(measured) / HalfWidth(exact);
+    QVERIFY2(growth >= lowest && growth <= highest, qPrintable(QString::number(growth)));
+    QVERIFY(measured.region.ratioLow < measured.ratio && measured.ratio < measured.region.ratioHigh);
+    // Errors that do not match the grains one for one are not used.
+    errors.grains.pop_back();
+    const StrainMethodFit unmatched = FitRfPhi(grains, {}, errors);
+    QCOMPARE(unmatched.region.ratioLow, exact.region.ratioLow);
+    QCOMPARE(unmatched.region.ratioHigh, exact.region.ratioHigh);
+}
+
+// Shapes measured with a blur error common to the picture miss the true R with the grains'
+// scatter alone; with their errors stated the region holds it about 95 % of the time.
+void TestRfPhi::measuredShapesCovered()
+{
+    constexpr int kDraws = 60;
+    constexpr double kBlurSd = 0.5;
+    int exactCovered = 0, statedCovered = 0;
+    std::mt19937_64 random(77);
+    std::normal_distribution<double> normal(0, 1);
+    for (int d = 0; d < kDraws; ++d) {
+        const double ratio = 2.0, angle = (-80 + 2.7 * d) * kDegree;
+        const std::vector<Grain> truth = Grains(100, 1.5, 0, ratio, angle, 300 + uint64_t(d));
+        GrainShapeErrors errors;
+        errors.grains = ErrorsOf(truth, 0.05, 3.5);
+        errors.blurVarianceSd = kBlurSd;
+        const std::vector<Grain> grains = Measured(truth, errors.grains, kBlurSd * normal(random), uint64_t(d));
+        StrainMethodOptions options;
+        options.seed = uint64_t(d) + 1;
+        const StrainMethodFit exact = FitRfPhi(grains, options);
+        const StrainMethodFit stated = FitRfPhi(grains, options, errors);
+        QVERIFY(exact.ok && stated.ok);
+        exactCovered += exact.region.ratioLow <= ratio && ratio <= exact.region.ratioHigh;
+        statedCovered += stated.region.ratioLow <= ratio && ratio <= stated.region.ratioHigh;
+    }
+    QVERIFY2(exactCovered < 0.8 * kDraws, qPrintable(QString::number(exactCovered)));
+    QVERIFY2(statedCovered >= 0.88 * kDraws, qPrintable(QString::number(statedCovered)));
 }
 
 void TestRfPhi::circlesGiveTheStrainExactly_data()

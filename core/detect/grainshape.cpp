@@ -150,6 +150,17 @@ double VarianceOfQuartileWidth(double width)
     return spread * spread + 1.0 / 12;
 }
 
+// The moments' reach beyond the grain and the solid depth within it, for a blur's spread: as
+// MeasureGreyMoments takes them.
+double ReachFor(double spread)
+{
+    return std::clamp(2.5 * spread + 1.5, 2.5, kMatrixFrom);
+}
+double SolidFor(double spread)
+{
+    return 3 * spread + 1.5;
+}
+
 // Ramanujan's perimeter of the ellipse of semi-axes a, b.
 double Perimeter(double a, double b)
 {
@@ -310,8 +321,7 @@ GreyMoments MeasureGreyMoments(const cv::Mat &grey, const cv::Mat &own, const cv
     // The moments over the rim's ramp (2.5 spreads out, where less than 1 % of the grey is left)
     // and the grain's solid inside (3 spreads in).
     const auto momentsFor = [&](double spread) {
-        return WeightedMoments(weight, toOwn, depthOf, zone, std::clamp(2.5 * spread + 1.5, 2.5, kMatrixFrom),
-                               3 * spread + 1.5);
+        return WeightedMoments(weight, toOwn, depthOf, zone, ReachFor(spread), SolidFor(spread));
     };
     double variance = 0;
     Moments m;
@@ -379,7 +389,10 @@ GreyMoments MeasureGreyMoments(const cv::Mat &grey, const cv::Mat &own, const cv
     return result;
 }
 
-double PictureRimVariance(const std::vector<GreyMoments> &grains)
+namespace {
+
+// The readings PictureRimVariance takes its median of.
+std::vector<double> RimReadings(const std::vector<GreyMoments> &grains)
 {
     std::vector<double> isolated, all;
     for (const GreyMoments &g : grains) {
@@ -389,9 +402,74 @@ double PictureRimVariance(const std::vector<GreyMoments> &grains)
         if (g.isolated)
             isolated.push_back(g.rimVariance);
     }
-    if (!isolated.empty())
-        return Median(isolated);
-    return all.empty() ? 0 : Median(all);
+    return isolated.empty() ? all : isolated;
+}
+
+} // namespace
+
+double PictureRimVarianceError(const std::vector<GreyMoments> &grains)
+{
+    std::vector<double> readings = RimReadings(grains);
+    if (readings.size() < 2)
+        return 0;
+    const double median = Median(readings);
+    std::vector<double> deviations;
+    deviations.reserve(readings.size());
+    for (const double v : readings)
+        deviations.push_back(std::abs(v - median));
+    const double sd = 1.4826 * Median(deviations);
+    return 1.2533 * sd / std::sqrt(double(readings.size()));
+}
+
+GrainShapeError ShapeErrorOf(const GreyMoments &moments, const ShapeEllipse &e, double blurVariance)
+{
+    GrainShapeError error;
+    if (!moments.ok || !e.ok || !(e.b > 0) || !(e.a >= e.b) || !std::isfinite(e.a) || e.a > 1e4 ||
+        !std::isfinite(moments.mass))
+        return error;
+    const double v = std::max(0.0, blurVariance), spread = std::sqrt(v);
+    const double reach = ReachFor(spread), solid = SolidFor(spread);
+    const double noise = std::isfinite(moments.weightNoise) ? std::max(0.0, moments.weightNoise) : 0.0;
+    // In the ellipse's own axes u, v: the moments' trace as measured (the blur's 2 v in it) and
+    // the difference of the deblurred ones. A pixel's weight error n moves the difference of
+    // the moments by n (u^2 - v^2 - difference) / mass and the trace by n (u^2 + v^2 - trace) /
+    // mass; the cross moment by n 2 u v / mass. Summed over the pixels of the ramp: those
+    // within the reach outside the rim and short of the solid depth inside it.
+    const double a2 = e.a * e.a, b2 = e.b * e.b;
+    const double difference = (a2 - b2) / 4, trace = (a2 + b2) / 4 + 2 * v, deblurred = (a2 + b2) / 4;
+    const double ellipticity = difference / deblurred;
+    double along = 0, across = 0;
+    const int extent = int(std::ceil(e.a + reach)) + 1;
+    for (int j = -extent; j <= extent; ++j) {
+        for (int i = -extent; i <= extent; ++i) {
+            const double u = i, w = j;
+            const double q = u * u / a2 + w * w / b2;
+            // Along the ray from the centre: exact for a circle, near for an ellipse.
+            const double distance = q > 0 ? std::hypot(u, w) * (1 - 1 / std::sqrt(q)) : -e.b;
+            if (distance > reach || distance <= -solid)
+                continue;
+            const double first = (u * u - w * w - difference) - ellipticity * (u * u + w * w - trace);
+            along += first * first;
+            across += 4 * u * u * w * w;
+        }
+    }
+    // The weights' sum as measured: more than the area for a grain too narrow to show its full
+    // grey, whose weights (and their noise) are scaled up alike.
+    const double mass = moments.mass > 0 ? moments.mass : kPi * e.a * e.b;
+    const double scale = noise / (mass * deblurred);
+    const double rho = std::log(e.a / e.b), ch = std::cosh(rho);
+    const double radial = std::sqrt(along) * scale * ch * ch;
+    const double turn = std::sqrt(across) * scale * (rho > 1e-9 ? rho / std::tanh(rho) : 1.0);
+    error.logShapeSd = std::sqrt((radial * radial + turn * turn) / 2);
+    error.a = e.a;
+    error.b = e.b;
+    return error;
+}
+
+double PictureRimVariance(const std::vector<GreyMoments> &grains)
+{
+    std::vector<double> readings = RimReadings(grains);
+    return readings.empty() ? 0 : Median(readings);
 }
 
 ShapeEllipse EllipseWithoutBlur(const GreyMoments &moments, double blurVariance)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/strain/rfphi.h"
+
 #include <vector>
 
 namespace cv {
@@ -66,5 +68,19 @@ struct ShapeEllipse {
 // The ellipse of a grain's weighted moments with the blur's variance taken off; not ok when the
 // moments are not valid or the blur would leave no width.
 [[nodiscard]] ShapeEllipse EllipseWithoutBlur(const GreyMoments &moments, double blurVariance);
+
+// How well a grain's ellipse `e` (pixels) is known from its reading `moments` with the blur's
+// variance `blurVariance` taken off. The weights of the pixels over its rim's ramp (those not
+// solid inside it) carry the matrix's weight noise, each pixel on its own; their sum over the
+// ramp's band, of the perimeter's length and the reach's width, moves the moments' difference
+// and so the shape's ellipticity tanh(ln Rf) by about sqrt(2 P L) noise / (pi a b), more for a
+// small grain, a wide blur and a noisy matrix; and the ellipse's own semi-axes, by which an
+// error in the blur taken off moves its shape. Nothing (all zero) when the ellipse is not ok.
+[[nodiscard]] GrainShapeError ShapeErrorOf(const GreyMoments &moments, const ShapeEllipse &e, double blurVariance);
+
+// The standard error of PictureRimVariance's median, from the spread of the readings it takes
+// (1.2533 times their robust standard deviation over the square root of their count); 0
+// without two readings.
+[[nodiscard]] double PictureRimVarianceError(const std::vector<GreyMoments> &grains);
 
 } // namespace fry

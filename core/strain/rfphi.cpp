@@ -181,14 +181,43 @@ OrientationTest InitialOrientationTest(const std::vector<Grain> &grains, double 
     return test;
 }
 
-StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOptions &options)
+double LnRatioWithBlurError(const GrainShapeError &error, double blurError)
+{
+    if (!(error.b > 0) || !(error.a >= error.b) || !std::isfinite(error.a))
+        return 0;
+    const double a2 = error.a * error.a, b2 = error.b * error.b;
+    const double major = std::max(a2 - 4 * blurError, a2 / 4), minor = std::max(b2 - 4 * blurError, b2 / 4);
+    return 0.5 * std::log(major / minor);
+}
+
+StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOptions &options,
+                         const GrainShapeErrors &errors)
 {
     StrainMethodFit fit;
     std::vector<ShapeVector> vectors;
     vectors.reserve(grains.size());
-    for (const Grain &g : grains)
-        if (const auto shape = GrainShape(g))
-            vectors.push_back(ShapeVectorOf(shape->rf, shape->phi));
+    // With measurement errors: each valid grain's log shape point and its error.
+    const bool perturbed = errors.grains.size() == grains.size() && !grains.empty();
+    std::vector<PlanePoint> logShapes;
+    std::vector<GrainShapeError> grainErrors;
+    for (size_t i = 0; i < grains.size(); ++i) {
+        const auto shape = GrainShape(grains[i]);
+        if (!shape)
+            continue;
+        vectors.push_back(ShapeVectorOf(shape->rf, shape->phi));
+        if (perturbed) {
+            const double rho = std::log(shape->rf);
+            logShapes.push_back({rho * std::cos(2 * shape->phi), rho * std::sin(2 * shape->phi)});
+            GrainShapeError e = errors.grains[i];
+            if (!std::isfinite(e.logShapeSd) || e.logShapeSd < 0)
+                e.logShapeSd = 0;
+            if (!(e.b > 0) || !(e.a >= e.b) || !std::isfinite(e.a))
+                e.a = e.b = 0;
+            grainErrors.push_back(e);
+        }
+    }
+    const double blurSd =
+        perturbed && std::isfinite(errors.blurVarianceSd) ? std::max(0.0, errors.blurVarianceSd) : 0.0;
     const int skipped = int(grains.size() - vectors.size());
     fit.used = int(vectors.size());
     if (skipped > 0)
@@ -228,15 +257,37 @@ StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOpt
     deviations.reserve(size_t(count));
     std::mt19937_64 rng(options.seed);
     std::uniform_int_distribution<size_t> pick(0, vectors.size() - 1);
+    std::normal_distribution<double> normal(0.0, 1.0);
     for (int b = 0; b < count; ++b) {
         if (Cancelled(options))
             return cancelled();
         ShapeVector resum;
-        for (size_t k = 0; k < vectors.size(); ++k) {
-            const ShapeVector &v = vectors[pick(rng)];
-            resum.c += v.c;
-            resum.x += v.x;
-            resum.y += v.y;
+        if (perturbed) {
+            // One error of the blur reading for the whole picture, then each grain's own.
+            const double blurError = blurSd * normal(rng);
+            for (size_t k = 0; k < vectors.size(); ++k) {
+                const size_t i = pick(rng);
+                const PlanePoint &p = logShapes[i];
+                const GrainShapeError &e = grainErrors[i];
+                const double rho = std::hypot(p.x, p.y);
+                const double moved = e.b > 0 ? rho + LnRatioWithBlurError(e, blurError) - std::log(e.a / e.b) : rho;
+                const double stretch = rho > 0 ? moved / rho : 1.0;
+                const double x = p.x * stretch + e.logShapeSd * normal(rng);
+                const double y = p.y * stretch + e.logShapeSd * normal(rng);
+                const double r = std::hypot(x, y);
+                const ShapeVector v = r > 0 ? ShapeVector{std::cosh(r), std::sinh(r) * x / r, std::sinh(r) * y / r}
+                                            : ShapeVector{1, 0, 0};
+                resum.c += v.c;
+                resum.x += v.x;
+                resum.y += v.y;
+            }
+        } else {
+            for (size_t k = 0; k < vectors.size(); ++k) {
+                const ShapeVector &v = vectors[pick(rng)];
+                resum.c += v.c;
+                resum.x += v.x;
+                resum.y += v.y;
+            }
         }
         PlanePoint z;
         if (StrainPointOfSum(resum, z))

@@ -35,12 +35,39 @@ struct RfPhiShape {
 };
 [[nodiscard]] std::optional<RfPhiShape> GrainShape(const Grain &grain);
 
+// How well one grain's measured shape is known. Its log shape point (ln Rf cos 2 phi,
+// ln Rf sin 2 phi) carries an error of `logShapeSd` in each component, independent from grain
+// to grain (the picture's noise over its rim). And the picture's blur, read once and taken off
+// every grain's second moments, errs alike for all of them: an error e (pixels squared) makes
+// its semi-axes sqrt(a^2 - 4 e) and sqrt(b^2 - 4 e), most for a narrow grain. `a` and `b` are
+// its semi-axes in pixels as measured (0: no blur was taken off, the shape does not depend on it).
+struct GrainShapeError {
+    double logShapeSd = 0;
+    double a = 0;
+    double b = 0;
+};
+
+// A grain's ln Rf with its blur taken off wrongly by `blurError` pixels squared; each squared
+// semi-axis kept to at least a quarter of its own, so that a grain is never made a line.
+[[nodiscard]] double LnRatioWithBlurError(const GrainShapeError &error, double blurError);
+// The measurement errors of a set of grains: one per grain given, in their order, or none (the
+// shapes taken as exact); and the standard error of the picture's blur reading (pixels squared).
+struct GrainShapeErrors {
+    std::vector<GrainShapeError> grains;
+    double blurVarianceSd = 0;
+    [[nodiscard]] bool empty() const { return grains.empty(); }
+};
+
 // The mean-tensor estimate with its 95 % region from `options.resamples` resamples of the grains.
 // Grains with invalid axes are skipped and named in the warning; fewer than kMinGrainsForRfPhi
 // valid grains are refused. When the grains, unstrained by the estimate, fail the orientation
-// test (p < 0.05) the warning says "initial orientations not random".
+// test (p < 0.05) the warning says "initial orientations not random". With `errors` for the
+// grains, each resample also moves every grain's shape by a draw of its own measurement error
+// and all of them by one draw of the blur reading's error, so that the region holds what the
+// measurement leaves unknown as well as the grains' scatter.
 [[nodiscard]] StrainMethodFit FitRfPhi(const std::vector<Grain> &grains,
-                                       const StrainMethodOptions &options = {});
+                                       const StrainMethodOptions &options = {},
+                                       const GrainShapeErrors &errors = {});
 
 // The theta-curve estimate: every trial strain on a grid of ln R and axis angle unstrains the
 // grains, and the chi-square test below asks whether their initial long axes are uniform. The
