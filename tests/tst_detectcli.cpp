@@ -357,6 +357,11 @@ void TestDetectCli::namesThatAreNotUtf8()
     const DataFileContent c = ReadDataFile(bytes);
     QCOMPARE(PathBytes(ResolvePhotographPath(c.photograph.path, PathFromBytes(folder + output))), folder + photo);
     QCOMPARE(std::remove((folder + output).constData()), 0);
+    // Named by those bytes, the photograph itself is known as the output and kept.
+    const Run over = RunProgramWithBytes(QStringLiteral(TARNWICK_DETECT), {"-o", photo, photo}, mDir.path());
+    QCOMPARE(over.exitCode, 2);
+    QVERIFY2(over.err.contains("-o names the photograph itself"), over.err.constData());
+    QVERIFY(ReadPictureFile(PathFromBytes(folder + photo)).error.isEmpty());
     QCOMPARE(std::remove((folder + photo).constData()), 0);
 }
 
