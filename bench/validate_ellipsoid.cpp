@@ -4,13 +4,14 @@
 // stated with its 95 % interval. Per cell: the median |error| of ln(X/Y) and ln(Y/Z), the median
 // angle of X (where X/Y >= 1.5) and of Z (where Y/Z >= 1.5) from the truth, how often the fit
 // refused the sample, and how often the 95 % intervals of X/Y and Y/Z held the truth (of all
-// samples: a refused one counts as missed). The
-// end-to-end rows make each section a point dataset (the project's synthetic strained points,
-// deformed by the section's own strain on its photograph), measure it with the objective Fry fit
-// and its resamples, and combine the sections.
+// samples: a refused one counts as missed), and beside them the floor: the median |error| of
+// ln(X/Y) and ln(Y/Z) that a fit at the Cramer-Rao bound of each sample's readings would have,
+// which no unbiased fit can beat on average. The end-to-end rows make each section a point
+// dataset (the project's synthetic strained points, deformed by the section's own strain on its
+// photograph), measure it with the objective Fry fit and its resamples, and combine the sections.
 //
 // validate_ellipsoid [--samples N] [--resamples N] [--end-to-end N]; SECTIONS=n in the environment
-// cuts every blurred sample by n sections instead of 3 to 6.
+// cuts every blurred sample by n sections instead of 3 to 6, THREADS=n runs on n threads.
 
 #include "bench/validation.h"
 #include "core/strain/ellipsoid.h"
@@ -19,6 +20,7 @@
 #include "core/strain/synthetic.h"
 #include "util/angles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <random>
 #include <thread>
+#include <vector>
 
 using namespace fry;
 using fry::validation::Median;
@@ -39,6 +42,9 @@ struct Outcome {
     bool ok = false;
     double errXY = 0, errYZ = 0, errX = -1, errZ = -1;
     bool coverXY = false, coverYZ = false;
+    // The smallest standard errors of ln(X/Y) and ln(Y/Z) that any unbiased fit of this
+    // sample's sections could have (the Cramer-Rao bound of their reading errors).
+    double floorXY = 0, floorYZ = 0;
 };
 
 Vector3 RandomUnit(std::mt19937_64 &rng)
@@ -83,6 +89,102 @@ std::vector<SectionPlane> RandomPlanes(int count, std::mt19937_64 &rng)
     }
 }
 
+// Turns v by the rotation vector w (its length the angle in radians).
+Vector3 Rotated(const Vector3 &v, const std::array<double, 3> &w)
+{
+    const double angle = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    if (angle < 1e-15)
+        return v;
+    const Vector3 k{w[0] / angle, w[1] / angle, w[2] / angle}, kv = Cross(k, v);
+    const double along = Dot(k, v) * (1 - std::cos(angle)), c = std::cos(angle), sn = std::sin(angle);
+    return {v.x * c + kv.x * sn + k.x * along, v.y * c + kv.y * sn + k.y * along, v.z * c + kv.z * sn + k.z * along};
+}
+
+// The ellipsoid of ln(X/Y) = q0 and ln(Y/Z) = q1 whose axes are the truth's turned by (q2, q3, q4).
+StrainEllipsoid Perturbed(const StrainEllipsoid &truth, const std::array<double, 5> &q)
+{
+    StrainEllipsoid e;
+    const double xy = std::exp(q[0]), yz = std::exp(q[1]), y = std::cbrt(yz / xy);
+    e.stretches = {xy * y, y, y / yz};
+    for (size_t k = 0; k < 3; ++k)
+        e.axes[k] = Rotated(truth.axes[k], {q[2], q[3], q[4]});
+    return e;
+}
+
+// The Cramer-Rao bound of the standard errors of ln(X/Y) and ln(Y/Z) from readings of these
+// planes, each with normal errors sLog of ln R and sRake (degrees) of the rake: the inverse of
+// the Fisher information J^T C^-1 J, J the derivatives of the readings as points (ln R cos 2r,
+// ln R sin 2r) by the five parameters above, C each reading's covariance there.
+std::array<double, 2> EfficiencyFloor(const StrainEllipsoid &truth, const std::vector<SectionPlane> &planes,
+                                      double sLog, double sRake)
+{
+    const EllipsoidShape shape = ShapeOf(truth);
+    const std::array<double, 5> q0{std::log(shape.xy), std::log(shape.yz), 0, 0, 0};
+    std::array<std::array<double, 10>, 5> a{}; // the information, then its inverse beside it
+    for (const SectionPlane &plane : planes) {
+        const SectionEllipse s = SectionOf(truth, plane);
+        const double lnR = std::log(s.ratio), c = std::cos(2 * s.rake * kDeg), sn = std::sin(2 * s.rake * kDeg);
+        const double radial = sLog * sLog, tangential = std::pow(2 * lnR * sRake * kDeg, 2);
+        // The fit's own least spread (1e-3) keeps a circular section's weight finite.
+        const double cxx = radial * c * c + tangential * sn * sn + 1e-6, cxy = (radial - tangential) * c * sn,
+                     cyy = radial * sn * sn + tangential * c * c + 1e-6, det = cxx * cyy - cxy * cxy;
+        const double w11 = cyy / det, w12 = -cxy / det, w22 = cxx / det;
+        std::array<std::array<double, 5>, 2> j{};
+        for (size_t k = 0; k < 5; ++k) {
+            constexpr double h = 1e-6;
+            std::array<double, 5> qa = q0, qb = q0;
+            qa[k] += h;
+            qb[k] -= h;
+            const SectionEllipse ea = SectionOf(Perturbed(truth, qa), plane), eb = SectionOf(Perturbed(truth, qb), plane);
+            const PlanePoint za = ReadingPoint(ea.ratio, ea.rake), zb = ReadingPoint(eb.ratio, eb.rake);
+            j[0][k] = (za.x - zb.x) / (2 * h);
+            j[1][k] = (za.y - zb.y) / (2 * h);
+        }
+        for (size_t r = 0; r < 5; ++r)
+            for (size_t col = 0; col < 5; ++col)
+                a[r][col] += j[0][r] * (w11 * j[0][col] + w12 * j[1][col]) + j[1][r] * (w12 * j[0][col] + w22 * j[1][col]);
+    }
+    for (size_t r = 0; r < 5; ++r)
+        a[r][5 + r] = 1;
+    // Gauss-Jordan elimination with partial pivoting.
+    for (size_t col = 0; col < 5; ++col) {
+        size_t pivot = col;
+        for (size_t r = col + 1; r < 5; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
+                pivot = r;
+        std::swap(a[col], a[pivot]);
+        const double d = a[col][col];
+        if (!(std::fabs(d) > 1e-300))
+            return {HUGE_VAL, HUGE_VAL};
+        for (double &v : a[col])
+            v /= d;
+        for (size_t r = 0; r < 5; ++r)
+            if (r != col) {
+                const double f = a[r][col];
+                for (size_t k = 0; k < 10; ++k)
+                    a[r][k] -= f * a[col][k];
+            }
+    }
+    return {std::sqrt(std::max(a[0][5], 0.0)), std::sqrt(std::max(a[1][6], 0.0))};
+}
+
+// The median of |e| over samples whose errors e are normal with the standard errors `sd`: the m
+// at which the mean of P(|e_i| < m) = erf(m / (sd_i sqrt 2)) is one half.
+double MedianAbsoluteOfNormals(const std::vector<double> &sd)
+{
+    if (sd.empty())
+        return std::nan("");
+    double low = 0, high = 10;
+    for (int i = 0; i < 100; ++i) {
+        const double m = (low + high) / 2;
+        double p = 0;
+        for (double s : sd)
+            p += std::isfinite(s) && s > 0 ? std::erf(m / (s * std::sqrt(2.0))) : (std::isfinite(s) ? 1.0 : 0.0);
+        (p / double(sd.size()) < 0.5 ? low : high) = m;
+    }
+    return (low + high) / 2;
+}
+
 Outcome Score(const StrainEllipsoid &truth, const EllipsoidFit &fit)
 {
     Outcome o;
@@ -110,7 +212,8 @@ Outcome BlurredSample(double xy, double yz, double sLog, double sRake, int resam
         count = std::atoi(fixed);
     std::normal_distribution<double> normal(0, 1);
     std::vector<SectionReading> readings;
-    for (const SectionPlane &plane : RandomPlanes(count, rng)) {
+    const std::vector<SectionPlane> planes = RandomPlanes(count, rng);
+    for (const SectionPlane &plane : planes) {
         const SectionEllipse s = SectionOf(truth, plane);
         // The blur acts on the reading as a point (ln R, rake): a reading below R = 1 turns its
         // long axis by 90 degrees.
@@ -130,7 +233,11 @@ Outcome BlurredSample(double xy, double yz, double sLog, double sRake, int resam
     EllipsoidFitOptions options;
     options.resamples = resamples;
     options.seed = seed * 7 + 1;
-    return Score(truth, FitStrainEllipsoid(readings, options));
+    Outcome o = Score(truth, FitStrainEllipsoid(readings, options));
+    const std::array<double, 2> floor = EfficiencyFloor(truth, planes, sLog, sRake);
+    o.floorXY = floor[0];
+    o.floorYZ = floor[1];
+    return o;
 }
 
 // One sample measured end to end: each section a dataset of `points` strained points with its
@@ -169,11 +276,13 @@ Outcome EndToEndSample(double xy, double yz, int points, int resamples, uint64_t
 }
 
 struct Row {
-    std::vector<double> xy, yz, x, z;
+    std::vector<double> xy, yz, x, z, floorXY, floorYZ;
     int n = 0, ok = 0, coverXY = 0, coverYZ = 0;
     void Add(const Outcome &o)
     {
         ++n;
+        floorXY.push_back(o.floorXY);
+        floorYZ.push_back(o.floorYZ);
         if (!o.ok)
             return;
         ++ok;
@@ -193,13 +302,20 @@ void Print(const char *label, double xy, double yz, const Row &row)
     auto median = [](const std::vector<double> &v, double scale) {
         return v.empty() ? std::string("-") : std::to_string(Median(v) * scale).substr(0, 5);
     };
-    std::printf("%-22s %4.1f %4.1f %5d %5d %8s %8s %6s %6s %6.1f %6.1f\n", label, xy, yz, row.n, row.n - row.ok,
-                median(row.xy, 1).c_str(), median(row.yz, 1).c_str(), median(row.x, 1).c_str(),
-                median(row.z, 1).c_str(), 100.0 * row.coverXY / row.n, 100.0 * row.coverYZ / row.n);
+    // The floor: the median |error| of a fit at the Cramer-Rao bound (none for measured sections).
+    auto floor = [](const std::vector<double> &sd) {
+        const bool known = std::any_of(sd.begin(), sd.end(), [](double v) { return v > 0; });
+        return known ? std::to_string(MedianAbsoluteOfNormals(sd)).substr(0, 5) : std::string("-");
+    };
+    std::printf("%-22s %4.1f %4.1f %5d %5d %8s %8s %6s %6s %6.1f %6.1f %7s %7s\n", label, xy, yz, row.n,
+                row.n - row.ok, median(row.xy, 1).c_str(), median(row.yz, 1).c_str(), median(row.x, 1).c_str(),
+                median(row.z, 1).c_str(), 100.0 * row.coverXY / row.n, 100.0 * row.coverYZ / row.n,
+                floor(row.floorXY).c_str(), floor(row.floorYZ).c_str());
     std::fflush(stdout);
 }
 
-// Runs `work(i)` for i in 0..n-1 on two threads and collects the outcomes in order.
+// Runs `work(i)` for i in 0..n-1 on every core (THREADS in the environment sets how many) and
+// collects the outcomes in order; each sample has its own seed, so the table does not depend on it.
 template <typename Work>
 std::vector<Outcome> Parallel(int n, Work work)
 {
@@ -209,9 +325,14 @@ std::vector<Outcome> Parallel(int n, Work work)
         for (int i = next++; i < n; i = next++)
             out[size_t(i)] = work(i);
     };
-    std::thread a(run), b(run);
-    a.join();
-    b.join();
+    int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (const char *fixed = std::getenv("THREADS"))
+        threads = std::max(1, std::atoi(fixed));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(run);
+    for (std::thread &t : pool)
+        t.join();
     return out;
 }
 
@@ -233,8 +354,8 @@ int main(int argc, char *argv[])
     const auto start = std::chrono::steady_clock::now();
     std::printf("Strain ellipsoid from 3-6 random sections >= 35 deg apart; %d samples per cell, %d resamples\n",
                 samples, resamples);
-    std::printf("%-22s %4s %4s %5s %5s %8s %8s %6s %6s %6s %6s\n", "blur (sd lnR, rake)", "X/Y", "Y/Z", "n",
-                "refus", "|dlnXY|", "|dlnYZ|", "X deg", "Z deg", "covXY", "covYZ");
+    std::printf("%-22s %4s %4s %5s %5s %8s %8s %6s %6s %6s %6s %7s %7s\n", "blur (sd lnR, rake)", "X/Y", "Y/Z",
+                "n", "refus", "|dlnXY|", "|dlnYZ|", "X deg", "Z deg", "covXY", "covYZ", "floorXY", "floorYZ");
     uint64_t cell = 0;
     for (const auto &blur : blurs)
         for (double xy : ratios)
