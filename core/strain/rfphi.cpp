@@ -190,34 +190,69 @@ double LnRatioWithBlurError(const GrainShapeError &error, double blurError)
     return 0.5 * std::log(major / minor);
 }
 
+namespace {
+
+// The valid grains' log shape points and measurement errors, for drawing measured shapes; empty
+// when the errors do not match the grains one for one.
+struct MeasuredShapes {
+    std::vector<PlanePoint> logShapes;
+    std::vector<GrainShapeError> errors;
+    double blurSd = 0;
+    [[nodiscard]] bool empty() const { return logShapes.empty(); }
+};
+
+MeasuredShapes MeasuredShapesOf(const std::vector<Grain> &grains, const GrainShapeErrors &errors)
+{
+    MeasuredShapes m;
+    if (errors.grains.size() != grains.size() || grains.empty())
+        return m;
+    for (size_t i = 0; i < grains.size(); ++i) {
+        const auto shape = GrainShape(grains[i]);
+        if (!shape)
+            continue;
+        const double rho = std::log(shape->rf);
+        m.logShapes.push_back({rho * std::cos(2 * shape->phi), rho * std::sin(2 * shape->phi)});
+        GrainShapeError e = errors.grains[i];
+        if (!std::isfinite(e.logShapeSd) || e.logShapeSd < 0)
+            e.logShapeSd = 0;
+        if (!(e.b > 0) || !(e.a >= e.b) || !std::isfinite(e.a))
+            e.a = e.b = 0;
+        m.errors.push_back(e);
+    }
+    m.blurSd = std::isfinite(errors.blurVarianceSd) ? std::max(0.0, errors.blurVarianceSd) : 0.0;
+    return m;
+}
+
+// Grain i's shape vector as a measurement may have given it: its blur taken off wrongly by
+// `blurError` and its log shape moved by a draw of its own error.
+ShapeVector DrawnShape(const MeasuredShapes &m, size_t i, double blurError, std::mt19937_64 &rng,
+                       std::normal_distribution<double> &normal)
+{
+    const PlanePoint &p = m.logShapes[i];
+    const GrainShapeError &e = m.errors[i];
+    const double rho = std::hypot(p.x, p.y);
+    const double moved = e.b > 0 ? rho + LnRatioWithBlurError(e, blurError) - std::log(e.a / e.b) : rho;
+    const double stretch = rho > 0 ? moved / rho : 1.0;
+    const double x = p.x * stretch + e.logShapeSd * normal(rng);
+    const double y = p.y * stretch + e.logShapeSd * normal(rng);
+    const double r = std::hypot(x, y);
+    return r > 0 ? ShapeVector{std::cosh(r), std::sinh(r) * x / r, std::sinh(r) * y / r} : ShapeVector{1, 0, 0};
+}
+
+} // namespace
+
 StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOptions &options,
                          const GrainShapeErrors &errors)
 {
     StrainMethodFit fit;
     std::vector<ShapeVector> vectors;
     vectors.reserve(grains.size());
+    for (const Grain &g : grains)
+        if (const auto shape = GrainShape(g))
+            vectors.push_back(ShapeVectorOf(shape->rf, shape->phi));
     // With measurement errors: each valid grain's log shape point and its error.
-    const bool perturbed = errors.grains.size() == grains.size() && !grains.empty();
-    std::vector<PlanePoint> logShapes;
-    std::vector<GrainShapeError> grainErrors;
-    for (size_t i = 0; i < grains.size(); ++i) {
-        const auto shape = GrainShape(grains[i]);
-        if (!shape)
-            continue;
-        vectors.push_back(ShapeVectorOf(shape->rf, shape->phi));
-        if (perturbed) {
-            const double rho = std::log(shape->rf);
-            logShapes.push_back({rho * std::cos(2 * shape->phi), rho * std::sin(2 * shape->phi)});
-            GrainShapeError e = errors.grains[i];
-            if (!std::isfinite(e.logShapeSd) || e.logShapeSd < 0)
-                e.logShapeSd = 0;
-            if (!(e.b > 0) || !(e.a >= e.b) || !std::isfinite(e.a))
-                e.a = e.b = 0;
-            grainErrors.push_back(e);
-        }
-    }
-    const double blurSd =
-        perturbed && std::isfinite(errors.blurVarianceSd) ? std::max(0.0, errors.blurVarianceSd) : 0.0;
+    const MeasuredShapes measured = MeasuredShapesOf(grains, errors);
+    const bool perturbed = !measured.empty();
     const int skipped = int(grains.size() - vectors.size());
     fit.used = int(vectors.size());
     if (skipped > 0)
@@ -264,19 +299,9 @@ StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOpt
         ShapeVector resum;
         if (perturbed) {
             // One error of the blur reading for the whole picture, then each grain's own.
-            const double blurError = blurSd * normal(rng);
+            const double blurError = measured.blurSd * normal(rng);
             for (size_t k = 0; k < vectors.size(); ++k) {
-                const size_t i = pick(rng);
-                const PlanePoint &p = logShapes[i];
-                const GrainShapeError &e = grainErrors[i];
-                const double rho = std::hypot(p.x, p.y);
-                const double moved = e.b > 0 ? rho + LnRatioWithBlurError(e, blurError) - std::log(e.a / e.b) : rho;
-                const double stretch = rho > 0 ? moved / rho : 1.0;
-                const double x = p.x * stretch + e.logShapeSd * normal(rng);
-                const double y = p.y * stretch + e.logShapeSd * normal(rng);
-                const double r = std::hypot(x, y);
-                const ShapeVector v = r > 0 ? ShapeVector{std::cosh(r), std::sinh(r) * x / r, std::sinh(r) * y / r}
-                                            : ShapeVector{1, 0, 0};
+                const ShapeVector v = DrawnShape(measured, pick(rng), blurError, rng, normal);
                 resum.c += v.c;
                 resum.x += v.x;
                 resum.y += v.y;
