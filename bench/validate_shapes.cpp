@@ -5,8 +5,8 @@
 // within half the minor semi-axis, and grains at the border are left out. Per cell: the median
 // error of ln(a/b) of the matched grains not in contact and of those in contact, the median
 // rim blur read, and for the strain methods on the detected grains the median ln R error and
-// how often the 95 % interval held the true R (the mean tensor also with each grain's shape
-// measurement error drawn into its resamples). Photographs are worked on all cores.
+// how often the 95 % interval held the true R (the mean tensor and the theta-curves also with
+// each grain's shape measurement error drawn into them). Photographs are worked on all cores.
 //
 //   validate_shapes [--photos N] [--threads N] [--cell BLUR,RADIUS,R] [--packed-only]
 //                   [--photographs-only]
@@ -62,7 +62,7 @@ struct MethodScore {
 
 struct CellResult {
     std::vector<double> apart, touching, blur, grainSd, blurSd, blurShift;
-    MethodScore meanTensor, meanTensorErrors, thetaCurves, normalizedFry;
+    MethodScore meanTensor, meanTensorErrors, thetaCurves, thetaCurvesErrors, normalizedFry;
     int photos = 0;
     long grains = 0;
 };
@@ -136,6 +136,7 @@ void WorkPhoto(const CellSpec &cell, int index, CellResult &out, std::mutex &loc
     const StrainMethodFit tensor = FitRfPhi(grains, fitOptions);
     const StrainMethodFit tensorErrors = FitRfPhi(grains, fitOptions, errors);
     const StrainMethodFit theta = FitThetaCurves(grains, fitOptions);
+    const StrainMethodFit thetaErrors = FitThetaCurves(grains, fitOptions, errors);
     const StrainMethodFit nfry = FitNormalizedFry(grains, fitOptions);
 
     std::lock_guard guard(lock);
@@ -152,6 +153,7 @@ void WorkPhoto(const CellSpec &cell, int index, CellResult &out, std::mutex &loc
     out.meanTensor.Add(tensor, cell.ratio);
     out.meanTensorErrors.Add(tensorErrors, cell.ratio);
     out.thetaCurves.Add(theta, cell.ratio);
+    out.thetaCurvesErrors.Add(thetaErrors, cell.ratio);
     out.normalizedFry.Add(nfry, cell.ratio);
 }
 
@@ -276,6 +278,7 @@ int main(int argc, char *argv[])
         PrintMethod("Rf/phi tensor", result.meanTensor);
         PrintMethod("  + shape errors", result.meanTensorErrors);
         PrintMethod("Rf/phi theta", result.thetaCurves);
+        PrintMethod("  + shape errors", result.thetaCurvesErrors);
         PrintMethod("normalized Fry", result.normalizedFry);
         std::fflush(stdout);
     }

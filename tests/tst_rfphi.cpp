@@ -213,14 +213,17 @@ void TestRfPhi::shapeErrorsWidenTheRegion_data()
     QTest::addColumn<double>("blurSd");      // the blur reading's error, pixels squared
     QTest::addColumn<double>("lowest");      // the half width's growth, at least and at most
     QTest::addColumn<double>("highest");
+    QTest::addColumn<double>("thetaLowest"); // the same for the theta-curves
+    QTest::addColumn<double>("thetaHighest");
 
     // A large grain's shape is known to a few thousandths: the grains' own scatter rules (the
-    // resamples draw other grains, so the width moves by their own chance).
-    QTest::newRow("large grains") << 0.005 << 30.0 << 0.05 << 0.93 << 1.07;
+    // resamples draw other grains, so the width moves by their own chance; the theta-curves'
+    // region gains the jitter of grains that cross a class's edge).
+    QTest::newRow("large grains") << 0.005 << 30.0 << 0.05 << 0.93 << 1.07 << 1.0 << 1.2;
     // A small grain on a noisy matrix, known to 0.2: the interval grows.
-    QTest::newRow("small grains") << 0.2 << 0.0 << 0.0 << 1.1 << 2.0;
+    QTest::newRow("small grains") << 0.2 << 0.0 << 0.0 << 1.1 << 2.0 << 1.3 << 3.0;
     // One error of the blur reading shared by all grains: resampling grains alone never sees it.
-    QTest::newRow("blur reading, narrow grains") << 0.0 << 4.0 << 0.5 << 1.5 << 5.0;
+    QTest::newRow("blur reading, narrow grains") << 0.0 << 4.0 << 0.5 << 1.5 << 5.0 << 1.3 << 5.0;
 }
 
 // Each resample draws every grain's measurement error and one error of the blur: the estimate
@@ -232,6 +235,8 @@ void TestRfPhi::shapeErrorsWidenTheRegion()
     QFETCH(double, blurSd);
     QFETCH(double, lowest);
     QFETCH(double, highest);
+    QFETCH(double, thetaLowest);
+    QFETCH(double, thetaHighest);
     const std::vector<Grain> grains = Grains(150, 1.5, 0, 2.0, 30 * kDegree, 21);
     GrainShapeErrors errors;
     errors.grains = ErrorsOf(grains, sd, minorPixels);
@@ -244,11 +249,25 @@ void TestRfPhi::shapeErrorsWidenTheRegion()
     const double growth = HalfWidth(measured) / HalfWidth(exact);
     QVERIFY2(growth >= lowest && growth <= highest, qPrintable(QString::number(growth)));
     QVERIFY(measured.region.ratioLow < measured.ratio && measured.ratio < measured.region.ratioHigh);
+    // The theta-curves keep their estimate and take in what the drawn shapes' tests accept: a
+    // region that holds the measured shapes' own, and grows where the shapes are poorly known.
+    const StrainMethodFit thetaExact = FitThetaCurves(grains);
+    const StrainMethodFit thetaMeasured = FitThetaCurves(grains, {}, errors);
+    QVERIFY(thetaExact.region.ok && thetaMeasured.region.ok);
+    QCOMPARE(thetaMeasured.ratio, thetaExact.ratio);
+    QVERIFY(thetaMeasured.region.ratioLow <= thetaExact.region.ratioLow);
+    QVERIFY(thetaMeasured.region.ratioHigh >= thetaExact.region.ratioHigh);
+    const double thetaGrowth = HalfWidth(thetaMeasured) / HalfWidth(thetaExact);
+    QVERIFY2(thetaGrowth >= thetaLowest && thetaGrowth <= thetaHighest,
+             qPrintable(QString::number(thetaGrowth)));
     // Errors that do not match the grains one for one are not used.
     errors.grains.pop_back();
     const StrainMethodFit unmatched = FitRfPhi(grains, {}, errors);
     QCOMPARE(unmatched.region.ratioLow, exact.region.ratioLow);
     QCOMPARE(unmatched.region.ratioHigh, exact.region.ratioHigh);
+    const StrainMethodFit thetaUnmatched = FitThetaCurves(grains, {}, errors);
+    QCOMPARE(thetaUnmatched.region.ratioLow, thetaExact.region.ratioLow);
+    QCOMPARE(thetaUnmatched.region.ratioHigh, thetaExact.region.ratioHigh);
 }
 
 // Shapes measured with a blur error common to the picture miss the true R with the grains'

@@ -388,7 +388,8 @@ double ChiSquareCritical(int degreesOfFreedom)
 
 } // namespace
 
-StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMethodOptions &options)
+StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMethodOptions &options,
+                               const GrainShapeErrors &errors)
 {
     StrainMethodFit fit;
     std::vector<ShapeVector> vectors;
@@ -457,44 +458,56 @@ StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMet
         none.cancelled = true;
         return none;
     };
-    if (!scan(0, reach, 60, -kTruePi / 2, kTruePi, 90))
+    // With measurement errors, the grains' shapes are drawn this many times more, and the
+    // strains that any draw's test accepts join the region.
+    const MeasuredShapes measured = MeasuredShapesOf(grains, errors);
+    const int draws = measured.empty() ? 0 : kThetaMeasurementDraws;
+    const int passes = 2 * (1 + draws);
+    int passesDone = 0, tested = 0;
+    // The coarse grid, then the fine one over what it accepted: `trials` holds the fine one.
+    const auto twoScans = [&]() -> bool {
+        if (!scan(0, reach, 60, -kTruePi / 2, kTruePi, 90))
+            return false;
+        tested += int(trials.size());
+        if (options.progress)
+            options.progress(++passesDone, passes);
+        // The fine grid: the ln R and axes the coarse one accepted, two coarse steps wider, or
+        // round its best trial; all axes when R = 1 was accepted.
+        Trial best = trials.front();
+        for (const Trial &t : trials)
+            if (t.chiSquare < best.chiSquare)
+                best = t;
+        double lnLow = best.lnRatio, lnHigh = best.lnRatio, turnLow = 0, turnHigh = 0;
+        bool anyAxis = best.lnRatio <= 0;
+        for (const Trial &t : trials) {
+            if (t.chiSquare > critical)
+                continue;
+            lnLow = std::min(lnLow, t.lnRatio);
+            lnHigh = std::max(lnHigh, t.lnRatio);
+            anyAxis = anyAxis || t.lnRatio <= 0;
+            const double turn = std::remainder(2 * (t.angle - best.angle), 2 * kTruePi);
+            turnLow = std::min(turnLow, turn);
+            turnHigh = std::max(turnHigh, turn);
+        }
+        const double coarseStep = reach / 60, coarseTurn = 2 * kTruePi / 90;
+        const double fineLow = std::max(0.0, lnLow - 2 * coarseStep), fineHigh = lnHigh + 2 * coarseStep;
+        double angleLow = -kTruePi / 2, angleSpan = kTruePi;
+        if (!anyAxis && turnHigh - turnLow + 4 * coarseTurn < 2 * kTruePi) {
+            angleLow = best.angle + (turnLow - 2 * coarseTurn) / 2;
+            angleSpan = (turnHigh - turnLow + 4 * coarseTurn) / 2;
+        }
+        // Steps of about 0.004 in ln R and half a degree, at most 150 of each.
+        const int lnSteps = std::clamp(int((fineHigh - fineLow) / 0.004), 20, 150);
+        const int angleSteps = std::clamp(int(angleSpan / (kTruePi / 360)), 20, 150);
+        if (!scan(fineLow, fineHigh, lnSteps, angleLow, angleSpan, angleSteps))
+            return false;
+        tested += int(trials.size());
+        if (options.progress)
+            options.progress(++passesDone, passes);
+        return true;
+    };
+    if (!twoScans())
         return cancelled();
-    int tested = int(trials.size());
-    if (options.progress)
-        options.progress(1, 2);
-    // The fine grid: the ln R and axes the coarse one accepted, two coarse steps wider, or
-    // round its best trial; all axes when R = 1 was accepted.
-    Trial best = trials.front();
-    for (const Trial &t : trials)
-        if (t.chiSquare < best.chiSquare)
-            best = t;
-    double lnLow = best.lnRatio, lnHigh = best.lnRatio, turnLow = 0, turnHigh = 0;
-    bool anyAxis = best.lnRatio <= 0;
-    for (const Trial &t : trials) {
-        if (t.chiSquare > critical)
-            continue;
-        lnLow = std::min(lnLow, t.lnRatio);
-        lnHigh = std::max(lnHigh, t.lnRatio);
-        anyAxis = anyAxis || t.lnRatio <= 0;
-        const double turn = std::remainder(2 * (t.angle - best.angle), 2 * kTruePi);
-        turnLow = std::min(turnLow, turn);
-        turnHigh = std::max(turnHigh, turn);
-    }
-    const double coarseStep = reach / 60, coarseTurn = 2 * kTruePi / 90;
-    const double fineLow = std::max(0.0, lnLow - 2 * coarseStep), fineHigh = lnHigh + 2 * coarseStep;
-    double angleLow = -kTruePi / 2, angleSpan = kTruePi;
-    if (!anyAxis && turnHigh - turnLow + 4 * coarseTurn < 2 * kTruePi) {
-        angleLow = best.angle + (turnLow - 2 * coarseTurn) / 2;
-        angleSpan = (turnHigh - turnLow + 4 * coarseTurn) / 2;
-    }
-    // Steps of about 0.004 in ln R and half a degree, at most 150 of each.
-    const int lnSteps = std::clamp(int((fineHigh - fineLow) / 0.004), 20, 150);
-    const int angleSteps = std::clamp(int(angleSpan / (kTruePi / 360)), 20, 150);
-    if (!scan(fineLow, fineHigh, lnSteps, angleLow, angleSpan, angleSteps))
-        return cancelled();
-    tested += int(trials.size());
-    if (options.progress)
-        options.progress(2, 2);
 
     // The estimate: the least chi-square; its ties averaged as strain points.
     double least = trials.front().chiSquare;
@@ -521,6 +534,23 @@ StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMet
     fit.resamplesUsed = tested;
     fit.region.ratioLow = fit.region.ratioHigh = fit.ratio;
     fit.region.angleLow = fit.region.angleHigh = fit.angle;
+    if (draws > 0) {
+        std::mt19937_64 rng(options.seed);
+        std::normal_distribution<double> normal(0.0, 1.0);
+        const std::vector<ShapeVector> shapes = vectors;
+        for (int d = 0; d < draws; ++d) {
+            const double blurError = measured.blurSd * normal(rng);
+            for (size_t i = 0; i < vectors.size(); ++i)
+                vectors[i] = DrawnShape(measured, i, blurError, rng, normal);
+            if (!twoScans())
+                return cancelled();
+            for (const Trial &t : trials)
+                if (t.chiSquare <= critical)
+                    accepted.push_back({t.lnRatio * std::cos(2 * t.angle), t.lnRatio * std::sin(2 * t.angle)});
+        }
+        vectors = shapes;
+        fit.resamplesUsed = tested;
+    }
     if (accepted.empty()) {
         AddWarning(fit.warning, NoThetaStrainText());
         return fit;

@@ -76,10 +76,15 @@ struct GrainShapeErrors {
 // (R = 1 among them: no strain detected). Where no trial strain passes, the estimate stands
 // alone with the note NoThetaStrainText(). The spreads for comparing methods are the
 // intervals' half widths over 1.96; resamplesUsed counts the trial strains tested. Grains as
-// FitRfPhi takes them; `options` gives only the cancel flag and progress (there are no
-// resamples).
+// FitRfPhi takes them; `options` gives the cancel flag and progress (there are no resamples),
+// and the seed of the draws below. With `errors` for the grains, the test also runs on
+// kThetaMeasurementDraws draws of the shapes their measurement may have given (each grain's own
+// error and one blur error for all), and the strains any of them accepts join the region; the
+// estimate stays the measured shapes' own.
+inline constexpr int kThetaMeasurementDraws = 8;
 [[nodiscard]] StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains,
-                                             const StrainMethodOptions &options = {});
+                                             const StrainMethodOptions &options = {},
+                                             const GrainShapeErrors &errors = {});
 [[nodiscard]] QString NoThetaStrainText();
 
 // A chi-square test of uniformity of the grains' initial long axes: each grain unstrained by the
