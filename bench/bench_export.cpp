@@ -41,6 +41,37 @@ FigureDescription Figure(int n)
 }
 
 double gBytes[3] = {0, 0, 0}; // size of each format's file
+double gLimitMegapixels = 0;  // the PNG drawn at the largest picture Export Figure allows
+
+// The resolution at which the figure's picture comes nearest below Export Figure's limit.
+double DpiAtLimit(const FigureDescription &f)
+{
+    const QSize at300 = FigurePixelSize(f, 300);
+    double dpi = 300 * std::sqrt(kMaxFigurePixels / (double(at300.width()) * at300.height()));
+    while (dpi > 1) {
+        const QSize pixels = FigurePixelSize(f, dpi);
+        if (double(pixels.width()) * pixels.height() <= kMaxFigurePixels)
+            break;
+        dpi *= 0.995;
+    }
+    return dpi;
+}
+
+// The PNG at the largest picture Export Figure allows: how long the window waits at worst.
+void BM_PngAtLimit(benchmark::State &state)
+{
+    const FigureDescription f = Figure(int(state.range(0)));
+    const double dpi = DpiAtLimit(f);
+    const QSize pixels = FigurePixelSize(f, dpi);
+    QByteArray bytes;
+    for (auto _ : state) {
+        bytes = FigurePng(f, dpi);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    gLimitMegapixels = double(pixels.width()) * pixels.height() / 1e6;
+    state.counters["megapixels"] = gLimitMegapixels;
+    state.counters["MB"] = bytes.size() / 1e6;
+}
 
 void BM_Export(benchmark::State &state)
 {
@@ -108,6 +139,7 @@ int main(int argc, char **argv)
     for (int format = 0; format < 3; ++format)
         bench::Repeated(benchmark::RegisterBenchmark("Export", BM_Export), 5, 1)->Args({kMaxPoints, format});
     bench::Repeated(benchmark::RegisterBenchmark("ScreenRaster", BM_ScreenRaster), 5, 1)->Arg(kMaxPoints);
+    bench::Repeated(benchmark::RegisterBenchmark("PngAtLimit", BM_PngAtLimit), 3, 1)->Arg(kMaxPoints);
     benchmark::RegisterBenchmark("VectorMarks", BM_VectorMarks)
         ->Arg(72)  // 5112 dots
         ->Arg(142) // 20022
@@ -128,5 +160,7 @@ int main(int argc, char **argv)
                     gBytes[format] / 1e6);
     }
     std::printf("  screen rebuild  %7.0f ms\n", screen * 1e3);
+    std::printf("  PNG at Export Figure's limit (%.0f megapixels): %.1f s\n", gLimitMegapixels,
+                reporter.seconds("PngAtLimit/" + std::to_string(kMaxPoints)));
     return 0;
 }
