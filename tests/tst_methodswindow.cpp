@@ -253,7 +253,6 @@ void TestMethodsWindow::disagreementIsSaid()
     QVERIFY(shapes >= 0);
     QCOMPARE(table->item(shapes, kColAgrees)->text(), QStringLiteral("no"));
     const QString status = dock->lblStatus->text();
-    qInfo().noquote() << status;
     QVERIFY2(status.contains(QStringLiteral("Disagree: ")), qPrintable(status));
     QVERIFY2(status.contains(QStringLiteral("Fry and Rf/\u03C6 (R ")), qPrintable(status));
     QVERIFY2(status.contains(QStringLiteral("shapes and centres record strain differently")), qPrintable(status));
@@ -318,7 +317,7 @@ void TestMethodsWindow::grainMethodsRefuseWithoutGrains()
     QVERIFY(dock);
     QVERIFY(Compute(dock));
     QTableWidget *table = dock->tblMethods;
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < table->rowCount(); ++r) {
         const StrainMethod method = kStrainMethods[size_t(r)];
         if (MethodNeedsGrains(method)) {
             QCOMPARE(table->item(r, kColNote)->text(), NoGrainShapesText());
@@ -475,7 +474,7 @@ void TestMethodsWindow::noStrainRowsAndResamples()
     QVERIFY(Compute(dock));
     QTableWidget *table = dock->tblMethods;
     int unstrained = 0;
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < table->rowCount(); ++r) {
         const QString note = table->item(r, kColNote)->text();
         if (!note.contains(QLatin1String("no strain detected")))
             continue;
