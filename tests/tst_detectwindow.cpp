@@ -844,12 +844,8 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
     DataFileExtras extras;
     extras.photograph = {m_photoPath, 0, 16 * h, 16 * w, 16 * h, false, {}};
     extras.strokes = strokes;
-    const QString taught = m_dir.filePath(QStringLiteral("taught.txt"));
-    {
-        QFile file(taught);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(WriteDataFile(QStringLiteral("taught"), 0, 0, 0, kNoRefLine, {}, extras));
-    }
+    const QString taught = WriteTestFile(m_dir, QStringLiteral("taught.txt"),
+                                         WriteDataFile(QStringLiteral("taught"), 0, 0, 0, kNoRefLine, {}, extras));
     m_fixture.Stop();
     m_fixture.Start();
     Open(taught);
