@@ -543,7 +543,7 @@ void TestResultsReport::textPrecision_data()
     QTest::addColumn<double>("angleDeg");
     QTest::addColumn<QString>("scale"); // "mm" at 10 data units a mm, or "" for data units
     QTest::addColumn<QStringList>("text"); // major, R, long axis
-    QTest::newRow("the issue's length in mm") << 5.089401805221719 << 2.0 << -31.46 << "mm"
+    QTest::newRow("length in mm below one") << 5.089401805221719 << 2.0 << -31.46 << "mm"
                                               << QStringList{"0.5089 mm", "2.54", "-31.5"};
     QTest::newRow("whole data units") << 412.5 << 236.75 << 12.04 << ""
                                       << QStringList{"412.5", "1.74", "12.0"};
