@@ -1,5 +1,6 @@
 #include "core/detect/graindetector.h"
 #include "core/detect/grainpicture.h"
+#include "core/detect/workers.h"
 #include "util/cpucount.h"
 
 #include <opencv2/core.hpp>
@@ -16,7 +17,6 @@
 #include <limits>
 #include <iterator>
 #include <numbers>
-#include <thread>
 
 namespace fry {
 
@@ -137,30 +137,6 @@ double BorderShareAbove(const cv::Mat &grey, double level)
 bool Cancelled(const GrainDetectionOptions &options)
 {
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
-}
-
-// Runs task(worker, index) for index 0..count-1 on `workers` threads, the caller's thread being
-// worker 0; each index is taken once, in turn. The task returns false to stop every worker.
-template <typename Task> bool RunOnWorkers(int workers, int count, Task &&task)
-{
-    std::atomic<int> next{0};
-    std::atomic<bool> stop{false};
-    const auto work = [&](int worker) {
-        while (!stop.load(std::memory_order_relaxed)) {
-            const int index = next.fetch_add(1);
-            if (index >= count)
-                return;
-            if (!task(worker, index))
-                stop = true;
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int w = 1; w < std::min(workers, count); ++w)
-        threads.emplace_back(work, w);
-    work(0);
-    for (std::thread &t : threads)
-        t.join();
-    return !stop;
 }
 
 // What every tile and region needs of the picture and the options.

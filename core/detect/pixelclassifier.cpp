@@ -1,4 +1,5 @@
 #include "core/detect/pixelclassifier.h"
+#include "core/detect/workers.h"
 
 #include "util/cpucount.h"
 
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
 
 namespace fry {
 
@@ -147,22 +147,16 @@ bool Cancelled(const ClassifierRun &run)
     return run.cancel && run.cancel->load(std::memory_order_relaxed);
 }
 
-// Runs task(index) for index 0..count-1 on up to `workers` threads, the caller's among them;
-// stops early once the run is cancelled. False when cancelled.
+// Runs task(index) for each tile on the run's threads (every usable core unless given); stops
+// early once the run is cancelled. False when cancelled.
 template <typename Task> bool RunTiles(const ClassifierRun &run, int count, Task &&task)
 {
-    const int workers = std::min(count, run.threads > 0 ? run.threads : UsableCores());
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int index = next.fetch_add(1); index < count && !Cancelled(run); index = next.fetch_add(1))
-            task(index);
-    };
-    std::vector<std::thread> threads;
-    for (int w = 1; w < workers; ++w)
-        threads.emplace_back(work);
-    work();
-    for (std::thread &t : threads)
-        t.join();
+    RunOnWorkers(run.threads > 0 ? run.threads : UsableCores(), count, [&](int, int index) {
+        if (Cancelled(run))
+            return false;
+        task(index);
+        return true;
+    });
     return !Cancelled(run);
 }
 
