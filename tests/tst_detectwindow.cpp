@@ -188,6 +188,24 @@ std::vector<SyntheticGrain> InnerGrains(const SyntheticPhoto &photo, double clea
     return inner;
 }
 
+// The candidates' centres, in picture pixels.
+std::vector<QPointF> CandidateCentres(QDialog *dialog)
+{
+    std::vector<QPointF> centres;
+    for (const GrainReview::Candidate &c : GrainReviewOf(dialog).Candidates())
+        centres.emplace_back(c.found.x, c.found.y);
+    return centres;
+}
+
+// The part of the data plane the plot shows.
+QRectF PlotView()
+{
+    const PlotSurface *plot = DataCtl().picDataPlots;
+    return QRectF(QPointF(plot->ScaleLeft(), plot->ScaleTop()),
+                  QPointF(plot->ScaleLeft() + plot->ScaleWidth(), plot->ScaleTop() + plot->ScaleHeight()))
+        .normalized();
+}
+
 } // namespace
 
 void TestDetectWindow::initTestCase()
@@ -859,9 +877,7 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
     QCOMPARE(first.size(), expected.grains.size());
     for (size_t i = 0; i < first.size(); ++i)
         QVERIFY(first[i].found.x == expected.grains[i].x && first[i].found.y == expected.grains[i].y);
-    std::vector<QPointF> centres;
-    for (const GrainReview::Candidate &c : first)
-        centres.emplace_back(c.found.x, c.found.y);
+    const std::vector<QPointF> centres = CandidateCentres(dialog);
     dialog->close();
 
     const QString again = m_dir.filePath(QStringLiteral("taught again.txt"));
@@ -873,10 +889,7 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
     Open(again);
     QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == strokes);
     dialog = DetectOnPhotograph();
-    const std::vector<GrainReview::Candidate> &second = GrainReviewOf(dialog).Candidates();
-    QCOMPARE(second.size(), centres.size());
-    for (size_t i = 0; i < second.size(); ++i)
-        QCOMPARE(QPointF(second[i].found.x, second[i].found.y), centres[i]);
+    QCOMPARE(CandidateCentres(dialog), centres);
 }
 
 namespace {
@@ -892,22 +905,10 @@ std::vector<QPointF> ExpectedPreview(QDialog *dialog, const QString &photoPath)
                                             : TaughtDetector{};
     if (!detector.ready())
         return centres;
-    const PlotSurface *plot = DataCtl().picDataPlots;
-    const QRectF view = QRectF(QPointF(plot->ScaleLeft(), plot->ScaleTop()),
-                               QPointF(plot->ScaleLeft() + plot->ScaleWidth(), plot->ScaleTop() + plot->ScaleHeight()))
-                            .normalized();
-    const QRect crop = GrainReviewOf(dialog).PictureArea(view);
+    const QRect crop = GrainReviewOf(dialog).PictureArea(PlotView());
     const GrainDetection found = DetectTaughtGrains(crop == photo.rect() ? photo : photo.copy(crop), detector);
     for (const DetectedGrain &g : found.grains)
         centres.emplace_back(g.x + crop.x(), g.y + crop.y());
-    return centres;
-}
-
-std::vector<QPointF> CandidateCentres(QDialog *dialog)
-{
-    std::vector<QPointF> centres;
-    for (const GrainReview::Candidate &c : GrainReviewOf(dialog).Candidates())
-        centres.emplace_back(c.found.x, c.found.y);
     return centres;
 }
 
@@ -1079,9 +1080,7 @@ void TestDetectWindow::previewLooksAtTheView()
     DataCtl().cmdAddData->click();
     DataCtl().spnZoom->setValue(DataCtl().spnZoom->value() + 20);
     auto *dialog = static_cast<DetectGrainsDialog *>(DetectOnPhotograph());
-    const QRect view = dialog->Review().PictureArea(QRectF(
-        QPointF(plot->ScaleLeft(), plot->ScaleTop()),
-        QPointF(plot->ScaleLeft() + plot->ScaleWidth(), plot->ScaleTop() + plot->ScaleHeight())));
+    const QRect view = dialog->Review().PictureArea(PlotView());
     QVERIFY2(view.width() < m_photo.image.width() && view.height() < m_photo.image.height() && !view.isEmpty(),
              qPrintable(QStringLiteral("%1 x %2").arg(view.width()).arg(view.height())));
     Key(Qt::Key_B);
