@@ -3,14 +3,13 @@
 #include "core/document/recentfiles.h"
 #include "core/formats/datafile.h"
 #include "core/formats/filewriter.h"
-#include "core/formats/inputfile.h"
 #include "platform/dialogs.h"
 #include "platform/modaldialog.h"
-#include "platform/settingsstore.h"
 #include "ui/figuredialog.h"
 #include "ui/plotwindow.h"
 #include "workflow/document_routines.h"
 #include "workflow/figurefile_routines.h"
+#include "workflow/sample_routines.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -36,48 +35,12 @@ namespace {
 
 enum Column { ColDataset, ColDipDirection, ColDip, ColRefRake, ColView, ColMethod, ColRatio, ColRake, ColMisfit };
 
-const QString kSettingsApp = QStringLiteral("Tarnwick");
-const QString kRecentSection = QStringLiteral("SampleFileMenu");
 const QString kSampleFilter = QStringLiteral("Tarnwick sample (*.csv)");
-// Figure units (1/96 inch) in a millimetre.
-
-// One edit of the sample: the sections before and after it.
-class SampleEdit : public QUndoCommand
-{
-public:
-    SampleEdit(const QString &caption, std::vector<SampleSection> before, std::vector<SampleSection> after,
-               std::function<void(const std::vector<SampleSection> &)> apply)
-        : QUndoCommand(caption), m_before(std::move(before)), m_after(std::move(after)), m_apply(std::move(apply))
-    {
-    }
-    void redo() override { m_apply(m_after); }
-    void undo() override { m_apply(m_before); }
-
-private:
-    std::vector<SampleSection> m_before, m_after;
-    std::function<void(const std::vector<SampleSection> &)> m_apply;
-};
 
 FigureOptions &LastSampleChoices()
 {
     static FigureOptions options;
     return options;
-}
-
-std::array<QString, 5> StoredRecent()
-{
-    platform::SettingsStore store(kSettingsApp);
-    std::array<QString, 5> array;
-    for (size_t k = 0; k < array.size(); ++k)
-        array[k] = store.Get(kRecentSection, QStringLiteral("Item%1").arg(k), k == 0 ? QStringLiteral("0") : QString());
-    return array;
-}
-
-void StoreRecent(const std::array<QString, 5> &array)
-{
-    platform::SettingsStore store(kSettingsApp);
-    for (size_t k = 0; k < array.size(); ++k)
-        store.Save(kRecentSection, QStringLiteral("Item%1").arg(k), array[k]);
 }
 
 QString Number(double v)
@@ -347,41 +310,19 @@ void SampleWindow::ShowSections()
 
 void SampleWindow::ShowResult()
 {
-    QStringList lines;
-    if (m_result) {
-        if (!m_result->error.isEmpty())
-            lines << QStringLiteral("No ellipsoid: %1.").arg(m_result->error);
-        else
-            lines << EllipsoidResultLines(m_result->ellipsoid);
-        if (!ResultCurrent())
-            lines << QStringLiteral("The sections have changed since this result: press Compute.");
-    } else {
-        lines << QStringLiteral("Add three or more sections and press Compute.");
-    }
-    lblSampleResult->setText(lines.join(QLatin1Char('\n')));
+    lblSampleResult->setText(SampleResultText(m_result, ResultCurrent()));
     mnuSampleExportFigure->setEnabled(true);
     picSamplePlot->update();
 }
 
 EllipsoidFigure SampleWindow::Figure() const
 {
-    EllipsoidFigure figure;
-    figure.plot = EllipsoidPlot(cboSamplePlot->currentIndex());
-    const bool current = ResultCurrent();
-    if (current && m_result->ok())
-        figure.fit = m_result->ellipsoid;
-    for (const SampleSection &s : m_sections)
-        figure.planes.push_back({s.dipDirection, s.dip});
-    figure.lines = current && m_result->ok() ? EllipsoidResultLines(m_result->ellipsoid) : QStringList();
-    figure.title = QStringLiteral("%1 of %2").arg(EllipsoidPlotTitle(figure.plot),
-                                                  m_path.isEmpty() ? QStringLiteral("untitled sample")
-                                                                   : QFileInfo(m_path).completeBaseName());
-    return figure;
+    return SampleFigure(EllipsoidPlot(cboSamplePlot->currentIndex()), m_result, ResultCurrent(), m_sections, m_path);
 }
 
 void SampleWindow::ShowRecentFiles()
 {
-    const QStringList files = RecentFiles(StoredRecent());
+    const QStringList files = RecentSampleFiles();
     for (size_t k = 0; k < mnuSampleRecent.size(); ++k) {
         const bool used = qsizetype(k) < files.size();
         mnuSampleRecent[k]->setVisible(used);
@@ -392,9 +333,7 @@ void SampleWindow::ShowRecentFiles()
 
 void SampleWindow::RememberRecent(const QString &path)
 {
-    std::array<QString, 5> array = StoredRecent();
-    SetRecentFiles(array, WithRecentFile(RecentFiles(array), QFileInfo(path).absoluteFilePath()));
-    StoreRecent(array);
+    RememberSampleFile(path);
     ShowRecentFiles();
 }
 
@@ -437,18 +376,12 @@ void SampleWindow::OpenSample()
 
 bool SampleWindow::OpenSampleFile(const QString &path)
 {
-    const InputBytes input = ReadDataFileBytes(path);
-    if (!input.error.isEmpty()) {
-        platform::ShowMessage(this, QStringLiteral("Tarnwick"), input.error, platform::MessageIcon::Warning);
+    const SampleFileRead read = ReadSampleAt(path);
+    if (!read.error.isEmpty()) {
+        platform::ShowMessage(this, QStringLiteral("Tarnwick"), read.error, platform::MessageIcon::Warning);
         return false;
     }
-    const SampleContent content = ReadSampleFile(input.bytes);
-    if (!content.recognised) {
-        platform::ShowMessage(this, QStringLiteral("Tarnwick"),
-                              QStringLiteral("%1 is not a Tarnwick sample file.").arg(QFileInfo(path).fileName()),
-                              platform::MessageIcon::Warning);
-        return false;
-    }
+    const SampleContent &content = read.content;
     m_path = QFileInfo(path).absoluteFilePath();
     m_result.reset();
     m_resultSections.clear();
@@ -466,9 +399,7 @@ bool SampleWindow::WriteTo(const QString &path)
 {
     const QString target = QFileInfo(path).absoluteFilePath();
     // The datasets' paths as the sample at its new place should hold them.
-    std::vector<SampleSection> sections = m_sections;
-    for (SampleSection &s : sections)
-        s.dataset = PhotographPathForFile(ResolvePhotographPath(s.dataset, m_path), target);
+    const std::vector<SampleSection> sections = SectionsForPlace(m_sections, m_path, target);
     const SaveResult result = SaveFileBytes(target, WriteSampleFile(sections), InPlaceSaveAsked(QStringLiteral("the sample")));
     if (!result.saved()) {
         platform::ShowMessage(this, QStringLiteral("Tarnwick"), result.message(QStringLiteral("the sample")),
@@ -531,26 +462,11 @@ void SampleWindow::CellEdited(int row, int column)
         return;
     if (column != ColDipDirection && column != ColDip && column != ColRefRake)
         return;
-    bool ok = false;
-    const QString text = tblSampleSections->item(row, column)->text().trimmed();
-    const double value = text.toDouble(&ok);
+    const SectionAngle angle = column == ColDipDirection ? SectionAngle::DipDirection
+                               : column == ColDip        ? SectionAngle::Dip
+                                                         : SectionAngle::RefRake;
     auto sections = m_sections;
-    SampleSection &s = sections[size_t(row)];
-    QString caption, refusal;
-    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e6) {
-        refusal = QStringLiteral("\"%1\" is not a number of degrees.").arg(text.left(40));
-    } else if (column == ColDipDirection) {
-        s.dipDirection = std::fmod(std::fmod(value, 360.0) + 360.0, 360.0);
-        caption = QStringLiteral("Set Dip Direction");
-    } else if (column == ColDip) {
-        if (value < 0 || value > 90)
-            refusal = QStringLiteral("A dip is 0 to 90 degrees.");
-        s.dip = value;
-        caption = QStringLiteral("Set Dip");
-    } else {
-        s.refRake = FoldRake(value);
-        caption = QStringLiteral("Set Reference Rake");
-    }
+    const auto [caption, refusal] = ChangeSectionAngle(sections[size_t(row)], angle, tblSampleSections->item(row, column)->text());
     if (!refusal.isEmpty()) {
         Status(refusal);
         ShowSections(); // the cell shows the section's value again
@@ -566,29 +482,14 @@ void SampleWindow::Compute()
     if (m_running || m_sections.empty())
         return;
     const std::vector<SampleSection> sections = m_sections;
-    const QString base = m_path;
-    SampleFitOptions options;
-    const int total = SampleFitSteps(int(sections.size()), options);
     QPointer<SampleWindow> self(this);
-    AnalysisJob job;
-    job.work = [sections, base, options, self](const AnalysisControl &control) -> AnalysisJob::HandOver {
-        SampleFitOptions o = options;
-        o.cancel = control.cancel;
-        o.progress = [done = control.done](int steps, int) { done->store(steps); };
-        SampleFit fit = FitSample(sections, base, o);
-        if (fit.cancelled)
-            return {};
-        return [self, fit = std::move(fit), sections] {
-            if (!self)
-                return;
-            self->m_result = fit;
-            self->m_resultSections = sections;
-            self->ShowSections();
-        };
-    };
-    job.progressText = [total](int done) {
-        return QStringLiteral("Ellipsoid: %1 of %2 resamples (Esc or Cancel stops it)").arg(done).arg(total);
-    };
+    AnalysisJob job = SampleFitJob(sections, m_path, [self, sections](SampleFit fit) {
+        if (!self)
+            return;
+        self->m_result = std::move(fit);
+        self->m_resultSections = sections;
+        self->ShowSections();
+    });
     if (!AnalysisRunner::The().Start(std::move(job))) {
         Status(QStringLiteral("Another analysis is running: press Compute when it has ended."));
         return;
