@@ -42,6 +42,8 @@ private Q_SLOTS:
     void placementBeside();
     void vacancyZoom_data();
     void vacancyZoom();
+    void fryPlotRange_data();
+    void fryPlotRange();
 };
 
 void TestViewLogic::firstPointWithin_data()
@@ -462,6 +464,41 @@ void TestViewLogic::vacancyZoom()
     QFETCH(int, spinner);
     const std::optional<int> got = VacancyZoomSpinner(distance, side);
     QCOMPARE(got.value_or(-1), spinner);
+}
+
+void TestViewLogic::fryPlotRange_data()
+{
+    // Plot width and height in twips, the zoom; the corners expected (x1 = nan: no range).
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QList<double>>("corners");
+    QTest::newRow("square at zoom 1") << 6000.0 << 6000.0 << 1.0 << QList<double>{-3000, 3000, 3000, -3000};
+    QTest::newRow("wide: one scale for x and y") << 9000.0 << 6000.0 << 1.0 << QList<double>{-4500, 3000, 4500, -3000};
+    QTest::newRow("zoom 2 halves the range") << 9000.0 << 6000.0 << 2.0 << QList<double>{-2250, 1500, 2250, -1500};
+    // 7005 twips across at 1500 units up: 1751.25 units either side, the left edge on a whole
+    // unit, the origin a quarter unit off the centre.
+    QTest::newRow("left edge on a whole unit") << 7005.0 << 6000.0 << 2.0
+                                               << QList<double>{-1751, 1500, 1751.5, -1500};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("no height") << 9000.0 << 0.0 << 1.0 << QList<double>{nan};
+    QTest::newRow("no width") << 0.0 << 6000.0 << 1.0 << QList<double>{nan};
+    QTest::newRow("zoom too large for a unit") << 9000.0 << 6000.0 << 1e9 << QList<double>{nan};
+}
+
+void TestViewLogic::fryPlotRange()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(double, zoom);
+    QFETCH(QList<double>, corners);
+    const std::optional<FryPlotRange> range = FryPlotRangeFor(width, height, zoom);
+    if (std::isnan(corners[0])) {
+        QVERIFY(!range);
+        return;
+    }
+    QVERIFY(range);
+    QCOMPARE(QList<double>({range->x1, range->y1, range->x2, range->y2}), corners);
 }
 
 QTEST_GUILESS_MAIN(TestViewLogic)

@@ -6,6 +6,7 @@
 #include "core/geometry/firststart.h"
 #include "core/fry/fryraster.h"
 #include "core/geometry/referenceline.h"
+#include "core/geometry/zoom.h"
 #include "workflow/commands.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/document_routines.h"
@@ -256,19 +257,12 @@ bool frmFryPlot::LayOut()
     m_plotWidth = picFryPlot->WidthTwips();
     m_plotHeight = picFryPlot->HeightTwips();
     PlaceTwips(panInfoLine, 0, kToolStripHeight + m_plotHeight, W, kInfoLineHeight);
-    // One scale for x and y, so the ellipse keeps its shape: the vertical half-range in whole
-    // units, the horizontal one at the same units per twip. The left edge is a whole unit too
-    // (the origin a fraction of a unit off the centre), so pixels fall on whole units where
-    // the zoom puts one unit on a pixel.
-    const double ry = RoundHalfEven(m_plotHeight / (gFryZoom * 2));
-    const double rx = m_plotHeight > 0 ? ry * m_plotWidth / m_plotHeight : 0;
-    m_plotScaled = std::isfinite(ry) && ry > 0 && rx > 0;
     // The coordinate system changes at once, so that a press maps to what the plot is about to
     // show; the overlay lines follow it.
-    if (m_plotScaled) {
-        const double left = RoundHalfEven(rx);
-        picFryPlot->Scale(-left, ry, 2 * rx - left, -ry);
-    }
+    const std::optional<FryPlotRange> range = FryPlotRangeFor(m_plotWidth, m_plotHeight, gFryZoom);
+    m_plotScaled = range.has_value();
+    if (range)
+        picFryPlot->Scale(range->x1, range->y1, range->x2, range->y2);
     if (gRefSlope != kNoRefLine) {
         const LineEnds ends =
             RefLineThroughOrigin(gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
@@ -481,15 +475,12 @@ void frmFryPlot::mnuOptionsObjectiveFit_Click()
 {
     if (m_fitRunning)
         return;
-    // Counted on distinct centres: a hundred points on one spot are one centre.
-    if (const QString refusal = ObjectiveFitRefusal(TheDocument().Points()); !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    // The windows keep taking input while it runs; only the fit's own commands wait for it.
+    if (const std::optional<QString> refusal = StartObjectiveFit(TheDocument())) {
+        if (!refusal->isEmpty())
+            ShowInfo(*refusal);
         return;
     }
-    // The fit runs on the runner with its own copy of the points; the windows keep taking
-    // input, and only the fit's own commands wait for it.
-    if (!AnalysisRunner::The().Start(ObjectiveFitJob(TheDocument())))
-        return;
     m_fitRunning = true;
     m_infoBeforeFit = panInfoLine->text();
     mnuOptionsObjectiveFit->setEnabled(false);
@@ -503,14 +494,11 @@ void frmFryPlot::ObjectiveFitEnded(AnalysisRunner::Outcome outcome)
     cmdCancelFit->hide();
     mnuOptionsObjectiveFit->setEnabled(true);
     const Document &document = TheDocument();
-    if (outcome == AnalysisRunner::Outcome::Delivered && document.HasObjectiveFit()) {
-        m_objectiveText = ObjectiveFitText(document.State().objectiveFit, gRefAngle);
-        ShowInfo(m_objectiveText);
-    } else if (outcome == AnalysisRunner::Outcome::Delivered) {
-        ShowInfo(QStringLiteral("No ellipse fits these points (do they lie on one line?)."));
-    } else if (outcome == AnalysisRunner::Outcome::Cancelled) {
-        // The previous results stay as they were.
-        ShowInfo(m_infoBeforeFit);
+    if (const auto line = ObjectiveFitEndedLine(outcome, document, gRefAngle, m_infoBeforeFit)) {
+        // While it stands on the info line, it follows a change of the reference line.
+        if (outcome == AnalysisRunner::Outcome::Delivered && document.HasObjectiveFit())
+            m_objectiveText = *line;
+        ShowInfo(*line);
     }
     ShowResults();
 }

@@ -31,4 +31,26 @@ AnalysisJob ObjectiveFitJob(const Document &document)
     return job;
 }
 
+std::optional<QString> StartObjectiveFit(const Document &document)
+{
+    // Counted on distinct centres: a hundred points on one spot are one centre.
+    if (QString refusal = ObjectiveFitRefusal(document.Points()); !refusal.isEmpty())
+        return refusal;
+    if (!AnalysisRunner::The().Start(ObjectiveFitJob(document)))
+        return QString();
+    return std::nullopt;
+}
+
+std::optional<QString> ObjectiveFitEndedLine(AnalysisRunner::Outcome outcome, const Document &document,
+                                             double refAngle, const QString &before)
+{
+    if (outcome == AnalysisRunner::Outcome::Delivered)
+        return document.HasObjectiveFit() ? ObjectiveFitText(document.State().objectiveFit, refAngle)
+                                          : QStringLiteral("No ellipse fits these points (do they lie on one line?).");
+    // A cancelled fit leaves the previous results as they were.
+    if (outcome == AnalysisRunner::Outcome::Cancelled)
+        return before;
+    return std::nullopt;
+}
+
 } // namespace fry

@@ -118,4 +118,14 @@ QString ZoomTextSingle(float z)
     return ShortestDecimal(z);
 }
 
+std::optional<FryPlotRange> FryPlotRangeFor(double widthTwips, double heightTwips, double zoom)
+{
+    const double ry = RoundHalfEven(heightTwips / (zoom * 2));
+    const double rx = heightTwips > 0 ? ry * widthTwips / heightTwips : 0;
+    if (!(std::isfinite(ry) && ry > 0 && rx > 0))
+        return std::nullopt;
+    const double left = RoundHalfEven(rx);
+    return FryPlotRange{-left, ry, 2 * rx - left, -ry};
+}
+
 } // namespace fry

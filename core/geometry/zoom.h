@@ -34,6 +34,16 @@ inline constexpr int kSpinnerAtZoomOne = 50;
 // position on its steps; nothing without a distance or a plot.
 [[nodiscard]] std::optional<int> VacancyZoomSpinner(double meanNearest, double plotSideTwips);
 
+// The Fry plot's coordinate range on a plot of `widthTwips` x `heightTwips` at `zoom`, as the
+// corners (x1, y1) top-left and (x2, y2) bottom-right in data units: one scale for x and y, so
+// the ellipse keeps its shape; the vertical half-range in whole units and the left edge a whole
+// unit too (the origin up to half a unit off the centre), so pixels fall on whole units where
+// the zoom puts one unit on a pixel. Nothing when the plot has no size or the zoom no range.
+struct FryPlotRange {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+[[nodiscard]] std::optional<FryPlotRange> FryPlotRangeFor(double widthTwips, double heightTwips, double zoom);
+
 struct SpinnerSteps {
     int small;
     int large;
