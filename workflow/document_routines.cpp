@@ -54,6 +54,11 @@ QString DocumentPath()
     return gDocumentPath;
 }
 
+QString DatasetBaseName()
+{
+    return gDocumentPath.isEmpty() ? TheDocument().State().name : QFileInfo(gDocumentPath).completeBaseName();
+}
+
 QString DocumentTitle()
 {
     return gDocumentPath.isEmpty() ? QStringLiteral("untitled") : QFileInfo(gDocumentPath).fileName();

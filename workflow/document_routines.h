@@ -15,6 +15,8 @@ namespace fry {
 [[nodiscard]] QString DocumentPath();
 // The file's name, or "untitled" for a dataset never read or saved.
 [[nodiscard]] QString DocumentTitle();
+// The file's base name, or the dataset's name when it has no file yet: what exports are named by.
+[[nodiscard]] QString DatasetBaseName();
 [[nodiscard]] bool DocumentModified();
 // A new history for a dataset just read from `path`, or emptied (no path); `incomplete` when
 // the file held lines that were not read, so that the dataset is not all of the file.

@@ -23,7 +23,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 
 namespace fry {
 
@@ -57,9 +56,7 @@ std::optional<double> CurrentRefAngle()
 // A file name offered first: the dataset's own file's base name with `suffix`.
 QString SuggestedName(const QString &suffix)
 {
-    const QString file = DocumentPath();
-    const QString base = file.isEmpty() ? TheDocument().State().name : QFileInfo(file).completeBaseName();
-    QString name = base;
+    QString name = DatasetBaseName();
     for (QChar &c : name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace())
             c = QLatin1Char('-');

@@ -1,6 +1,5 @@
 #include "workflow/figurefile_routines.h"
 
-#include "core/document/document.h"
 #include "core/formats/filewriter.h"
 #include "platform/dialogs.h"
 #include "workflow/document_routines.h"
@@ -15,13 +14,6 @@ namespace fry {
 namespace {
 
 constexpr double kFigureUnitsPerMm = 96 / 25.4;
-
-// The dataset's file's base name, or its name when it has no file yet.
-QString DatasetBaseName()
-{
-    const QString file = DocumentPath();
-    return file.isEmpty() ? TheDocument().State().name : QFileInfo(file).completeBaseName();
-}
 
 } // namespace
 

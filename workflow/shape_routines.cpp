@@ -9,7 +9,6 @@
 #include "platform/dialogs.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -158,10 +157,8 @@ QString ExportRfPhiFigure(QWidget *window, RfPhiFigure figure, const FigureOptio
     if (!options.legend)
         figure.lines.clear();
     figure.style.labels = options.axes;
-    const QString file = DocumentPath();
-    const QString base = file.isEmpty() ? TheDocument().State().name : QFileInfo(file).completeBaseName();
     const auto chosen = AskFigureFile(
-        window, FigureFileName(base, QStringLiteral("tarnwick"), QStringLiteral("-rfphi"), options.format), options.format);
+        window, FigureFileName(DatasetBaseName(), QStringLiteral("tarnwick"), QStringLiteral("-rfphi"), options.format), options.format);
     if (!chosen)
         return {};
     const QByteArray bytes =
