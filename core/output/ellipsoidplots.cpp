@@ -307,22 +307,8 @@ void PaintEllipsoidPlot(QPainter &painter, const QRectF &area, const EllipsoidFi
 
 void PaintEllipsoidFigure(QPainter &painter, const QSizeF &size, const EllipsoidFigure &figure)
 {
-    if (!DrawableFigureSize(size))
-        return;
-    painter.save();
-    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-    const QFontMetricsF metrics(painter.font());
-    const double line = metrics.height();
-    const double textHeight = figure.lines.isEmpty() ? 0 : line * figure.lines.size() + 6;
-    const QRectF plot(0, 0, size.width(), std::max(0.0, size.height() - textHeight));
-    PaintEllipsoidPlot(painter, plot, figure);
-    painter.setPen(Qt::black);
-    double y = plot.bottom() + 4;
-    for (const QString &text : figure.lines) {
-        painter.drawText(QRectF(4, y, size.width() - 8, line), Qt::AlignLeft | Qt::AlignTop, text);
-        y += line;
-    }
-    painter.restore();
+    PaintPlotAboveLines(painter, size, Qt::white, figure.lines,
+                        [&](QPainter &p, const QRectF &plot) { PaintEllipsoidPlot(p, plot, figure); });
 }
 
 QByteArray EllipsoidFigureBytes(const EllipsoidFigure &figure, FigureFormat format, const QSizeF &size, double dpi)

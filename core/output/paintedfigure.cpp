@@ -3,12 +3,14 @@
 #include "core/output/resultsreport.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fry {
@@ -21,6 +23,28 @@ constexpr int kSvgUnitsPerFigureUnit = 10;
 constexpr double kMaxPngPixels = 400e6;
 
 } // namespace
+
+void PaintPlotAboveLines(QPainter &painter, const QSizeF &size, const QColor &background, const QStringList &lines,
+                         const std::function<void(QPainter &, const QRectF &)> &plot)
+{
+    if (!DrawableFigureSize(size))
+        return;
+    painter.save();
+    painter.fillRect(QRectF(QPointF(0, 0), size), background);
+    const QFontMetricsF metrics(painter.font());
+    const double line = metrics.height();
+    // The text lines take what they need below the plot; the plot keeps the rest.
+    const double textHeight = lines.isEmpty() ? 0 : line * lines.size() + 6;
+    const QRectF area(0, 0, size.width(), std::max(0.0, size.height() - textHeight));
+    plot(painter, area);
+    painter.setPen(Qt::black);
+    double y = area.bottom() + 4;
+    for (const QString &text : lines) {
+        painter.drawText(QRectF(4, y, size.width() - 8, line), Qt::AlignLeft | Qt::AlignTop, text);
+        y += line;
+    }
+    painter.restore();
+}
 
 bool DrawableFigureSize(const QSizeF &size)
 {

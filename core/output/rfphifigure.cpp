@@ -3,7 +3,6 @@
 #include "core/geometry/ellipsemath.h"
 #include "core/output/paintedfigure.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -99,23 +98,9 @@ QString ThetaCurvesLine(const StrainMethodFit &fit, std::optional<double> refAng
 
 void PaintRfPhiFigure(QPainter &painter, const QSizeF &size, const RfPhiFigure &figure)
 {
-    if (!DrawableFigureSize(size))
-        return;
-    painter.save();
-    painter.fillRect(QRectF(QPointF(0, 0), size), figure.style.background);
-    const QFontMetricsF metrics(painter.font());
-    const double line = metrics.height();
-    // The text lines take what they need below the plot; the plot keeps the rest.
-    const double textHeight = figure.lines.isEmpty() ? 0 : line * figure.lines.size() + 6;
-    const QRectF plot(0, 0, size.width(), std::max(0.0, size.height() - textHeight));
-    PaintRfPhiPlot(painter, plot, figure.grains, figure.fit, figure.style);
-    painter.setPen(Qt::black);
-    double y = plot.bottom() + 4;
-    for (const QString &text : figure.lines) {
-        painter.drawText(QRectF(4, y, size.width() - 8, line), Qt::AlignLeft | Qt::AlignTop, text);
-        y += line;
-    }
-    painter.restore();
+    PaintPlotAboveLines(painter, size, figure.style.background, figure.lines, [&](QPainter &p, const QRectF &plot) {
+        PaintRfPhiPlot(p, plot, figure.grains, figure.fit, figure.style);
+    });
 }
 
 QByteArray RfPhiFigureBytes(const RfPhiFigure &figure, FigureFormat format, const QSizeF &size, double dpi)
