@@ -404,17 +404,17 @@ void TestExports::figureDialogSetsSizeAndResolution()
 void TestExports::figurePixelsBounded_data()
 {
     QTest::addColumn<QSizeF>("paperMm");
-    QTest::addColumn<double>("dpi");
+    QTest::addColumn<int>("dpi");
     QTest::addColumn<bool>("written");
-    QTest::newRow("1000 x 1000 mm at 1000 dpi") << QSizeF(1000, 1000) << 1000.0 << false;
-    QTest::newRow("1000 x 1000 mm at 300 dpi") << QSizeF(1000, 1000) << 300.0 << false;
-    QTest::newRow("300 x 200 mm at 300 dpi") << QSizeF(300, 200) << 300.0 << true;
+    QTest::newRow("1000 x 1000 mm at 1000 dpi") << QSizeF(1000, 1000) << 1000 << false;
+    QTest::newRow("1000 x 1000 mm at 300 dpi") << QSizeF(1000, 1000) << 300 << false;
+    QTest::newRow("300 x 200 mm at 300 dpi") << QSizeF(300, 200) << 300 << true;
 }
 
 void TestExports::figurePixelsBounded()
 {
     QFETCH(QSizeF, paperMm);
-    QFETCH(double, dpi);
+    QFETCH(int, dpi);
     QFETCH(bool, written);
     LoadWorkedExample();
     const QString path = Path(QStringLiteral("bounded.png"));
