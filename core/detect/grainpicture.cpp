@@ -8,13 +8,13 @@
 
 namespace fry::grainpicture {
 
-namespace {
-
 bool DeepFormat(QImage::Format format)
 {
     return format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64 ||
            format == QImage::Format_RGBA64 || format == QImage::Format_RGBA64_Premultiplied;
 }
+
+namespace {
 
 // Whether the red, green and blue of a sample of pixels agree: a colour format holding grey.
 bool LooksGrey(const QImage &picture)

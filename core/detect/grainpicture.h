@@ -9,6 +9,9 @@
 
 namespace fry::grainpicture {
 
+// Whether a picture of this format holds 16 bits a channel.
+[[nodiscard]] bool DeepFormat(QImage::Format format);
+
 // The picture's channels as floats in its own grey units (0..255, or 0..65535 for 16-bit
 // formats): one channel for grey pictures and colour ones whose channels agree, else three (R, G, B).
 [[nodiscard]] cv::Mat FloatChannels(const QImage &picture, bool &deep);

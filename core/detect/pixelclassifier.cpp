@@ -1,4 +1,5 @@
 #include "core/detect/pixelclassifier.h"
+#include "core/detect/grainpicture.h"
 #include "core/detect/workers.h"
 
 #include "util/cpucount.h"
@@ -213,9 +214,7 @@ TeachingPhoto::TeachingPhoto(const QImage &photo, double grainRadius)
     data->scaleY = double(photo.height()) / gh;
     data->radius = grainRadius / std::sqrt(data->scaleX * data->scaleY);
 
-    const QImage::Format format = photo.format();
-    const bool deep = format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64 ||
-                      format == QImage::Format_RGBA64 || format == QImage::Format_RGBA64_Premultiplied;
+    const bool deep = grainpicture::DeepFormat(photo.format());
     cv::Mat reduced;
     if (deep) {
         const QImage rgb = photo.convertToFormat(QImage::Format_RGBX64);

@@ -1,4 +1,5 @@
 #include "core/detect/taughtdetector.h"
+#include "core/detect/grainpicture.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -81,9 +82,7 @@ GrainDetection DetectTaughtGrains(const QImage &photo, const TaughtDetector &det
     maps.scale = (map.scaleX + map.scaleY) / 2;
 
     // The grains are measured on the photograph's grey at its own depth.
-    const QImage::Format format = photo.format();
-    const bool deep = format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64 ||
-                      format == QImage::Format_RGBA64 || format == QImage::Format_RGBA64_Premultiplied;
+    const bool deep = grainpicture::DeepFormat(photo.format());
     const QImage grey = photo.convertToFormat(deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
     const cv::Mat picture(grey.height(), grey.width(), deep ? CV_16U : CV_8U, const_cast<uchar *>(grey.constBits()),
                           size_t(grey.bytesPerLine()));
