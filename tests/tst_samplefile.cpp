@@ -20,6 +20,8 @@ private Q_SLOTS:
     void rowsNotRead_data();
     void rowsNotRead();
     void columnsInAnyOrder();
+    void dipDirectionFolded_data();
+    void dipDirectionFolded();
     void randomBytes();
     void readingFromResult_data();
     void readingFromResult();
@@ -111,6 +113,35 @@ void TestSampleFile::columnsInAnyOrder()
     content = ReadSampleFile("Tarnwick sample:\ndataset,dip_deg\n\"b.txt\",\"3\"\n");
     QVERIFY(content.recognised && content.sections.empty());
     QCOMPARE(content.problems, QStringList{QStringLiteral("line 2: the header has no column dip_direction_deg")});
+}
+
+// Both readers fold a dip direction into [0, 360): one already in it stays as written, and a
+// tiny negative one folds to 0, not to 360.
+void TestSampleFile::dipDirectionFolded_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<double>("folded");
+    QTest::newRow("in range") << QStringLiteral("123.456") << 123.456;
+    QTest::newRow("negative") << QStringLiteral("-90") << 270.0;
+    QTest::newRow("beyond a turn") << QStringLiteral("720.5") << 0.5;
+    QTest::newRow("tiny negative") << QStringLiteral("-1e-20") << 0.0;
+}
+
+void TestSampleFile::dipDirectionFolded()
+{
+    QFETCH(QString, written);
+    QFETCH(double, folded);
+    const SampleContent sample =
+        ReadSampleFile("Tarnwick sample:\ndataset,dip_direction_deg,dip_deg\na.txt," + written.toUtf8() + ",30\n");
+    QCOMPARE(sample.sections.size(), size_t(1));
+    // Exact: a fuzzy compare would pass a direction off in its last bits.
+    QVERIFY2(sample.sections[0].dipDirection == folded, qPrintable(QString::number(sample.sections[0].dipDirection, 'g', 17)));
+    const SectionsTable table = ReadSectionsTable(SectionsTableColumns().join(QLatin1Char(',')).toUtf8() + "\na," +
+                                                  written.toUtf8() + ",30,2,,,10,,\n");
+    QVERIFY2(table.ok, qPrintable(table.error));
+    QCOMPARE(table.sections.size(), size_t(1));
+    QVERIFY2(table.sections[0].plane.dipDirection == folded,
+             qPrintable(QString::number(table.sections[0].plane.dipDirection, 'g', 17)));
 }
 
 void TestSampleFile::randomBytes()

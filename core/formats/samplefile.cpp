@@ -65,6 +65,28 @@ std::optional<double> Finite(const QString &text)
     return v;
 }
 
+// Where each of the names stands in the header, or -1: names match case-blind, the first of
+// equal columns counts, and columns of other names are skipped.
+std::vector<qsizetype> HeaderIndex(const QStringList &header, const QStringList &names)
+{
+    std::vector<qsizetype> index(size_t(names.size()), -1);
+    for (qsizetype i = 0; i < header.size(); ++i)
+        for (qsizetype c = 0; c < names.size(); ++c)
+            if (index[size_t(c)] < 0 && header[i].trimmed().compare(names[c], Qt::CaseInsensitive) == 0)
+                index[size_t(c)] = i;
+    return index;
+}
+
+// A dip direction folded into [0, 360), exactly for a direction already in it; a tiny negative
+// one, which would round up to 360 itself, folds to 0.
+double FoldAzimuth(double degrees)
+{
+    double r = std::fmod(degrees, 360.0);
+    if (r < 0)
+        r += 360;
+    return r < 360 ? r : 0;
+}
+
 } // namespace
 
 QStringList SampleColumns()
@@ -88,13 +110,7 @@ SampleContent ReadSampleFile(const QByteArray &bytes)
         ++at;
     if (at >= rows.size())
         return content;
-    std::array<qsizetype, ColumnCount> index;
-    index.fill(-1);
-    const QStringList &header = rows[at];
-    for (qsizetype i = 0; i < header.size(); ++i)
-        for (int c = 0; c < ColumnCount; ++c)
-            if (index[size_t(c)] < 0 && header[i].trimmed().compare(ColumnName(c), Qt::CaseInsensitive) == 0)
-                index[size_t(c)] = i;
+    const std::vector<qsizetype> index = HeaderIndex(rows[at], SampleColumns());
     QStringList missing;
     for (int c : {Dataset, DipDirection, Dip})
         if (index[size_t(c)] < 0)
@@ -135,9 +151,7 @@ SampleContent ReadSampleFile(const QByteArray &bytes)
             refuse(QStringLiteral("the dip direction must be a number and the dip 0 to 90 degrees"));
             continue;
         }
-        s.dipDirection = std::fmod(*dipDirection, 360.0);
-        if (s.dipDirection < 0)
-            s.dipDirection += 360;
+        s.dipDirection = FoldAzimuth(*dipDirection);
         s.dip = *dip;
         if (!field(RefRake).isEmpty()) {
             const auto rake = Finite(field(RefRake));
@@ -207,11 +221,7 @@ SectionsTable ReadSectionsTable(const QByteArray &bytes)
         table.error = QStringLiteral("no header line");
         return table;
     }
-    std::vector<qsizetype> index(size_t(columns.size()), -1);
-    for (qsizetype i = 0; i < rows[at].size(); ++i)
-        for (qsizetype c = 0; c < columns.size(); ++c)
-            if (index[size_t(c)] < 0 && rows[at][i].trimmed().compare(columns[c], Qt::CaseInsensitive) == 0)
-                index[size_t(c)] = i;
+    const std::vector<qsizetype> index = HeaderIndex(rows[at], columns);
     QStringList missing;
     for (qsizetype c = 0; c < columns.size(); ++c)
         if (index[size_t(c)] < 0)
@@ -245,7 +255,7 @@ SectionsTable ReadSectionsTable(const QByteArray &bytes)
             return fail(QStringLiteral("R must be a number of 1 or more"));
         if (!rake)
             return fail(QStringLiteral("rake_deg must be a number of degrees"));
-        s.plane = {std::fmod(std::fmod(*dipDirection, 360.0) + 360, 360.0), *dip};
+        s.plane = {FoldAzimuth(*dipDirection), *dip};
         s.ratio = *ratio;
         s.rake = FoldRake(*rake);
         const QString rl = field(4), rh = field(5), kl = field(7), kh = field(8);
