@@ -1,5 +1,6 @@
 #include "core/strain/ellipsoid.h"
 
+#include "core/strain/rfphi.h"
 #include "util/angles.h"
 
 #include <algorithm>
@@ -362,46 +363,6 @@ std::optional<std::array<double, 5>> LinearStart(const std::vector<FitSection> &
 } // namespace
 
 namespace {
-
-// The chance that a chi-square variable of `dof` degrees of freedom exceeds x: the upper
-// regularized incomplete gamma function Q(dof / 2, x / 2), by its series below a + 1 and its
-// continued fraction above.
-double ChiSquareTail(double x, int dof)
-{
-    const double a = dof / 2.0, h = x / 2;
-    if (!(h > 0))
-        return 1;
-    const double lead = std::exp(-h + a * std::log(h) - std::lgamma(a));
-    if (h < a + 1) {
-        double term = 1 / a, sum = term;
-        for (int k = 1; k < 500; ++k) {
-            term *= h / (a + k);
-            sum += term;
-            if (term < sum * 1e-15)
-                break;
-        }
-        return std::clamp(1 - sum * lead, 0.0, 1.0);
-    }
-    // Lentz's evaluation of the continued fraction.
-    constexpr double tiny = 1e-300;
-    double b = h + 1 - a, c = 1 / tiny, d = 1 / b, f = d;
-    for (int k = 1; k < 500; ++k) {
-        const double an = -k * (k - a);
-        b += 2;
-        d = an * d + b;
-        if (std::fabs(d) < tiny)
-            d = tiny;
-        c = b + an / c;
-        if (std::fabs(c) < tiny)
-            c = tiny;
-        d = 1 / d;
-        const double delta = d * c;
-        f *= delta;
-        if (std::fabs(delta - 1) < 1e-15)
-            break;
-    }
-    return std::clamp(f * lead, 0.0, 1.0);
-}
 
 double Quantile(std::vector<double> values, double q)
 {
@@ -798,7 +759,7 @@ EllipsoidFit FitEllipsoidOnly(const std::vector<SectionReading> &readings, doubl
     fit.misfit = std::sqrt(sum / double(fit.sectionMisfits.size()));
     const int dof = 2 * int(readings.size()) - 5;
     if (prepared.weighted) {
-        fit.fitProbability = ChiSquareTail(best.cost, dof);
+        fit.fitProbability = ChiSquareSurvival(best.cost, dof);
         if (*fit.fitProbability < kNoFitChance) {
             fit.error = QStringLiteral("no ellipsoid fits these sections: misfit %1, far beyond their errors "
                                        "(chance %2)")
