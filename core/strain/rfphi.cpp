@@ -239,24 +239,32 @@ ShapeVector DrawnShape(const MeasuredShapes &m, size_t i, double blurError, std:
     return r > 0 ? ShapeVector{std::cosh(r), std::sinh(r) * x / r, std::sinh(r) * y / r} : ShapeVector{1, 0, 0};
 }
 
+// The shape vectors of the grains with valid axes; counts them as the fit's grains used and
+// warns of the others.
+std::vector<ShapeVector> ValidShapeVectors(const std::vector<Grain> &grains, StrainMethodFit &fit)
+{
+    std::vector<ShapeVector> vectors;
+    vectors.reserve(grains.size());
+    for (const Grain &g : grains)
+        if (const auto shape = GrainShape(g))
+            vectors.push_back(ShapeVectorOf(shape->rf, shape->phi));
+    const int skipped = int(grains.size() - vectors.size());
+    fit.used = int(vectors.size());
+    if (skipped > 0)
+        AddWarning(fit.warning, InvalidGrainsWarning(skipped));
+    return vectors;
+}
+
 } // namespace
 
 StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOptions &options,
                          const GrainShapeErrors &errors)
 {
     StrainMethodFit fit;
-    std::vector<ShapeVector> vectors;
-    vectors.reserve(grains.size());
-    for (const Grain &g : grains)
-        if (const auto shape = GrainShape(g))
-            vectors.push_back(ShapeVectorOf(shape->rf, shape->phi));
+    const std::vector<ShapeVector> vectors = ValidShapeVectors(grains, fit);
     // With measurement errors: each valid grain's log shape point and its error.
     const MeasuredShapes measured = MeasuredShapesOf(grains, errors);
     const bool perturbed = !measured.empty();
-    const int skipped = int(grains.size() - vectors.size());
-    fit.used = int(vectors.size());
-    if (skipped > 0)
-        AddWarning(fit.warning, InvalidGrainsWarning(skipped));
     if (fit.used < kMinGrainsForRfPhi) {
         fit.refusal =
             QStringLiteral("The Rf/φ fit needs at least %1 grains with valid axes; the dataset has %2.")
@@ -392,15 +400,7 @@ StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMet
                                const GrainShapeErrors &errors)
 {
     StrainMethodFit fit;
-    std::vector<ShapeVector> vectors;
-    vectors.reserve(grains.size());
-    for (const Grain &g : grains)
-        if (const auto shape = GrainShape(g))
-            vectors.push_back(ShapeVectorOf(shape->rf, shape->phi));
-    const int skipped = int(grains.size() - vectors.size());
-    fit.used = int(vectors.size());
-    if (skipped > 0)
-        AddWarning(fit.warning, InvalidGrainsWarning(skipped));
+    std::vector<ShapeVector> vectors = ValidShapeVectors(grains, fit);
     if (fit.used < kMinGrainsForRfPhi) {
         fit.refusal =
             QStringLiteral("The θ-curve test needs at least %1 grains with valid axes; the dataset has %2.")
