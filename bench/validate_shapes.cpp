@@ -218,6 +218,22 @@ void PrintMethod(const char *name, const MethodScore &s)
                 s.fits ? 100.0 * s.covered / s.fits : 0.0, Median(std::vector<double>(s.halfWidths)), s.refused);
 }
 
+// Runs work(index) for every index below `count`, on `threads` threads taking the next index
+// as they finish.
+template <typename Work>
+void RunIndices(int threads, int count, const Work &work)
+{
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (int index; (index = next.fetch_add(1)) < count;)
+                work(index);
+        });
+    for (std::thread &t : pool)
+        t.join();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -252,15 +268,7 @@ int main(int argc, char *argv[])
     for (const CellSpec &cell : cells) {
         CellResult result;
         std::mutex lock;
-        std::atomic<int> next{0};
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                for (int index; (index = next.fetch_add(1)) < photos;)
-                    WorkPhoto(cell, index, result, lock);
-            });
-        for (std::thread &t : pool)
-            t.join();
+        RunIndices(threads, photos, [&](int index) { WorkPhoto(cell, index, result, lock); });
         const double limit = cell.radius >= 8 * cell.blur ? 0.005 : 0.01;
         std::printf("blur %.1f radius %2.0f R %.1f: %d photos, %.0f grains each, rim blur read %.2f px\n", cell.blur,
                     cell.radius, cell.ratio, result.photos, double(result.grains) / std::max(1, result.photos),
@@ -290,15 +298,7 @@ int main(int argc, char *argv[])
     for (const double ratio : {1.5, 2.0, 2.4, 3.0}) {
         PackedResult result;
         std::mutex lock;
-        std::atomic<int> next{0};
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                for (int index; (index = next.fetch_add(1)) < photos;)
-                    WorkPacked(ratio, index, result, lock);
-            });
-        for (std::thread &t : pool)
-            t.join();
+        RunIndices(threads, photos, [&](int index) { WorkPacked(ratio, index, result, lock); });
         std::printf("R %.1f: %.0f grains each, Fry fit warned on %zu\n", ratio,
                     double(result.grains) / std::max(1, result.photos), result.fryWarnings.size());
         if (!result.fryWarnings.empty())
