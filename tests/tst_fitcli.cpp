@@ -113,6 +113,17 @@ std::vector<fry::DataPoint> HardCore(int n, double ratio, double degrees, uint64
     return fry::PureShear(fry::HardCorePoints(options), ratio, degrees * fry::kTruePi / 180);
 }
 
+// 500 grains of mixed size and shape, strained by R 2.5 with the long axis at 0.5 rad.
+std::vector<fry::Grain> KnownStrainGrains()
+{
+    fry::GrainSetOptions options;
+    options.grains = 500;
+    options.radiusSpread = 0.2;
+    options.initialRatio = 1.3;
+    options.seed = 8;
+    return fry::DeformGrains(fry::NonOverlappingGrains(options), 2.5, 0.5);
+}
+
 } // namespace
 
 void TestFitCli::initTestCase()
@@ -631,12 +642,7 @@ void TestFitCli::methods()
     QFETCH(QString, method);
     QFETCH(bool, grainLines);
     QFETCH(QString, error);
-    fry::GrainSetOptions options;
-    options.grains = 500;
-    options.radiusSpread = 0.2;
-    options.initialRatio = 1.3;
-    options.seed = 8;
-    const std::vector<fry::Grain> grains = fry::DeformGrains(fry::NonOverlappingGrains(options), 2.5, 0.5);
+    const std::vector<fry::Grain> grains = KnownStrainGrains();
     fry::DataFileExtras extras;
     if (grainLines)
         extras.grains.assign(grains.begin(), grains.end());
@@ -812,12 +818,7 @@ void TestFitCli::centreErrorPointByPoint()
 {
     QFETCH(int, spoilt);
     QFETCH(QString, note);
-    fry::GrainSetOptions options;
-    options.grains = 500;
-    options.radiusSpread = 0.2;
-    options.initialRatio = 1.3;
-    options.seed = 8;
-    const std::vector<fry::Grain> grains = fry::DeformGrains(fry::NonOverlappingGrains(options), 2.5, 0.5);
+    const std::vector<fry::Grain> grains = KnownStrainGrains();
     fry::DataFileExtras extras;
     extras.grains.assign(grains.begin(), grains.end());
     extras.centreError = 3;
