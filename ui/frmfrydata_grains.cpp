@@ -44,6 +44,16 @@ constexpr int32_t kGrainBrushColour = 0x00DC00;
 constexpr int32_t kNotGrainBrushColour = 0xFF6E00;
 constexpr int32_t kEraserColour = 0xFFFFFF;
 
+// A path in data units as the plot's overlay takes it.
+std::vector<OutlinePoint> OverlayPath(const QPolygonF &polygon)
+{
+    std::vector<OutlinePoint> path;
+    path.reserve(size_t(polygon.size()) + 1);
+    for (const QPointF &p : polygon)
+        path.push_back({float(p.x()), float(p.y())});
+    return path;
+}
+
 } // namespace
 
 void frmFryData::BuildGrainMenus(QMenu *options)
@@ -118,9 +128,7 @@ void frmFryData::ShowDrawing()
 {
     const bool excluding = mDetectDialog && mDetectDialog->Tool() == ReviewTool::Exclude;
     const int32_t colour = excluding ? kExclusionColour : kCandidateColour;
-    std::vector<OutlinePoint> path;
-    for (const QPointF &p : mCorners)
-        path.push_back({float(p.x()), float(p.y())});
+    std::vector<OutlinePoint> path = OverlayPath(mCorners);
     if (!mCorners.isEmpty() && mHover)
         path.push_back({float(mHover->x()), float(mHover->y())});
     picDataPlots->SetOverlayPath(path, colour, 2);
@@ -197,10 +205,7 @@ bool frmFryData::EditCandidates(int button, float x, float y, bool press)
     } else if (tool == ReviewTool::Split) {
         picDataPlots->SetOverlayPath({{x0, y0}, {x, y}}, kCandidateColour, 2);
     } else if (mCorners.isEmpty()) {
-        std::vector<OutlinePoint> path;
-        for (const QPointF &p : mStroke)
-            path.push_back({float(p.x()), float(p.y())});
-        picDataPlots->SetOverlayPath(path, kCandidateColour, 2);
+        picDataPlots->SetOverlayPath(OverlayPath(mStroke), kCandidateColour, 2);
     }
     return true;
 }
@@ -222,10 +227,7 @@ bool frmFryData::PaintAlong(int button, float x, float y, bool press)
         return button != 0;
     mBoxEnd = QPointF(x, y);
     mStroke << mBoxEnd;
-    std::vector<OutlinePoint> path;
-    for (const QPointF &p : mStroke)
-        path.push_back({float(p.x()), float(p.y())});
-    picDataPlots->SetOverlayPath(path,
+    picDataPlots->SetOverlayPath(OverlayPath(mStroke),
                                  erasing                          ? kEraserColour
                                  : mPaintClass == kStrokeGrain    ? kGrainBrushColour
                                                                   : kNotGrainBrushColour,
