@@ -5,6 +5,7 @@
 
 #include "core/detect/graindetector.h"
 #include "core/formats/datafile.h"
+#include "bench/validation.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -153,15 +154,6 @@ struct Scores {
     std::vector<size_t> counted; // indices of the detections that count (for strain)
 };
 
-inline double MedianOf(std::vector<double> v)
-{
-    if (v.empty())
-        return std::nan("");
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 inline double AxisError(double a, double b)
 {
     double d = std::fmod(std::abs(a - b), std::numbers::pi);
@@ -241,10 +233,10 @@ inline Scores ScoreDetections(const std::vector<DetectedGrain> &found, const std
     s.matched = correct;
     s.recall = s.labelled ? double(correct) / s.labelled : 0;
     s.precision = s.detected ? double(correct) / s.detected : 0;
-    s.centre = MedianOf(centre);
-    s.shape = MedianOf(shape);
-    s.absShape = MedianOf(absShape);
-    s.angle = MedianOf(angle);
+    s.centre = validation::Median(centre);
+    s.shape = validation::Median(shape);
+    s.absShape = validation::Median(absShape);
+    s.angle = validation::Median(angle);
     s.elongated = int(shape.size());
     return s;
 }
