@@ -63,9 +63,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("org.tarnwick.Tarnwick"));
     QCommandLineParser parser;
     SetUp(parser, locateHelp);
-    parser.process(app);
-    if (parser.isSet(locateHelp))
-        return fry::PrintHelpFileLocation();
+    parser.process(app); // --locate-help, help and version were handled above
     fry::StartProgram();
     // Opened once the windows have their size, as a file chosen from the menu would be.
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
