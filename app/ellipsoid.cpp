@@ -74,22 +74,6 @@ struct Settings {
     QStringList files;
 };
 
-std::optional<int> ParseWhole(const QCommandLineParser &parser, const QCommandLineOption &option, int low,
-                              int high, int &value)
-{
-    if (!parser.isSet(option))
-        return std::nullopt;
-    bool ok = false;
-    value = parser.value(option).toInt(&ok);
-    if (!ok || value < low || value > high)
-        return app::UsageError(kProgram, kUsage,
-                               QStringLiteral("--%1 takes a whole number from %2 to %3")
-                                   .arg(option.names().constFirst())
-                                   .arg(low)
-                                   .arg(high));
-    return std::nullopt;
-}
-
 std::optional<int> ParseArguments(const QCoreApplication &app, Settings &settings)
 {
     const SampleFitOptions defaults;
@@ -119,21 +103,18 @@ std::optional<int> ParseArguments(const QCoreApplication &app, Settings &setting
     if (const auto end = app::ParseCommandLine(parser, app.arguments(), kProgram, kUsage, help, kExitFitted))
         return end;
     settings.fit = defaults;
-    if (const auto end = ParseWhole(parser, resamples, 0, kMaxResamples, settings.fit.ellipsoidResamples))
+    if (const auto end = app::ParseWholeOption(parser, resamples, 0, kMaxResamples,
+                                               settings.fit.ellipsoidResamples, kProgram, kUsage))
         return end;
-    if (const auto end = ParseWhole(parser, sectionResamples, 0, kMaxResamples, settings.fit.sectionResamples))
+    if (const auto end = app::ParseWholeOption(parser, sectionResamples, 0, kMaxResamples,
+                                               settings.fit.sectionResamples, kProgram, kUsage))
         return end;
     settings.sectionsTables = parser.isSet(sections);
     if (settings.sectionsTables && parser.isSet(sectionResamples))
         return app::UsageError(kProgram, kUsage,
                                QStringLiteral("--section-resamples has no sections to resample with --sections"));
-    if (parser.isSet(seed)) {
-        bool ok = false;
-        settings.fit.seed = parser.value(seed).toULongLong(&ok);
-        if (!ok)
-            return app::UsageError(kProgram, kUsage,
-                                   QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
-    }
+    if (const auto end = app::ParseSeedOption(parser, seed, settings.fit.seed, kProgram, kUsage))
+        return end;
     settings.files = parser.positionalArguments();
     if (settings.files.isEmpty())
         return app::UsageError(kProgram, kUsage,

@@ -228,20 +228,11 @@ std::optional<int> ParseArguments(const QStringList &arguments, Settings &settin
             return app::UsageError(kProgram, kUsage, QStringLiteral("--method takes fry, delaunay, rfphi, nfry or theta"));
         settings.method = *chosen;
     }
-    if (parser.isSet(resamples)) {
-        settings.fit.resamples = parser.value(resamples).toInt(&ok);
-        if (!ok || settings.fit.resamples < 0 || settings.fit.resamples > kMaxResamples)
-            return app::UsageError(
-                kProgram, kUsage,
-                QStringLiteral("--resamples takes a whole number from 0 to %1").arg(kMaxResamples));
-    }
-    if (parser.isSet(seed)) {
-        settings.fit.seed = parser.value(seed).toULongLong(&ok);
-        if (!ok)
-            return app::UsageError(
-                kProgram, kUsage,
-                QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
-    }
+    if (const auto end =
+            app::ParseWholeOption(parser, resamples, 0, kMaxResamples, settings.fit.resamples, kProgram, kUsage))
+        return end;
+    if (const auto end = app::ParseSeedOption(parser, seed, settings.fit.seed, kProgram, kUsage))
+        return end;
     if (parser.isSet(sector)) {
         const QString text = parser.value(sector);
         const double degrees = text.toDouble(&ok);

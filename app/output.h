@@ -17,6 +17,7 @@
 #include <optional>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -136,6 +137,39 @@ inline std::optional<int> ParseCommandLine(QCommandLineParser &parser, const QSt
     for (const QString &name : given)
         if (given.count(name) > 1 && !repeatable.contains(name))
             return UsageError(program, usage, QStringLiteral("--%1 is given more than once").arg(name));
+    return std::nullopt;
+}
+
+// Reads `option`, when given, as a whole number from `low` to `high` into `value`; the exit
+// status for bad usage when it is not one.
+inline std::optional<int> ParseWholeOption(const QCommandLineParser &parser, const QCommandLineOption &option,
+                                           int low, int high, int &value, const QString &program,
+                                           const char *usage)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    bool ok = false;
+    value = parser.value(option).toInt(&ok);
+    if (!ok || value < low || value > high)
+        return UsageError(program, usage,
+                          QStringLiteral("--%1 takes a whole number from %2 to %3")
+                              .arg(option.names().constFirst())
+                              .arg(low)
+                              .arg(high));
+    return std::nullopt;
+}
+
+// Reads the resampling's seed, when given, into `seed`; the exit status for bad usage when it
+// is not a whole number that fits in 64 bits.
+inline std::optional<int> ParseSeedOption(const QCommandLineParser &parser, const QCommandLineOption &option,
+                                          std::uint64_t &seed, const QString &program, const char *usage)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    bool ok = false;
+    seed = parser.value(option).toULongLong(&ok);
+    if (!ok)
+        return UsageError(program, usage, QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615"));
     return std::nullopt;
 }
 
