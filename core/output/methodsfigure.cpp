@@ -31,7 +31,7 @@ QString TickText(double value)
     return QString::number(value, 'g', 3);
 }
 
-// Draws the interval [x1, x2] of a row as a bar, and the estimate at x as a dot.
+// Draws the interval [x1, x2] of a row, at height y, as a bar.
 void Bar(QPainter &painter, double x1, double x2, double y, const QColor &colour)
 {
     painter.fillRect(QRectF(std::min(x1, x2), y - kBarHalf, std::abs(x2 - x1), 2 * kBarHalf), colour);
