@@ -12,6 +12,7 @@
 #include "platform/modaldialog.h"
 #include "ui/methodsdock.h"
 #include "workflow/datafile_routines.h"
+#include "workflow/figurefile_routines.h"
 #include "workflow/methods_routines.h"
 
 #include <QClipboard>
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void methodsAgreeOnGrains();
+    void paintedFigureBounded_data();
+    void paintedFigureBounded();
     void disagreementIsSaid();
     void staleAfterEditCurrentAfterUndo();
     void grainMethodsRefuseWithoutGrains();
@@ -592,6 +595,33 @@ void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit()
     });
     frmPlot->findChild<QAction *>(QStringLiteral("mnuOptionsCentreError"))->trigger();
     QCOMPARE(TheDocument().State().centreError, 5.0);
+}
+
+// The methods picture, the Rf/phi figure and the sample's plots share the Fry figure's pixel
+// limit, refused with its message before anything is drawn.
+void TestMethodsWindow::paintedFigureBounded_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QSizeF>("size"); // figure units, 96 to the inch
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("PNG at 300 dpi") << int(FigureFormat::Png) << QSizeF(800, 600) << 300.0 << false;
+    // 11000 x 11000 pixels, 121 megapixels.
+    QTest::newRow("PNG just past the limit") << int(FigureFormat::Png) << QSizeF(1056, 1056) << 1000.0 << true;
+    QTest::newRow("PNG of a metre at 1000 dpi") << int(FigureFormat::Png) << QSizeF(3780, 3780) << 1000.0 << true;
+    QTest::newRow("SVG of a metre: no pixels") << int(FigureFormat::Svg) << QSizeF(3780, 3780) << 1000.0 << false;
+}
+
+void TestMethodsWindow::paintedFigureBounded()
+{
+    QFETCH(int, format);
+    QFETCH(QSizeF, size);
+    QFETCH(double, dpi);
+    QFETCH(bool, refused);
+    const QString line = PaintedFigureTooLarge(FigureFormat(format), size, dpi);
+    QCOMPARE(!line.isEmpty(), refused);
+    if (refused)
+        QVERIFY2(line.contains(QStringLiteral("beyond the limit of 120 megapixels")), qPrintable(line));
 }
 
 QTEST_MAIN(TestMethodsWindow)

@@ -531,8 +531,12 @@ void SampleWindow::ExportFigure()
         options.format);
     if (!chosen)
         return;
-    const QByteArray bytes =
-        EllipsoidFigureBytes(figure, chosen->format, FigureSizeOnPaper(options, QSizeF(pixels)), options.dpi);
+    const QSizeF size = FigureSizeOnPaper(options, QSizeF(pixels));
+    if (const QString tooLarge = PaintedFigureTooLarge(chosen->format, size, options.dpi); !tooLarge.isEmpty()) {
+        Status(tooLarge);
+        return;
+    }
+    const QByteArray bytes = EllipsoidFigureBytes(figure, chosen->format, size, options.dpi);
     if (bytes.isEmpty()) {
         Status(FigureNotDrawnMessage());
         return;

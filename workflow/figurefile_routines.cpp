@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 namespace fry {
 
 namespace {
@@ -54,6 +57,17 @@ std::optional<FigureFile> AskFigureFile(QWidget *window, const QString &name, Fi
     return file;
 }
 
+QString PaintedFigureTooLarge(FigureFormat format, const QSizeF &size, double dpi)
+{
+    if (format != FigureFormat::Png)
+        return {};
+    // As the painted figures' PNG writer sizes its picture.
+    const double width = std::round(size.width() * dpi / 96), height = std::round(size.height() * dpi / 96);
+    if (!(width * height > kMaxFigurePixels))
+        return {};
+    return FigureTooLargeMessage(QSize(int(std::min(width, 2e9)), int(std::min(height, 2e9))));
+}
+
 QString FigureNotDrawnMessage()
 {
     return QStringLiteral("The figure could not be drawn (it has no size, or the picture would be too "
@@ -77,8 +91,10 @@ QString ExportMethodsFigure(QWidget *window, const MethodsFigure &figure, const 
         options.format);
     if (!file)
         return {};
-    const QByteArray bytes =
-        MethodsFigureBytes(figure, file->format, FigureSizeOnPaper(options, screenSize), options.dpi);
+    const QSizeF size = FigureSizeOnPaper(options, screenSize);
+    if (const QString tooLarge = PaintedFigureTooLarge(file->format, size, options.dpi); !tooLarge.isEmpty())
+        return tooLarge;
+    const QByteArray bytes = MethodsFigureBytes(figure, file->format, size, options.dpi);
     if (bytes.isEmpty())
         return FigureNotDrawnMessage();
     return WriteFigureFile(file->path, bytes, QStringLiteral("the methods figure"));

@@ -34,6 +34,11 @@ struct FigureFile {
 // cancelled. A name ending in another figure format's suffix is written in that format.
 [[nodiscard]] std::optional<FigureFile> AskFigureFile(QWidget *window, const QString &name, FigureFormat format);
 
+// Why a painted figure (Rf/φ, the methods picture, the sample's plots) of `size` figure units is
+// not drawn as a PNG at `dpi`: its picture would pass the figures' pixel limit; "" otherwise
+// (and for the other formats), so the refusal comes before anything is drawn.
+[[nodiscard]] QString PaintedFigureTooLarge(FigureFormat format, const QSizeF &size, double dpi);
+
 // The line to show when a figure could not be drawn.
 [[nodiscard]] QString FigureNotDrawnMessage();
 

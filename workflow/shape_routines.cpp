@@ -161,8 +161,10 @@ QString ExportRfPhiFigure(QWidget *window, RfPhiFigure figure, const FigureOptio
         window, FigureFileName(DatasetBaseName(), QStringLiteral("tarnwick"), QStringLiteral("-rfphi"), options.format), options.format);
     if (!chosen)
         return {};
-    const QByteArray bytes =
-        RfPhiFigureBytes(figure, chosen->format, FigureSizeOnPaper(options, screenSize), options.dpi);
+    const QSizeF size = FigureSizeOnPaper(options, screenSize);
+    if (const QString tooLarge = PaintedFigureTooLarge(chosen->format, size, options.dpi); !tooLarge.isEmpty())
+        return tooLarge;
+    const QByteArray bytes = RfPhiFigureBytes(figure, chosen->format, size, options.dpi);
     if (bytes.isEmpty())
         return FigureNotDrawnMessage();
     return WriteFigureFile(chosen->path, bytes, QStringLiteral("the Rf/φ figure"));

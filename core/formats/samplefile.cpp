@@ -48,6 +48,16 @@ std::optional<StrainMethod> MethodOfWord(const QString &word)
     return std::nullopt;
 }
 
+// "fry, delaunay, rfphi, nfry or theta": the words a section's method may be, from the table.
+QString MethodWordsText()
+{
+    QStringList words;
+    for (const auto &entry : kMethodWords)
+        words << QString::fromLatin1(entry.second);
+    const QString last = words.takeLast();
+    return words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 QString WordOfMethod(StrainMethod method)
 {
     for (const auto &[m, text] : kMethodWords)
@@ -172,7 +182,7 @@ SampleContent ReadSampleFile(const QByteArray &bytes)
         if (!field(Method).isEmpty()) {
             const auto method = MethodOfWord(field(Method).toLower());
             if (!method) {
-                refuse(QStringLiteral("the method must be fry, delaunay, rfphi or nfry"));
+                refuse(QStringLiteral("the method must be %1").arg(MethodWordsText()));
                 continue;
             }
             s.method = *method;

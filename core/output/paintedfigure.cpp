@@ -1,5 +1,6 @@
 #include "core/output/paintedfigure.h"
 
+#include "core/output/figure.h"
 #include "core/output/resultsreport.h"
 
 #include <QBuffer>
@@ -19,8 +20,6 @@ namespace {
 
 // SVG coordinates finer than figure units, so that a tenth of a unit survives rounding.
 constexpr int kSvgUnitsPerFigureUnit = 10;
-// A PNG larger than this many pixels is refused rather than allocated.
-constexpr double kMaxPngPixels = 400e6;
 
 } // namespace
 
@@ -86,7 +85,7 @@ QByteArray PaintedFigureBytes(const std::function<void(QPainter &, const QSizeF 
         const double scale = dpi / 96;
         const double width = std::round(size.width() * scale);
         const double height = std::round(size.height() * scale);
-        if (!(scale > 0) || !(width >= 1 && height >= 1) || width * height > kMaxPngPixels)
+        if (!(scale > 0) || !(width >= 1 && height >= 1) || width * height > kMaxFigurePixels)
             return {};
         QImage image(int(width), int(height), QImage::Format_RGB32);
         if (image.isNull())
