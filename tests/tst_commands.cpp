@@ -150,14 +150,14 @@ void TestCommands::noPrinterIsReported()
 void TestCommands::fryplotActiveOffThenOn()
 {
     DataCtl().mnuOptionsFryplot->trigger();
-    QCOMPARE(gFryActive, kFalse);
+    QVERIFY(!gFryActive);
     QVERIFY(!DataCtl().mnuOptionsFryplot->isChecked());
     DataCtl().cmdAddData->setChecked(true);
     DataPress(1, 0, 100, 100);
     DataPress(1, 0, 400, 200);
     DataPress(1, 0, 250, 600);
     DataCtl().mnuOptionsFryplot->trigger();
-    QCOMPARE(gFryActive, kTrue);
+    QVERIFY(gFryActive);
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
     frmPlot->resize(frmPlot->width(), frmPlot->height() + 15);
     QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)) > 0);

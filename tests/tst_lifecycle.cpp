@@ -100,7 +100,7 @@ void TestLifecycle::stateAfterStartUp()
     QCOMPARE(gDataMaxY, 0);
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("unnamed"));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
-    QCOMPARE(gFryActive, kTrue);
+    QVERIFY(gFryActive);
     QVERIFY(!gZoomLinked);
     QVERIFY(frmData->isVisible() && frmPlot->isVisible());
     QVERIFY(DataCtl().mnuOptionsFryplot->isChecked());

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void usableWindowSize();
     void screenAreaFor_data();
     void screenAreaFor();
+    void storedFlag_data();
+    void storedFlag();
 };
 
 void TestSettingsSchema::usableWindowSize_data()
@@ -66,6 +68,32 @@ void TestSettingsSchema::screenAreaFor()
     const QList<QRectF> areas = {QRectF(0, 0, 24000, 15000), QRectF(24000, 0, 19200, 16200)};
     QCOMPARE(ScreenAreaFor(topLeft, areas), expected);
     QCOMPARE(ScreenAreaFor(topLeft, {}), QRectF());
+}
+
+void TestSettingsSchema::storedFlag_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("1 as written") << "1" << true;
+    QTest::newRow("0 as written") << "0" << false;
+    QTest::newRow("True as -1") << "-1" << true;
+    QTest::newRow("another number") << "7" << true;
+    QTest::newRow("leading blanks") << "  -1" << true;
+    QTest::newRow("rounds to 0") << "0.5" << false;
+    QTest::newRow("rounds to 2") << "1.5" << true;
+    QTest::newRow("no number") << "yes" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("beyond 16 bits") << "40000" << false;
+}
+
+void TestSettingsSchema::storedFlag()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+    QCOMPARE(StoredFlag(text, false), expected);
+    // Only a number outside the 16-bit range falls back to the default.
+    QCOMPARE(StoredFlag(text, true), expected || text == QLatin1String("40000"));
+    QCOMPARE(StoredFlag(FlagText(expected), !expected), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsSchema)

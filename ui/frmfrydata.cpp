@@ -107,14 +107,14 @@ void frmFryData::ConnectControls()
 
 void frmFryData::Load()
 {
-    gStarting = kTrue;
+    gStarting = true;
     LoadSettings();
     ShowRecentFiles(RecentDataFiles());
-    gFryActive = kTrue;
+    gFryActive = true;
     mnuOptionsFryplot->setChecked(true);
     CentreScrollBars();
     ShowGrainMenus();
-    gStarting = kFalse;
+    gStarting = false;
     ResetData();
     gZoomLinked = false;
     mZoomTyped = false;
@@ -280,7 +280,7 @@ void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
         // The first click opens the edit and the second joins it.
         RunEdit(
             EditKind::SetRefLine, [x, y](Document &document) { document.ClickRefLine(x, y); },
-            d.refLinePending == kFalse);
+            !d.refLinePending);
     }
     lblXY->setText(PositionReadout(x, y));
 }
@@ -381,7 +381,7 @@ void frmFryData::mnuFileNew_Click()
 void frmFryData::mnuOptionsFryplot_Click()
 {
     // The action has already toggled its own check mark: read the new state from it.
-    gFryActive = mnuOptionsFryplot->isChecked() ? kTrue : kFalse;
+    gFryActive = mnuOptionsFryplot->isChecked();
 }
 
 void frmFryData::ApplyStyles(const PlotStyles &styles)

@@ -202,7 +202,7 @@ void LoadSettings()
         gPlotSize[size_t(i)] =
             StoredSize(Get(kPlot, Key("gPlotSize", i), QStringLiteral("1")), kDefaultPlotSize[size_t(i)]);
     TheSession().grainOutlinesShown =
-        StoredInt16(Get(kPlot, QStringLiteral("ShowGrainOutlines"), QStringLiteral("0")), 0) != 0;
+        StoredFlag(Get(kPlot, QStringLiteral("ShowGrainOutlines"), QStringLiteral("0")), false);
 
     for (QString &entry : gFileMenuArray)
         entry.clear();
@@ -241,8 +241,7 @@ void SaveSettings()
         Put(kPlot, Key("gPlotSize", i), QString::number(gPlotSize[size_t(i)]));
     for (int i = 0; i < 2; ++i)
         Put(kPlot, Key("gRefLineStyle", i), QString::number(gRefLineStyle[size_t(i)]));
-    Put(kPlot, QStringLiteral("ShowGrainOutlines"), TheSession().grainOutlinesShown ? QStringLiteral("1")
-                                                                                    : QStringLiteral("0"));
+    Put(kPlot, QStringLiteral("ShowGrainOutlines"), FlagText(TheSession().grainOutlinesShown));
     const double count = LeadingNumber(gFileMenuArray[0]);
     int written = 0;
     for (int k = 1; k <= 4 && k <= count; ++k)

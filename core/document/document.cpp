@@ -215,11 +215,11 @@ void Document::ClickRefLine(double x, double y)
         s.refLineEnds.y2 = y;
         s.refLineShown = true;
         s.refLineComplete = true;
-        s.refLinePending = kFalse;
+        s.refLinePending = false;
     } else {
         s.refLineEnds.x1 = x;
         s.refLineEnds.y1 = y;
-        s.refLinePending = kTrue;
+        s.refLinePending = true;
     }
     const LineEnds &e = s.refLineEnds;
     const RefDirection direction = RefDirectionFromEnds(e.x1, e.y1, e.x2, e.y2);
@@ -247,7 +247,7 @@ void Document::SetRefLineEnds(const LineEnds &ends)
 void Document::HideRefLine()
 {
     m_state.refLineShown = false;
-    m_state.refLinePending = kFalse;
+    m_state.refLinePending = false;
     Q_EMIT RefLineChanged();
 }
 
@@ -423,7 +423,7 @@ const int32_t &gDataMaxX = S().maxX;
 const int32_t &gDataMaxY = S().maxY;
 const double &gRefSlope = S().refSlope;
 const double &gRefAngle = S().refAngle;
-const int16_t &gRefLinePending = S().refLinePending;
+const bool &gRefLinePending = S().refLinePending;
 const std::array<double, 3> &gEllipse = S().ellipse;
 const double &gEllipseAngle = S().ellipseAngle;
 

@@ -17,10 +17,6 @@
 
 namespace fry {
 
-// Flags hold True = -1 and False = 0.
-inline constexpr int16_t kTrue = -1;
-inline constexpr int16_t kFalse = 0;
-
 // The bounding box restarts from these; a box still holding them frames no points.
 inline constexpr int32_t kBoxMinSentinel = 99999;
 inline constexpr int32_t kBoxMaxSentinel = 0;
@@ -56,7 +52,8 @@ struct DocumentState {
 
     double refSlope = kNoRefLine;
     double refAngle = 0;
-    int16_t refLinePending = kFalse;
+    // The first end of a new reference line is set and the second is awaited.
+    bool refLinePending = false;
     // The reference line as drawn across the data plot, in data units, and whether it shows.
     LineEnds refLineEnds{0, 0, 396, 2052};
     bool refLineShown = false;
@@ -216,7 +213,7 @@ extern const std::vector<DataPoint> &gPoints;
 extern const int32_t &gDataMinX, &gDataMinY, &gDataMaxX, &gDataMaxY;
 extern const double &gRefSlope;
 extern const double &gRefAngle;
-extern const int16_t &gRefLinePending;
+extern const bool &gRefLinePending;
 extern const std::array<double, 3> &gEllipse;
 extern const double &gEllipseAngle;
 

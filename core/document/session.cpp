@@ -11,8 +11,8 @@ Session &TheSession()
 double &gFryZoom = TheSession().fryZoom;
 double &gDataZoom = TheSession().dataZoom;
 bool &gZoomLinked = TheSession().zoomLinked;
-int16_t &gFryActive = TheSession().fryActive;
-int16_t &gStarting = TheSession().starting;
+bool &gFryActive = TheSession().fryActive;
+bool &gStarting = TheSession().starting;
 double &gScrollStepX = TheSession().scrollStepX;
 double &gScrollStepY = TheSession().scrollStepY;
 std::array<int32_t, 7> &gPlotColour = TheSession().styles.colour;

@@ -18,8 +18,10 @@ struct Session {
     double fryZoom = 1;
     double dataZoom = 1;
     bool zoomLinked = false;
-    int16_t fryActive = -1;
-    int16_t starting = 0;
+    // The Fry plot grows as points are added and is rebuilt when a file is read.
+    bool fryActive = true;
+    // The data window is starting up: its layout waits until the settings are read.
+    bool starting = false;
     double scrollStepX = kDefaultScrollStep;
     double scrollStepY = kDefaultScrollStep;
     // The hand ellipse shows on the Fry plot.
@@ -44,8 +46,8 @@ struct Session {
 extern double &gFryZoom;
 extern double &gDataZoom;
 extern bool &gZoomLinked;
-extern int16_t &gFryActive;
-extern int16_t &gStarting;
+extern bool &gFryActive;
+extern bool &gStarting;
 extern double &gScrollStepX;
 extern double &gScrollStepY;
 // Plot style table: 0 data points, 1 Fry points, 2/3 reference lines, 4 ellipse, 5/6 backgrounds.

@@ -51,6 +51,17 @@ int16_t StoredInt16(const QString &text, int16_t defaultValue)
     return v ? *v : defaultValue;
 }
 
+bool StoredFlag(const QString &text, bool defaultValue)
+{
+    const auto v = ToInt16HalfEven(StoredNumber(text));
+    return v ? *v != 0 : defaultValue;
+}
+
+QString FlagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 QSizeF UsableWindowSize(QSizeF stored, QSizeF defaultSize, QSizeF available)
 {
     // Not-a-number compares false: such a size is below the minimum too.

@@ -20,6 +20,12 @@ namespace fry {
 [[nodiscard]] int32_t StoredColour(const QString &text, int32_t defaultValue);
 [[nodiscard]] int16_t StoredSize(const QString &text, int16_t defaultValue); // 1..20
 [[nodiscard]] int16_t StoredInt16(const QString &text, int16_t defaultValue);
+// A stored on/off setting: a number that rounds to a 16-bit whole number other than 0 is on
+// ("1" as written, "-1" alike), one that rounds to 0 or no number is off, and one outside the
+// 16-bit range is `defaultValue`.
+[[nodiscard]] bool StoredFlag(const QString &text, bool defaultValue);
+// The text an on/off setting is stored as: "1" or "0".
+[[nodiscard]] QString FlagText(bool on);
 
 // Smallest stored window width or height taken, in twips (one inch): a smaller window has no
 // room to work in, and a negative or zero size is no size at all.
