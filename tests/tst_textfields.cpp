@@ -23,6 +23,10 @@ private Q_SLOTS:
     void longSeparatorRunIsLinear();
     void plainDecimal_data();
     void plainDecimal();
+    void fixedDecimals_data();
+    void fixedDecimals();
+    void degreesLabel_data();
+    void degreesLabel();
     void roundHalfEven_data();
     void roundHalfEven();
     void leadingNumber_data();
@@ -163,6 +167,57 @@ void TestTextFields::longSeparatorRunIsLinear()
     QCOMPARE(field, QStringLiteral("1"));
     GetField(line, pos, field);
     QCOMPARE(field, QStringLiteral("2"));
+}
+
+void TestTextFields::fixedDecimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("small negative rounds to unsigned zero") << -0.04 << 1 << "0.0";
+    QTest::newRow("negative zero") << -0.0 << 1 << "0.0";
+    QTest::newRow("negative zero, two places") << -0.004 << 2 << "0.00";
+    QTest::newRow("half up") << 0.05 << 1 << "0.1";
+    QTest::newRow("half down below zero") << -0.05 << 1 << "-0.1";
+    // 0.15 and 179.95 lie just below their decimals in binary; they round as they read.
+    QTest::newRow("half as read") << 0.15 << 1 << "0.2";
+    QTest::newRow("carries into a new digit") << 179.95 << 1 << "180.0";
+    QTest::newRow("negative carry") << -179.96 << 1 << "-180.0";
+    QTest::newRow("below half") << 12.34 << 1 << "12.3";
+    QTest::newRow("two places") << 1.855 << 2 << "1.86";
+    QTest::newRow("no places") << 2.5 << 0 << "3";
+    QTest::newRow("huge") << 1e20 << 1 << "100000000000000000000.0";
+}
+
+void TestTextFields::fixedDecimals()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(FixedDecimals(value, decimals), expected);
+}
+
+void TestTextFields::degreesLabel_data()
+{
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("zero") << 0.0 << "0.0°";
+    QTest::newRow("just below zero") << -0.04 << "0.0°";
+    QTest::newRow("a hair below zero") << -1e-12 << "0.0°";
+    QTest::newRow("half a tenth") << 0.05 << "0.1°";
+    QTest::newRow("up to 180") << 179.95 << "180.0°";
+    QTest::newRow("down to -180") << -179.96 << "-180.0°";
+    QTest::newRow("minus a right angle") << -90.0 << "-90.0°";
+    QTest::newRow("ordinary") << 30.04 << "30.0°";
+}
+
+void TestTextFields::degreesLabel()
+{
+    QFETCH(double, degrees);
+    QFETCH(QString, expected);
+    const double radians = degrees * kTruePi / 180;
+    QCOMPARE(DegreesLabel(radians), expected);
+    QCOMPARE(DegreesText(radians) + QStringLiteral("°"), expected);
 }
 
 void TestTextFields::plainDecimal_data()

@@ -10,6 +10,7 @@
 #include "workflow/document_routines.h"
 #include "workflow/figurefile_routines.h"
 #include "workflow/sample_routines.h"
+#include "util/numbers.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -287,10 +288,10 @@ void SampleWindow::ShowSections()
         QString ratio, rake, misfit;
         if (current && size_t(row) < m_result->sections.size() && m_result->sections[size_t(row)].ok) {
             const SectionReading &r = m_result->sections[size_t(row)].reading;
-            ratio = QString::number(r.ratio, 'f', 2);
-            rake = QString::number(r.rake, 'f', 1);
+            ratio = FixedDecimals(r.ratio, 2);
+            rake = FixedDecimals(r.rake, 1);
             if (size_t(row) < m_result->ellipsoid.sectionMisfits.size())
-                misfit = QString::number(m_result->ellipsoid.sectionMisfits[size_t(row)], 'f', 3);
+                misfit = FixedDecimals(m_result->ellipsoid.sectionMisfits[size_t(row)], 3);
         } else if (current && size_t(row) < m_result->sections.size()) {
             misfit = m_result->sections[size_t(row)].error;
         }

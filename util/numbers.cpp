@@ -1,5 +1,7 @@
 #include "util/numbers.h"
 
+#include "util/angles.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -141,6 +143,28 @@ QString ShortestDecimal(double value)
 QString ShortestDecimal(float value)
 {
     return ShortestFixed(value);
+}
+
+QString FixedDecimals(double value, int decimals)
+{
+    const double unit = std::pow(10.0, decimals);
+    const double scaled = value * unit;
+    // Past the range of exact whole numbers there is nothing left to round.
+    if (!std::isfinite(scaled) || std::abs(scaled) >= 0x1p52)
+        return QString::number(value, 'f', decimals);
+    const double rounded = std::round(scaled) / unit;
+    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', decimals);
+}
+
+QString DegreesText(double radians)
+{
+    // Tenths of a degree straight from radians: one rounding step fewer than through degrees.
+    return FixedDecimals(std::round(radians * 1800 / kTruePi) / 10, 1);
+}
+
+QString DegreesLabel(double radians)
+{
+    return DegreesText(radians) + QStringLiteral("°");
 }
 
 } // namespace fry

@@ -32,4 +32,14 @@ namespace fry {
 [[nodiscard]] QString ShortestDecimal(double value);
 [[nodiscard]] QString ShortestDecimal(float value);
 
+// `value` rounded to `decimals` places, halves away from zero as the decimal reads ("0.2" for
+// 0.15, "180.0" for 179.95), in fixed notation. A value that rounds to zero prints without a
+// sign: "0.0", never "-0.0".
+[[nodiscard]] QString FixedDecimals(double value, int decimals);
+
+// An angle in radians as degrees to one decimal, the way results, tables and figures show
+// angles: "30.0", "-12.5", "0.0". DegreesLabel adds the degree sign: "30.0°".
+[[nodiscard]] QString DegreesText(double radians);
+[[nodiscard]] QString DegreesLabel(double radians);
+
 } // namespace fry

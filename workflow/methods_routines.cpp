@@ -7,26 +7,14 @@
 
 #include "core/strain/rfphi.h"
 #include "util/angles.h"
+#include "util/numbers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace fry {
 
 namespace {
-
-// Degrees with one decimal, never "-0.0".
-QString Degrees1(double radians)
-{
-    const double d = std::round(radians * 1800 / std::numbers::pi) / 10;
-    return QString::number(d == 0 ? 0.0 : d, 'f', 1);
-}
-
-QString Ratio2(double ratio)
-{
-    return QString::number(ratio, 'f', 2);
-}
 
 // Below this many points or grains a disagreement may come from the sample alone.
 constexpr int kFewForAgreement = 50;
@@ -215,19 +203,19 @@ std::vector<QStringList> MethodsTableRows(const MethodFits &fits, double refAngl
         QStringList notes;
         if (fit.ok) {
             const ConfidenceRegion &region = fit.region;
-            row[1] = Ratio2(fit.ratio);
+            row[1] = FixedDecimals(fit.ratio, 2);
             // With no strain detected the long axis has no direction: its cell stays empty.
             if (!(region.ok && region.noStrain))
-                row[3] = Degrees1(AngleToReference(fit.angle, refAngle));
+                row[3] = DegreesText(AngleToReference(fit.angle, refAngle));
             if (region.ok) {
-                row[2] = QStringLiteral("%1–%2").arg(Ratio2(region.ratioLow), Ratio2(region.ratioHigh));
+                row[2] = QStringLiteral("%1–%2").arg(FixedDecimals(region.ratioLow, 2), FixedDecimals(region.ratioHigh, 2));
                 if (!region.noStrain) {
                     const double low = AngleToReference(region.angleLow, refAngle);
                     const double high = AngleToReference(region.angleHigh, refAngle);
                     // An interval across +-90 degrees runs from its low end up through 90.
                     row[4] = low <= high
-                                 ? QStringLiteral("%1 to %2").arg(Degrees1(low), Degrees1(high))
-                                 : QStringLiteral("%1 to %2 through 90").arg(Degrees1(low), Degrees1(high));
+                                 ? QStringLiteral("%1 to %2").arg(DegreesText(low), DegreesText(high))
+                                 : QStringLiteral("%1 to %2 through 90").arg(DegreesText(low), DegreesText(high));
                 } else {
                     row[4] = QStringLiteral("any");
                     notes << QStringLiteral("no strain detected");

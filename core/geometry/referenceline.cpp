@@ -49,13 +49,9 @@ QString RefAngleReadout(double refAngle)
 
 QString RefLineFileReadout(double refAngle)
 {
-    const double degrees = RadToDeg(refAngle);
-    const double tenths = std::round(degrees * 10.0) / 10.0;
-    QString text = QString::number(tenths, 'f', 1);
+    QString text = FixedDecimals(RadToDeg(refAngle), 1);
     if (text.endsWith(QLatin1String(".0")))
         text.chop(1);
-    if (text == QLatin1String("-0."))
-        text = QStringLiteral("0.");
     return QStringLiteral("Refline = ") + text;
 }
 

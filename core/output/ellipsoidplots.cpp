@@ -1,6 +1,7 @@
 #include "core/output/ellipsoidplots.h"
 
 #include "core/output/paintedfigure.h"
+#include "util/numbers.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -263,7 +264,7 @@ void PaintStereonet(QPainter &p, const QRectF &area, const EllipsoidFigure &f)
 
 QString Fixed(double v, int decimals)
 {
-    return std::isinf(v) ? QStringLiteral("∞") : QString::number(v, 'f', decimals);
+    return std::isinf(v) ? QStringLiteral("∞") : FixedDecimals(v, decimals);
 }
 
 } // namespace

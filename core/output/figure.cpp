@@ -7,6 +7,7 @@
 #include "core/geometry/usermapping.h"
 #include "util/angles.h"
 #include "util/ellipse.h"
+#include "util/numbers.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -327,18 +328,11 @@ QString NumberText(double v)
     return QString::number(v, 'g', 6);
 }
 
-// Degrees with one decimal, never "-0.0".
-QString Degrees1(double radians)
-{
-    const double d = std::round(radians * 1800 / kTruePi) / 10;
-    return QString::number(d == 0 ? 0.0 : d, 'f', 1) + QStringLiteral("°");
-}
-
 QString AngleWords(double radians, std::optional<double> refAngle)
 {
     return refAngle ? QStringLiteral("angle to reference line %1")
-                          .arg(Degrees1(AngleToReference(radians, *refAngle)))
-                    : QStringLiteral("long axis at %1").arg(Degrees1(radians));
+                          .arg(DegreesLabel(AngleToReference(radians, *refAngle)))
+                    : QStringLiteral("long axis at %1").arg(DegreesLabel(radians));
 }
 
 QString Counted(qint64 n, const char *one, const char *many)
@@ -724,7 +718,7 @@ QString MethodFitLegend(const QString &title, const ObjectiveFit &fit, std::opti
         // An interval across +-90 degrees runs from its low end up through 90 to its high end.
         line +=
             QStringLiteral(" (%1 to %2%3), 95 % intervals from %4 resamples")
-                .arg(Degrees1(low), Degrees1(high), low <= high ? QString() : QStringLiteral(" through 90°"))
+                .arg(DegreesLabel(low), DegreesLabel(high), low <= high ? QString() : QStringLiteral(" through 90°"))
                 .arg(fit.resamplesUsed);
     }
     return line;
@@ -732,7 +726,7 @@ QString MethodFitLegend(const QString &title, const ObjectiveFit &fit, std::opti
 
 QString RefLineLegend(double refAngle)
 {
-    return QStringLiteral("Reference line at %1 to the x axis").arg(Degrees1(refAngle));
+    return QStringLiteral("Reference line at %1 to the x axis").arg(DegreesLabel(refAngle));
 }
 
 namespace {

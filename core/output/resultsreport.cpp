@@ -2,6 +2,7 @@
 
 #include "core/formats/csvtext.h"
 #include "core/geometry/ellipsemath.h"
+#include "util/numbers.h"
 
 #include <QStringList>
 
@@ -60,7 +61,7 @@ QString Rounded(const QString &value, Precision precision)
     case Precision::Ratio:
         return Significant(v, 3);
     case Precision::Angle:
-        return QString::number(v, 'f', 1);
+        return FixedDecimals(v, 1);
     case Precision::Length:
         return Significant(v, 4);
     }

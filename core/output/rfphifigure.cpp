@@ -2,20 +2,15 @@
 
 #include "core/geometry/ellipsemath.h"
 #include "core/output/paintedfigure.h"
+#include "util/numbers.h"
 
 #include <QPainter>
 
 #include <cmath>
-#include <numbers>
 
 namespace fry {
 
 namespace {
-
-QString Degrees1(double radians)
-{
-    return QStringLiteral("%1°").arg(radians * 180 / std::numbers::pi, 0, 'f', 1);
-}
 
 double ToReference(double angle, std::optional<double> refAngle)
 {
@@ -43,14 +38,14 @@ QString RfPhiFitLine(const StrainMethodFit &fit, const OrientationTest &test, st
                         .arg(region.ratioLow, 0, 'f', 2)
                         .arg(region.ratioHigh, 0, 'f', 2);
         line += refAngle ? QStringLiteral(", long axis at %1 to the reference line")
-                               .arg(Degrees1(ToReference(fit.angle, refAngle)))
-                         : QStringLiteral(", long axis at %1").arg(Degrees1(fit.angle));
+                               .arg(DegreesLabel(ToReference(fit.angle, refAngle)))
+                         : QStringLiteral(", long axis at %1").arg(DegreesLabel(fit.angle));
         if (interval) {
             const double low = ToReference(region.angleLow, refAngle);
             const double high = ToReference(region.angleHigh, refAngle);
             // An interval across +-90 degrees runs from its low end up through 90 to its high end.
             line += QStringLiteral(" (%1 to %2%3)")
-                        .arg(Degrees1(low), Degrees1(high),
+                        .arg(DegreesLabel(low), DegreesLabel(high),
                              low <= high ? QString() : QStringLiteral(" through 90°"));
         }
     }
@@ -70,8 +65,8 @@ QString ThetaCurvesLine(const StrainMethodFit &fit, std::optional<double> refAng
         return QStringLiteral("θ-curves: %1").arg(fit.refusal.isEmpty() ? QStringLiteral("no fit") : fit.refusal);
     const ConfidenceRegion &region = fit.region;
     const QString axis = refAngle ? QStringLiteral("long axis at %1 to the reference line")
-                                        .arg(Degrees1(ToReference(fit.angle, refAngle)))
-                                  : QStringLiteral("long axis at %1").arg(Degrees1(fit.angle));
+                                        .arg(DegreesLabel(ToReference(fit.angle, refAngle)))
+                                  : QStringLiteral("long axis at %1").arg(DegreesLabel(fit.angle));
     if (!region.ok)
         return QStringLiteral("θ-curves: %1; the most uniform at R = %2, %3; %4 grains")
             .arg(NoThetaStrainText())
@@ -90,7 +85,7 @@ QString ThetaCurvesLine(const StrainMethodFit &fit, std::optional<double> refAng
                    .arg(fit.ratio, 0, 'f', 2)
                    .arg(region.ratioLow, 0, 'f', 2)
                    .arg(region.ratioHigh, 0, 'f', 2)
-                   .arg(axis, Degrees1(low), Degrees1(high),
+                   .arg(axis, DegreesLabel(low), DegreesLabel(high),
                         low <= high ? QString() : QStringLiteral(" through 90°"));
     }
     return line + QStringLiteral(", the strains the χ² test accepts at 95 %; %1 grains").arg(fit.used);

@@ -2,6 +2,7 @@
 
 #include "core/strain/rfphi.h"
 #include "util/angles.h"
+#include "util/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -473,11 +474,6 @@ std::array<double, 5> ParametersOfEllipsoid(const StrainEllipsoid &e)
     return ParametersOf(l);
 }
 
-QString Number(double v, int decimals)
-{
-    return QString::number(v, 'f', decimals);
-}
-
 // The readings checked and turned into the fit's sections; an error when they cannot be.
 struct Prepared {
     std::vector<FitSection> sections;
@@ -763,7 +759,7 @@ EllipsoidFit FitEllipsoidOnly(const std::vector<SectionReading> &readings, doubl
         if (*fit.fitProbability < kNoFitChance) {
             fit.error = QStringLiteral("no ellipsoid fits these sections: misfit %1, far beyond their errors "
                                        "(chance %2)")
-                            .arg(Number(fit.misfit, 3), QString::number(*fit.fitProbability, 'g', 2));
+                            .arg(FixedDecimals(fit.misfit, 3), QString::number(*fit.fitProbability, 'g', 2));
             return fit;
         }
         if (*fit.fitProbability < kPoorFitChance)
@@ -772,7 +768,7 @@ EllipsoidFit FitEllipsoidOnly(const std::vector<SectionReading> &readings, doubl
     } else if (fit.misfit > kNoFitMisfit) {
         fit.error = QStringLiteral("no ellipsoid fits these sections: misfit %1 (above %2, and the sections "
                                    "state no errors)")
-                        .arg(Number(fit.misfit, 3))
+                        .arg(FixedDecimals(fit.misfit, 3))
                         .arg(kNoFitMisfit);
         return fit;
     }

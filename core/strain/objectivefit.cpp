@@ -3,6 +3,7 @@
 #include "core/geometry/ellipsemath.h"
 #include "core/strain/neighbours.h"
 #include "util/angles.h"
+#include "util/numbers.h"
 
 #include <algorithm>
 #include <array>
@@ -1032,16 +1033,6 @@ double SectorWidthUsed(double sectorDegrees)
     return 180.0 / HalfSectorsFor(sectorDegrees);
 }
 
-namespace {
-
-// Degrees with one decimal, never "-0.0".
-QString Degrees1(double radians)
-{
-    const double d = std::round(radians * 1800 / kTruePi) / 10;
-    return QString::number(d == 0 ? 0.0 : d, 'f', 1);
-}
-
-} // namespace
 
 QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle)
 {
@@ -1065,11 +1056,11 @@ QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle)
     const double high = AngleToReference(fit.angleHigh, refAngle);
     // An interval across +-90 degrees runs from its low end up through 90 to its high end.
     const QString angles = low <= high
-                               ? QStringLiteral("%1 to %2").arg(Degrees1(low), Degrees1(high))
-                               : QStringLiteral("%1 to %2 through 90").arg(Degrees1(low), Degrees1(high));
+                               ? QStringLiteral("%1 to %2").arg(DegreesText(low), DegreesText(high))
+                               : QStringLiteral("%1 to %2 through 90").arg(DegreesText(low), DegreesText(high));
     return QStringLiteral("Objective fit: R = %1 (%2 to %3), angle to ref. line %4 (%5), %6%7")
         .arg(ratio, QString::number(fit.ratioLow, 'f', 2), QString::number(fit.ratioHigh, 'f', 2),
-             Degrees1(AngleToReference(fit.estimate.angle, refAngle)), angles, points, warning);
+             DegreesText(AngleToReference(fit.estimate.angle, refAngle)), angles, points, warning);
 }
 
 } // namespace fry
