@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/fry/fryraster.h"
-#include "core/document/plotstyles.h"
+#include "core/model/plotstyles.h"
 #include "core/geometry/usermapping.h"
 #include "util/ellipse.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/formats/datafile.h"
 #include "core/formats/pointscsv.h"
-#include "core/geometry/lengthscale.h"
+#include "core/model/lengthscale.h"
 #include "core/strain/objectivefit.h"
 #include "core/strain/synthetic.h"
 #include "util/pathbytes.h"

@@ -1,3 +1,4 @@
+#include "core/formats/datafile.h"
 #include "core/formats/pointscsv.h"
 
 #include <QStringEncoder>

@@ -1,7 +1,7 @@
 #include "ui/methodsdock.h"
 
 #include "core/document/document.h"
-#include "core/geometry/lengthscale.h"
+#include "core/model/lengthscale.h"
 #include "platform/clipboard.h"
 #include "platform/modaldialog.h"
 #include "workflow/commands.h"

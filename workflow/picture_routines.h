@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/geometry/lengthscale.h"
+#include "core/model/lengthscale.h"
 
 #include <QString>
 

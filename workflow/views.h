@@ -2,7 +2,7 @@
 
 #include "core/output/figure.h"
 #include "core/strain/objectivefit.h"
-#include "core/document/plotstyles.h"
+#include "core/model/plotstyles.h"
 #include "core/geometry/referenceline.h"
 #include "workflow/import_routines.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/detect/graindetector.h"
-#include "core/formats/datafile.h"
+#include "core/model/photograph.h"
 
 #include <QLineF>
 #include <QPolygonF>

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "core/detect/teachingstrokes.h"
-#include "core/geometry/lengthscale.h"
+#include "core/model/datapoint.h"
+#include "core/model/grain.h"
+#include "core/model/lengthscale.h"
+#include "core/model/photograph.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QPointF>
 #include <QString>
 
 #include <cstdint>
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace fry {
-
-struct DataPoint {
-    int32_t x;
-    int32_t y;
-};
-
-inline constexpr int kMaxPoints = 32767;
-
-// Reference slope sentinels: no reference line, and a vertical one.
-inline constexpr double kNoRefLine = -99999;
-inline constexpr double kVerticalRefLine = 999999;
 
 // Largest semi-axis the reader takes, in data units: above the longest vector between two
 // 32-bit points (about 6.1e9), and small enough that its 15-digit written form always reads
@@ -33,26 +23,6 @@ inline constexpr double kMaxSemiAxis = 1e10;
 // Largest angle in degrees the reader takes from a file. The program writes angles within
 // one turn; beyond this bound the single-precision written form could not read back.
 inline constexpr double kMaxFileAngle = 1e9;
-
-// A grain measured on the photograph, in data units with y up: its exact centroid, the
-// moment-equivalent ellipse's semi-axes (a >= b) and long axis (radians counter-clockwise from
-// +x, in (-pi/2, pi/2]), and its area. The point it belongs to keeps whole units; strain methods
-// read the centroid.
-struct Grain {
-    double x = 0;
-    double y = 0;
-    double a = 0;
-    double b = 0;
-    double angle = 0;
-    double area = 0;
-    bool operator==(const Grain &) const = default;
-};
-
-// A grain carried through the affine map p -> M p + t (M = [[m00, m01], [m10, m11]]): its centroid
-// moves, its ellipse is deformed exactly, its area scales by |det M|. A mirroring map keeps
-// the angle counter-clockwise in the new frame.
-[[nodiscard]] Grain MappedGrain(const Grain &grain, double m00, double m01, double m10, double m11, double tx = 0,
-                                double ty = 0);
 
 // A grain's angle as a data file gives it back: the file holds degrees, and not every angle in
 // radians has degrees that read back to it exactly. Grains kept in a dataset take their angle
@@ -72,26 +42,6 @@ inline constexpr double kMaxGrainCoordinate = 1e10;
 // bound, the centroid within its bound, a positive area. The reader refuses other grain lines,
 // so nothing else is kept in a dataset or written.
 [[nodiscard]] bool IsFileGrain(const Grain &grain);
-
-// The photograph a dataset was digitized on: its file (as written: relative to the data file
-// when it lies beside or below it) and where it lies on the data plot, in data units (top-left
-// corner, width and height; y grows upward, so the picture runs from top down to top - height).
-// A polygon of three or more corners on a photograph, in picture pixels (origin at the top-left
-// corner, x to the right, y down).
-using PictureRegion = QList<QPointF>;
-
-struct PhotographLink {
-    QString path;
-    double left = 0;
-    double top = 0;
-    double width = 0;
-    double height = 0;
-    bool hidden = false;
-    // Regions of the photograph where no grain is taken (a scale bar, a label card, a crack):
-    std::vector<PictureRegion> exclusions;
-    [[nodiscard]] bool linked() const { return !path.isEmpty(); }
-    bool operator==(const PhotographLink &) const = default;
-};
 
 // What a data file holds. The writer stores the reference line only when `hasRefLine`, and
 // the ellipse only when ellipseMajor != 0.

@@ -1,5 +1,6 @@
 #include "core/formats/pointscsv.h"
 
+#include "core/formats/datafile.h"
 #include "util/angles.h"
 #include "util/numbers.h"
 

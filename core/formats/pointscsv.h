@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/formats/datafile.h"
+#include "core/model/datapoint.h"
+#include "core/model/grain.h"
+#include "core/model/lengthscale.h"
 
 #include <QByteArray>
 #include <QString>

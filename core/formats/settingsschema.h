@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/document/plotstyles.h"
+#include "core/model/plotstyles.h"
 
 #include <QList>
 #include <QRectF>

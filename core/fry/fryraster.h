@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/formats/datafile.h"
 #include "core/geometry/usermapping.h"
+#include "core/model/datapoint.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #include "core/geometry/referenceline.h"
 
-#include "core/formats/datafile.h"
+#include "core/model/datapoint.h"
 #include "util/angles.h"
 #include "util/numbers.h"
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/formats/datafile.h"
-#include "core/geometry/lengthscale.h"
-#include "core/strain/objectivefit.h"
+#include "core/model/datapoint.h"
+#include "core/model/grain.h"
+#include "core/model/lengthscale.h"
 #include "core/output/resultsreport.h"
+#include "core/strain/objectivefit.h"
 
 #include <QByteArray>
 #include <QColor>

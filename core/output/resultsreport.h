@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/geometry/ellipsemath.h"
-#include "core/geometry/lengthscale.h"
+#include "core/model/lengthscale.h"
 #include "core/strain/objectivefit.h"
 #include "core/strain/strainmethods.h"
 

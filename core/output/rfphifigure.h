@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/formats/datafile.h"
+#include "core/model/grain.h"
 #include "core/output/figure.h"
 #include "core/output/rfphiplot.h"
 #include "core/strain/rfphi.h"

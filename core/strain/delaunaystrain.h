@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/formats/datafile.h"
+#include "core/model/datapoint.h"
 #include "core/strain/strainregion.h"
 
 #include <vector>

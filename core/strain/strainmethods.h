@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/formats/datafile.h"
+#include "core/model/datapoint.h"
+#include "core/model/grain.h"
 #include "core/strain/objectivefit.h"
 #include "core/strain/strainregion.h"
 

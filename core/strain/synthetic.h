@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/formats/datafile.h"
+#include "core/model/datapoint.h"
+#include "core/model/grain.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/geometry/lengthscale.h"
+#include "core/model/lengthscale.h"
 
 #include <cmath>
 
