@@ -61,6 +61,35 @@ bool Save(QWidget *widget, const QDir &folder, const char *name)
     return true;
 }
 
+// Every dialog that would wait for a person is cancelled at once, and the beep is silent: the
+// pictures are taken with no one there.
+class NobodyThere final : public platform::Dialogs
+{
+public:
+    std::optional<QString> ChooseOpenPath(QWidget *, const QString &, int) override { return std::nullopt; }
+    std::optional<QString> ChooseSavePath(QWidget *, const QString &, int, const QStringList &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<platform::SaveAsChoice> ChooseSaveAs(QWidget *, const QString &, int, const QStringList &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<int32_t> ChooseColour(QWidget *, int32_t) override { return std::nullopt; }
+    void ShowMessage(QWidget *, const QString &, const QString &, platform::MessageIcon) override {}
+    platform::SaveChoice AskSaveChanges(QWidget *, const QString &, const QString &) override
+    {
+        return platform::SaveChoice::Cancel;
+    }
+    bool AskYesNo(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return false;
+    }
+    void Beep() override {}
+    bool RunModal(QDialog &) override { return false; }
+    platform::PrinterChoice ChoosePrinter(QWidget *, QPrinter &) override { return platform::PrinterChoice::Cancelled; }
+};
+
 template <typename T> T *Child(QObject *parent, const char *name)
 {
     return parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
@@ -87,9 +116,9 @@ int main(int argc, char *argv[])
     QTemporaryDir config;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
     QStandardPaths::setTestModeEnabled(true);
-    platform::script::Enable(true);
+    NobodyThere dialogs;
 
-    frmFryData *data = StartProgram();
+    frmFryData *data = StartProgram(dialogs);
     data->move(0, 0);
     data->resize(820, 640);
     frmPlot->move(840, 0);

@@ -1,5 +1,6 @@
 #include "core/formats/filewriter.h"
 #include "core/output/resultsreport.h"
+#include "platform/dialogs.h"
 #include "ui/program.h"
 #include "workflow/help_routines.h"
 #include "workflow/session_routines.h"
@@ -64,7 +65,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     SetUp(parser, locateHelp);
     parser.process(app); // --locate-help, help and version were handled above
-    fry::StartProgram();
+    fry::platform::DesktopDialogs dialogs;
+    fry::StartProgram(dialogs);
     // Opened once the windows have their size, as a file chosen from the menu would be.
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
         QTimer::singleShot(0, &app, [file = files.constFirst()] { fry::OpenFromOutside(file); });

@@ -103,7 +103,7 @@ int main(int argc, char **argv)
 
     const QString path = program.scratchPath(QStringLiteral("photo.png"));
     Photograph().save(path);
-    platform::script::AnswerOpen(path);
+    program.dialogs().AnswerOpen(path);
     DataCtl().cmdImage[0]->click();
     std::printf("picture %dx%d, plot %dx%d pixels\n", gImage.width(), gImage.height(),
                 DataCtl().picDataPlots->width(), DataCtl().picDataPlots->height());

@@ -3,8 +3,8 @@
 // Helpers shared by the benchmarks: a reporter that remembers each benchmark's median real
 // time, so that a run can print the ratios its baseline asks for.
 
+#include "tests/scripteddialogs.h"
 #include "tests/windowcontrols.h"
-#include "platform/dialogs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,13 +28,14 @@ public:
     OffscreenProgram(int &argc, char **argv) : m_app((PrepareEnvironment(), argc), argv)
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
-        platform::script::Enable(true);
-        StartProgram();
+        StartProgram(m_dialogs);
     }
     ~OffscreenProgram() { DestroyProgramWindows(); }
     OffscreenProgram(const OffscreenProgram &) = delete;
     OffscreenProgram &operator=(const OffscreenProgram &) = delete;
 
+    // The dialogs the program runs with, answered by script.
+    [[nodiscard]] test::ScriptedDialogs &dialogs() { return m_dialogs; }
     [[nodiscard]] QString scratchPath(const QString &name) const { return m_config.filePath(name); }
 
 private:
@@ -45,6 +46,7 @@ private:
     }
     QApplication m_app;
     QTemporaryDir m_config;
+    test::ScriptedDialogs m_dialogs;
 };
 
 // Times a benchmark in milliseconds over `repeats` runs and reports their aggregates (the

@@ -29,10 +29,10 @@ QString PrintOn(QPrinter &printer, QSizeF size, const std::function<void(QPainte
 
 } // namespace
 
-QString PrintDrawing(QWidget *parent, const QString &documentName, QSizeF size,
+QString PrintDrawing(Dialogs &dialogs, QWidget *parent, const QString &documentName, QSizeF size,
                      const std::function<void(QPainter &)> &paint)
 {
-    return RunPrintJob(parent, documentName,
+    return RunPrintJob(dialogs, parent, documentName,
                        [size, &paint](QPrinter &printer) { return PrintOn(printer, size, paint); });
 }
 

@@ -10,11 +10,13 @@ class QWidget;
 
 namespace fry::platform {
 
+class Dialogs;
+
 // Prints a drawing `size` units of 1/96 inch across through the standard print dialog, at its
 // own size when it fits the page and scaled down to fit otherwise; `paint` draws it in those
-// units. Without a printer it offers to save a PDF instead, and while dialogs are scripted it
-// prints nothing on a real printer. Returns an empty text on success, otherwise what happened.
-[[nodiscard]] QString PrintDrawing(QWidget *parent, const QString &documentName, QSizeF size,
+// units. Without a printer it offers to save a PDF instead. Returns an empty text on success,
+// otherwise what happened.
+[[nodiscard]] QString PrintDrawing(Dialogs &dialogs, QWidget *parent, const QString &documentName, QSizeF size,
                                    const std::function<void(QPainter &)> &paint);
 
 } // namespace fry::platform

@@ -4,24 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 namespace fry::platform {
-
-namespace {
-QString &PrintFile()
-{
-    static QString path;
-    return path;
-}
-} // namespace
-
-void SetPrintToFileForTesting(const QString &pdfPath)
-{
-    PrintFile() = pdfPath;
-}
 
 namespace {
 
@@ -42,40 +27,34 @@ QString PrintOn(QPrinter &printer, const QImage &image)
 
 } // namespace
 
-QString RunPrintJob(QWidget *parent, const QString &documentName,
+QString RunPrintJob(Dialogs &dialogs, QWidget *parent, const QString &documentName,
                     const std::function<QString(QPrinter &)> &printOn)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
-    if (!PrintFile().isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(PrintFile());
+    switch (dialogs.ChoosePrinter(parent, printer)) {
+    case PrinterChoice::Chosen:
         return printOn(printer);
-    }
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        // Nothing to print on: a PDF is the nearest thing, if the user wants one.
-        QString name = documentName + QStringLiteral(".pdf");
-        const auto choice = RunSaveDialogWithFilters(parent, name, kOverwritePrompt,
-                                                     {QStringLiteral("PDF document (*.pdf)")});
-        if (!choice)
-            return QStringLiteral("No printer is installed: nothing was printed.");
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(choice->path);
-        const QString failure = printOn(printer);
-        return failure.isEmpty() ? QStringLiteral("No printer is installed: saved as %1.").arg(choice->path)
-                                 : failure;
-    }
-    if (script::Enabled())
-        return QStringLiteral("Printing was cancelled."); // tests never print for real
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    case PrinterChoice::Cancelled:
         return QStringLiteral("Printing was cancelled.");
-    return printOn(printer);
+    case PrinterChoice::NoPrinter:
+        break;
+    }
+    // Nothing to print on: a PDF is the nearest thing, if the user wants one.
+    QString name = documentName + QStringLiteral(".pdf");
+    const auto choice =
+        RunSaveDialogWithFilters(dialogs, parent, name, kOverwritePrompt, {QStringLiteral("PDF document (*.pdf)")});
+    if (!choice)
+        return QStringLiteral("No printer is installed: nothing was printed.");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(choice->path);
+    const QString failure = printOn(printer);
+    return failure.isEmpty() ? QStringLiteral("No printer is installed: saved as %1.").arg(choice->path) : failure;
 }
 
-QString PrintImage(QWidget *parent, const QImage &image, const QString &documentName)
+QString PrintImage(Dialogs &dialogs, QWidget *parent, const QImage &image, const QString &documentName)
 {
-    return RunPrintJob(parent, documentName, [&image](QPrinter &printer) { return PrintOn(printer, image); });
+    return RunPrintJob(dialogs, parent, documentName, [&image](QPrinter &printer) { return PrintOn(printer, image); });
 }
 
 } // namespace fry::platform

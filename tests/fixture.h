@@ -6,6 +6,7 @@
 // of the program for every test function. Tests reach the windows' controls by their object
 // names and drive them as a user would.
 
+#include "tests/scripteddialogs.h"
 #include "tests/windowcontrols.h"
 #include "core/document/session.h"
 #include "workflow/analysisrunner.h"
@@ -37,7 +38,6 @@ public:
         qputenv("HOME", m_home.path().toLocal8Bit());
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
-        platform::script::Enable(true);
         // A modal dialog that nobody ends would hang the run: fail the test and close it.
         m_watchdog.setInterval(100);
         QObject::connect(&m_watchdog, &QTimer::timeout, &m_watchdog, [this] {
@@ -59,6 +59,9 @@ public:
         m_watchdog.start();
     }
 
+    // The dialogs the program runs with: tests queue their answers here and read back what
+    // was asked.
+    [[nodiscard]] ScriptedDialogs &dialogs() { return m_dialogs; }
     [[nodiscard]] QString configPath() const { return m_config.path(); }
     [[nodiscard]] QString settingsFile() const
     {
@@ -76,8 +79,8 @@ public:
         const bool placementsStored =
             !Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinState")).isEmpty() ||
             !Stored(QStringLiteral("StartUp"), QStringLiteral("FryWinState")).isEmpty();
-        platform::script::Clear();
-        frmFryData *data = StartProgram();
+        m_dialogs.Clear();
+        frmFryData *data = StartProgram(m_dialogs);
         if (!firstStart && !placementsStored) {
             SetOuterPlacement(data, kDataWindowDesign.left(), kDataWindowDesign.top(), kDataWindowDesign.width(),
                               kDataWindowDesign.height());
@@ -112,6 +115,7 @@ private:
     static constexpr int kModalLimitMs = 5000;
     QTemporaryDir m_home;
     QTemporaryDir m_config;
+    ScriptedDialogs m_dialogs;
     QTimer m_watchdog;
     int m_modalSince = 0;
 };

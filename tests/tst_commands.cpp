@@ -56,7 +56,6 @@ void TestCommands::init()
 
 void TestCommands::cleanup()
 {
-    platform::SetPrintToFileForTesting(QString());
     platform::CloseHelpViewer();
     m_fixture.Stop();
     m_fixture.ClearSettings();
@@ -124,7 +123,7 @@ void TestCommands::printToPdf()
 {
     QFETCH(bool, fryWindow);
     const QString pdf = m_dir.filePath(fryWindow ? QStringLiteral("fry.pdf") : QStringLiteral("data.pdf"));
-    platform::SetPrintToFileForTesting(pdf);
+    m_fixture.dialogs().PrintToFile(pdf);
     (fryWindow ? FryCtl().mnuFilePrint : DataCtl().mnuFilePrint)->trigger();
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -246,8 +245,8 @@ void TestCommands::aboutText()
         QVERIFY(!lines.at(filled).isEmpty());
     QCOMPARE(lines.at(12), QStringLiteral("Date of this version: March 19th, 2004"));
     DataCtl().mnuHelpAbout->trigger();
-    QCOMPARE(platform::script::LastMessageTitle(), QStringLiteral("Tarnwick"));
-    QCOMPARE(platform::script::LastMessage(), AboutText());
+    QCOMPARE(m_fixture.dialogs().LastMessageTitle(), QStringLiteral("Tarnwick"));
+    QCOMPARE(m_fixture.dialogs().LastMessage(), AboutText());
 }
 
 void TestCommands::objectiveFitNeedsEnoughPoints()
@@ -288,7 +287,7 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QString::number(fit.estimate.ratio, 'f', 2));
     QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
     const QString path = m_dir.filePath(QStringLiteral("fit.txt"));
-    platform::script::AnswerSave(path);
+    m_fixture.dialogs().AnswerSave(path);
     FryCtl().mnuSaveData->trigger();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

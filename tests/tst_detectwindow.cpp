@@ -7,7 +7,6 @@
 #include "core/detect/syntheticphoto.h"
 #include "core/detect/taughtdetector.h"
 #include "core/formats/picturefile.h"
-#include "platform/modaldialog.h"
 #include "workflow/analysisrunner.h"
 #include "workflow/detect_routines.h"
 #include "core/geometry/zoom.h"
@@ -121,15 +120,15 @@ PicturePlacement Placement()
     return {p.left, p.top, p.width, double(p.height), p.image.width(), p.image.height()};
 }
 
-void SaveAs(const QString &path)
+void SaveAs(ScriptedDialogs &dialogs, const QString &path)
 {
-    platform::script::AnswerSave(path);
+    dialogs.AnswerSave(path);
     DataCtl().mnuFileSave->trigger();
 }
 
-void Open(const QString &path)
+void Open(ScriptedDialogs &dialogs, const QString &path)
 {
-    platform::script::AnswerOpen(path);
+    dialogs.AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
 }
 
@@ -229,7 +228,7 @@ void TestDetectWindow::init()
 {
     m_fixture.Start();
     QVERIFY(!DetectItem()->isEnabled());
-    platform::script::AnswerOpen(m_photoPath);
+    m_fixture.dialogs().AnswerOpen(m_photoPath);
     DataCtl().cmdImage[0]->click();
     QVERIFY(ThePicture().loaded);
     QVERIFY(DetectItem()->isEnabled());
@@ -330,10 +329,10 @@ void TestDetectWindow::acceptUndoSaveAndReload()
 
     const PictureState placed = ThePicture();
     const QString data = m_dir.filePath(QStringLiteral("grains.txt"));
-    SaveAs(data);
+    SaveAs(m_fixture.dialogs(), data);
     m_fixture.Stop();
     m_fixture.Start();
-    Open(data);
+    Open(m_fixture.dialogs(), data);
     const std::vector<DataPoint> reread = TheDocument().Points();
     QCOMPARE(reread.size(), points.size());
     for (size_t k = 0; k < points.size(); ++k)
@@ -505,7 +504,7 @@ void TestDetectWindow::outlinesOptionRemembered()
     item->trigger();
     QVERIFY(CountColour(DataCtl().picDataPlots->Image(), kOutline) > 100);
     // Kept by the settings for the next start.
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     frmData->close();
     m_fixture.Stop();
     m_fixture.Start();
@@ -778,10 +777,10 @@ void TestDetectWindow::exclusionUndoneRedoneSavedAndUsed()
     dialog->close();
 
     const QString data = m_dir.filePath(QStringLiteral("excluded.txt"));
-    SaveAs(data);
+    SaveAs(m_fixture.dialogs(), data);
     m_fixture.Stop();
     m_fixture.Start();
-    Open(data);
+    Open(m_fixture.dialogs(), data);
     QCOMPARE(TheDocument().State().photograph.exclusions.size(), size_t(1));
     QCOMPARE(TheDocument().State().photograph.exclusions.front(), drawn);
     dialog = DetectOnPhotograph();
@@ -866,7 +865,7 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
                                          WriteDataFile(QStringLiteral("taught"), 0, 0, 0, kNoRefLine, {}, extras));
     m_fixture.Stop();
     m_fixture.Start();
-    Open(taught);
+    Open(m_fixture.dialogs(), taught);
     QVERIFY(TheDocument().State().strokes);
     QDialog *dialog = DetectOnPhotograph();
     const TaughtDetector detector = TeachDetector(ReadPictureAsStored(m_photoPath).image, strokes, {});
@@ -881,12 +880,12 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
     dialog->close();
 
     const QString again = m_dir.filePath(QStringLiteral("taught again.txt"));
-    platform::script::AnswerSave(again);
+    m_fixture.dialogs().AnswerSave(again);
     DataCtl().mnuFileSaveAs->trigger();
     QVERIFY(QFile::exists(again));
     m_fixture.Stop();
     m_fixture.Start();
-    Open(again);
+    Open(m_fixture.dialogs(), again);
     QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == strokes);
     dialog = DetectOnPhotograph();
     QCOMPARE(CandidateCentres(dialog), centres);
@@ -1020,11 +1019,11 @@ void TestDetectWindow::paintedStrokesTeachThePreview()
     QVERIFY(whole.size() > 10);
     dialog->close();
     const QString path = m_dir.filePath(QStringLiteral("painted.txt"));
-    SaveAs(path);
+    SaveAs(m_fixture.dialogs(), path);
     QVERIFY(!DocumentModified());
     m_fixture.Stop();
     m_fixture.Start();
-    Open(path);
+    Open(m_fixture.dialogs(), path);
     QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == taught);
     QDialog *again = DetectOnPhotograph();
     QCOMPARE(CandidateCentres(again), whole);

@@ -302,12 +302,12 @@ void TestDigitize::fullListRefusesMore()
     TheDocument().AppendPoints(points);
     QCOMPARE(gNumPoints, int16_t(kMaxPoints));
     DataCtl().cmdAddData->setChecked(true);
-    const int beeps = platform::script::Beeps();
+    const int beeps = m_fixture.dialogs().Beeps();
     Click(1, 0, 5, 5);
     QCOMPARE(gNumPoints, int16_t(kMaxPoints));
     QCOMPARE(gPoints.size(), size_t(kMaxPoints) + 1);
     QCOMPARE(gPoints[size_t(kMaxPoints)].x, (kMaxPoints - 1) % 1000);
-    QCOMPARE(platform::script::Beeps(), beeps + 1);
+    QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 1);
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("full")));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("32767"));
     QVERIFY(!TheDocument().AppendPoint(1, 1));
@@ -316,11 +316,11 @@ void TestDigitize::fullListRefusesMore()
 void TestDigitize::clickBeyondIntegerRangeRefused()
 {
     DataCtl().cmdAddData->setChecked(true);
-    const int beeps = platform::script::Beeps();
+    const int beeps = m_fixture.dialogs().Beeps();
     Click(1, 0, 3.0e9f, 10);
     Click(1, 0, 10, -2.2e9f);
     QCOMPARE(gNumPoints, int16_t(0));
-    QCOMPARE(platform::script::Beeps(), beeps + 2);
+    QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 2);
     QCOMPARE(gDataMinX, 99999);
 }
 

@@ -7,7 +7,6 @@
 
 #include "core/output/resultsreport.h"
 #include "core/strain/objectivefit.h"
-#include "platform/modaldialog.h"
 #include "platform/printing.h"
 
 #include <QCheckBox>
@@ -58,13 +57,13 @@ private:
 
 void TestExports::init()
 {
-    platform::script::ClearModalDialogHandlers();
+    m_fixture.dialogs().ClearModalDialogHandlers();
     m_fixture.Start();
 }
 
 void TestExports::cleanup()
 {
-    QCOMPARE(platform::script::ModalDialogsUnhandled(), 0);
+    QCOMPARE(m_fixture.dialogs().ModalDialogsUnhandled(), 0);
     m_fixture.Stop();
     m_fixture.ClearSettings();
 }
@@ -95,9 +94,9 @@ void SetChecked(QAbstractButton *box, bool on)
 
 // Queues a person for the next figure dialog: sets `choice` with the keyboard and presses the
 // OK button.
-void AnswerFigureDialog(FigureChoice choice)
+void AnswerFigureDialog(ScriptedDialogs &dialogs, FigureChoice choice)
 {
-    platform::script::HandleModalDialog([choice](QDialog &dialog) {
+    dialogs.HandleModalDialog([choice](QDialog &dialog) {
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         if (choice.format) {
             auto *format = Find<QComboBox>(&dialog, QStringLiteral("cboFigureFormat"));
@@ -151,7 +150,7 @@ QByteArray TestExports::Read(const QString &path)
 
 void TestExports::LoadWorkedExample()
 {
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
 }
@@ -169,7 +168,7 @@ void TestExports::resultsOfWorkedExample()
     QFETCH(QString, file);
     QFETCH(bool, fryWindow);
     LoadWorkedExample();
-    platform::script::AnswerSave(Path(file));
+    m_fixture.dialogs().AnswerSave(Path(file));
     (fryWindow ? FryCtl().mnuFileExportResults : DataCtl().mnuFileExportResults)->trigger();
     const QString text = QString::fromUtf8(Read(Path(file)));
     QVERIFY2(text.contains(QStringLiteral("quartzite A")), qPrintable(text));
@@ -202,12 +201,12 @@ void TestExports::pointsRoundTrip()
 {
     LoadWorkedExample();
     const std::vector<DataPoint> before(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
-    platform::script::AnswerSave(Path(QStringLiteral("p.csv")));
+    m_fixture.dialogs().AnswerSave(Path(QStringLiteral("p.csv")));
     DataCtl().mnuFileExportPoints->trigger();
     QCOMPARE(Read(Path(QStringLiteral("p.csv"))).left(5), QByteArray("x,y\r\n"));
     DataCtl().mnuFileNew->trigger();
     QCOMPARE(gNumPoints, int16_t(0));
-    platform::script::AnswerOpen(Path(QStringLiteral("p.csv")));
+    m_fixture.dialogs().AnswerOpen(Path(QStringLiteral("p.csv")));
     DataCtl().mnuFileImportPoints->trigger();
     QCOMPARE(int(gNumPoints), int(before.size()));
     for (size_t k = 0; k < before.size(); ++k) {
@@ -229,7 +228,7 @@ void TestExports::grainEllipsesRoundTrip()
                             " 1875  2012 \r\nGrain: 1874.6000000000001 2012.2 12.345678901234567 0.001 -71.3 0.0387\r\n"
                             " 2210  2466 \r\nGrain: 2210.1 2465.9 30 20 90 1884.9555921538758\r\n"
                             " 3000  1000 \r\n";
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("grains.txt"), data));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("grains.txt"), data));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(4));
     const std::vector<DataPoint> points = TheDocument().Points();
@@ -238,15 +237,15 @@ void TestExports::grainEllipsesRoundTrip()
 
     // The ellipse table is the last file type offered.
     const QString table = Path(QStringLiteral("grains.csv"));
-    platform::script::AnswerSaveWithFilter(table, 1);
+    m_fixture.dialogs().AnswerSaveWithFilter(table, 1);
     DataCtl().mnuFileExportPoints->trigger();
-    QCOMPARE(platform::script::LastSaveFilters().size(), 2);
-    QCOMPARE(platform::script::LastSaveFilters().at(1), QStringLiteral("Points with grain ellipses, data units (*.csv)"));
+    QCOMPARE(m_fixture.dialogs().LastSaveFilters().size(), 2);
+    QCOMPARE(m_fixture.dialogs().LastSaveFilters().at(1), QStringLiteral("Points with grain ellipses, data units (*.csv)"));
     QVERIFY(Read(table).startsWith("x,y,Major,Minor,Angle,Area\r\n"));
     DataCtl().mnuFileNew->trigger();
     QCOMPARE(gNumPoints, int16_t(0));
 
-    platform::script::AnswerOpen(table);
+    m_fixture.dialogs().AnswerOpen(table);
     DataCtl().mnuFileImportPoints->trigger();
     const std::vector<DataPoint> back = TheDocument().Points();
     QCOMPARE(back.size(), points.size());
@@ -265,7 +264,7 @@ void TestExports::dataFigureDrawsGrainOutlines()
     const QByteArray data = "Tarnwick data: \r\nName: two grains\r\n"
                             " 1000  1000 \r\nGrain: 1000 1000 300 150 30 141371.66941154070\r\n"
                             " 2500  1800 \r\nGrain: 2500 1800 250 200 -60 157079.63267948966\r\n";
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("two.txt"), data));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("two.txt"), data));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(2));
     int counts[2] = {0, 0};
@@ -275,9 +274,9 @@ void TestExports::dataFigureDrawsGrainOutlines()
         choice.paperMm = QSizeF();
         choice.dpi = 96;
         choice.grainOutlines = on;
-        AnswerFigureDialog(choice);
+        AnswerFigureDialog(m_fixture.dialogs(), choice);
         const QString png = Path(on ? QStringLiteral("with.png") : QStringLiteral("without.png"));
-        platform::script::AnswerSave(png);
+        m_fixture.dialogs().AnswerSave(png);
         DataCtl().mnuFileExportFigure->trigger();
         QImage image;
         QVERIFY(image.load(png));
@@ -296,13 +295,13 @@ void TestExports::dataFigureDrawsGrainOutlines()
 void TestExports::badImportKeepsDataset()
 {
     LoadWorkedExample();
-    platform::script::AnswerOpen(
+    m_fixture.dialogs().AnswerOpen(
         WriteTestFile(m_dir, QStringLiteral("bad.csv"), "x,y\r\n1,2\r\n3,four\r\n5,6\r\n"));
     DataCtl().mnuFileImportPoints->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
-    QVERIFY2(platform::script::LastMessage().contains(QStringLiteral("Line 3")),
-             qPrintable(platform::script::LastMessage()));
+    QVERIFY2(m_fixture.dialogs().LastMessage().contains(QStringLiteral("Line 3")),
+             qPrintable(m_fixture.dialogs().LastMessage()));
 }
 
 void TestExports::importIsOneUndoableEdit()
@@ -310,7 +309,7 @@ void TestExports::importIsOneUndoableEdit()
     QByteArray table("x,y\r\n");
     for (int k = 0; k < kMaxPoints + 3; ++k)
         table += QByteArray::number(k % 3000) + ',' + QByteArray::number(k / 3000) + "\r\n";
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("many.csv"), table));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("many.csv"), table));
     DataCtl().mnuFileImportPoints->trigger();
     QCOMPARE(int(gNumPoints), kMaxPoints);
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("3 points were not read")));
@@ -350,8 +349,8 @@ void TestExports::figures()
     QFETCH(bool, fryWindow);
     QFETCH(QByteArray, start);
     LoadWorkedExample();
-    AnswerFigureDialog({FigureFormat(format), QSizeF(), 300, true});
-    platform::script::AnswerSave(Path(file));
+    AnswerFigureDialog(m_fixture.dialogs(), {FigureFormat(format), QSizeF(), 300, true});
+    m_fixture.dialogs().AnswerSave(Path(file));
     (fryWindow ? FryCtl().mnuFileExportFigure : DataCtl().mnuFileExportFigure)->trigger();
     const QByteArray bytes = Read(Path(file));
     QVERIFY2(bytes.startsWith(start), bytes.left(16).constData());
@@ -372,7 +371,7 @@ void TestExports::figureDialogSetsSizeAndResolution()
 {
     // The data window's dialog offers the photograph; 80 x 60 mm at 300 dpi is 945 x 709 pixels.
     LoadWorkedExample();
-    platform::script::HandleModalDialog([](QDialog &dialog) {
+    m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) {
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Export Figure"));
         QVERIFY(Find<QCheckBox>(&dialog, QStringLiteral("chkFigurePhotograph"))->isVisible());
@@ -380,16 +379,16 @@ void TestExports::figureDialogSetsSizeAndResolution()
         dialog.reject();
     });
     DataCtl().mnuFileExportFigure->trigger();
-    AnswerFigureDialog({FigureFormat::Png, QSizeF(80, 60), 300, {}});
-    platform::script::AnswerSave(Path(QStringLiteral("sized.png")));
+    AnswerFigureDialog(m_fixture.dialogs(), {FigureFormat::Png, QSizeF(80, 60), 300, {}});
+    m_fixture.dialogs().AnswerSave(Path(QStringLiteral("sized.png")));
     DataCtl().mnuFileExportFigure->trigger();
     const QImage image = QImage::fromData(Read(Path(QStringLiteral("sized.png"))), "PNG");
     QCOMPARE(image.size(), QSize(945, 709));
     QCOMPARE(image.dotsPerMeterX(), 11811);
 
     // The same size as SVG states it in millimetres.
-    AnswerFigureDialog({FigureFormat::Svg, {}, {}, {}});
-    platform::script::AnswerSave(Path(QStringLiteral("sized.svg")));
+    AnswerFigureDialog(m_fixture.dialogs(), {FigureFormat::Svg, {}, {}, {}});
+    m_fixture.dialogs().AnswerSave(Path(QStringLiteral("sized.svg")));
     FryCtl().mnuFileExportFigure->trigger();
     const QByteArray svg = Read(Path(QStringLiteral("sized.svg")));
     static const QRegularExpression size(QStringLiteral("<svg width=\"([\\d.]+)mm\" height=\"([\\d.]+)mm\""));
@@ -419,8 +418,8 @@ void TestExports::figurePixelsBounded()
     LoadWorkedExample();
     const QString path = Path(QStringLiteral("bounded.png"));
     QFile::remove(path);
-    AnswerFigureDialog({FigureFormat::Png, paperMm, dpi, {}});
-    platform::script::AnswerSave(path);
+    AnswerFigureDialog(m_fixture.dialogs(), {FigureFormat::Png, paperMm, dpi, {}});
+    m_fixture.dialogs().AnswerSave(path);
     QElapsedTimer timer;
     timer.start();
     DataCtl().mnuFileExportFigure->trigger();
@@ -441,13 +440,13 @@ void TestExports::figurePixelsBounded()
 void TestExports::figureDialogRemembersAndCancels()
 {
     LoadWorkedExample();
-    AnswerFigureDialog({FigureFormat::Pdf, QSizeF(), 150, false});
-    platform::script::AnswerSave(Path(QStringLiteral("first.pdf")));
+    AnswerFigureDialog(m_fixture.dialogs(), {FigureFormat::Pdf, QSizeF(), 150, false});
+    m_fixture.dialogs().AnswerSave(Path(QStringLiteral("first.pdf")));
     FryCtl().mnuFileExportFigure->trigger();
     QVERIFY(Read(Path(QStringLiteral("first.pdf"))).startsWith("%PDF"));
     // Opened again, from the other window, the dialog shows the last choices; cancelled, it
     // asks for no file name and writes nothing.
-    platform::script::HandleModalDialog([](QDialog &dialog) {
+    m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) {
         QCOMPARE(Find<QComboBox>(&dialog, QStringLiteral("cboFigureFormat"))->currentIndex(),
                  int(FigureFormat::Pdf));
         QCOMPARE(Find<QSpinBox>(&dialog, QStringLiteral("spnFigureDpi"))->value(), 150);
@@ -455,11 +454,11 @@ void TestExports::figureDialogRemembersAndCancels()
         QVERIFY(Find<QRadioButton>(&dialog, QStringLiteral("optFigurePlotSize"))->isChecked());
         QTest::mouseClick(Find<QPushButton>(&dialog, QStringLiteral("cmdFigureCancel")), Qt::LeftButton);
     });
-    platform::script::AnswerSave(Path(QStringLiteral("second.pdf")));
+    m_fixture.dialogs().AnswerSave(Path(QStringLiteral("second.pdf")));
     DataCtl().mnuFileExportFigure->trigger();
     QVERIFY(!QFile::exists(Path(QStringLiteral("second.pdf"))));
     // The queued name is still waiting: the Save dialog was never asked.
-    AnswerFigureDialog({FigureFormat::Svg, {}, 300, true});
+    AnswerFigureDialog(m_fixture.dialogs(), {FigureFormat::Svg, {}, 300, true});
     DataCtl().mnuFileExportFigure->trigger();
     QVERIFY(QFile::exists(Path(QStringLiteral("second.pdf"))));
 }
@@ -478,8 +477,8 @@ void TestExports::figureShowsScaleAndNoStrain()
         s.objectiveFit.regionOk = true;
         s.objectiveFit.pointsUsed = 3;
     });
-    AnswerFigureDialog({FigureFormat::Svg, QSizeF(), 300, true});
-    platform::script::AnswerSave(Path(QStringLiteral("scaled.svg")));
+    AnswerFigureDialog(m_fixture.dialogs(), {FigureFormat::Svg, QSizeF(), 300, true});
+    m_fixture.dialogs().AnswerSave(Path(QStringLiteral("scaled.svg")));
     FryCtl().mnuFileExportFigure->trigger();
     const QString text = SvgText(Read(Path(QStringLiteral("scaled.svg"))));
     QVERIFY2(text.contains(QStringLiteral("x (mm)")), qPrintable(text));
@@ -515,12 +514,12 @@ void TestExports::printWithoutPrinterOffersPdf()
     if (!QPrinterInfo::availablePrinters().isEmpty())
         QSKIP("this machine has a printer: the test would really print");
     LoadWorkedExample();
-    platform::script::AnswerSave(Path(QStringLiteral("fry.pdf")));
+    m_fixture.dialogs().AnswerSave(Path(QStringLiteral("fry.pdf")));
     FryCtl().mnuFilePrint->trigger();
     QVERIFY(Read(Path(QStringLiteral("fry.pdf"))).startsWith("%PDF"));
     QVERIFY(FryCtl().panInfoLine->text().contains(QStringLiteral("saved as")));
     // Declining the offer prints nothing and says so.
-    platform::script::AnswerSave(std::nullopt);
+    m_fixture.dialogs().AnswerSave(std::nullopt);
     DataCtl().mnuFilePrint->trigger();
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("nothing was printed")));
 }
@@ -533,7 +532,7 @@ void TestExports::printFigureWithoutPrinter()
     // plot's pixels times 300 / 96, not the screen's.
     TheDocument().AppendPoints(StrainedCentres(150, 3000, 3));
     QVERIFY(int64_t(gNumPoints) * (gNumPoints - 1) > kMaxVectorDots);
-    platform::script::HandleModalDialog([](QDialog &dialog) {
+    m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Print Figure"));
         QVERIFY(!Find<QComboBox>(&dialog, QStringLiteral("cboFigureFormat"))->isVisible());
         QVERIFY(!Find<QCheckBox>(&dialog, QStringLiteral("chkFigurePhotograph"))->isVisible());
@@ -541,7 +540,7 @@ void TestExports::printFigureWithoutPrinter()
         Type(Find<QSpinBox>(&dialog, QStringLiteral("spnFigureDpi")), QStringLiteral("300"));
         QTest::mouseClick(Find<QPushButton>(&dialog, QStringLiteral("cmdFigureOK")), Qt::LeftButton);
     });
-    platform::script::AnswerSave(Path(QStringLiteral("figure.pdf")));
+    m_fixture.dialogs().AnswerSave(Path(QStringLiteral("figure.pdf")));
     Find<QAction>(frmPlot, QStringLiteral("mnuFilePrintFigure"))->trigger();
     const QByteArray pdf = Read(Path(QStringLiteral("figure.pdf")));
     QVERIFY(pdf.startsWith("%PDF"));
@@ -554,7 +553,7 @@ void TestExports::printFigureWithoutPrinter()
                                                                    .arg(expected.height())
                                                                    .arg(PdfImageSizes(pdf).size())));
     // The data window's item prints the data plot; cancelled, nothing is printed.
-    platform::script::HandleModalDialog([](QDialog &dialog) { dialog.reject(); });
+    m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) { dialog.reject(); });
     Find<QAction>(frmData, QStringLiteral("mnuFilePrintFigure"))->trigger();
     QVERIFY(!DataCtl().panInfoLine->text().contains(QStringLiteral("saved as")));
 }

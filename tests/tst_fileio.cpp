@@ -93,18 +93,18 @@ void TestFileIo::savesWorkedExampleByteForByte()
 {
     SetUpWorkedExample();
     const QString path = m_dir.filePath(QStringLiteral("example.txt"));
-    platform::script::AnswerSave(path);
+    m_fixture.dialogs().AnswerSave(path);
     DataCtl().mnuFileSave->trigger();
     QCOMPARE(ReadAll(path), kWorkedExample);
     // Nothing on screen changes.
     QCOMPARE(gNumPoints, int16_t(3));
-    QCOMPARE(platform::script::Messages(), 0);
+    QCOMPARE(m_fixture.dialogs().Messages(), 0);
 }
 
 void TestFileIo::loadsWorkedExample()
 {
     const QString path = WriteTestFile(m_dir, QStringLiteral("example.txt"), kWorkedExample);
-    platform::script::AnswerOpen(path);
+    m_fixture.dialogs().AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
     QCOMPARE(gNumPoints, int16_t(3));
@@ -132,7 +132,7 @@ void TestFileIo::loadsWorkedExample()
     QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)) > 0);
     // Saving it again gives the same bytes.
     const QString again = m_dir.filePath(QStringLiteral("again.txt"));
-    platform::script::AnswerSave(again);
+    m_fixture.dialogs().AnswerSave(again);
     FryCtl().mnuSaveDataAs->trigger();
     QCOMPARE(ReadAll(again), kWorkedExample);
 }
@@ -140,7 +140,7 @@ void TestFileIo::loadsWorkedExample()
 void TestFileIo::loadFromFryWindowMenu()
 {
     const QString path = WriteTestFile(m_dir, QStringLiteral("two.txt"), "0 0\r\n10 5\r\n");
-    platform::script::AnswerOpen(path);
+    m_fixture.dialogs().AnswerOpen(path);
     FryCtl().mnuLoadData->trigger();
     QCOMPARE(gNumPoints, int16_t(2));
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
@@ -160,7 +160,7 @@ void TestFileIo::refLineReadouts()
 {
     QFETCH(QByteArray, line);
     QFETCH(QString, readout);
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("ref.txt"), line + "\r\n"));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("ref.txt"), line + "\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtRefLine->text(), readout);
     QVERIFY(gRefSlope != -99999);
@@ -179,7 +179,7 @@ void TestFileIo::emptyAndHeaderOnlyFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
     TheDocument().AppendPoint(5, 5);
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtName->text(), name);
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
@@ -193,15 +193,15 @@ void TestFileIo::cancelKeepsDataset()
     frmData->ResizeDataArea();
     const QImage before = DataCtl().picDataPlots->Image().copy();
     // The typed name is an unsaved change: the user lets it go and picks a file.
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
-    platform::script::AnswerOpen(std::nullopt);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerOpen(std::nullopt);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
     QCOMPARE(gEllipse[0], 412.5);
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
-    QCOMPARE(platform::script::Messages(), 0);
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Messages(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 }
 
 void TestFileIo::unreadableFileKeepsDataset()
@@ -209,13 +209,13 @@ void TestFileIo::unreadableFileKeepsDataset()
     SetUpWorkedExample();
     const QString missing = m_dir.filePath(QStringLiteral("vanished.txt"));
     // The typed name is an unsaved change: the user lets it go and picks a file.
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
-    platform::script::AnswerOpen(missing);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerOpen(missing);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
-    QCOMPARE(platform::script::Messages(), 1);
-    QVERIFY(platform::script::LastMessage().contains(QStringLiteral("vanished.txt")));
-    QVERIFY(platform::script::LastMessage().contains(QStringLiteral("does not exist")));
+    QCOMPARE(m_fixture.dialogs().Messages(), 1);
+    QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("vanished.txt")));
+    QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("does not exist")));
 }
 
 void TestFileIo::notDataKeepsDataset_data()
@@ -246,15 +246,15 @@ void TestFileIo::notDataKeepsDataset()
     SetUpWorkedExample();
     const QImage fry = FryCtl().picFryPlot->Image().copy();
     // The typed name is an unsaved change: the user lets it go and picks a file.
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
-    platform::script::AnswerOpen(path.isEmpty() ? WriteTestFile(m_dir, QStringLiteral("x.txt"), bytes)
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerOpen(path.isEmpty() ? WriteTestFile(m_dir, QStringLiteral("x.txt"), bytes)
                                                 : path);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
     QCOMPARE(gEllipse[0], 412.5);
     QCOMPARE(FryCtl().picFryPlot->Image(), fry);
-    const QString shown = DataCtl().panInfoLine->text() + platform::script::LastMessage();
+    const QString shown = DataCtl().panInfoLine->text() + m_fixture.dialogs().LastMessage();
     QVERIFY2(shown.contains(message), qPrintable(shown));
 }
 
@@ -279,14 +279,14 @@ void TestFileIo::failedSaveKeepsOldFile()
     rlimit small = saved;
     small.rlim_cur = 1000;
     setrlimit(RLIMIT_FSIZE, &small);
-    platform::script::AnswerSave(path);
+    m_fixture.dialogs().AnswerSave(path);
     DataCtl().mnuFileSave->trigger();
     setrlimit(RLIMIT_FSIZE, &saved);
     QCOMPARE(ReadAll(path), old);
     // No partial file is left beside it.
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
-    QCOMPARE(platform::script::Messages(), 1);
-    QVERIFY(platform::script::LastMessage().contains(QStringLiteral("keep.txt")));
+    QCOMPARE(m_fixture.dialogs().Messages(), 1);
+    QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("keep.txt")));
     QCOMPARE(gNumPoints, int16_t(500));
 }
 
@@ -294,11 +294,11 @@ void TestFileIo::saveIntoMissingFolderReports()
 {
     TheDocument().AppendPoint(1, 1);
     const QString path = m_dir.filePath(QStringLiteral("gone/data.txt"));
-    platform::script::AnswerSave(path);
+    m_fixture.dialogs().AnswerSave(path);
     DataCtl().mnuFileSave->trigger();
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(platform::script::Messages(), 1);
-    QVERIFY(platform::script::LastMessage().contains(QStringLiteral("data.txt")));
+    QCOMPARE(m_fixture.dialogs().Messages(), 1);
+    QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("data.txt")));
 }
 
 void TestFileIo::tooManyPointsReported()
@@ -306,7 +306,7 @@ void TestFileIo::tooManyPointsReported()
     QByteArray bytes;
     for (int k = 0; k < kMaxPoints + 3; ++k)
         bytes += QByteArray::number(k % 5000) + ' ' + QByteArray::number(k / 5000) + "\r\n";
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("big.txt"), bytes));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("big.txt"), bytes));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(kMaxPoints));
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("3 points were not read")));
@@ -314,7 +314,7 @@ void TestFileIo::tooManyPointsReported()
 
 void TestFileIo::majorWithoutMinor()
 {
-    platform::script::AnswerOpen(
+    m_fixture.dialogs().AnswerOpen(
         WriteTestFile(m_dir, QStringLiteral("m.txt"), "EllipseMajor: 5\r\nEllipseAngle: 30\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("--"));
@@ -323,11 +323,11 @@ void TestFileIo::majorWithoutMinor()
 
 void TestFileIo::secondFileReplacesFirstOnScreen()
 {
-    platform::script::AnswerOpen(
+    m_fixture.dialogs().AnswerOpen(
         WriteTestFile(m_dir, QStringLiteral("first.txt"), "100 100\r\n900 700\r\n400 300\r\n2000 1500\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataDots(), 16);
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("second.txt"), "10 10\r\n"));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("second.txt"), "10 10\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataDots(), 4);
     const QPoint p = PixelOf(DataCtl().picDataPlots, 10, 10);
@@ -337,7 +337,7 @@ void TestFileIo::secondFileReplacesFirstOnScreen()
 
 void TestFileIo::newDataClearsDataPlot()
 {
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("first.txt"), "100 100\r\n900 700\r\n"));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("first.txt"), "100 100\r\n900 700\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataDots(), 8);
     DataCtl().mnuFileNew->trigger();
@@ -347,7 +347,7 @@ void TestFileIo::newDataClearsDataPlot()
 
 void TestFileIo::extremeCoordinates()
 {
-    platform::script::AnswerOpen(
+    m_fixture.dialogs().AnswerOpen(
         WriteTestFile(m_dir, QStringLiteral("far.txt"), "2147483647 0\r\n-2147483648 0\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(gNumPoints, int16_t(2));
@@ -357,16 +357,16 @@ void TestFileIo::extremeCoordinates()
     PlotSurface *plot = DataCtl().picDataPlots;
     QCOMPARE(plot->ScaleLeft() + plot->ScaleWidth() / 2, -0.5);
     // No zoom fits a box that wide: refused with a beep; the plot is still drawn.
-    QVERIFY(platform::script::Beeps() > 0);
+    QVERIFY(m_fixture.dialogs().Beeps() > 0);
     QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
 }
 
 void TestFileIo::lastNameOfferedAgain()
 {
     const QString path = WriteTestFile(m_dir, QStringLiteral("one.txt"), "1 1\r\n");
-    platform::script::AnswerOpen(path);
+    m_fixture.dialogs().AnswerOpen(path);
     QCOMPARE(ShowOpenDialog(), path);
-    platform::script::AnswerOpen(std::nullopt);
+    m_fixture.dialogs().AnswerOpen(std::nullopt);
     QCOMPARE(ShowOpenDialog(), QString());
 }
 
@@ -382,20 +382,20 @@ void TestFileIo::strokesKeptWithTheDataset()
                               "StrokeRow: 0 0 2 1 2 1 2 5 1 2\r\n"
                               "StrokeRow: 5 11 1 2\r\n"
                               " 10  20 \r\n";
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("taught.txt"), taught));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("taught.txt"), taught));
     DataCtl().mnuFileOpen->trigger();
     QVERIFY(TheDocument().State().strokes);
     QCOMPARE(TheDocument().State().strokes->count(kStrokeGrain), int64_t(2));
     QCOMPARE(TheDocument().State().teaching.trees, 60);
     const QString again = m_dir.filePath(QStringLiteral("again.txt"));
-    platform::script::AnswerSave(again);
+    m_fixture.dialogs().AnswerSave(again);
     FryCtl().mnuSaveDataAs->trigger();
     QCOMPARE(ReadAll(again), taught);
 
     DataCtl().mnuFileNew->trigger();
     QVERIFY(!TheDocument().State().strokes);
     const QString fresh = m_dir.filePath(QStringLiteral("fresh.txt"));
-    platform::script::AnswerSave(fresh);
+    m_fixture.dialogs().AnswerSave(fresh);
     FryCtl().mnuSaveDataAs->trigger();
     QVERIFY(!ReadAll(fresh).contains("Stroke"));
     QVERIFY(!ReadAll(fresh).contains("Teaching"));

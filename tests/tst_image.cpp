@@ -36,9 +36,9 @@ private:
 namespace {
 constexpr QRgb kPictureColour = 0xFF3366CCu;
 
-void LoadPicture(const QString &path)
+void LoadPicture(ScriptedDialogs &dialogs, const QString &path)
 {
-    platform::script::AnswerOpen(path);
+    dialogs.AnswerOpen(path);
     DataCtl().cmdImage[0]->click();
 }
 } // namespace
@@ -79,7 +79,7 @@ void TestImage::loadsEachFormat()
 {
     QFETCH(QByteArray, format);
     QVERIFY2(QImageWriter::supportedImageFormats().contains(format), "image format plugin missing");
-    LoadPicture(Picture(QStringLiteral("rock.") + format, QSize(400, 300), QColor(kPictureColour),
+    LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("rock.") + format, QSize(400, 300), QColor(kPictureColour),
                         format.constData()));
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("New"));
     QVERIFY(DataCtl().cmdImage[1]->isVisible());
@@ -95,7 +95,7 @@ void TestImage::loadsEachFormat()
 
 void TestImage::movesWithZoomAndScroll()
 {
-    LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
+    LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
     PlotSurface *plot = DataCtl().picDataPlots;
     // The dark quarter's bottom-right corner, in data units.
     const double cornerX = gImageWidth / 4;
@@ -125,7 +125,7 @@ void TestImage::pointsStayOnTheNewPicture()
     DataPress(1, 0, 300, 300);
     DataPress(1, 0, 900, 600);
     const QPoint dot = PixelOf(DataCtl().picDataPlots, 300, 300);
-    LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
+    LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
     QCOMPARE(DataCtl().picDataPlots->Image().pixel(dot.x() - 1, dot.y() - 1), qRgb(0, 0, 0));
     QVERIFY(CountColour(DataCtl().picDataPlots->Image(), kPictureColour) > 0);
     DataCtl().scrlHorz->setValue(51);
@@ -137,7 +137,7 @@ void TestImage::hideAndShow()
 {
     TheDocument().AppendPoint(500, 500);
     frmData->ResizeDataArea();
-    LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
+    LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
     PlotSurface *plot = DataCtl().picDataPlots;
     DataCtl().cmdImage[1]->click();
     QCOMPARE(DataCtl().cmdImage[1]->text(), QStringLiteral("Show"));
@@ -158,13 +158,13 @@ void TestImage::hideAndShow()
 
 void TestImage::secondPictureOverFirst()
 {
-    LoadPicture(Picture(QStringLiteral("wide.png"), QSize(800, 300), Qt::green));
+    LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("wide.png"), QSize(800, 300), Qt::green));
     const QImage &drawing = DataCtl().picDataPlots->Image();
     const QPoint farRight(drawing.width() - 3, 3);
     const QRgb first = drawing.pixel(farRight);
     QVERIFY(qGreen(first) > 200);
     // A square second picture is narrower: the first stays visible beside it until a redraw.
-    LoadPicture(Picture(QStringLiteral("square.png"), QSize(300, 300), Qt::blue));
+    LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("square.png"), QSize(300, 300), Qt::blue));
     QCOMPARE(DataCtl().picDataPlots->Image().pixel(farRight), first);
     QVERIFY(qBlue(DataCtl().picDataPlots->Image().pixel(drawing.width() / 3, drawing.height() / 2)) > 200);
     // A scroll erases and paints only the current picture.
@@ -195,10 +195,10 @@ void TestImage::failures_data()
 void TestImage::failures()
 {
     QFETCH(QByteArray, bytes);
-    LoadPicture(Picture(QStringLiteral("good.png"), QSize(200, 100), Qt::red));
+    LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("good.png"), QSize(200, 100), Qt::red));
     const QImage before = DataCtl().picDataPlots->Image().copy();
     const float width = gImageWidth;
-    LoadPicture(WriteTestFile(m_dir, QStringLiteral("bad.png"), bytes));
+    LoadPicture(m_fixture.dialogs(), WriteTestFile(m_dir, QStringLiteral("bad.png"), bytes));
     QCOMPARE(DataCtl().panInfoLine->text(), QStringLiteral("invalid picture file"));
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
     QCOMPARE(gImageWidth, width);
@@ -208,23 +208,23 @@ void TestImage::failures()
 void TestImage::cancelChangesNothing()
 {
     const QImage before = DataCtl().picDataPlots->Image().copy();
-    platform::script::AnswerOpen(std::nullopt);
+    m_fixture.dialogs().AnswerOpen(std::nullopt);
     DataCtl().mnuFileImage->trigger();
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
     QVERIFY(!DataCtl().cmdImage[1]->isVisible());
     QVERIFY(gImage.isNull());
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
     frmData->ResizeDataArea();
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 }
 
 void TestImage::newDataKeepsPictureForMenu()
 {
-    LoadPicture(Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
+    LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
     // Loading the photograph is a change of the dataset: New asks about it first.
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     DataCtl().mnuFileNew->trigger();
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
     QVERIFY(!DataCtl().cmdImage[1]->isVisible());
     QVERIFY(DataCtl().mnuOptionsHideImage->isVisible());

@@ -9,7 +9,6 @@
 #include "core/output/methodsfigure.h"
 #include "core/output/resultsreport.h"
 #include "core/strain/synthetic.h"
-#include "platform/modaldialog.h"
 #include "ui/methodsdock.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/figurefile_routines.h"
@@ -97,7 +96,7 @@ void TestMethodsWindow::init()
 void TestMethodsWindow::cleanup()
 {
     AnalysisRunner::The().Stop();
-    platform::script::ClearModalDialogHandlers();
+    m_fixture.dialogs().ClearModalDialogHandlers();
     m_fixture.Stop();
     m_fixture.ClearSettings();
 }
@@ -172,8 +171,8 @@ void TestMethodsWindow::methodsAgreeOnGrains()
 
     // The figure's legend names every method's current result.
     const QString svg = m_dir.filePath(QStringLiteral("fry.svg"));
-    platform::script::HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
-    platform::script::AnswerSave(svg);
+    m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
+    m_fixture.dialogs().AnswerSave(svg);
     FryCtl().mnuFileExportFigure->trigger();
     QFile figure(svg);
     QVERIFY(figure.open(QIODevice::ReadOnly));
@@ -187,7 +186,7 @@ void TestMethodsWindow::methodsAgreeOnGrains()
 
     // The results report takes the other methods and their agreement while they are current.
     const QString report = m_dir.filePath(QStringLiteral("r.csv"));
-    platform::script::AnswerSave(report);
+    m_fixture.dialogs().AnswerSave(report);
     FryCtl().mnuFileExportResults->trigger();
     QFile file(report);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -430,19 +429,19 @@ void TestMethodsWindow::pictureDrawsTheTable()
 
     // Export Figure and Copy go through the figure dialog.
     const QString svg = m_dir.filePath(QStringLiteral("methods.svg"));
-    platform::script::HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
-    platform::script::AnswerSave(svg);
+    m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
+    m_fixture.dialogs().AnswerSave(svg);
     QTest::mouseClick(dock->cmdExportPicture, Qt::LeftButton);
     QFile file(svg);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.contains("<svg") && bytes.contains("Delaunay"));
     QVERIFY(dock->lblStatus->text().startsWith(QStringLiteral("Wrote the methods figure")));
-    platform::script::HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
+    m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
     QTest::mouseClick(dock->cmdCopyPicture, Qt::LeftButton);
     const QImage copied = QGuiApplication::clipboard()->image();
     QVERIFY(!copied.isNull() && copied.width() >= picture->width() - 1);
-    QCOMPARE(platform::script::ModalDialogsUnhandled(), 0);
+    QCOMPARE(m_fixture.dialogs().ModalDialogsUnhandled(), 0);
 }
 
 // Rows that detect no strain show no long axis; the status line gives the resamples that the
@@ -556,7 +555,7 @@ void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit()
                 [](Document &d) { d.SetScale(ScaleFromLength(100, 1, LengthUnit::Millimetre)); });
     const int edits = UndoStack().count();
     QString spacing;
-    platform::script::HandleModalDialog([&typed, &spacing](QDialog &dialog) {
+    m_fixture.dialogs().HandleModalDialog([&typed, &spacing](QDialog &dialog) {
         auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("txtCentreError"));
         QVERIFY(field);
         QCOMPARE(field->text(), QStringLiteral("0"));
@@ -565,7 +564,7 @@ void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit()
         dialog.accept();
     });
     frmPlot->findChild<QAction *>(QStringLiteral("mnuOptionsCentreError"))->trigger();
-    QCOMPARE(platform::script::ModalDialogsUnhandled(), 0);
+    QCOMPARE(m_fixture.dialogs().ModalDialogsUnhandled(), 0);
     QCOMPARE(TheDocument().State().centreError, 5.0);
     QCOMPARE(UndoStack().count(), edits + 1);
     QCOMPARE(UndoStack().undoText(), EditText(EditKind::SetCentreError));
@@ -579,7 +578,7 @@ void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit()
 
     // Saved in the data file and read back.
     const QString path = m_dir.filePath(QStringLiteral("saved.txt"));
-    platform::script::AnswerSave(path);
+    m_fixture.dialogs().AnswerSave(path);
     QVERIFY(SaveDataFileAs());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -589,7 +588,7 @@ void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit()
     QCOMPARE(TheDocument().State().centreError, 5.0);
 
     // Cancel leaves the document alone.
-    platform::script::HandleModalDialog([](QDialog &dialog) {
+    m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) {
         dialog.findChild<QLineEdit *>(QStringLiteral("txtCentreError"))->setText(QStringLiteral("9"));
         dialog.reject();
     });

@@ -4,7 +4,6 @@
 
 #include "fixture.h"
 #include "core/strain/objectivefit.h"
-#include "platform/modaldialog.h"
 #include "ui/scaledialog.h"
 #include "workflow/session_routines.h"
 
@@ -97,21 +96,21 @@ void Digitize(QPoint pixel)
     QTest::mouseClick(DataCtl().picDataPlots, Qt::LeftButton, {}, pixel);
 }
 
-void LoadPicture(const QString &path)
+void LoadPicture(ScriptedDialogs &dialogs, const QString &path)
 {
-    platform::script::AnswerOpen(path);
+    dialogs.AnswerOpen(path);
     DataCtl().cmdImage[0]->click();
 }
 
-void SaveAs(const QString &path)
+void SaveAs(ScriptedDialogs &dialogs, const QString &path)
 {
-    platform::script::AnswerSave(path);
+    dialogs.AnswerSave(path);
     DataCtl().mnuFileSave->trigger();
 }
 
-void Open(const QString &path)
+void Open(ScriptedDialogs &dialogs, const QString &path)
 {
-    platform::script::AnswerOpen(path);
+    dialogs.AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
 }
 
@@ -146,7 +145,7 @@ void TestPhotoLink::cleanup()
 void TestPhotoLink::reopenedInAnotherWindowSize()
 {
     const QString photo = Photograph(QStringLiteral("site/photos/oolite A.png"));
-    LoadPicture(photo);
+    LoadPicture(m_fixture.dialogs(), photo);
     QVERIFY(ThePicture().loaded);
     // Digitize the feature and two more grains.
     const auto seen = FeatureOnScreen();
@@ -160,7 +159,7 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
     QVERIFY(TheDocument().State().photographFixed);
 
     const QString data = m_dir.filePath(QStringLiteral("site/oolite.txt"));
-    SaveAs(data);
+    SaveAs(m_fixture.dialogs(), data);
     const QByteArray bytes = ReadAll(data);
     QVERIFY2(bytes.contains("\r\nPhotograph: photos/oolite%20A.png\r\n"), bytes.constData());
     QVERIFY(bytes.contains("\r\nPhotographPlace: "));
@@ -173,7 +172,7 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
     frmData->resize(frmData->width() + 230, frmData->height() - 120);
     QCoreApplication::processEvents();
     QVERIFY(!ThePicture().loaded);
-    Open(data);
+    Open(m_fixture.dialogs(), data);
     QCOMPARE(gNumPoints, int16_t(3));
     QVERIFY(ThePicture().loaded);
     QCOMPARE(ThePicture().left, placed.left);
@@ -210,7 +209,7 @@ void TestPhotoLink::missingPhotographKeepsTheData()
     const QString photo = Photograph(QStringLiteral("rock.png"));
     const QString moved = m_dir.filePath(locate ? QStringLiteral("moved.png") : QStringLiteral("gone.png"));
     QFile::remove(moved);
-    LoadPicture(photo);
+    LoadPicture(m_fixture.dialogs(), photo);
     TheDocument().AppendPoint(1000, 1000);
     TheDocument().AppendPoint(1400, 1200);
     EditState([](DocumentState &s) {
@@ -221,23 +220,23 @@ void TestPhotoLink::missingPhotographKeepsTheData()
         s.ellipseAngle = 0.25;
     });
     const QString data = m_dir.filePath(QStringLiteral("rock.txt"));
-    SaveAs(data);
+    SaveAs(m_fixture.dialogs(), data);
     const PictureState placed = ThePicture();
     QVERIFY(QFile::rename(photo, moved));
 
     // Read again in a new run, when the photograph has moved.
     m_fixture.Stop();
     m_fixture.Start();
-    const int questions = platform::script::Questions();
-    platform::script::AnswerOpen(data);
-    platform::script::AnswerYesNo(locate);
+    const int questions = m_fixture.dialogs().Questions();
+    m_fixture.dialogs().AnswerOpen(data);
+    m_fixture.dialogs().AnswerYesNo(locate);
     if (locate)
-        platform::script::AnswerOpen(moved);
+        m_fixture.dialogs().AnswerOpen(moved);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(platform::script::Unanswered(), 0);
-    QCOMPARE(platform::script::Questions(), questions + 1);
-    QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("could not be opened")));
-    QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("rock.png")));
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Questions(), questions + 1);
+    QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("could not be opened")));
+    QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("rock.png")));
     // Whatever the answer, the points, the reference line and the fit are there.
     QCOMPARE(gNumPoints, int16_t(2));
     QVERIFY(std::fabs(gRefSlope - 0.5) < 1e-6);
@@ -250,14 +249,14 @@ void TestPhotoLink::missingPhotographKeepsTheData()
         QCOMPARE(ThePicture().width, placed.width);
         QVERIFY(DocumentModified());
         QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("Photograph found")));
-        SaveAs(data);
+        SaveAs(m_fixture.dialogs(), data);
         QVERIFY(ReadAll(data).contains("Photograph: moved.png\r\n"));
         QFile::rename(moved, photo);
     } else {
         QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("missing")));
         QVERIFY(!DocumentModified());
         // Saved again, the link is kept for when the photograph is back.
-        SaveAs(data);
+        SaveAs(m_fixture.dialogs(), data);
         QVERIFY(ReadAll(data).contains("Photograph: rock.png\r\n"));
     }
 }
@@ -287,7 +286,7 @@ void TestPhotoLink::unreadPlaceIsPlacedAsNew()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("Tarnwick data: \r\nName: rock\r\nPhotograph: rock.png\r\n" + place + " 100 200 \r\n 400 300 \r\n");
     file.close();
-    Open(data);
+    Open(m_fixture.dialogs(), data);
     QCOMPARE(gNumPoints, int16_t(2));
     QVERIFY(ThePicture().loaded);
     // Where a photograph loaded now would lie: a picture of its own shape, not of no size.
@@ -295,7 +294,7 @@ void TestPhotoLink::unreadPlaceIsPlacedAsNew()
     QVERIFY(std::fabs(double(ThePicture().width) / ThePicture().height - 1.5) < 0.01);
     QCOMPARE(DataCtl().panInfoLine->text(), message);
     // Saved, the place is one the reader takes back.
-    SaveAs(data);
+    SaveAs(m_fixture.dialogs(), data);
     const DataFileContent back = ReadDataFile(ReadAll(data));
     QCOMPARE(back.linesNotRead, 0);
     QVERIFY(back.photographPlaced);
@@ -329,29 +328,29 @@ void TestPhotoLink::photographNamedByRawBytes()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("Tarnwick data: \r\nName: rock\r\n" + escaped + "PhotographPlace: 0 10 20 30\r\n 1 2 \r\n");
     file.close();
-    const int questions = platform::script::Questions();
-    platform::script::AnswerOpen(data);
+    const int questions = m_fixture.dialogs().Questions();
+    m_fixture.dialogs().AnswerOpen(data);
     if (!present)
-        platform::script::AnswerYesNo(false);
+        m_fixture.dialogs().AnswerYesNo(false);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QCOMPARE(gNumPoints, int16_t(1));
     QCOMPARE(ThePicture().loaded, present);
-    QCOMPARE(platform::script::Questions(), questions + (present ? 0 : 1));
+    QCOMPARE(m_fixture.dialogs().Questions(), questions + (present ? 0 : 1));
     if (present) {
         QCOMPARE(ThePicture().image.size(), kPhotoSize);
         QCOMPARE(DataCtl().panInfoLine->text(), QString());
     } else {
         // Said to be missing, in readable text: each stray byte shown as U+FFFD.
-        QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("the file is not there")));
-        QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("caf\uFFFD.png")));
+        QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("the file is not there")));
+        QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("caf\uFFFD.png")));
         QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("missing: caf\uFFFD.png")));
     }
     // Saved again under the same escapes, not as U+FFFD.
     const QString again = m_dir.filePath(QStringLiteral("again.txt"));
-    platform::script::AnswerSave(again);
+    m_fixture.dialogs().AnswerSave(again);
     DataCtl().mnuFileSaveAs->trigger();
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     const QByteArray written = ReadAll(again);
     QVERIFY2(written.contains("\r\n" + escaped), qPrintable(written + DataCtl().panInfoLine->text()));
     QVERIFY(!written.contains("%EF%BF%BD"));
@@ -370,11 +369,11 @@ void TestPhotoLink::longPhotographNameIsShortened()
     file.write("Tarnwick data: \r\nName: long\r\nPhotograph: " + name.toLatin1() +
                "\r\nPhotographPlace: 0 10 20 30\r\n 1 2 \r\n");
     file.close();
-    platform::script::AnswerOpen(data);
-    platform::script::AnswerYesNo(false);
+    m_fixture.dialogs().AnswerOpen(data);
+    m_fixture.dialogs().AnswerYesNo(false);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(platform::script::Unanswered(), 0);
-    const QString question = platform::script::LastQuestion();
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
+    const QString question = m_fixture.dialogs().LastQuestion();
     QVERIFY2(question.size() < 600, qPrintable(QString::number(question.size())));
     QVERIFY(question.contains(QStringLiteral("xxxx.png\", could not be opened")));
     QVERIFY(question.contains(QChar(0x2026)));
@@ -387,7 +386,7 @@ void TestPhotoLink::longPhotographNameIsShortened()
 void TestPhotoLink::loadAndHideAreUndone()
 {
     const QString photo = Photograph(QStringLiteral("rock.png"));
-    LoadPicture(photo);
+    LoadPicture(m_fixture.dialogs(), photo);
     QVERIFY(FeatureOnScreen());
     QCOMPARE(UndoStack().undoText(), QStringLiteral("Load Photograph"));
     DataCtl().cmdImage[1]->click();
@@ -410,10 +409,10 @@ void TestPhotoLink::loadAndHideAreUndone()
     // Hidden is saved, and read back hidden.
     const QString data = m_dir.filePath(QStringLiteral("hidden.txt"));
     TheDocument().AppendPoint(10, 10);
-    SaveAs(data);
+    SaveAs(m_fixture.dialogs(), data);
     QVERIFY(ReadAll(data).contains(" hidden\r\n"));
     TheDocument().Reset();
-    Open(data);
+    Open(m_fixture.dialogs(), data);
     QVERIFY(ThePicture().loaded);
     QVERIFY(!ThePicture().shown);
     QVERIFY(!FeatureOnScreen());
@@ -421,25 +420,25 @@ void TestPhotoLink::loadAndHideAreUndone()
 
 void TestPhotoLink::newDataLinksKeptPictureOnSave()
 {
-    LoadPicture(Photograph(QStringLiteral("rock.png")));
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    LoadPicture(m_fixture.dialogs(), Photograph(QStringLiteral("rock.png")));
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     DataCtl().mnuFileNew->trigger();
     QVERIFY(!TheDocument().State().photograph.linked());
     TheDocument().AppendPoint(500, 500);
     const QString data = m_dir.filePath(QStringLiteral("new.txt"));
-    SaveAs(data);
+    SaveAs(m_fixture.dialogs(), data);
     QVERIFY(ReadAll(data).contains("Photograph: rock.png\r\n"));
 
     // A dataset read from a file that names no photograph does not take the old one.
     const QString plain = WriteTestFile(m_dir, QStringLiteral("plain.txt"), "Tarnwick data: \r\n 1 2 \r\n");
-    Open(plain);
-    SaveAs(plain);
+    Open(m_fixture.dialogs(), plain);
+    SaveAs(m_fixture.dialogs(), plain);
     QVERIFY(!ReadAll(plain).contains("Photograph"));
 }
 
 void TestPhotoLink::scaleDraggedAndTyped()
 {
-    LoadPicture(Photograph(QStringLiteral("rock.png")));
+    LoadPicture(m_fixture.dialogs(), Photograph(QStringLiteral("rock.png")));
     Find<QAction>(frmData, QStringLiteral("mnuOptionsScale"))->trigger();
     auto *dialog = frmData->findChild<ScaleDialog *>();
     QVERIFY(dialog && dialog->isVisible());
@@ -470,10 +469,10 @@ void TestPhotoLink::scaleDraggedAndTyped()
 
     // Saved and read back; undone, it is gone.
     const QString data = m_dir.filePath(QStringLiteral("scaled.txt"));
-    SaveAs(data);
+    SaveAs(m_fixture.dialogs(), data);
     QVERIFY(ReadAll(data).contains("\r\nScale: "));
     TheDocument().Reset();
-    Open(data);
+    Open(m_fixture.dialogs(), data);
     QCOMPARE(TheDocument().State().scale, scale);
     UndoStack().push(new DocumentCommand(EditKind::SetScale, [](Document &d) { d.SetScale({}); }));
     QVERIFY(!TheDocument().State().scale.valid());
@@ -501,7 +500,7 @@ void TestPhotoLink::scaleDraggedAndTyped()
 
 void TestPhotoLink::pixelTableOnPhotograph()
 {
-    LoadPicture(Photograph(QStringLiteral("rock.png")));
+    LoadPicture(m_fixture.dialogs(), Photograph(QStringLiteral("rock.png")));
     // Centres strained at +35 degrees, measured in pixels of the photograph (y down).
     SyntheticOptions options;
     options.points = 400;
@@ -514,10 +513,10 @@ void TestPhotoLink::pixelTableOnPhotograph()
         table += QByteArray::number(row++) + ",12,90," + QByteArray::number(300 + p.x * 0.5) + ',' +
                  QByteArray::number(200 - p.y * 0.5) + '\n';
     const QString path = WriteTestFile(m_dir, QStringLiteral("results.csv"), table);
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
-    platform::script::AnswerOpen(path);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerOpen(path);
     bool proposedDown = false, proposedOn = false;
-    platform::script::HandleModalDialog([&](QDialog &dialog) {
+    m_fixture.dialogs().HandleModalDialog([&](QDialog &dialog) {
         proposedDown = Find<QCheckBox>(&dialog, QStringLiteral("chkYDown"))->isChecked();
         proposedOn = Find<QCheckBox>(&dialog, QStringLiteral("chkOnPhotograph"))->isChecked();
         QTest::keyClick(&dialog, Qt::Key_Return);
@@ -557,8 +556,8 @@ void TestPhotoLink::openedFromOutside()
     // Dropped on the Fry plot window with unsaved changes: the question first, then the file.
     TheDocument().AppendPoint(1, 1);
     RunEdit(EditKind::AddPoint, [](Document &d) { d.AppendPoint(2, 2); });
-    const int questions = platform::script::Questions();
-    platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
+    const int questions = m_fixture.dialogs().Questions();
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Cancel);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(data)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
@@ -566,9 +565,9 @@ void TestPhotoLink::openedFromOutside()
     QVERIFY(enter.isAccepted());
     QDropEvent cancelled(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(frmPlot, &cancelled);
-    QCOMPARE(platform::script::Questions(), questions + 1);
+    QCOMPARE(m_fixture.dialogs().Questions(), questions + 1);
     QCOMPARE(gNumPoints, int16_t(4));
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     QCoreApplication::sendEvent(frmPlot, &enter);
     QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(frmPlot, &dropped);

@@ -223,8 +223,8 @@ void TestPreferences::defaultsThenOk()
 void TestPreferences::moreColoursPresetAndTaken()
 {
     gPlotColour[3] = 0x445566;
-    platform::script::AnswerColour(0x0A0B0C);
-    platform::script::AnswerColour(std::nullopt);
+    m_fixture.dialogs().AnswerColour(0x0A0B0C);
+    m_fixture.dialogs().AnswerColour(std::nullopt);
     RunDialog([](frmPreferences *d) {
         PrefCtl(d).optSymbolType[3]->click();
         PrefCtl(d).cmdMoreColours->click();
@@ -234,8 +234,8 @@ void TestPreferences::moreColoursPresetAndTaken()
     });
     QCOMPARE(gPlotColour[3], 0x0A0B0C);
     QCOMPARE(gPlotColour[1], 0);
-    QCOMPARE(platform::script::LastColourPreset(), 0);
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().LastColourPreset(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 }
 
 void TestPreferences::cancelAfterMinimiseAndRestore()

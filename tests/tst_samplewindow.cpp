@@ -4,7 +4,6 @@
 #include "core/formats/samplefile.h"
 #include "core/strain/ellipsoid.h"
 #include "platform/dialogs.h"
-#include "platform/modaldialog.h"
 #include "ui/samplewindow.h"
 #include "workflow/program.h"
 
@@ -83,9 +82,9 @@ void Trigger(QWidget *window, const char *name)
 }
 
 // Answers the next figure dialog: `format`, a paper size of `mm` at `dpi`, OK.
-void AnswerFigureDialog(FigureFormat format, QSizeF mm, int dpi)
+void AnswerFigureDialog(ScriptedDialogs &dialogs, FigureFormat format, QSizeF mm, int dpi)
 {
-    platform::script::HandleModalDialog([=](QDialog &dialog) {
+    dialogs.HandleModalDialog([=](QDialog &dialog) {
         Child<QComboBox>(&dialog, "cboFigureFormat")->setCurrentIndex(int(format));
         Child<QRadioButton>(&dialog, "optFigurePaperSize")->setChecked(true);
         Child<QDoubleSpinBox>(&dialog, "spnFigureWidth")->setValue(mm.width());
@@ -148,7 +147,7 @@ SampleWindow *TestSampleWindow::OpenWindow(const char *item)
 void TestSampleWindow::AddSection(SampleWindow *window, const QString &path, double dipDirection, double dip,
                                   double refRake, ViewingSide side)
 {
-    platform::script::AnswerOpen(path);
+    m_fixture.dialogs().AnswerOpen(path);
     Child<QPushButton>(window, "cmdSampleAdd")->click();
     auto *table = Child<QTableWidget>(window, "tblSampleSections");
     const int row = table->rowCount() - 1;
@@ -196,15 +195,15 @@ void TestSampleWindow::addComputeUndoSaveReopen()
 
     // The stereonet exported: a PNG of 80 x 80 mm at 150 dpi is 472 pixels square and marks X in
     // the estimate's colour; the SVG carries the result's lines.
-    AnswerFigureDialog(FigureFormat::Png, QSizeF(80, 80), 150);
-    platform::script::AnswerSave(m_dir.filePath(QStringLiteral("net.png")));
+    AnswerFigureDialog(m_fixture.dialogs(), FigureFormat::Png, QSizeF(80, 80), 150);
+    m_fixture.dialogs().AnswerSave(m_dir.filePath(QStringLiteral("net.png")));
     Trigger(window, "mnuSampleExportFigure");
     const QImage png = QImage::fromData(ReadAll(m_dir.filePath(QStringLiteral("net.png"))), "PNG");
     QCOMPARE(png.size(), QSize(472, 472));
     QVERIFY(CountColour(png.convertToFormat(QImage::Format_RGB32), qRgb(200, 30, 30)) > 10);
     plot->setCurrentIndex(0);
-    AnswerFigureDialog(FigureFormat::Svg, QSizeF(100, 80), 300);
-    platform::script::AnswerSave(m_dir.filePath(QStringLiteral("flinn.svg")));
+    AnswerFigureDialog(m_fixture.dialogs(), FigureFormat::Svg, QSizeF(100, 80), 300);
+    m_fixture.dialogs().AnswerSave(m_dir.filePath(QStringLiteral("flinn.svg")));
     Trigger(window, "mnuSampleExportFigure");
     const QString svg = QString::fromUtf8(ReadAll(m_dir.filePath(QStringLiteral("flinn.svg"))));
     QVERIFY2(svg.startsWith(QStringLiteral("<?xml")) && svg.contains(QStringLiteral("Flinn plot")),
@@ -226,7 +225,7 @@ void TestSampleWindow::addComputeUndoSaveReopen()
 
     // Saved beside the faces: their paths relative to the sample.
     const QString samplePath = m_dir.filePath(QStringLiteral("block.csv"));
-    platform::script::AnswerSave(samplePath);
+    m_fixture.dialogs().AnswerSave(samplePath);
     Trigger(window, "mnuSampleSaveAs");
     QVERIFY(!window->Modified());
     QFile file(samplePath);
@@ -241,7 +240,7 @@ void TestSampleWindow::addComputeUndoSaveReopen()
     // Closed and opened again from the data window's menu: the same sections, in the recent list.
     window->close();
     QVERIFY(!window->isVisible());
-    platform::script::AnswerOpen(samplePath);
+    m_fixture.dialogs().AnswerOpen(samplePath);
     window = OpenWindow("mnuFileOpenSample");
     QVERIFY(window->Sections() == sections);
     QCOMPARE(window->SamplePath(), QFileInfo(samplePath).absoluteFilePath());
@@ -251,31 +250,31 @@ void TestSampleWindow::addComputeUndoSaveReopen()
     QVERIFY(recent->isVisible());
     QVERIFY(recent->text().contains(QStringLiteral("block.csv")));
     QVERIFY(!m_fixture.Stored(QStringLiteral("SampleFileMenu"), QStringLiteral("Item1")).isEmpty());
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 }
 
 void TestSampleWindow::questionBeforeDiscarding()
 {
     SampleWindow *window = OpenWindow("mnuFileNewSample");
     AddSection(window, m_faces[0], 10, 80, 20, ViewingSide::Upper);
-    const int before = platform::script::Questions();
-    platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
+    const int before = m_fixture.dialogs().Questions();
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Cancel);
     Trigger(window, "mnuSampleNew");
-    QCOMPARE(platform::script::Questions(), before + 1);
-    QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("has changes that are not saved")));
+    QCOMPARE(m_fixture.dialogs().Questions(), before + 1);
+    QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("has changes that are not saved")));
     QCOMPARE(window->Sections().size(), size_t(1));
     // Closing asks too; cancelled, the window stays.
-    platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Cancel);
     window->close();
     QVERIFY(window->isVisible());
     // File > Quit in the data window asks too; cancelled, the program goes on.
-    platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
-    const int asked = platform::script::Questions();
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Cancel);
+    const int asked = m_fixture.dialogs().Questions();
     Trigger(m_data, "mnuFileQuit");
-    QCOMPARE(platform::script::Questions(), asked + 1);
+    QCOMPARE(m_fixture.dialogs().Questions(), asked + 1);
     QVERIFY(!ProgramEnded());
     QVERIFY(window->isVisible() && m_data->isVisible());
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     Trigger(window, "mnuSampleNew");
     QVERIFY(window->Sections().empty());
     QVERIFY(!window->Modified());

@@ -133,7 +133,7 @@ void TestScreen::deleteLeavesExactlyTheRemainingDots()
     LoadWorkedExample();
     PlotSurface *data = DataCtl().picDataPlots;
     if (picture) {
-        platform::script::AnswerOpen(Picture(QSize(400, 300), kPictureColour));
+        m_fixture.dialogs().AnswerOpen(Picture(QSize(400, 300), kPictureColour));
         DataCtl().mnuFileImage->trigger();
         QVERIFY(ThePicture().loaded);
     }
@@ -439,7 +439,7 @@ void TestScreen::pictureOutOfViewIsReported()
     TheDocument().AppendPoint(60000, 50000);
     TheDocument().AppendPoint(60300, 50200);
     frmData->ResizeDataArea();
-    platform::script::AnswerOpen(Picture(QSize(400, 300), kPictureColour));
+    m_fixture.dialogs().AnswerOpen(Picture(QSize(400, 300), kPictureColour));
     DataCtl().mnuFileImage->trigger();
     QVERIFY(ThePicture().loaded);
     // The placement is kept: the top-left corner at data x 0.
@@ -452,9 +452,9 @@ void TestScreen::pictureOutOfViewIsReported()
     frmData->ShowInfo(QString());
     DataCtl().cmdImage[1]->click();
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("outside the view")));
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     DataCtl().mnuFileNew->trigger();
-    platform::script::AnswerOpen(Picture(QSize(400, 300), kPictureColour));
+    m_fixture.dialogs().AnswerOpen(Picture(QSize(400, 300), kPictureColour));
     DataCtl().mnuFileImage->trigger();
     QCOMPARE(DataCtl().panInfoLine->text(), QString());
 }
@@ -464,7 +464,7 @@ void TestScreen::pictureLoadedUnderPoints()
     LoadWorkedExample();
     PlotSurface *plot = DataCtl().picDataPlots;
     FryCtl().mnuOptionsReference->trigger();
-    platform::script::AnswerOpen(Picture(QSize(4000, 3000), kPictureColour));
+    m_fixture.dialogs().AnswerOpen(Picture(QSize(4000, 3000), kPictureColour));
     DataCtl().mnuFileImage->trigger();
     QVERIFY(ThePicture().loaded);
     const QImage drawing = plot->Image().copy();
@@ -481,7 +481,7 @@ void TestScreen::pictureLoadedUnderPoints()
 
 void TestScreen::noStalePictureAfterNarrowing()
 {
-    platform::script::AnswerOpen(Picture(QSize(400, 300), kPictureColour));
+    m_fixture.dialogs().AnswerOpen(Picture(QSize(400, 300), kPictureColour));
     DataCtl().mnuFileImage->trigger();
     PlotSurface *plot = DataCtl().picDataPlots;
     const int before = CountColour(plot->Image(), kPictureColour);

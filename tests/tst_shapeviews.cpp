@@ -6,7 +6,6 @@
 #include "core/geometry/usermapping.h"
 #include "ui/frmfryplot.h"
 #include "ui/rfphiwindow.h"
-#include "platform/modaldialog.h"
 #include "workflow/shape_routines.h"
 
 #include <QCheckBox>
@@ -107,9 +106,9 @@ int DarkPixels(const QImage &image, const QRectF &area)
 }
 
 // Answers the next figure dialog: `format`, a paper size of `mm` at `dpi`, OK.
-void AnswerFigureDialog(FigureFormat format, QSizeF mm, int dpi)
+void AnswerFigureDialog(ScriptedDialogs &dialogs, FigureFormat format, QSizeF mm, int dpi)
 {
-    platform::script::HandleModalDialog([=](QDialog &dialog) {
+    dialogs.HandleModalDialog([=](QDialog &dialog) {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Export Figure"));
         Find<QComboBox>(&dialog, QStringLiteral("cboFigureFormat"))->setCurrentIndex(int(format));
         Find<QRadioButton>(&dialog, QStringLiteral("optFigurePaperSize"))->setChecked(true);
@@ -230,8 +229,8 @@ void TestShapeViews::normalizedFryFigure()
     QTemporaryDir dir;
     auto *exportFigure = Find<QAction>(frmPlot, QStringLiteral("mnuFileExportFigure"));
     const auto exported = [&](FigureFormat format, const QString &name) {
-        AnswerFigureDialog(format, QSizeF(120, 120), 150);
-        platform::script::AnswerSave(dir.filePath(name));
+        AnswerFigureDialog(m_fixture.dialogs(), format, QSizeF(120, 120), 150);
+        m_fixture.dialogs().AnswerSave(dir.filePath(name));
         exportFigure->trigger();
         return ReadFile(dir.filePath(name));
     };
@@ -252,7 +251,7 @@ void TestShapeViews::normalizedFryFigure()
     QVERIFY2(words.contains(QStringLiteral("Normalized Fry plot")) &&
                  words.contains(QStringLiteral("300 points, %1 normalized vectors.").arg(dots)),
              qPrintable(words));
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 }
 
 void TestShapeViews::rfPhiViewFitsAndExports()
@@ -293,8 +292,8 @@ void TestShapeViews::rfPhiViewFitsAndExports()
     // Figures: a PNG of 80 x 60 mm at 150 dpi is 472 x 354 pixels; the SVG carries the axis
     // titles and the fit's line.
     QTemporaryDir dir;
-    AnswerFigureDialog(FigureFormat::Png, QSizeF(80, 60), 150);
-    platform::script::AnswerSave(dir.filePath(QStringLiteral("rfphi.png")));
+    AnswerFigureDialog(m_fixture.dialogs(), FigureFormat::Png, QSizeF(80, 60), 150);
+    m_fixture.dialogs().AnswerSave(dir.filePath(QStringLiteral("rfphi.png")));
     Find<QAction>(view, QStringLiteral("mnuFileExportFigure"))->trigger();
     const QImage png = QImage::fromData(ReadFile(dir.filePath(QStringLiteral("rfphi.png"))), "PNG");
     QCOMPARE(png.size(), QSize(472, 354));
@@ -304,8 +303,8 @@ void TestShapeViews::rfPhiViewFitsAndExports()
     QVERIFY(
         Find<QLabel>(view, QStringLiteral("lblRfPhiStatus"))->text().contains(QStringLiteral("rfphi.png")));
 
-    AnswerFigureDialog(FigureFormat::Svg, QSizeF(120, 90), 300);
-    platform::script::AnswerSave(dir.filePath(QStringLiteral("rfphi.svg")));
+    AnswerFigureDialog(m_fixture.dialogs(), FigureFormat::Svg, QSizeF(120, 90), 300);
+    m_fixture.dialogs().AnswerSave(dir.filePath(QStringLiteral("rfphi.svg")));
     Find<QAction>(view, QStringLiteral("mnuFileExportFigure"))->trigger();
     const QString svg = QString::fromUtf8(ReadFile(dir.filePath(QStringLiteral("rfphi.svg"))));
     QVERIFY2(svg.startsWith(QStringLiteral("<?xml")), qPrintable(svg.left(80)));
@@ -316,7 +315,7 @@ void TestShapeViews::rfPhiViewFitsAndExports()
     QVERIFY(std::fabs(sized.captured(2).toDouble() - 90) < 0.05);
     QVERIFY(svg.contains(QStringLiteral("φ (°)")));
     QVERIFY(svg.contains(QStringLiteral("Rf/φ: R = ") + m.captured(1)));
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 
     // The grains gone, the view says so.
     ReplacePoints({});

@@ -69,18 +69,18 @@ void TestStaleFit::runningFitDropped()
     } else if (change == QLatin1String("redo")) {
         QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Y, Qt::ControlModifier);
     } else if (change == QLatin1String("import")) {
-        platform::script::AnswerQuestion(platform::SaveChoice::Discard);
-        platform::script::AnswerOpen(table);
+        m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
+        m_fixture.dialogs().AnswerOpen(table);
         DataCtl().mnuFileImportPoints->trigger();
     } else if (change == QLatin1String("load")) {
-        platform::script::AnswerQuestion(platform::SaveChoice::Discard);
-        platform::script::AnswerOpen(data);
+        m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
+        m_fixture.dialogs().AnswerOpen(data);
         DataCtl().mnuFileOpen->trigger();
     } else {
-        platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+        m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
         DataCtl().mnuFileNew->trigger();
     }
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QVERIFY(gNumPoints != before);
     QTRY_VERIFY_WITH_TIMEOUT(!AnalysisRunner::The().IsRunning() && !finished.isEmpty(), 60000);
     QCoreApplication::processEvents();

@@ -276,7 +276,7 @@ void TestViews::typedZoom()
     FocusBox(box);
     if (QTest::currentTestFailed())
         return;
-    const int beeps = platform::script::Beeps();
+    const int beeps = m_fixture.dialogs().Beeps();
     const int rebuilds = frmPlot->RebuildCount();
     const double dataScale = DataCtl().picDataPlots->ScaleWidth();
     box->setText(typed);
@@ -291,7 +291,7 @@ void TestViews::typedZoom()
         QCOMPARE(frmPlot->RebuildCount() != rebuilds, redrawn);
     else // laid out again at the new zoom, or left as it was
         QCOMPARE(DataCtl().picDataPlots->ScaleWidth() != dataScale, redrawn);
-    QCOMPARE(platform::script::Beeps() > beeps, beep);
+    QCOMPARE(m_fixture.dialogs().Beeps() > beeps, beep);
 }
 
 void TestViews::zoomTypedKeyByKey_data()
@@ -337,14 +337,14 @@ void TestViews::zoomTypedKeyByKey()
     if (QTest::currentTestFailed())
         return;
     box->selectAll();
-    const int beeps = platform::script::Beeps();
+    const int beeps = m_fixture.dialogs().Beeps();
     QTest::keyClicks(box, keys);
     if (enter)
         QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(box->text(), shown);
     QCOMPARE(Spinner(fry)->value(), spinner);
     QCOMPARE(Zoom(fry), zoom);
-    QCOMPARE(platform::script::Beeps() > beeps, beep);
+    QCOMPARE(m_fixture.dialogs().Beeps() > beeps, beep);
 }
 
 void TestViews::clearedZoomRefusedOnLeaving()
@@ -356,15 +356,15 @@ void TestViews::clearedZoomRefusedOnLeaving()
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
     box->selectAll();
-    const int beeps = platform::script::Beeps();
+    const int beeps = m_fixture.dialogs().Beeps();
     QTest::keyClick(box, Qt::Key_Backspace);
     QCOMPARE(box->text(), QString());
-    QCOMPARE(platform::script::Beeps(), beeps);
+    QCOMPARE(m_fixture.dialogs().Beeps(), beeps);
     DataCtl().txtName->setFocus();
     QTRY_VERIFY(!box->hasFocus());
     QCOMPARE(box->text(), QStringLiteral("1"));
     QCOMPARE(gDataZoom, 1.0);
-    QCOMPARE(platform::script::Beeps(), beeps + 1);
+    QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 1);
 }
 
 void TestViews::dataPlotOrigin()
@@ -457,11 +457,11 @@ void TestViews::zoomToDataDegenerate()
     // Far too wide for any zoom: refused with a beep, the zoom text comes back.
     DataCtl().mnuFileNew->trigger();
     DataCtl().txtZoom->setText(QStringLiteral("1"));
-    const int beeps = platform::script::Beeps();
+    const int beeps = m_fixture.dialogs().Beeps();
     TheDocument().AppendPoint(0, 0);
     TheDocument().AppendPoint(2000000000, 0);
     ZoomToData();
-    QVERIFY(platform::script::Beeps() > beeps);
+    QVERIFY(m_fixture.dialogs().Beeps() > beeps);
     QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
     // No plot at all: the zoom is left alone, nothing divides by zero.
     SetOuterSize(frmData, 300, 300);

@@ -209,7 +209,7 @@ void TestWorkSafe::titleNamesFileAndMarksChanges()
     DataCtl().scrlHorz->setValue(55);
     QVERIFY(!frmData->isWindowModified());
 
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(frmData->windowTitle(), QStringLiteral("quartzite-A.txt[*] - Data Window"));
     QVERIFY(!frmData->isWindowModified());
@@ -253,17 +253,18 @@ void TestWorkSafe::askBeforeDiscarding()
     QFETCH(int, settingsWrites);
     AddPoints(kFour);
     const QImage fry = FryCtl().picFryPlot->Image().copy();
-    const int writes = SettingsWrites();
-    platform::script::AnswerQuestion(platform::SaveChoice(choice));
+    // The settings are written when the file appears: none is there before.
+    QVERIFY(!QFile::exists(m_fixture.settingsFile()));
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice(choice));
     if (choice == int(platform::SaveChoice::Save))
-        platform::script::AnswerSave(saveTo.isEmpty() ? std::nullopt
+        m_fixture.dialogs().AnswerSave(saveTo.isEmpty() ? std::nullopt
                                                       : std::optional<QString>(m_dir.filePath(saveTo)));
     Run(Command(command));
-    QCOMPARE(platform::script::Questions(), 1);
-    QCOMPARE(platform::script::LastQuestion(),
+    QCOMPARE(m_fixture.dialogs().Questions(), 1);
+    QCOMPARE(m_fixture.dialogs().LastQuestion(),
              QStringLiteral("The dataset \"untitled\" has changes that are not saved."));
     // A cancelled question never goes on to the Open dialog.
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QCOMPARE(gNumPoints, int16_t(kept ? 4 : 0));
     if (kept && open) {
         QVERIFY(FryCtl().picFryPlot->Image() == fry);
@@ -277,14 +278,14 @@ void TestWorkSafe::askBeforeDiscarding()
     }
     QCOMPARE(frmData->isVisible(), open);
     QCOMPARE(frmPlot->isVisible(), open);
-    QCOMPARE(SettingsWrites(), writes + settingsWrites);
+    QCOMPARE(QFile::exists(m_fixture.settingsFile()), settingsWrites > 0);
     if (command == QuitCmd && !open) {
         QVERIFY(ProgramEnded());
         QVERIFY(!QFile::exists(m_fixture.settingsFile()));
     }
     if (saveTo.contains(QLatin1Char('/'))) {
-        QVERIFY(platform::script::LastMessage().startsWith(QStringLiteral("Could not save the data file")));
-        QCOMPARE(platform::script::LastMessage().count(QStringLiteral("Could not save")), 1);
+        QVERIFY(m_fixture.dialogs().LastMessage().startsWith(QStringLiteral("Could not save the data file")));
+        QCOMPARE(m_fixture.dialogs().LastMessage().count(QStringLiteral("Could not save")), 1);
     }
 }
 
@@ -298,8 +299,8 @@ void TestWorkSafe::saveAnswerWritesThenEmpties()
         s.refSlope = std::tan(s.refAngle);
     });
     const QString path = m_dir.filePath(QStringLiteral("saved.txt"));
-    platform::script::AnswerQuestion(platform::SaveChoice::Save);
-    platform::script::AnswerSave(path);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Save);
+    m_fixture.dialogs().AnswerSave(path);
     DataCtl().mnuFileNew->trigger();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -323,29 +324,29 @@ void TestWorkSafe::unmodifiedNeverAsked()
 {
     QFETCH(int, command);
     // Read from a file, then edited and saved: nothing is unsaved.
-    platform::script::AnswerOpen(WriteTestFile(m_dir, QStringLiteral("a.txt"), kWorkedExample));
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("a.txt"), kWorkedExample));
     DataCtl().mnuFileOpen->trigger();
     AddPoints({kFour[0]});
     DataCtl().mnuFileSave->trigger();
     QVERIFY(!frmData->isWindowModified());
-    platform::script::AnswerOpen(std::nullopt);
+    m_fixture.dialogs().AnswerOpen(std::nullopt);
     Run(Command(command));
-    QCOMPARE(platform::script::Questions(), 0);
+    QCOMPARE(m_fixture.dialogs().Questions(), 0);
 }
 
 void TestWorkSafe::sessionEndAsksOnce()
 {
     AddPoints(kFour);
-    platform::script::AnswerQuestion(platform::SaveChoice::Cancel);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Cancel);
     QVERIFY(!CommitSessionData(true));
     QVERIFY(!QFile::exists(m_fixture.settingsFile()));
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     QVERIFY(CommitSessionData(true));
     QVERIFY(QFile::exists(m_fixture.settingsFile()));
     // The windows then close without a second question about the same changes.
     frmData->close();
     QVERIFY(!frmData->isVisible());
-    QCOMPARE(platform::script::Questions(), 2);
+    QCOMPARE(m_fixture.dialogs().Questions(), 2);
 }
 
 void TestWorkSafe::undoRedo_data()
@@ -427,7 +428,7 @@ void TestWorkSafe::undoRedo()
 void TestWorkSafe::undoPastSaveMarksModified()
 {
     AddPoints(kFour);
-    platform::script::AnswerSave(m_dir.filePath(QStringLiteral("four.txt")));
+    m_fixture.dialogs().AnswerSave(m_dir.filePath(QStringLiteral("four.txt")));
     FryCtl().mnuSaveData->trigger();
     QCOMPARE(frmData->windowTitle(), QStringLiteral("four.txt[*] - Data Window"));
     QVERIFY(!frmData->isWindowModified());
@@ -490,14 +491,14 @@ void TestWorkSafe::recentFilesNewestFirst()
     QStringList read;
     for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
         read << WriteTestFile(m_dir, QLatin1String(name), kWorkedExample);
-        platform::script::AnswerOpen(read.back());
+        m_fixture.dialogs().AnswerOpen(read.back());
         DataCtl().mnuFileOpen->trigger();
     }
     // b again moves it to the top instead of listing it twice.
-    platform::script::AnswerOpen(read[1]);
+    m_fixture.dialogs().AnswerOpen(read[1]);
     DataCtl().mnuFileOpen->trigger();
     const QString saved = m_dir.filePath(QStringLiteral("d & e.txt"));
-    platform::script::AnswerSave(saved);
+    m_fixture.dialogs().AnswerSave(saved);
     DataCtl().mnuFileSaveAs->trigger();
 
     const QStringList captions = {"&1 d && e.txt", "&2 b.txt", "&3 c.txt", "&4 a.txt"};
@@ -548,13 +549,13 @@ void TestWorkSafe::missingRecentFileTakenOff()
     m_fixture.Start();
     AddPoints({kFour[0]});
     Recent(0)->trigger();
-    QVERIFY(platform::script::LastMessage().contains(QStringLiteral("is no longer there")));
+    QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("is no longer there")));
     // Nothing was read or asked, and the list lost the missing file.
     QCOMPARE(gNumPoints, int16_t(1));
-    QCOMPARE(platform::script::Questions(), 0);
+    QCOMPARE(m_fixture.dialogs().Questions(), 0);
     QCOMPARE(Recent(0)->text(), QStringLiteral("&1 there.txt"));
     QVERIFY(!Recent(1)->isVisible());
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     frmData->close();
     QCOMPARE(m_fixture.Stored(section, QStringLiteral(" 1")), there);
     // The old second entry is ended, so that the list reads back as one file.
@@ -568,30 +569,30 @@ void TestWorkSafe::missingRecentFileTakenOff()
 void TestWorkSafe::saveProposesOwnName()
 {
     const QStringList filters = {"Tarnwick data (*.txt)", "All files (*)"};
-    platform::script::AnswerSave(std::nullopt);
+    m_fixture.dialogs().AnswerSave(std::nullopt);
     DataCtl().mnuFileSave->trigger();
-    QCOMPARE(QFileInfo(platform::script::LastSaveProposal()).fileName(), QStringLiteral("untitled.txt"));
-    QCOMPARE(platform::script::LastSaveFilters(), filters);
+    QCOMPARE(QFileInfo(m_fixture.dialogs().LastSaveProposal()).fileName(), QStringLiteral("untitled.txt"));
+    QCOMPARE(m_fixture.dialogs().LastSaveFilters(), filters);
 
     // With a photograph under the points: its base name with .txt, never the photograph.
     const QString photo = m_dir.filePath(QStringLiteral("IMG_0042.jpg"));
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::gray);
     QVERIFY(image.save(photo, "JPG"));
-    platform::script::AnswerOpen(photo);
+    m_fixture.dialogs().AnswerOpen(photo);
     DataCtl().cmdImage[0]->click();
     QVERIFY(ThePicture().loaded);
-    platform::script::AnswerSave(std::nullopt);
+    m_fixture.dialogs().AnswerSave(std::nullopt);
     DataCtl().mnuFileSave->trigger();
-    QCOMPARE(platform::script::LastSaveProposal(), m_dir.filePath(QStringLiteral("IMG_0042.txt")));
+    QCOMPARE(m_fixture.dialogs().LastSaveProposal(), m_dir.filePath(QStringLiteral("IMG_0042.txt")));
 
     const QString data = WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample);
-    platform::script::AnswerQuestion(platform::SaveChoice::Discard); // the photograph's link
-    platform::script::AnswerOpen(data);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard); // the photograph's link
+    m_fixture.dialogs().AnswerOpen(data);
     DataCtl().mnuFileOpen->trigger();
-    platform::script::AnswerSave(std::nullopt);
+    m_fixture.dialogs().AnswerSave(std::nullopt);
     FryCtl().mnuSaveDataAs->trigger();
-    QCOMPARE(platform::script::LastSaveProposal(), data);
+    QCOMPARE(m_fixture.dialogs().LastSaveProposal(), data);
 }
 
 void TestWorkSafe::saveWritesOwnFile_data()
@@ -606,7 +607,7 @@ void TestWorkSafe::saveWritesOwnFile()
 {
     QFETCH(int, way);
     const QString data = WriteTestFile(m_dir, QStringLiteral("own.txt"), kWorkedExample);
-    platform::script::AnswerOpen(data);
+    m_fixture.dialogs().AnswerOpen(data);
     DataCtl().mnuFileOpen->trigger();
     AddPoints({{3000, 1000}});
     QVERIFY(frmData->isWindowModified());
@@ -620,7 +621,7 @@ void TestWorkSafe::saveWritesOwnFile()
         QVERIFY(QTest::qWaitForWindowActive(frmData));
         QTest::keyClick(frmData, Qt::Key_S, Qt::ControlModifier);
     }
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     const QByteArray bytes = ReadAll(data);
     QVERIFY(bytes != kWorkedExample);
     QVERIFY(bytes.startsWith(kWorkedExample));
@@ -650,7 +651,7 @@ void TestWorkSafe::saveAsksForName()
     if (source == QLatin1String("table")) {
         own = WriteTestFile(m_dir, QStringLiteral("table.csv"), "x,y\r\n1,2\r\n30,40\r\n");
         ownBytes = ReadAll(own);
-        platform::script::AnswerOpen(own);
+        m_fixture.dialogs().AnswerOpen(own);
         DataCtl().mnuFileImportPoints->trigger();
         QCOMPARE(gNumPoints, int16_t(2));
     } else if (source != QLatin1String("none")) {
@@ -662,18 +663,18 @@ void TestWorkSafe::saveAsksForName()
                 QSKIP("root may write any file");
             QVERIFY(QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::ReadUser));
         }
-        platform::script::AnswerOpen(own);
+        m_fixture.dialogs().AnswerOpen(own);
         DataCtl().mnuFileOpen->trigger();
         QCOMPARE(gNumPoints, int16_t(3));
     }
     AddPoints({{3000, 1000}});
     const QString other = m_dir.filePath(QStringLiteral("other.txt"));
-    platform::script::AnswerSave(other);
+    m_fixture.dialogs().AnswerSave(other);
     if (viaSaveAs)
         FryCtl().mnuSaveDataAs->trigger();
     else
         DataCtl().mnuFileSave->trigger();
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QVERIFY(ReadAll(other).endsWith(" 3000  1000 \r\n"));
     if (!own.isEmpty())
         QCOMPARE(ReadAll(own), ownBytes);
@@ -681,20 +682,20 @@ void TestWorkSafe::saveAsksForName()
     QCOMPARE(frmData->windowTitle(), QStringLiteral("other.txt[*] - Data Window"));
     AddPoints({{3100, 1100}});
     DataCtl().mnuFileSave->trigger();
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QVERIFY(ReadAll(other).endsWith(" 3100  1100 \r\n"));
 }
 
 void TestWorkSafe::discardQuestionSavesInPlace()
 {
     const QString data = WriteTestFile(m_dir, QStringLiteral("own.txt"), kWorkedExample);
-    platform::script::AnswerOpen(data);
+    m_fixture.dialogs().AnswerOpen(data);
     DataCtl().mnuFileOpen->trigger();
     AddPoints({{3000, 1000}});
-    platform::script::AnswerQuestion(platform::SaveChoice::Save);
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Save);
     DataCtl().mnuFileNew->trigger();
-    QCOMPARE(platform::script::Questions(), 1);
-    QCOMPARE(platform::script::Unanswered(), 0);
+    QCOMPARE(m_fixture.dialogs().Questions(), 1);
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QVERIFY(ReadAll(data).endsWith(" 3000  1000 \r\n"));
     QCOMPARE(gNumPoints, int16_t(0));
 }
@@ -725,24 +726,24 @@ void TestWorkSafe::interruptedSaveOfferedBack()
     note.write(target.toUtf8() + '\n' + digest(kWorkedExample) + '\n' + digest("anything else") + '\n');
     note.close();
 
-    platform::script::Clear();
-    platform::script::AnswerYesNo(putBack);
-    StartProgram();
-    QCOMPARE(platform::script::Questions(), 1);
-    QVERIFY(platform::script::LastQuestion().contains(QStringLiteral("interrupted")));
-    QCOMPARE(platform::script::Unanswered(), 0);
+    m_fixture.dialogs().Clear();
+    m_fixture.dialogs().AnswerYesNo(putBack);
+    StartProgram(m_fixture.dialogs());
+    QCOMPARE(m_fixture.dialogs().Questions(), 1);
+    QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("interrupted")));
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QFile result(target);
     QVERIFY(result.open(QIODevice::ReadOnly));
     QCOMPARE(result.readAll(), putBack ? kWorkedExample : QByteArray(" 1  2 \r\n 3 "));
     QVERIFY(!note.exists());
     QCOMPARE(copy.exists(), !putBack);
     if (!putBack)
-        QVERIFY(platform::script::LastMessage().contains(QDir::toNativeSeparators(copy.fileName())));
+        QVERIFY(m_fixture.dialogs().LastMessage().contains(QDir::toNativeSeparators(copy.fileName())));
     QFile::remove(copy.fileName());
     // Settled: the next start asks nothing.
     m_fixture.Stop();
     m_fixture.Start();
-    QCOMPARE(platform::script::Questions(), 0);
+    QCOMPARE(m_fixture.dialogs().Questions(), 0);
 }
 
 QTEST_MAIN(TestWorkSafe)

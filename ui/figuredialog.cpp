@@ -1,9 +1,9 @@
 #include "ui/figuredialog.h"
+#include "platform/dialogs.h"
 
 #include "workflow/export_routines.h"
 #include "workflow/program.h"
 #include "workflow/views.h"
-#include "platform/modaldialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -171,7 +171,7 @@ std::optional<FigureOptions> AskFigureOptions(QWidget *parent, bool fryPlot, boo
     WindowView *window = fryPlot ? static_cast<WindowView *>(FryWindow()) : DataWindow();
     const FigureView view = window ? window->PlotView() : FigureView();
     FigureDialog dialog(parent, LastChoices(), fryPlot, printing, QSize(view.pixelWidth, view.pixelHeight));
-    if (!platform::RunModalDialog(dialog))
+    if (!ProgramDialogs().RunModal(dialog))
         return std::nullopt;
     LastChoices() = dialog.Options();
     return LastChoices();

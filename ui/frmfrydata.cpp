@@ -297,12 +297,12 @@ void frmFryData::AddDataPoint(float x, float y)
     const auto ix = ToInt32HalfEven(double(x));
     const auto iy = ToInt32HalfEven(double(y));
     if (!ix || !iy) {
-        platform::Beep();
+        ProgramDialogs().Beep();
         ShowInfo(QStringLiteral("That position lies outside the range of data coordinates: no point added."));
         return;
     }
     if (gNumPoints >= kMaxPoints) {
-        platform::Beep();
+        ProgramDialogs().Beep();
         ShowInfo(
             QStringLiteral("The dataset is full: it holds %1 points, the most it can hold.").arg(kMaxPoints));
         return;

@@ -2,12 +2,13 @@
 // points measured on it.
 
 #include "ui/frmfrydata.h"
+#include "platform/dialogs.h"
+#include "workflow/program.h"
 
 #include "core/document/document.h"
 #include "core/document/picturestate.h"
 #include "workflow/commands.h"
 #include "workflow/picture_routines.h"
-#include "platform/modaldialog.h"
 #include "platform/plotsurface.h"
 #include "ui/scaledialog.h"
 
@@ -128,7 +129,7 @@ std::optional<ImportChoice> frmFryData::AskImportChoice(const ImportChoice &prop
     layout->addWidget(yDown);
     layout->addWidget(onPhotograph);
     layout->addWidget(buttons);
-    if (!platform::RunModalDialog(dialog))
+    if (!ProgramDialogs().RunModal(dialog))
         return std::nullopt;
     ImportChoice choice = proposal;
     choice.yDown = yDown->isChecked();

@@ -1,4 +1,5 @@
 #include "ui/frmpreferences.h"
+#include "workflow/program.h"
 
 #include "workflow/plot_routines.h"
 #include "core/formats/settingsschema.h"
@@ -331,7 +332,7 @@ void frmPreferences::TakeColour(int32_t colour)
 
 void frmPreferences::ChooseMoreColours()
 {
-    if (const auto colour = platform::RunColourDialog(this, mWork.colour[size_t(mSymbolType)]))
+    if (const auto colour = ProgramDialogs().ChooseColour(this, mWork.colour[size_t(mSymbolType)]))
         TakeColour(*colour);
 }
 

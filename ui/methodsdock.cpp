@@ -1,9 +1,10 @@
 #include "ui/methodsdock.h"
+#include "platform/dialogs.h"
+#include "workflow/program.h"
 
 #include "core/document/document.h"
 #include "core/model/lengthscale.h"
 #include "platform/clipboard.h"
-#include "platform/modaldialog.h"
 #include "workflow/commands.h"
 #include "workflow/figurefile_routines.h"
 #include "workflow/methods_routines.h"
@@ -187,7 +188,7 @@ void MethodsDock::ShowMethods()
 void MethodsDock::ExportPicture(bool toClipboard)
 {
     FigureDialog dialog(this, LastMethodsFigureChoices(), true, false, picMethods->size());
-    if (!platform::RunModalDialog(dialog))
+    if (!ProgramDialogs().RunModal(dialog))
         return;
     LastMethodsFigureChoices() = dialog.Options();
     const MethodsFigure figure = MethodsFigureOf(TheDocument().State());
@@ -308,7 +309,7 @@ void AddStrainMethodsItems(QMainWindow *window, QMenu *options)
     compare->setObjectName(QStringLiteral("mnuOptionsCompareMethods"));
     QAction *error = options->addAction(QStringLiteral("Centre &Error..."), window, [window] {
         CentreErrorDialog dialog(window);
-        if (!platform::RunModalDialog(dialog))
+        if (!ProgramDialogs().RunModal(dialog))
             return;
         const std::optional<double> e = dialog.ErrorInDataUnits();
         if (!e || *e == TheDocument().State().centreError)

@@ -1,4 +1,6 @@
 #include "ui/plotwindow.h"
+#include "platform/dialogs.h"
+#include "workflow/program.h"
 
 #include "workflow/commands.h"
 #include "workflow/session_routines.h"
@@ -57,7 +59,7 @@ void BringToFront(QWidget *window)
 
 QString PrintWidget(QWidget *window)
 {
-    return platform::PrintImage(window, window->grab().toImage(), PrintableTitle(window->windowTitle()));
+    return platform::PrintImage(ProgramDialogs(), window, window->grab().toImage(), PrintableTitle(window->windowTitle()));
 }
 
 QString PrintableTitle(const QString &windowTitle)

@@ -20,10 +20,11 @@ frmFryData *frmData = nullptr;
 frmFryPlot *frmPlot = nullptr;
 frmPreferences *frmPrefs = nullptr;
 
-frmFryData *StartProgram()
+frmFryData *StartProgram(platform::Dialogs &dialogs)
 {
     frmData = new frmFryData();
     ProgramViews views;
+    views.dialogs = &dialogs;
     views.data = frmData;
     views.makeFry = []() -> FryView * {
         frmPlot = new frmFryPlot();

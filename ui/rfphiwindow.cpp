@@ -1,8 +1,9 @@
 #include "ui/rfphiwindow.h"
+#include "platform/dialogs.h"
+#include "workflow/program.h"
 
 #include "core/document/document.h"
 #include "core/output/rfphiplot.h"
-#include "platform/modaldialog.h"
 #include "ui/figuredialog.h"
 
 #include <QLabel>
@@ -188,7 +189,7 @@ void RfPhiWindow::mnuFileExportFigure_Click()
 {
     const QSize pixels = picRfPhi->size() + QSize(0, lblRfPhiFit->height() + lblThetaFit->height());
     FigureDialog dialog(this, LastRfPhiChoices(), true, false, pixels);
-    if (!platform::RunModalDialog(dialog))
+    if (!ProgramDialogs().RunModal(dialog))
         return;
     LastRfPhiChoices() = dialog.Options();
     const QString line = ExportRfPhiFigure(this, Figure(), LastRfPhiChoices(), QSizeF(pixels));

@@ -1,10 +1,10 @@
 #include "ui/samplewindow.h"
+#include "workflow/program.h"
 
 #include "core/document/recentfiles.h"
 #include "core/formats/datafile.h"
 #include "core/formats/filewriter.h"
 #include "platform/dialogs.h"
-#include "platform/modaldialog.h"
 #include "ui/figuredialog.h"
 #include "ui/plotwindow.h"
 #include "workflow/document_routines.h"
@@ -343,7 +343,7 @@ bool SampleWindow::ConfirmDiscard()
     if (!Modified())
         return true;
     const QString name = m_path.isEmpty() ? QStringLiteral("untitled") : QFileInfo(m_path).fileName();
-    switch (platform::AskSaveChanges(this, QStringLiteral("Tarnwick"),
+    switch (ProgramDialogs().AskSaveChanges(this, QStringLiteral("Tarnwick"),
                                      QStringLiteral("The sample \"%1\" has changes that are not saved.").arg(name))) {
     case platform::SaveChoice::Save:
         return SaveSample();
@@ -371,7 +371,7 @@ void SampleWindow::OpenSample()
 {
     if (!ConfirmDiscard())
         return;
-    if (const auto path = platform::RunOpenDialog(this, m_lastDialogPath, platform::kFileMustExist))
+    if (const auto path = platform::RunOpenDialog(ProgramDialogs(), this, m_lastDialogPath, platform::kFileMustExist))
         (void)OpenSampleFile(*path);
 }
 
@@ -379,7 +379,7 @@ bool SampleWindow::OpenSampleFile(const QString &path)
 {
     const SampleFileRead read = ReadSampleAt(path);
     if (!read.error.isEmpty()) {
-        platform::ShowMessage(this, QStringLiteral("Tarnwick"), read.error, platform::MessageIcon::Warning);
+        ProgramDialogs().ShowMessage(this, QStringLiteral("Tarnwick"), read.error, platform::MessageIcon::Warning);
         return false;
     }
     const SampleContent &content = read.content;
@@ -403,7 +403,7 @@ bool SampleWindow::WriteTo(const QString &path)
     const std::vector<SampleSection> sections = SectionsForPlace(m_sections, m_path, target);
     const SaveResult result = SaveFileBytes(target, WriteSampleFile(sections), InPlaceSaveAsked(QStringLiteral("the sample")));
     if (!result.saved()) {
-        platform::ShowMessage(this, QStringLiteral("Tarnwick"), result.message(QStringLiteral("the sample")),
+        ProgramDialogs().ShowMessage(this, QStringLiteral("Tarnwick"), result.message(QStringLiteral("the sample")),
                               platform::MessageIcon::Warning);
         return false;
     }
@@ -429,13 +429,13 @@ bool SampleWindow::SaveSample()
 bool SampleWindow::SaveSampleAs()
 {
     QString name = m_path.isEmpty() ? QStringLiteral("sample.csv") : m_path;
-    const auto path = platform::RunSaveDialog(this, name, platform::kOverwritePrompt, {kSampleFilter});
+    const auto path = platform::RunSaveDialog(ProgramDialogs(), this, name, platform::kOverwritePrompt, {kSampleFilter});
     return path && WriteTo(*path);
 }
 
 void SampleWindow::AddSection()
 {
-    const auto path = platform::RunOpenDialog(this, m_lastDialogPath, platform::kFileMustExist);
+    const auto path = platform::RunOpenDialog(ProgramDialogs(), this, m_lastDialogPath, platform::kFileMustExist);
     if (!path)
         return;
     SampleSection s;
@@ -517,7 +517,7 @@ void SampleWindow::ExportFigure()
 {
     const QSize pixels = picSamplePlot->size() + QSize(0, lblSampleResult->height());
     FigureDialog dialog(this, LastSampleChoices(), true, false, pixels);
-    if (!platform::RunModalDialog(dialog))
+    if (!ProgramDialogs().RunModal(dialog))
         return;
     const FigureOptions options = LastSampleChoices() = dialog.Options();
     EllipsoidFigure figure = Figure();

@@ -1,4 +1,5 @@
 #include "ui/zoombox.h"
+#include "workflow/program.h"
 
 #include "core/geometry/zoom.h"
 #include "platform/controls.h"
@@ -99,7 +100,7 @@ void ZoomBox::TypingFinished()
 
 void ZoomBox::Refuse()
 {
-    platform::Beep();
+    ProgramDialogs().Beep();
     m_text->setText(m_oldText);
 }
 

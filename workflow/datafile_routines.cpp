@@ -40,7 +40,7 @@ bool ConfirmDiscardChanges()
         return true;
     const QString text =
         QStringLiteral("The dataset \"%1\" has changes that are not saved.").arg(DocumentTitle());
-    switch (platform::AskSaveChanges(DataWindow()->Widget(), QStringLiteral("Tarnwick"), text)) {
+    switch (ProgramDialogs().AskSaveChanges(DataWindow()->Widget(), QStringLiteral("Tarnwick"), text)) {
     case platform::SaveChoice::Save:
         return SaveDataFile();
     case platform::SaveChoice::Discard:
@@ -55,7 +55,7 @@ void OpenRecentFile(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
         ForgetRecentFile(path);
-        platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+        ProgramDialogs().ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
                               QStringLiteral("The data file \"%1\" is no longer there. It has been taken off "
                                              "the list of recent files.")
                                   .arg(QDir::toNativeSeparators(path)),
@@ -73,7 +73,7 @@ bool LoadDataFromPath(const QString &path)
     // a data file: a pipe, a device, a huge file or a picture chosen by mistake keeps it.
     const InputBytes input = ReadDataFileBytes(path);
     if (!input.error.isEmpty()) {
-        platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+        ProgramDialogs().ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
                               QStringLiteral("Could not open the data file: %1").arg(input.error),
                               platform::MessageIcon::Warning);
         return false;
@@ -171,7 +171,7 @@ bool WriteDatasetTo(const QString &path)
                                            TheDocument().Points(), extras);
     const SaveResult result = SaveFileBytes(path, bytes, InPlaceSaveAsked(QStringLiteral("the data file")));
     if (!result.saved()) {
-        platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+        ProgramDialogs().ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
                               result.message(QStringLiteral("the data file")), platform::MessageIcon::Warning);
         return false;
     }
@@ -216,8 +216,7 @@ bool SaveDataFileAs()
     QString proposal =
         ProposedSaveName(DocumentPath(), picture.loaded ? picture.path : QString(), DialogFileName());
     const QStringList filters = {QStringLiteral("Tarnwick data (*.txt)"), QStringLiteral("All files (*)")};
-    const auto path = platform::RunSaveDialog(
-        DataWindow()->Widget(), proposal,
+    const auto path = platform::RunSaveDialog(ProgramDialogs(), DataWindow()->Widget(), proposal,
         platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist, filters);
     if (!path)
         return false;

@@ -132,7 +132,7 @@ QString &DialogFileName()
 
 QString ShowOpenDialog()
 {
-    const auto path = platform::RunOpenDialog(DataWindow()->Widget(), DialogFileName(),
+    const auto path = platform::RunOpenDialog(ProgramDialogs(), DataWindow()->Widget(), DialogFileName(),
                                               platform::kHideReadOnly | platform::kFileMustExist);
     return path.value_or(QString());
 }
@@ -150,7 +150,7 @@ QString CopyFolder()
 InPlaceSave InPlaceSaveAsked(const QString &what)
 {
     const auto agree = [what](const QString &why) {
-        return platform::AskYesNo(
+        return ProgramDialogs().AskYesNo(
             DataWindow()->Widget(), QStringLiteral("Tarnwick"),
             QStringLiteral("Tarnwick cannot create a new file in the folder of %1 (%2), so it cannot save it "
                            "safely by writing a new file and putting it in place.\n\nIt can write over the "
@@ -168,7 +168,7 @@ void OfferUnfinishedSaves()
     for (const UnfinishedSave &save : FindUnfinishedSaves(CopyFolder())) {
         const QString target = QDir::toNativeSeparators(save.target);
         const QString copy = QDir::toNativeSeparators(save.copy);
-        const bool restore = platform::AskYesNo(
+        const bool restore = ProgramDialogs().AskYesNo(
             DataWindow()->Widget(), QStringLiteral("Tarnwick"),
             QStringLiteral("Tarnwick was interrupted while it wrote over \"%1\": the file may be damaged. A "
                            "copy of the file as it was before is kept.\n\nPut the old file back?")
@@ -176,13 +176,13 @@ void OfferUnfinishedSaves()
             QStringLiteral("&Put it back"), QStringLiteral("&Keep the file as it is"));
         if (!restore) {
             KeepUnfinishedSave(save);
-            platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+            ProgramDialogs().ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
                                   QStringLiteral("The copy of the old file stays in \"%1\".").arg(copy),
                                   platform::MessageIcon::Information);
             continue;
         }
         if (const QString failure = RestoreUnfinishedSave(save); !failure.isEmpty())
-            platform::ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+            ProgramDialogs().ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
                                   QStringLiteral("Could not put the old file back over \"%1\": %2. Its copy "
                                                  "stays in \"%3\".")
                                       .arg(target, failure, copy),

@@ -68,7 +68,7 @@ void WriteExport(const QString &path, const QByteArray &bytes, const QString &wh
     const SaveResult result = SaveFileBytes(path, bytes, InPlaceSaveAsked(QStringLiteral("the ") + what));
     DataView *data = DataWindow();
     if (!result.saved()) {
-        platform::ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
+        ProgramDialogs().ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
                               result.message(QStringLiteral("the ") + what), platform::MessageIcon::Warning);
         return;
     }
@@ -174,7 +174,7 @@ void ExportResults()
     gExportFileName = SuggestedName(QStringLiteral("-results.csv"));
     const QStringList filters = {QStringLiteral("Results table (*.csv)"),
                                  QStringLiteral("Aligned text (*.txt)")};
-    const auto choice = platform::RunSaveDialogWithFilters(DataWindow()->Widget(), gExportFileName,
+    const auto choice = platform::RunSaveDialogWithFilters(ProgramDialogs(), DataWindow()->Widget(), gExportFileName,
                                                            platform::kOverwritePrompt, filters);
     if (!choice)
         return;
@@ -206,7 +206,7 @@ void ExportPoints()
     const bool grains = TheDocument().HasGrains();
     if (grains)
         filters << QStringLiteral("Points with grain ellipses, data units (*.csv)");
-    const auto choice = platform::RunSaveDialogWithFilters(DataWindow()->Widget(), gExportFileName,
+    const auto choice = platform::RunSaveDialogWithFilters(ProgramDialogs(), DataWindow()->Widget(), gExportFileName,
                                                            platform::kOverwritePrompt, filters);
     if (!choice)
         return;
@@ -261,8 +261,7 @@ void PrintFigure(bool fryPlot, const FigureOptions &options)
         return;
     }
     const QString title = SuggestedName(fryPlot ? QStringLiteral("-fry") : QStringLiteral("-data"));
-    const QString failure = platform::PrintDrawing(
-        window->Widget(), title, size, [&figure](QPainter &painter) { (void)PaintFigure(painter, figure); });
+    const QString failure = platform::PrintDrawing(ProgramDialogs(), window->Widget(), title, size, [&figure](QPainter &painter) { (void)PaintFigure(painter, figure); });
     ShowInfoLine(window, failure.isEmpty() ? QStringLiteral("Printed the figure.") : failure);
 }
 

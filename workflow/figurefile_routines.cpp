@@ -1,4 +1,5 @@
 #include "workflow/figurefile_routines.h"
+#include "workflow/program.h"
 
 #include "core/formats/filewriter.h"
 #include "platform/dialogs.h"
@@ -46,7 +47,7 @@ std::optional<FigureFile> AskFigureFile(QWidget *window, const QString &name, Fi
                                          QStringLiteral("PNG picture (*.png)")};
     QString offered = name;
     const auto choice =
-        platform::RunSaveDialogWithFilters(window, offered, platform::kOverwritePrompt, {kFilters.value(int(format))});
+        platform::RunSaveDialogWithFilters(ProgramDialogs(), window, offered, platform::kOverwritePrompt, {kFilters.value(int(format))});
     if (!choice)
         return std::nullopt;
     FigureFile file{choice->path, format};

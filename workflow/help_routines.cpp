@@ -22,7 +22,7 @@ constexpr QLatin1String kHelpFileName("Tarnwick.hlp");
 
 void ShowAbout()
 {
-    platform::ShowMessage(DataWindow() ? DataWindow()->Widget() : nullptr, QStringLiteral("Tarnwick"),
+    ProgramDialogs().ShowMessage(DataWindow() ? DataWindow()->Widget() : nullptr, QStringLiteral("Tarnwick"),
                           AboutText(), platform::MessageIcon::Information);
 }
 

@@ -44,13 +44,13 @@ void ImportPointsTable()
     DataView *data = DataWindow();
     const InputBytes input = ReadPointsTableBytes(path);
     if (!input.error.isEmpty()) {
-        platform::ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
+        ProgramDialogs().ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
                               QStringLiteral("Could not import the points: %1").arg(input.error),
                               platform::MessageIcon::Warning);
         return;
     }
     const auto refuse = [&](const QString &error) {
-        platform::ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
+        ProgramDialogs().ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
                               QStringLiteral("Could not import the points of \"%1\": %2")
                                   .arg(QDir::toNativeSeparators(path), error),
                               platform::MessageIcon::Warning);

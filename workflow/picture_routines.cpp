@@ -205,7 +205,7 @@ void CheckLinkedPhotograph()
                                         "The points, the reference line and the fit are kept.\n\n"
                                         "Locate the photograph?")
                              .arg(ShownPath(link.path), reason);
-    if (platform::AskYesNo(data->Widget(), QStringLiteral("Tarnwick"), text, QStringLiteral("&Locate..."),
+    if (ProgramDialogs().AskYesNo(data->Widget(), QStringLiteral("Tarnwick"), text, QStringLiteral("&Locate..."),
                            QStringLiteral("&Continue without it"))) {
         const QString path = ShowOpenDialog();
         if (!path.isEmpty()) {

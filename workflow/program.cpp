@@ -28,6 +28,12 @@ void ClearProgramViews()
     gPreferences = nullptr;
 }
 
+platform::Dialogs &ProgramDialogs()
+{
+    Q_ASSERT(gViews.dialogs);
+    return *gViews.dialogs;
+}
+
 DataView *DataWindow()
 {
     return gViews.data;

@@ -4,6 +4,10 @@
 
 namespace fry {
 
+namespace platform {
+class Dialogs;
+}
+
 class DataView;
 class FryView;
 class PreferencesView;
@@ -11,6 +15,9 @@ class PreferencesView;
 // The windows the routines drive. The data window exists from start-up; the Fry plot window
 // and the preferences dialog are made when first needed.
 struct ProgramViews {
+    // Everything that waits for a person; the program was started with it and it outlives the
+    // windows.
+    platform::Dialogs *dialogs = nullptr;
     DataView *data = nullptr;
     std::function<FryView *()> makeFry;
     std::function<PreferencesView *()> makePreferences;
@@ -20,6 +27,8 @@ void SetProgramViews(ProgramViews views);
 // Forgets every window (they have been destroyed).
 void ClearProgramViews();
 
+// The dialogs the program was started with.
+[[nodiscard]] platform::Dialogs &ProgramDialogs();
 [[nodiscard]] DataView *DataWindow();
 // The Fry plot window, or null before it is made.
 [[nodiscard]] FryView *FryWindow();

@@ -30,8 +30,6 @@ const QString kStartUp = QStringLiteral("StartUp");
 const QString kPlot = QStringLiteral("LastPlotSettings");
 const QString kFileMenu = QStringLiteral("FileMenuArray");
 
-int gSettingsWrites = 0;
-
 // A window whose stored frame lies on no screen (a monitor removed since) comes back onto the
 // nearest one, keeping its size where it fits. Placements on a screen stay as stored.
 void KeepOnScreen(QWidget *window)
@@ -145,11 +143,6 @@ QString Key(const char *array, int index)
 
 } // namespace
 
-int SettingsWrites()
-{
-    return gSettingsWrites;
-}
-
 void LoadSettings()
 {
     platform::SettingsStore store(kApp);
@@ -222,7 +215,6 @@ void LoadSettings()
 
 void SaveSettings()
 {
-    ++gSettingsWrites;
     platform::SettingsStore store(kApp);
     auto Put = [&store](const QString &section, const QString &key, const QString &value) {
         store.Save(section, key, value);

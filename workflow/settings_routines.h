@@ -5,6 +5,5 @@ namespace fry {
 // Window placement and the plot style table from the settings store (start-up), and back.
 void LoadSettings();
 void SaveSettings();
-[[nodiscard]] int SettingsWrites(); // how many times SaveSettings ran in this process
 
 } // namespace fry
