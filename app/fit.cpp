@@ -80,7 +80,7 @@ const char *const kDescription =
     "3 when the results could not be written (a full disk, a closed output).";
 
 struct Settings {
-    ObjectiveFitOptions fit;
+    StrainMethodOptions fit;
     StrainMethod method = StrainMethod::Fry;
     bool centreErrorGiven = false; // else each file's own
     QStringList files;
@@ -89,7 +89,7 @@ struct Settings {
 // One file's row; `fitted` is false when the row carries an error.
 ResultsReport FitFile(const QString &path, const Settings &settings, bool &fitted)
 {
-    const ObjectiveFitOptions &options = settings.fit;
+    const StrainMethodOptions &options = settings.fit;
     ResultsReport row;
     row.method = MethodWord(settings.method);
     row.dataFile = path;
@@ -180,7 +180,7 @@ QString NearestSectorWidths(double degrees)
 // here (help shown, or bad usage) and nothing when it should go on.
 std::optional<int> ParseArguments(const QStringList &arguments, Settings &settings)
 {
-    const ObjectiveFitOptions defaults;
+    const StrainMethodOptions defaults;
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QString::fromUtf8(kDescription).arg(kObjectiveFitFewPoints).arg(kMaxPoints));

@@ -52,7 +52,7 @@ void BM_FitPlain(benchmark::State &state)
 void BM_FitToldError(benchmark::State &state)
 {
     const Dataset &d = Large();
-    ObjectiveFitOptions options;
+    StrainMethodOptions options;
     options.centreError = d.sigma;
     for (auto _ : state)
         benchmark::DoNotOptimize(FitObjectiveEllipseWithConfidence(d.centres, options));

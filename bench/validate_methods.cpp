@@ -165,7 +165,7 @@ int main(int argc, char *argv[])
                                     angleLow = fit.region.angleLow;
                                     angleHigh = fit.region.angleHigh;
                                 } else {
-                                    ObjectiveFitOptions options;
+                                    StrainMethodOptions options;
                                     options.resamples = resamples;
                                     options.seed = uint64_t(d) + 1;
                                     options.centreError = m == kTold ? sigma : 0;

@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
                 for (int d = 0; d < count; ++d) {
                     const double angle = direction(rng);
                     const auto points = Dataset(generator, n, ratio, angle, spacing(rng), rng());
-                    ObjectiveFitOptions options;
+                    StrainMethodOptions options;
                     options.seed = uint64_t(d) + 1;
                     const auto start = std::chrono::steady_clock::now();
                     const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points, options);

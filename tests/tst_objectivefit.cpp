@@ -177,7 +177,7 @@ void TestObjectiveFit::accuracyAndCoverage()
         const double angle = (double(seed) * 37 - 90) * kDeg;
         const auto data = poissonDisc ? validation::StrainedPoissonDisc(300, ratio, angle, 80, seed).points
                                       : HardCore(300, ratio, angle, 80, seed);
-        ObjectiveFitOptions options;
+        StrainMethodOptions options;
         options.seed = seed;
         const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(data, options);
         QVERIFY(fit.estimate.ok);
@@ -201,7 +201,7 @@ void TestObjectiveFit::roundingBiasTakenOff()
     std::vector<double> lnErrors;
     for (uint64_t seed = 1; seed <= 9; ++seed) {
         const auto data = HardCore(3000, 5.0, (double(seed) * 23 - 80) * kDeg, 30, seed);
-        ObjectiveFitOptions options;
+        StrainMethodOptions options;
         options.resamples = 0;
         lnErrors.push_back(std::log(FitObjectiveEllipse(data, options).ratio / 5.0));
     }
@@ -249,7 +249,7 @@ void TestObjectiveFit::centreErrorTakenOff()
         const double sigma = fraction * MeanNearestNeighbourDistance(deformed);
         AddCentreError(deformed, sigma, seed + 100);
         const std::vector<DataPoint> centres = GrainCentres(deformed);
-        ObjectiveFitOptions fitOptions;
+        StrainMethodOptions fitOptions;
         fitOptions.seed = seed;
         const ObjectiveFit plain = FitObjectiveEllipseWithConfidence(centres, fitOptions);
         fitOptions.centreError = sigma;
@@ -295,7 +295,7 @@ void TestObjectiveFit::toldRegionOnMixedSizes()
             std::vector<Grain> deformed = DeformGrains(NonOverlappingGrains(options), c.ratio, angle);
             const double sigma = c.fraction * MeanNearestNeighbourDistance(deformed);
             AddCentreError(deformed, sigma, seed + 7000);
-            ObjectiveFitOptions fitOptions;
+            StrainMethodOptions fitOptions;
             fitOptions.seed = seed;
             fitOptions.centreError = sigma;
             const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(GrainCentres(deformed), fitOptions);
@@ -326,7 +326,7 @@ void TestObjectiveFit::noCentreErrorKeepsTheFit()
     synth.width = synth.height = 40 * std::sqrt(1000.0);
     synth.seed = 1007;
     const auto points = PureShear(HardCorePoints(synth), 2.5, 0.4);
-    ObjectiveFitOptions options;
+    StrainMethodOptions options;
     options.resamples = 200;
     const ObjectiveFit before = FitObjectiveEllipseWithConfidence(points, options);
     options.centreError = 0;
@@ -452,7 +452,7 @@ void TestObjectiveFit::sectorWidths()
     QCOMPARE(SectorWidthUsed(given), used);
     // The fit works with the width SectorWidthUsed names.
     const auto data = HardCore(300, 2.0, 0.5, 100, 9);
-    ObjectiveFitOptions asGiven, asUsed;
+    StrainMethodOptions asGiven, asUsed;
     asGiven.sectorDegrees = given;
     asUsed.sectorDegrees = used;
     asGiven.resamples = asUsed.resamples = 0;
@@ -509,7 +509,7 @@ void TestObjectiveFit::latticeWarning()
 {
     QFETCH(std::vector<DataPoint>, points);
     QFETCH(bool, warned);
-    ObjectiveFitOptions options;
+    StrainMethodOptions options;
     options.resamples = 50;
     const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points, options);
     QVERIFY(fit.estimate.ok);
@@ -535,7 +535,7 @@ void TestObjectiveFit::noLatticeWarningOnRandomCentres()
                 const auto data = disc
                                       ? validation::StrainedPoissonDisc(n, ratio, angle, spacing, seed).points
                                       : HardCore(n, ratio, angle, spacing, seed);
-                ObjectiveFitOptions options;
+                StrainMethodOptions options;
                 options.resamples = 0;
                 const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(data, options);
                 if (!fit.estimate.ok)
@@ -635,7 +635,7 @@ void TestObjectiveFit::progressAndCancel()
 {
     const auto data = HardCore(2000, 2.0, 0.4, 100, 7);
     std::vector<std::pair<int, int>> calls;
-    ObjectiveFitOptions options;
+    StrainMethodOptions options;
     options.progress = [&](int done, int total) { calls.emplace_back(done, total); };
     const ObjectiveFit whole = FitObjectiveEllipseWithConfidence(data, options);
     QVERIFY(whole.estimate.ok && !whole.cancelled);
@@ -668,7 +668,7 @@ void TestObjectiveFit::cancelStopsALargeFitQuickly()
     const auto data = HardCore(kMaxPoints, 1.0, 0, 60, 8);
     for (int delayMs : {20, 150, 400}) {
         std::atomic<bool> cancel{false};
-        ObjectiveFitOptions options;
+        StrainMethodOptions options;
         options.cancel = &cancel;
         std::chrono::steady_clock::time_point cancelledAt;
         std::thread canceller([&] {

@@ -145,7 +145,7 @@ void TestResultsReport::knownStrainCsv()
     QFile file(QStringLiteral(TARNWICK_SAMPLES "/pure-shear-R2-30deg.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const DataFileContent c = ReadDataFile(file.readAll());
-    ObjectiveFitOptions options;
+    StrainMethodOptions options;
     options.resamples = 200;
     const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(c.points, options);
     QVERIFY(fit.estimate.ok);
@@ -186,7 +186,7 @@ void TestResultsReport::knownStrainCsv()
     QVERIFY(std::fabs(Number(f, "objective_to_ref_low_deg") - Number(f, "objective_axis_low_deg")) < 1e-9);
     QVERIFY(std::fabs(Number(f, "objective_to_ref_high_deg") - Number(f, "objective_axis_high_deg")) < 1e-9);
     QCOMPARE(f.at("resamples"), QString::number(fit.resamplesUsed));
-    QCOMPARE(f.at("sector_deg"), QString::number(ObjectiveFitOptions().sectorDegrees));
+    QCOMPARE(f.at("sector_deg"), QString::number(StrainMethodOptions().sectorDegrees));
     QCOMPARE(f.at("version"), ProgramVersion());
     QVERIFY(!ProgramVersion().isEmpty());
     QCOMPARE(rows[1].at("dataset"), QStringLiteral("quartzite A"));

@@ -13,7 +13,7 @@ AnalysisJob ObjectiveFitJob(const Document &document)
     // Grain centroids where the points have them, and the centres' stated error.
     job.work = [dataset = StrainMethodInput{document.Points(), document.PointGrains(), document.State().centreError},
                 revision](const AnalysisControl &control) -> AnalysisJob::HandOver {
-        ObjectiveFitOptions options;
+        StrainMethodOptions options;
         options.cancel = control.cancel;
         options.progress = [done = control.done](int resamples, int) { done->store(resamples); };
         ObjectiveFit fit;
@@ -26,7 +26,7 @@ AnalysisJob ObjectiveFitJob(const Document &document)
     job.progressText = [](int done) {
         return QStringLiteral("Objective fit: %1 of %2 resamples (Esc or Cancel stops it)")
             .arg(done)
-            .arg(ObjectiveFitOptions().resamples);
+            .arg(StrainMethodOptions().resamples);
     };
     return job;
 }

@@ -30,7 +30,7 @@ struct ResultsReport {
     std::optional<double> refAngle; // radians; empty when there is no reference line
     std::optional<HandFit> handFit;
     std::optional<ObjectiveFit> objectiveFit;
-    double sectorDegrees = ObjectiveFitOptions().sectorDegrees;
+    double sectorDegrees = StrainMethodOptions().sectorDegrees;
     std::optional<double> fitSeconds; // how long the objective fit took, when it ran
     QString error;                    // why a result is missing, in one line; empty when none is
     LengthScale scale;                // not valid: the report gives lengths in data units

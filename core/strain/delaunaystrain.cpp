@@ -1,5 +1,6 @@
 #include "core/strain/delaunaystrain.h"
 
+#include "core/strain/resampling.h"
 #include "core/strain/triangulation.h"
 #include "util/angles.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -74,39 +76,11 @@ struct Moment {
     }
 };
 
-// The strain point of a second moment: half the log of its eigenvalue ratio along twice its long
-// axis's angle, i.e. the shape matrix's logarithm normalised to unit determinant.
+// The strain point of a second moment.
 bool StrainPointOf(const Moment &m, PlanePoint &strain)
 {
-    const double mean = (m.xx + m.yy) / 2, half = std::hypot((m.xx - m.yy) / 2, m.xy);
-    if (!(mean - half > 0) || !std::isfinite(mean + half))
-        return false;
-    if (half == 0) {
-        strain = {0, 0};
-        return true;
-    }
-    const double lnRatio = 0.5 * std::log((mean + half) / (mean - half));
-    strain = {lnRatio * (m.xx - m.yy) / (2 * half), lnRatio * m.xy / half};
-    return std::isfinite(strain.x) && std::isfinite(strain.y);
+    return StrainOfMoment((m.xx + m.yy) / 2, (m.xx - m.yy) / 2, m.xy, strain);
 }
-
-// The map that takes the strain `strain` back to a circle: exp(-L/2 N) for L = ln R and
-// N = [[cos 2t, sin 2t], [sin 2t, -cos 2t]].
-struct Unstrain {
-    double xx = 1, xy = 0, yy = 1;
-    explicit Unstrain(PlanePoint strain)
-    {
-        const double l = std::hypot(strain.x, strain.y);
-        if (l == 0)
-            return;
-        const double ch = std::cosh(l / 2), sh = std::sinh(l / 2);
-        const double c = strain.x / l, s = strain.y / l;
-        xx = ch - sh * c;
-        xy = -sh * s;
-        yy = ch + sh * c;
-    }
-    [[nodiscard]] PlanePoint Apply(PlanePoint p) const { return {xx * p.x + xy * p.y, xy * p.x + yy * p.y}; }
-};
 
 // The strain that `outer`'s unstraining after `inner`'s takes back to a circle: `outer` is
 // measured in the frame that `inner` unstrains.
@@ -290,11 +264,6 @@ Pass RunPass(const std::vector<PlanePoint> &points, PlanePoint frame, double wid
     return pass;
 }
 
-bool Cancelled(const StrainMethodOptions &options)
-{
-    return options.cancel && options.cancel->load();
-}
-
 struct Settled {
     bool ok = false;
     bool repeated = false;
@@ -326,7 +295,7 @@ Settled Settle(const std::vector<PlanePoint> &points, const StrainMethodOptions 
     out.scatter = PassScatter(pass);
     const double tolerance = std::max(kSettledStep, out.scatter / 100);
     for (int p = 0; p < kMaxPasses && pass.ok; ++p) {
-        if (Cancelled(options)) {
+        if (Cancelled(options.cancel)) {
             cancelled = true;
             return out;
         }
@@ -388,8 +357,7 @@ Settled Settle(const std::vector<PlanePoint> &points, const StrainMethodOptions 
 // Resamples blocks of the pass's centres with replacement (square blocks in its unstrained
 // frame); each resample weights the centres' stars by how often their block was drawn and gives
 // its deviation from the pass's estimate. False when cancelled.
-bool Resample(const Pass &pass, int count, const StrainMethodOptions &options, bool report,
-              std::vector<PlanePoint> &deviations)
+bool Resample(const Pass &pass, const StrainMethodOptions &options, std::vector<PlanePoint> &deviations)
 {
     std::vector<size_t> usedIndex;
     std::vector<PlanePoint> usedPoints;
@@ -401,37 +369,23 @@ bool Resample(const Pass &pass, int count, const StrainMethodOptions &options, b
     deviations.clear();
     if (usedPoints.empty())
         return true;
-    const NeighbourGrid grid(usedPoints, kBlockSpacings * pass.spacing);
-    std::vector<uint32_t> number(grid.CellCount(), 0);
-    size_t blockCount = 0;
-    for (size_t c = 0; c < grid.CellCount(); ++c)
-        if (!grid.CellIsEmpty(c))
-            number[c] = uint32_t(blockCount++);
-    std::vector<uint32_t> blockOf(usedPoints.size());
-    for (size_t i = 0; i < usedPoints.size(); ++i)
-        blockOf[i] = number[grid.CellOf(i)];
-
-    const int reportEvery = std::max(1, count / 100);
-    deviations.reserve(size_t(count));
-    std::mt19937_64 rng(options.seed);
-    std::uniform_int_distribution<size_t> pick(0, blockCount - 1);
-    std::vector<uint32_t> drawn(blockCount);
-    for (int b = 0; b < count; ++b) {
-        if (Cancelled(options))
-            return false;
-        std::fill(drawn.begin(), drawn.end(), 0);
-        for (size_t k = 0; k < blockCount; ++k)
-            ++drawn[pick(rng)];
-        Moment m;
-        for (size_t i = 0; i < usedIndex.size(); ++i)
-            if (drawn[blockOf[i]])
-                m.Add(pass.stars[usedIndex[i]], double(drawn[blockOf[i]]));
-        PlanePoint z;
-        if (StrainPointOf(m, z))
-            deviations.push_back({z.x - pass.estimate.x, z.y - pass.estimate.y});
-        if (report && options.progress && ((b + 1) % reportEvery == 0 || b + 1 == count))
-            options.progress(b + 1, count);
-    }
+    const ResampleBlocks blocks = SquareBlocks(usedPoints, kBlockSpacings * pass.spacing);
+    BlockDraws draws(blocks.count);
+    std::optional<std::vector<PlanePoint>> resampled =
+        ResampledDeviations(options, [&](std::mt19937_64 &random) -> std::optional<PlanePoint> {
+            const std::vector<uint32_t> &drawn = draws.Draw(random);
+            Moment m;
+            for (size_t i = 0; i < usedIndex.size(); ++i)
+                if (drawn[blocks.blockOf[i]])
+                    m.Add(pass.stars[usedIndex[i]], double(drawn[blocks.blockOf[i]]));
+            PlanePoint z;
+            if (!StrainPointOf(m, z))
+                return std::nullopt;
+            return PlanePoint{z.x - pass.estimate.x, z.y - pass.estimate.y};
+        });
+    if (!resampled)
+        return false;
+    deviations = std::move(*resampled);
     return true;
 }
 
@@ -500,7 +454,7 @@ bool Smooth(const std::vector<PlanePoint> &points, double scatter, const StrainM
 {
     std::vector<PlanePoint> unstrained(points.size());
     for (int round = 0; round < kSmoothingRounds; ++round) {
-        if (Cancelled(options))
+        if (Cancelled(options.cancel))
             return false;
         const Unstrain unstrain(estimate);
         for (size_t i = 0; i < points.size(); ++i)
@@ -609,7 +563,6 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
             Tr("The natural neighbours did not settle; the estimate is the mean of the last passes.");
     PlanePoint estimate = settled.estimate;
 
-    const int count = std::max(options.resamples, 0);
     Pass pass;
     std::vector<PlanePoint> deviations;
     Feedback feedback;
@@ -623,11 +576,11 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
                 Tr("The centres could not be triangulated into neighbours away from the border.");
             return result;
         }
-        if (!Resample(pass, count, options, true, deviations))
+        if (!Resample(pass, options, deviations))
             return cancelled();
     } else {
         for (int k = 0;; ++k) {
-            if (Cancelled(options))
+            if (Cancelled(options.cancel))
                 return cancelled();
             pass = RunPass(points, estimate);
             if (!pass.ok) {
@@ -641,10 +594,10 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
             const PlanePoint move = feedback.ok ? feedback.Apply(g) : g;
             estimate = {estimate.x + move.x, estimate.y + move.y};
         }
-        if (!Resample(pass, count, options, true, deviations))
+        if (!Resample(pass, options, deviations))
             return cancelled();
     }
-    if (Cancelled(options))
+    if (Cancelled(options.cancel))
         return cancelled();
     result.ok = true;
     result.ratio = StrainRatioOf(estimate);
@@ -653,7 +606,7 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
     result.region.ratioLow = result.region.ratioHigh = result.ratio;
     result.region.angleLow = result.region.angleHigh = result.angle;
     result.resamplesUsed = int(deviations.size());
-    if (deviations.size() < 20)
+    if (deviations.size() < size_t(kMinResamplesForInterval))
         return result; // the intervals stay at the estimate
     // The resamples keep the settled frame's neighbours, but in the data the frame is found again:
     // a frame moved by d moves the next estimate by j d, so the fixed point's error is 1 / (1 - j)

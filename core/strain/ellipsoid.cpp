@@ -1,6 +1,7 @@
 #include "core/strain/ellipsoid.h"
 
 #include "core/strain/rfphi.h"
+#include "core/strain/resampling.h"
 #include "util/angles.h"
 #include "util/numbers.h"
 
@@ -24,7 +25,6 @@ constexpr double kNoFitChance = 1e-3;
 constexpr double kPoorFitChance = 0.05;
 // Without the sections' errors: the root mean square misfit above which no ellipsoid fits.
 constexpr double kNoFitMisfit = 0.1;
-constexpr int kMinResamplesForIntervals = 20;
 // X/Z beyond this is no strain a rock shows: a fit that gets there has run away.
 constexpr double kMaxAxialRatio = 1e4;
 
@@ -400,7 +400,7 @@ double RakeSpan(double low, double high)
 std::optional<std::array<double, 3>> ReadingCovariance(const SectionReading &r)
 {
     double cxx = 0, cxy = 0, cyy = 0;
-    if (r.resampled.size() >= size_t(kMinResamplesForIntervals)) {
+    if (r.resampled.size() >= size_t(kMinResamplesForInterval)) {
         double mx = 0, my = 0;
         for (const PlanePoint &p : r.resampled) {
             mx += p.x;
@@ -792,22 +792,15 @@ EllipsoidFit FitStrainEllipsoid(const std::vector<SectionReading> &readings, con
         fit.notes << QStringLiteral("no intervals: section %1 states no error").arg(unstated.join(QStringLiteral(", ")));
         return fit;
     }
-    const int count = std::max(options.resamples, 0);
-    const int reportEvery = std::max(1, count / 100);
-    std::mt19937_64 rng(options.seed);
     std::normal_distribution<double> normal(0, 1);
     std::vector<double> lxy, lyz, ks, lodes, ess;
     std::array<std::vector<double>, 3> turns;
     std::vector<FitSection> drawn = prepared.sections;
-    for (int b = 0; b < count; ++b) {
-        if (options.cancel && options.cancel->load()) {
-            EllipsoidFit cancelled;
-            cancelled.cancelled = true;
-            return cancelled;
-        }
+    const bool done = ForEachResample(options.resamples, options.seed, options.progress, options.cancel,
+                                      [&](std::mt19937_64 &rng) {
         for (size_t i = 0; i < readings.size(); ++i) {
             const SectionReading &r = readings[i];
-            if (r.resampled.size() >= size_t(kMinResamplesForIntervals)) {
+            if (r.resampled.size() >= size_t(kMinResamplesForInterval)) {
                 std::uniform_int_distribution<size_t> pick(0, r.resampled.size() - 1);
                 drawn[i].reading = r.resampled[pick(rng)];
             } else {
@@ -832,12 +825,15 @@ EllipsoidFit FitStrainEllipsoid(const std::vector<SectionReading> &readings, con
             fit.resampledShapes.push_back(shape);
             fit.resampledAxes.push_back(e.axes);
         }
-        if (options.progress && ((b + 1) % reportEvery == 0 || b + 1 == count))
-            options.progress(b + 1, count);
+    });
+    if (!done) {
+        EllipsoidFit cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
     }
     fit.resamplesUsed = int(lxy.size());
-    if (fit.resamplesUsed < kMinResamplesForIntervals) {
-        if (count > 0)
+    if (fit.resamplesUsed < kMinResamplesForInterval) {
+        if (options.resamples > 0)
             fit.notes << QStringLiteral("too few resamples for intervals");
         return fit;
     }

@@ -85,11 +85,10 @@ StrainMethodFit FitNormalizedFry(const std::vector<Grain> &grains, const StrainM
                              .arg(distinct == 1 ? QStringLiteral("place") : QStringLiteral("places"));
         return result;
     }
-    ObjectiveFitOptions fitOptions;
-    fitOptions.resamples = options.resamples;
-    fitOptions.seed = options.seed;
-    fitOptions.progress = options.progress;
-    fitOptions.cancel = options.cancel;
+    // The sectors and passes are the Fry fit's options: normalized vectors take the defaults.
+    StrainMethodOptions fitOptions = options;
+    fitOptions.sectorDegrees = StrainMethodOptions().sectorDegrees;
+    fitOptions.maxPasses = StrainMethodOptions().maxPasses;
     const double selection = enhanced ? kNormalizedFrySelection * MedianNearestNormalized(usable) : 0;
     const ObjectiveFit fit = FitScaledFryVectors(usable.centres, usable.radii, selection, fitOptions);
     if (fit.cancelled) {

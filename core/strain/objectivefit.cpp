@@ -2,6 +2,7 @@
 
 #include "core/geometry/ellipsemath.h"
 #include "core/strain/neighbours.h"
+#include "core/strain/resampling.h"
 #include "util/angles.h"
 #include "util/numbers.h"
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 
 // Why the low tail of each sector and not its shortest vector (the classic objective Fry
@@ -65,24 +67,6 @@ constexpr double kSettled = 1e-7;
 constexpr double kBlockSpacings = 2.0;
 
 using Vec = PlanePoint;
-
-// A linear map that turns the ellipse (ratio, angle) into a circle of the same area: shrink along
-// the long axis by sqrt(R) and stretch across it by sqrt(R), without turning. Near R = 1 it stays
-// near the identity whatever the angle, so the sectors do not swing with an ill-defined axis.
-struct Frame {
-    double m00 = 1, m01 = 0, m10 = 0, m11 = 1;
-    [[nodiscard]] Vec Apply(Vec v) const { return {m00 * v.x + m01 * v.y, m10 * v.x + m11 * v.y}; }
-};
-
-Frame FrameFor(double ratio, double angle)
-{
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double k = std::sqrt(ratio);
-    // R(angle) diag(1/k, k) R(-angle)
-    const double along = 1 / k, across = k;
-    return Frame{along * c * c + across * s * s, (along - across) * c * s, (along - across) * c * s,
-                 along * s * s + across * c * c};
-}
 
 // A cheap monotonic stand-in for the angle of a vector: 0..4 over a full turn.
 double PseudoAngle(double x, double y)
@@ -174,18 +158,13 @@ bool SolveEllipse(const Moments &sum, double scale, EllipseEstimate &out)
 // angle t alone is undefined.
 Vec StrainPoint(const EllipseEstimate &e)
 {
-    const double l = std::log(e.ratio);
-    return {l * std::cos(2 * e.angle), l * std::sin(2 * e.angle)};
+    return StrainPlanePoint(e.ratio, e.angle);
 }
 
-double RatioOf(Vec strain)
+// The circle frame of a strain point, made from its ratio and axis.
+Unstrain FrameOf(Vec strain)
 {
-    return std::exp(std::hypot(strain.x, strain.y));
-}
-
-double AngleOf(Vec strain)
-{
-    return FoldAxisAngle(std::atan2(strain.y, strain.x) / 2);
+    return Unstrain(StrainRatioOf(strain), StrainAngleOf(strain));
 }
 
 // The centres whose Fry vectors are fitted. Plain Fry vectors are differences of centres;
@@ -232,7 +211,7 @@ struct PairVector {
 // Every Fry vector shorter than `reach` in the circle frame `frame`, each pair once, sorted into
 // axial sectors (a vector and its opposite are the same axis). Stops early, with what it has, once
 // `cancel` is set.
-std::vector<std::vector<PairVector>> SectorVectors(const Centres &centres, const Frame &frame,
+std::vector<std::vector<PairVector>> SectorVectors(const Centres &centres, const Unstrain &frame,
                                                    const Sectors &sectorOf, double reach,
                                                    const std::atomic<bool> *cancel)
 {
@@ -252,7 +231,7 @@ std::vector<std::vector<PairVector>> SectorVectors(const Centres &centres, const
     const int half = sectorOf.count() / 2;
     std::vector<std::vector<PairVector>> sectors(static_cast<size_t>(half));
     for (size_t i = 0; i < n; ++i) {
-        if (i % 2048 == 0 && cancel && cancel->load(std::memory_order_relaxed))
+        if (i % 2048 == 0 && Cancelled(cancel))
             break;
         grid.ForEachNear(i, cells, [&](uint32_t j) {
             if (j <= i)
@@ -354,11 +333,6 @@ double HullArea(std::vector<Vec> p)
     return std::fabs(area) / 2;
 }
 
-bool Cancelled(const ObjectiveFitOptions &options)
-{
-    return options.cancel && options.cancel->load(std::memory_order_relaxed);
-}
-
 Centres Distinct(const std::vector<DataPoint> &data)
 {
     std::vector<DataPoint> sorted = data;
@@ -406,7 +380,7 @@ bool IsLatticeOrder(const LatticeOrder &lattice)
 
 LatticeOrder MeasureLatticeOrder(const std::vector<Vec> &points, const EllipseEstimate &estimate)
 {
-    const Frame frame = FrameFor(estimate.ratio, estimate.angle);
+    const Unstrain frame(estimate.ratio, estimate.angle);
     std::vector<Vec> u(points.size());
     for (size_t i = 0; i < points.size(); ++i)
         u[i] = frame.Apply(points[i]);
@@ -443,9 +417,9 @@ bool OnePass(const Centres &centres, Vec frame, const Sectors &sectors, const st
              Vec &strain)
 {
     EllipseEstimate e;
-    auto vectors = SectorVectors(centres, FrameFor(RatioOf(frame), AngleOf(frame)), sectors,
+    auto vectors = SectorVectors(centres, FrameOf(frame), sectors,
                                  kReach * centres.spacing, cancel);
-    if ((cancel && cancel->load()) ||
+    if (Cancelled(cancel) ||
         !SolveEllipse(LowTailMoments(vectors, centres, centres.spacing), centres.spacing, e))
         return false;
     strain = StrainPoint(e);
@@ -474,9 +448,9 @@ void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, double c
     const bool stated = centreError > 0;
     // The data's error variance per coordinate: the stated error's and the rounding's.
     const double variance = centreError * centreError + 1.0 / 12;
-    const Frame frame = FrameFor(estimate.ratio, estimate.angle);
+    const Unstrain frame(estimate.ratio, estimate.angle);
     auto vectors = SectorVectors(centres, frame, sectors, kReach * centres.spacing, cancel);
-    if (cancel && cancel->load())
+    if (Cancelled(cancel))
         return;
     // An extra error moves a vector by at most sqrt(2) units, which the frame stretches by at most
     // sqrt(R). A Gaussian one of variance v per coordinate moves it by sqrt(2 v) per coordinate
@@ -566,8 +540,8 @@ void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, double c
     const Vec measured = StrainPoint(estimate);
     const Vec corrected{measured.x - shift.x, measured.y - shift.y};
     const double size = std::sqrt(estimate.major * estimate.minor);
-    estimate.ratio = RatioOf(corrected);
-    estimate.angle = AngleOf(corrected);
+    estimate.ratio = StrainRatioOf(corrected);
+    estimate.angle = StrainAngleOf(corrected);
     estimate.major = size * std::sqrt(estimate.ratio);
     estimate.minor = size / std::sqrt(estimate.ratio);
 }
@@ -580,7 +554,7 @@ struct SettledFit {
     std::vector<std::vector<PairVector>> sectors; // from the last pass
 };
 
-SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
+SettledFit Fit(const Centres &centres, const StrainMethodOptions &options)
 {
     SettledFit fit;
     if (!(centres.spacing > 0))
@@ -598,12 +572,12 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
     Vec frame{0, 0};
     std::vector<Vec> seen;
     for (int pass = 1; pass <= options.maxPasses; ++pass) {
-        if (Cancelled(options))
+        if (Cancelled(options.cancel))
             return {};
         const double reach = (pass == 1 ? kFirstReach : kReach) * centres.spacing;
-        const Frame circle = FrameFor(RatioOf(frame), AngleOf(frame));
+        const Unstrain circle = FrameOf(frame);
         auto vectors = SectorVectors(centres, circle, wide ? sectors : narrow, reach, options.cancel);
-        if (Cancelled(options))
+        if (Cancelled(options.cancel))
             return {};
         EllipseEstimate next;
         bool solved = SolveEllipse(LowTailMoments(vectors, centres, centres.spacing), centres.spacing, next);
@@ -635,8 +609,8 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
                 mean.y += z->y / double(seen.end() - repeat);
             }
             const double size = std::sqrt(next.major * next.minor);
-            fit.estimate.ratio = RatioOf(mean);
-            fit.estimate.angle = AngleOf(mean);
+            fit.estimate.ratio = StrainRatioOf(mean);
+            fit.estimate.angle = StrainAngleOf(mean);
             fit.estimate.major = size * std::sqrt(fit.estimate.ratio);
             fit.estimate.minor = size / std::sqrt(fit.estimate.ratio);
             break;
@@ -651,23 +625,14 @@ SettledFit Fit(const Centres &centres, const ObjectiveFitOptions &options)
     return fit;
 }
 
-// The block of every centre: square blocks in the settled circle frame, numbered from 0.
-std::vector<uint32_t> BlockOf(const Centres &centres, const EllipseEstimate &estimate, size_t &blockCount)
+// The block of every centre: square blocks in the settled circle frame.
+ResampleBlocks BlocksOf(const Centres &centres, const EllipseEstimate &estimate)
 {
-    const Frame frame = FrameFor(estimate.ratio, estimate.angle);
+    const Unstrain frame(estimate.ratio, estimate.angle);
     std::vector<Vec> u(centres.points.size());
     for (size_t i = 0; i < u.size(); ++i)
         u[i] = frame.Apply(centres.points[i]);
-    const NeighbourGrid grid(u, kBlockSpacings * centres.pointSpacing);
-    std::vector<uint32_t> number(grid.CellCount(), 0);
-    blockCount = 0;
-    for (size_t c = 0; c < grid.CellCount(); ++c)
-        if (!grid.CellIsEmpty(c))
-            number[c] = uint32_t(blockCount++);
-    std::vector<uint32_t> block(u.size());
-    for (size_t i = 0; i < u.size(); ++i)
-        block[i] = number[grid.CellOf(i)];
-    return block;
+    return SquareBlocks(u, kBlockSpacings * centres.pointSpacing);
 }
 
 // I - J for the plain fit, by central differences from four passes one `step` away from `at`,
@@ -771,7 +736,7 @@ void FeedBackSelection(const Centres &centres, const SettledFit &fit, const std:
 namespace {
 
 // The distinct centres of the points, with the tail that suits their stated error.
-Centres CentresFor(const std::vector<DataPoint> &points, const ObjectiveFitOptions &options)
+Centres CentresFor(const std::vector<DataPoint> &points, const StrainMethodOptions &options)
 {
     Centres centres = Distinct(points);
     if (options.centreError > 0)
@@ -781,7 +746,7 @@ Centres CentresFor(const std::vector<DataPoint> &points, const ObjectiveFitOptio
 
 } // namespace
 
-EllipseEstimate FitObjectiveEllipse(const std::vector<DataPoint> &points, const ObjectiveFitOptions &options)
+EllipseEstimate FitObjectiveEllipse(const std::vector<DataPoint> &points, const StrainMethodOptions &options)
 {
     const Centres centres = CentresFor(points, options);
     if (centres.points.size() < size_t(kMinPointsForObjectiveFit))
@@ -791,7 +756,7 @@ EllipseEstimate FitObjectiveEllipse(const std::vector<DataPoint> &points, const 
 
 namespace {
 
-ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const ObjectiveFitOptions &options)
+ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const StrainMethodOptions &options)
 {
     ObjectiveFit result;
     result.pointsUsed = int(centres.points.size());
@@ -818,7 +783,7 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const Ob
         return none;
     };
     SettledFit fit = Fit(centres, options);
-    if (Cancelled(options))
+    if (Cancelled(options.cancel))
         return cancelled();
     result.estimate = fit.estimate;
     if (!fit.estimate.ok)
@@ -834,46 +799,40 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const Ob
     // Resample blocks of centres with replacement, keep the vectors found in the settled frame and
     // weight each by how often its first centre's block was drawn (a vector belongs to one block,
     // as a term of a sum): each resample is a weighted quantile per sector and one 3 x 3 solve.
-    size_t blockCount = 0;
-    const std::vector<uint32_t> blockOf = BlockOf(centres, fit.estimate, blockCount);
-    const int count = std::max(options.resamples, 0);
-    const int reportEvery = std::max(1, count / 100);
-    std::vector<Vec> deviations;
-    deviations.reserve(size_t(count));
+    const ResampleBlocks blocks = BlocksOf(centres, fit.estimate);
     // The resamples carry the rounding bias too: measure their spread about the uncorrected
     // estimate, and centre the region on the corrected one.
     const Vec centre = StrainPoint(fit.estimate);
-    std::mt19937_64 rng(options.seed);
-    std::uniform_int_distribution<size_t> pick(0, blockCount - 1);
-    std::vector<uint32_t> drawn(blockCount), weights(centres.points.size());
-    for (int b = 0; b < count; ++b) {
-        if (Cancelled(options))
-            return cancelled();
-        std::fill(drawn.begin(), drawn.end(), 0);
-        for (size_t k = 0; k < blockCount; ++k)
-            ++drawn[pick(rng)];
-        for (size_t i = 0; i < weights.size(); ++i)
-            weights[i] = drawn[blockOf[i]];
-        EllipseEstimate e;
-        if (SolveEllipse(WeightedLowTailMoments(fit.sectors, centres, weights, centres.spacing),
-                         centres.spacing, e)) {
+    BlockDraws draws(blocks.count);
+    std::vector<uint32_t> weights(centres.points.size());
+    int b = 0;
+    std::optional<std::vector<Vec>> resampled =
+        ResampledDeviations(options, [&](std::mt19937_64 &random) -> std::optional<Vec> {
+            const std::vector<uint32_t> &drawn = draws.Draw(random);
+            for (size_t i = 0; i < weights.size(); ++i)
+                weights[i] = drawn[blocks.blockOf[i]];
+            const int resample = b++;
+            EllipseEstimate e;
+            if (!SolveEllipse(WeightedLowTailMoments(fit.sectors, centres, weights, centres.spacing),
+                              centres.spacing, e))
+                return std::nullopt;
             const Vec z = StrainPoint(e);
             // Plus one draw of the data error's own scatter (the rounding's, or the stated error's
             // with it), twice over: the corrected estimate is 2 f(1) - f(2), so the data's own
             // error enters it twice.
             const Vec r = fit.roundingSpread.empty()
                               ? Vec{0, 0}
-                              : fit.roundingSpread[size_t(b) % fit.roundingSpread.size()];
-            deviations.push_back({z.x - fit.uncorrected.x + 2 * r.x, z.y - fit.uncorrected.y + 2 * r.y});
-        }
-        if (options.progress && ((b + 1) % reportEvery == 0 || b + 1 == count))
-            options.progress(b + 1, count);
-    }
+                              : fit.roundingSpread[size_t(resample) % fit.roundingSpread.size()];
+            return Vec{z.x - fit.uncorrected.x + 2 * r.x, z.y - fit.uncorrected.y + 2 * r.y};
+        });
+    if (!resampled)
+        return cancelled();
+    std::vector<Vec> &deviations = *resampled;
     result.resamplesUsed = int(deviations.size());
     if (deviations.size() < size_t(kMinResamplesForInterval))
         return result; // too few to say anything: no interval
     FeedBackSelection(centres, fit, options.cancel, deviations);
-    if (Cancelled(options))
+    if (Cancelled(options.cancel))
         return cancelled();
 
     // The region: the estimate plus the central 95 % of the resampled deviations, measured by
@@ -896,7 +855,7 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const Ob
 } // namespace
 
 ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &points,
-                                               const ObjectiveFitOptions &options)
+                                               const StrainMethodOptions &options)
 {
     return FitWithConfidence(CentresFor(points, options), int(points.size()), options);
 }
@@ -911,7 +870,7 @@ int DistinctCentreCount(const std::vector<PlanePoint> &centres)
 }
 
 ObjectiveFit FitScaledFryVectors(const std::vector<PlanePoint> &centres, const std::vector<double> &radii,
-                                 double selection, const ObjectiveFitOptions &options)
+                                 double selection, const StrainMethodOptions &options)
 {
     // Centres at one place add no vector: the floor counts the distinct ones.
     if (const int distinct = DistinctCentreCount(centres); distinct < kMinPointsForObjectiveFit) {
@@ -942,7 +901,7 @@ ObjectiveFit FitScaledFryVectors(const std::vector<PlanePoint> &centres, const s
 }
 
 ObjectiveFit FitMixedCentres(const std::vector<PlanePoint> &centres, const std::vector<char> &exact,
-                             const ObjectiveFitOptions &options)
+                             const StrainMethodOptions &options)
 {
     // Each place once: a centre given twice adds only a vector of no length.
     std::vector<size_t> order(centres.size());

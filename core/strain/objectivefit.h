@@ -33,21 +33,6 @@ inline constexpr int kMaxHalfSectors = 90;
 inline constexpr double kLatticeOrderFloor = 0.3;
 inline constexpr double kLatticeSignificance = 4.5;
 
-struct ObjectiveFitOptions {
-    double sectorDegrees = 45; // width of the sectors of Fry vector directions
-    int maxPasses = 40;
-    int resamples = 500;
-    uint64_t seed = 20261214;
-    // The standard deviation, per coordinate and in data units (the units of the centres), of the
-    // centres' digitizing error. 0: the centres are exact but for their rounding to whole units.
-    // A stated error is taken off the fit's bias and widens its region.
-    double centreError = 0;
-    // Called with (resamples done, total) from the thread that runs the fit; may be empty.
-    std::function<void(int, int)> progress;
-    // Checked between passes and resamples: once true, the fit returns soon with `cancelled`.
-    const std::atomic<bool> *cancel = nullptr;
-};
-
 struct EllipseEstimate {
     bool ok = false;
     double ratio = 1; // R = a / b
@@ -97,9 +82,9 @@ struct ObjectiveFit {
 };
 
 [[nodiscard]] EllipseEstimate FitObjectiveEllipse(const std::vector<DataPoint> &points,
-                                                  const ObjectiveFitOptions &options = {});
+                                                  const StrainMethodOptions &options = {});
 [[nodiscard]] ObjectiveFit FitObjectiveEllipseWithConfidence(const std::vector<DataPoint> &points,
-                                                             const ObjectiveFitOptions &options = {});
+                                                             const StrainMethodOptions &options = {});
 
 // The same fit of the Fry vectors between `centres` (data units, any precision), each divided by
 // the sum of its two centres' `radii` (normalized Fry vectors; the radii must be positive). With
@@ -107,13 +92,13 @@ struct ObjectiveFit {
 // centres are taken as exact: no rounding is taken off, whatever `options.centreError` says.
 [[nodiscard]] ObjectiveFit FitScaledFryVectors(const std::vector<PlanePoint> &centres,
                                                const std::vector<double> &radii, double selection,
-                                               const ObjectiveFitOptions &options);
+                                               const StrainMethodOptions &options);
 
 // The fit of centres of two kinds, point by point: those marked `exact` (grain centroids) are
 // taken as they are; the others (whole-unit clicks) carry the rounding and `options.centreError`,
 // whose bias is taken off as for clicked points alone.
 [[nodiscard]] ObjectiveFit FitMixedCentres(const std::vector<PlanePoint> &centres, const std::vector<char> &exact,
-                                           const ObjectiveFitOptions &options);
+                                           const StrainMethodOptions &options);
 
 // How many different centres the points hold: the count the fit's floor applies to.
 [[nodiscard]] int DistinctCentreCount(const std::vector<DataPoint> &points);
@@ -137,8 +122,6 @@ inline constexpr double kMaxCentreErrorPerSpacing = 0.5;
 // axis angle in radians) is undone.
 [[nodiscard]] bool LooksLikeLattice(const std::vector<PlanePoint> &centres, double ratio, double angle);
 
-// Fewer resamples than this give no interval: their spread says nothing of the fit's.
-inline constexpr int kMinResamplesForInterval = 20;
 // Why a fit has no interval: too few resamples, or resamples that do not spread.
 [[nodiscard]] QString NoIntervalText(int resamplesUsed);
 

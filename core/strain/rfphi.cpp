@@ -1,10 +1,12 @@
 #include "core/strain/rfphi.h"
 
+#include "core/strain/resampling.h"
 #include "util/angles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 
 namespace fry {
@@ -40,22 +42,7 @@ ShapeVector Strained(ShapeVector v, double ratio, double angle)
 // False when the sum is not inside the cone (no grains, or rounding on absurd shapes).
 bool StrainPointOfSum(const ShapeVector &sum, PlanePoint &point)
 {
-    const double h = std::hypot(sum.x, sum.y);
-    const double norm2 = (sum.c - h) * (sum.c + h);
-    if (!(norm2 > 0) || !std::isfinite(norm2))
-        return false;
-    if (h == 0) {
-        point = {0, 0};
-        return true;
-    }
-    const double rho = std::asinh(h / std::sqrt(norm2));
-    point = {rho * sum.x / h, rho * sum.y / h};
-    return true;
-}
-
-bool Cancelled(const StrainMethodOptions &options)
-{
-    return options.cancel && options.cancel->load(std::memory_order_relaxed);
+    return StrainOfMoment(sum.c, sum.x, sum.y, point);
 }
 
 QString InvalidGrainsWarning(int skipped)
@@ -294,45 +281,41 @@ StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOpt
     fit.ratio = StrainRatioOf(estimate);
     fit.angle = StrainAngleOf(estimate);
 
-    const int count = std::max(options.resamples, 0);
-    const int reportEvery = std::max(1, count / 100);
-    std::vector<PlanePoint> deviations;
-    deviations.reserve(size_t(count));
-    std::mt19937_64 rng(options.seed);
-    std::uniform_int_distribution<size_t> pick(0, vectors.size() - 1);
+    BlockDraws draws(vectors.size()); // each grain its own block, summed in the order drawn
     std::normal_distribution<double> normal(0.0, 1.0);
-    for (int b = 0; b < count; ++b) {
-        if (Cancelled(options))
-            return cancelled();
-        ShapeVector resum;
-        if (perturbed) {
-            // One error of the blur reading for the whole picture, then each grain's own.
-            const double blurError = measured.blurSd * normal(rng);
-            for (size_t k = 0; k < vectors.size(); ++k) {
-                const ShapeVector v = DrawnShape(measured, pick(rng), blurError, rng, normal);
-                resum.c += v.c;
-                resum.x += v.x;
-                resum.y += v.y;
+    std::optional<std::vector<PlanePoint>> resampled =
+        ResampledDeviations(options, [&](std::mt19937_64 &random) -> std::optional<PlanePoint> {
+            ShapeVector resum;
+            if (perturbed) {
+                // One error of the blur reading for the whole picture, then each grain's own.
+                const double blurError = measured.blurSd * normal(random);
+                for (size_t k = 0; k < vectors.size(); ++k) {
+                    const ShapeVector v = DrawnShape(measured, draws.Pick(random), blurError, random, normal);
+                    resum.c += v.c;
+                    resum.x += v.x;
+                    resum.y += v.y;
+                }
+            } else {
+                for (size_t k = 0; k < vectors.size(); ++k) {
+                    const ShapeVector &v = vectors[draws.Pick(random)];
+                    resum.c += v.c;
+                    resum.x += v.x;
+                    resum.y += v.y;
+                }
             }
-        } else {
-            for (size_t k = 0; k < vectors.size(); ++k) {
-                const ShapeVector &v = vectors[pick(rng)];
-                resum.c += v.c;
-                resum.x += v.x;
-                resum.y += v.y;
-            }
-        }
-        PlanePoint z;
-        if (StrainPointOfSum(resum, z))
-            deviations.push_back({z.x - estimate.x, z.y - estimate.y});
-        if (options.progress && ((b + 1) % reportEvery == 0 || b + 1 == count))
-            options.progress(b + 1, count);
-    }
+            PlanePoint z;
+            if (!StrainPointOfSum(resum, z))
+                return std::nullopt;
+            return PlanePoint{z.x - estimate.x, z.y - estimate.y};
+        });
+    if (!resampled)
+        return cancelled();
+    const std::vector<PlanePoint> &deviations = *resampled;
     fit.resamplesUsed = int(deviations.size());
     fit.region = RegionFromDeviations(estimate, deviations);
     // Grains all of one shape resample to the estimate itself: a region of no size, which holds
     // R = 1 only when the estimate is R = 1.
-    if (!fit.region.ok && estimate.x == 0 && estimate.y == 0 && fit.resamplesUsed >= 20)
+    if (!fit.region.ok && estimate.x == 0 && estimate.y == 0 && fit.resamplesUsed >= kMinResamplesForInterval)
         fit.region.noStrain = true;
 
     const OrientationTest test = InitialOrientationTest(grains, fit.ratio, fit.angle);
@@ -439,7 +422,7 @@ StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMet
                           int angleSteps) {
         trials.clear();
         for (int i = 0; i <= lnSteps; ++i) {
-            if (options.cancel && options.cancel->load(std::memory_order_relaxed))
+            if (Cancelled(options.cancel))
                 return false;
             const double l = lnLow + (lnHigh - lnLow) * i / lnSteps;
             // ln R 0 is one trial whatever its axis.

@@ -161,22 +161,6 @@ StrainMethodFit AsMethodFit(const ObjectiveFit &fit)
 StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &input,
                                 const StrainMethodOptions &options, ObjectiveFit *objective)
 {
-    ObjectiveFitOptions fitOptions;
-    fitOptions.resamples = options.resamples;
-    fitOptions.seed = options.seed;
-    fitOptions.progress = options.progress;
-    fitOptions.cancel = options.cancel;
-    return RunStrainMethod(method, input, fitOptions, objective);
-}
-
-StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &input,
-                                const ObjectiveFitOptions &fryOptions, ObjectiveFit *objective)
-{
-    StrainMethodOptions options;
-    options.resamples = fryOptions.resamples;
-    options.seed = fryOptions.seed;
-    options.progress = fryOptions.progress;
-    options.cancel = fryOptions.cancel;
     if (MethodNeedsGrains(method)) {
         const std::vector<Grain> grains = PresentGrains(input);
         if (grains.empty()) {
@@ -210,7 +194,7 @@ StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &in
                                                 : fit.warning + QStringLiteral("; ") + LatticeWarningText();
         return fit;
     }
-    ObjectiveFitOptions fitOptions = fryOptions;
+    StrainMethodOptions fitOptions = options;
     fitOptions.centreError = input.centreError;
     ObjectiveFit fit;
     const bool someGrains = std::any_of(input.grains.begin(), input.grains.end(), [](const auto &g) { return g.has_value(); });

@@ -52,15 +52,11 @@ struct StrainMethodInput {
 [[nodiscard]] StrainMethodFit AsMethodFit(const ObjectiveFit &fit);
 
 // Runs one method (on the calling thread). The centre methods take a point's grain centroid
-// where it has one, exact, and its whole-unit point otherwise; the Fry fit takes the stated error
-// off. `objective` receives the Fry fit's own result (its lattice warning, its counts).
+// where it has one, exact, and its whole-unit point otherwise; the Fry fit takes the input's
+// stated centre error (not the options') and its sectors and passes from the options.
+// `objective` receives the Fry fit's own result (its lattice warning, its counts).
 [[nodiscard]] StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &input,
                                               const StrainMethodOptions &options,
-                                              ObjectiveFit *objective = nullptr);
-// The same with all of the Fry fit's options (its sectors, passes); the others take the
-// resamples, seed, progress and cancel from them. The input's centre error is the one used.
-[[nodiscard]] StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &input,
-                                              const ObjectiveFitOptions &options,
                                               ObjectiveFit *objective = nullptr);
 
 // Detected grain centroids are exact, and a stated centre error applies to clicked points only:

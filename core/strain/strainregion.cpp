@@ -47,12 +47,50 @@ double StrainAngleOf(PlanePoint strain)
     return FoldAxisAngle(std::atan2(strain.y, strain.x) / 2);
 }
 
+Unstrain::Unstrain(PlanePoint strain)
+{
+    const double l = std::hypot(strain.x, strain.y);
+    if (l == 0)
+        return;
+    const double ch = std::cosh(l / 2), sh = std::sinh(l / 2);
+    const double c = strain.x / l, s = strain.y / l;
+    xx = ch - sh * c;
+    xy = -sh * s;
+    yy = ch + sh * c;
+}
+
+Unstrain::Unstrain(double ratio, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double k = std::sqrt(ratio);
+    const double along = 1 / k, across = k;
+    xx = along * c * c + across * s * s;
+    xy = (along - across) * c * s;
+    yy = along * s * s + across * c * c;
+}
+
+bool StrainOfMoment(double mean, double d, double xy, PlanePoint &strain)
+{
+    const double h = std::hypot(d, xy);
+    const double norm2 = (mean - h) * (mean + h);
+    if (!(mean - h > 0) || !(norm2 > 0) || !std::isfinite(norm2))
+        return false;
+    if (h == 0) {
+        strain = {0, 0};
+        return true;
+    }
+    // ln R = atanh(h / mean), in the form that keeps its precision near R = 1.
+    const double rho = std::asinh(h / std::sqrt(norm2));
+    strain = {rho * d / h, rho * xy / h};
+    return std::isfinite(strain.x) && std::isfinite(strain.y);
+}
+
 ConfidenceRegion RegionFromDeviations(PlanePoint estimate, const std::vector<PlanePoint> &deviations)
 {
     ConfidenceRegion region;
     region.ratioLow = region.ratioHigh = StrainRatioOf(estimate);
     region.angleLow = region.angleHigh = StrainAngleOf(estimate);
-    if (deviations.size() < 20)
+    if (deviations.size() < size_t(kMinResamplesForInterval))
         return region;
     double sxx = 0, sxy = 0, syy = 0, mx = 0, my = 0;
     for (const PlanePoint &d : deviations) {
