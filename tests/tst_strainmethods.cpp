@@ -1,4 +1,5 @@
 #include <QMetaType>
+#include "core/strain/resampling.h"
 #include "core/strain/strainmethods.h"
 #include "core/strain/synthetic.h"
 
@@ -25,6 +26,11 @@ private Q_SLOTS:
     void mixedSizesNameTheBetterMethod();
     void agreement_data();
     void agreement();
+    void strainOfMoment_data();
+    void strainOfMoment();
+    void unstrainMakesACircle_data();
+    void unstrainMakesACircle();
+    void resamplingLoop();
 };
 
 namespace {
@@ -186,6 +192,127 @@ void TestStrainMethods::agreement()
     QFETCH(bool, agree);
     QCOMPARE(MethodsAgree(a, b), agree);
     QCOMPARE(MethodsAgree(b, a), agree);
+}
+
+void TestStrainMethods::strainOfMoment_data()
+{
+    QTest::addColumn<double>("xx");
+    QTest::addColumn<double>("xy");
+    QTest::addColumn<double>("yy");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("angleDegrees");
+    // The second moment of an ellipse of semi-axes a and b is proportional to a^2 and b^2.
+    QTest::newRow("along x") << 9.0 << 0.0 << 1.0 << true << 3.0 << 0.0;
+    QTest::newRow("along y") << 1.0 << 0.0 << 4.0 << true << 2.0 << 90.0;
+    QTest::newRow("circle") << 2.0 << 0.0 << 2.0 << true << 1.0 << 0.0;
+    // diag(9, 1) turned by 30 degrees.
+    QTest::newRow("turned") << 7.0 << 2 * std::sqrt(3.0) << 3.0 << true << 3.0 << 30.0;
+    QTest::newRow("nearly round") << 1.0 + 2e-9 << 0.0 << 1.0 << true << 1.0 + 1e-9 << 0.0;
+    QTest::newRow("a line") << 1.0 << 1.0 << 1.0 << false << 0.0 << 0.0;
+    QTest::newRow("negative") << -1.0 << 0.0 << -2.0 << false << 0.0 << 0.0;
+    QTest::newRow("not finite") << qInf() << 0.0 << 1.0 << false << 0.0 << 0.0;
+    QTest::newRow("nan") << qQNaN() << 0.0 << 1.0 << false << 0.0 << 0.0;
+}
+
+void TestStrainMethods::strainOfMoment()
+{
+    QFETCH(double, xx);
+    QFETCH(double, xy);
+    QFETCH(double, yy);
+    QFETCH(bool, ok);
+    PlanePoint strain{7, 7};
+    QCOMPARE(StrainOfMoment((xx + yy) / 2, (xx - yy) / 2, xy, strain), ok);
+    if (!ok)
+        return;
+    QFETCH(double, ratio);
+    QFETCH(double, angleDegrees);
+    // ln R to its last digits, also where R is barely above 1.
+    QVERIFY2(std::abs(std::hypot(strain.x, strain.y) - std::log(ratio)) <= 1e-15 * std::max(1.0, std::log(ratio)),
+             qPrintable(QString::number(std::hypot(strain.x, strain.y), 'g', 17)));
+    if (ratio > 1)
+        QVERIFY(std::abs(std::remainder(StrainAngleOf(strain) * 180 / std::numbers::pi - angleDegrees, 180.0)) < 1e-9);
+}
+
+void TestStrainMethods::unstrainMakesACircle_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("angleDegrees");
+    QTest::newRow("none") << 1.0 << 25.0;
+    QTest::newRow("R 2 at 0") << 2.0 << 0.0;
+    QTest::newRow("R 5 at 60") << 5.0 << 60.0;
+    QTest::newRow("R 3 at -90") << 3.0 << -90.0;
+}
+
+void TestStrainMethods::unstrainMakesACircle()
+{
+    QFETCH(double, ratio);
+    QFETCH(double, angleDegrees);
+    const double angle = angleDegrees * std::numbers::pi / 180;
+    // Both forms of the map take the ellipse of that strain (semi-axes sqrt R and 1 / sqrt R
+    // along the axis) to the unit circle.
+    for (const Unstrain &map : {Unstrain(ratio, angle), Unstrain(StrainPlanePoint(ratio, angle))}) {
+        QVERIFY(std::abs(map.xx * map.yy - map.xy * map.xy - 1) < 1e-12);
+        for (int k = 0; k < 12; ++k) {
+            const double t = 2 * std::numbers::pi * k / 12;
+            const double a = std::sqrt(ratio) * std::cos(t), b = std::sin(t) / std::sqrt(ratio);
+            const PlanePoint p{a * std::cos(angle) - b * std::sin(angle), a * std::sin(angle) + b * std::cos(angle)};
+            const PlanePoint u = map.Apply(p);
+            QVERIFY2(std::abs(std::hypot(u.x, u.y) - 1) < 1e-12, qPrintable(QString::number(k)));
+        }
+    }
+}
+
+void TestStrainMethods::resamplingLoop()
+{
+    // The same seed gives the same draws; progress ends at the count; cancel stops before the
+    // next resample.
+    const auto run = [](uint64_t seed, const std::atomic<bool> *cancel, std::vector<std::pair<int, int>> *progress) {
+        StrainMethodOptions options;
+        options.resamples = 250;
+        options.seed = seed;
+        options.cancel = cancel;
+        if (progress)
+            options.progress = [progress](int done, int total) { progress->push_back({done, total}); };
+        BlockDraws draws(7);
+        int n = 0;
+        return ResampledDeviations(options, [&](std::mt19937_64 &random) -> std::optional<PlanePoint> {
+            const std::vector<uint32_t> &drawn = draws.Draw(random);
+            uint32_t total = 0;
+            for (const uint32_t d : drawn)
+                total += d;
+            if (total != 7)
+                return PlanePoint{-1, -1};
+            // Every third resample has no fit.
+            if (n++ % 3 == 2)
+                return std::nullopt;
+            return PlanePoint{double(drawn[0]), double(drawn[6])};
+        });
+    };
+    std::vector<std::pair<int, int>> progress;
+    const auto first = run(5, nullptr, &progress);
+    QVERIFY(first.has_value());
+    QCOMPARE(first->size(), size_t(250 - 250 / 3));
+    QVERIFY(std::none_of(first->begin(), first->end(), [](PlanePoint p) { return p.x < 0; }));
+    QCOMPARE(progress.back(), std::make_pair(250, 250));
+    QCOMPARE(progress.front(), std::make_pair(2, 250));
+    const auto again = run(5, nullptr, nullptr), other = run(6, nullptr, nullptr);
+    const auto same = [](const std::vector<PlanePoint> &a, const std::vector<PlanePoint> &b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](PlanePoint p, PlanePoint q) {
+                   return p.x == q.x && p.y == q.y;
+               });
+    };
+    QVERIFY(same(*first, *again));
+    QVERIFY(!same(*first, *other));
+    const std::atomic<bool> stop{true};
+    QVERIFY(!run(5, &stop, nullptr).has_value());
+
+    // Square blocks: points in one square share a block, and every block holds a point.
+    const ResampleBlocks blocks = SquareBlocks({{0.1, 0.1}, {0.9, 0.2}, {5.5, 0.5}, {0.3, 0.8}, {5.1, 5.9}}, 1.0);
+    QCOMPARE(blocks.count, size_t(3));
+    QCOMPARE(blocks.blockOf[0], blocks.blockOf[1]);
+    QCOMPARE(blocks.blockOf[0], blocks.blockOf[3]);
+    QVERIFY(blocks.blockOf[2] != blocks.blockOf[0] && blocks.blockOf[4] != blocks.blockOf[2]);
 }
 
 QTEST_GUILESS_MAIN(TestStrainMethods)
