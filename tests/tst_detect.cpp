@@ -1,5 +1,6 @@
 #include "core/detect/graindetector.h"
 #include "core/detect/syntheticphoto.h"
+#include <opencv2/imgproc.hpp>
 #include "core/formats/picturefile.h"
 
 #include <QElapsedTimer>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void hostilePictures();
     void areaLimits();
     void cancelAndProgress();
+    void smallGrainsInMapsKeepMarkers();
 };
 
 namespace {
@@ -625,6 +627,39 @@ void TestDetect::cancelAndProgress()
     const GrainDetection before = DetectGrains(photo.image, options);
     QVERIFY(before.cancelled);
     QVERIFY(before.grains.empty());
+}
+
+// Packed grains from maps: grains narrower than the marker peaks' least depth, each its own part of
+// the interiors, are still found, one grain each, among grains of the typical size.
+void TestDetect::smallGrainsInMapsKeepMarkers()
+{
+    cv::Mat interior(120, 220, CV_32F, cv::Scalar(0));
+    std::vector<cv::Point> large, small;
+    for (int i = 0; i < 5; ++i)
+        large.emplace_back(20 + 40 * i, 30);
+    for (int i = 0; i < 5; ++i)
+        small.emplace_back(20 + 40 * i, 90);
+    for (const cv::Point c : large)
+        cv::circle(interior, c, 12, cv::Scalar(1), cv::FILLED);
+    for (const cv::Point c : small)
+        cv::circle(interior, c, 4, cv::Scalar(1), cv::FILLED);
+    GrainMaps maps;
+    maps.interior = interior;
+    maps.boundary = 1.0 - interior;
+    const cv::Mat picture(interior.size(), CV_8U, cv::Scalar(100));
+    GrainDetectionOptions options;
+    options.grainSize = 24;
+    const GrainDetection found = SegmentGrainMaps(maps, picture, options);
+    int smallFound = 0, largeFound = 0;
+    for (const DetectedGrain &g : found.grains) {
+        for (const cv::Point c : small)
+            smallFound += std::hypot(g.x - c.x - 0.5, g.y - c.y - 0.5) < 1 && g.area < 80;
+        for (const cv::Point c : large)
+            largeFound += std::hypot(g.x - c.x - 0.5, g.y - c.y - 0.5) < 1 && g.area > 400;
+    }
+    QCOMPARE(largeFound, 5);
+    QCOMPARE(smallFound, 5);
+    QCOMPARE(found.grains.size(), size_t(10));
 }
 
 QTEST_GUILESS_MAIN(TestDetect)

@@ -110,6 +110,33 @@ GrainDetection SegmentGrainMaps(const GrainMaps &maps, const cv::Mat &picture, c
     cv::Mat around;
     cv::dilate(distance, around, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(reach, reach)));
     cv::Mat peaks = (distance >= around - 1e-4f) & (distance >= std::max(1.0, 0.25 * radius)) & foreground;
+    // A part of the interiors that holds no peak (a small grain beside a larger one, whose
+    // distances reach over it within the window) still gets a marker of its own, at its deepest
+    // pixel.
+    {
+        cv::Mat parts;
+        const int n = cv::connectedComponents(foreground, parts, 8, CV_32S);
+        std::vector<char> marked(size_t(n), 0);
+        std::vector<float> deepest(size_t(n), -1);
+        std::vector<int> where(size_t(n), -1);
+        const int *part = parts.ptr<int>();
+        const uchar *peak = peaks.ptr<uchar>();
+        const float *depth = distance.ptr<float>();
+        for (int p = 0; p < int(parts.total()); ++p) {
+            const int k = part[p];
+            if (k == 0)
+                continue;
+            marked[size_t(k)] |= peak[p] != 0;
+            if (depth[p] > deepest[size_t(k)]) {
+                deepest[size_t(k)] = depth[p];
+                where[size_t(k)] = p;
+            }
+        }
+        uchar *mark = peaks.ptr<uchar>();
+        for (int k = 1; k < n; ++k)
+            if (!marked[size_t(k)] && deepest[size_t(k)] >= 1)
+                mark[where[size_t(k)]] = 255;
+    }
     cv::Mat labels;
     const int markers = cv::connectedComponents(peaks, labels, 8, CV_32S);
     if (markers <= 1) {
