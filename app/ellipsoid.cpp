@@ -6,7 +6,7 @@
 #include "core/formats/samplefile.h"
 #include "core/output/ellipsoidreport.h"
 #include "core/output/resultsreport.h"
-#include "core/strain/samplefit.h"
+#include "core/sample/samplefit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -15,7 +15,7 @@
 
 #include "bench/validation.h"
 #include "core/strain/ellipsoid.h"
-#include "core/strain/samplefit.h"
+#include "core/sample/samplefit.h"
 #include "core/strain/strainmethods.h"
 #include "core/strain/synthetic.h"
 #include "util/angles.h"

@@ -1,6 +1,6 @@
 #include "core/formats/datafile.h"
 #include "core/formats/samplefile.h"
-#include "core/strain/samplefit.h"
+#include "core/sample/samplefit.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include "core/formats/filewriter.h"
 #include "core/formats/samplefile.h"
 #include "core/output/ellipsoidplots.h"
-#include "core/strain/samplefit.h"
+#include "core/sample/samplefit.h"
 #include "workflow/analysisrunner.h"
 
 #include <QString>

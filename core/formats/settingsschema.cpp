@@ -1,5 +1,6 @@
 #include "core/formats/settingsschema.h"
 
+#include "core/geometry/firststart.h"
 #include "util/numbers.h"
 
 #include <algorithm>

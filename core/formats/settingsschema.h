@@ -27,10 +27,6 @@ namespace fry {
 // The text an on/off setting is stored as: "1" or "0".
 [[nodiscard]] QString FlagText(bool on);
 
-// Smallest stored window width or height taken, in twips (one inch): a smaller window has no
-// room to work in, and a negative or zero size is no size at all.
-inline constexpr double kMinWindowTwips = 1440;
-
 // A stored outer window size made usable on the screen it opens on, all in one unit (twips):
 // below kMinWindowTwips in either direction the default size is used instead, and a size
 // larger than the screen's available area is cut to that area. An empty area cuts nothing.

@@ -1,7 +1,5 @@
 #include "core/geometry/firststart.h"
 
-#include "core/formats/settingsschema.h"
-
 #include <algorithm>
 
 namespace fry {

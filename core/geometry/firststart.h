@@ -22,6 +22,10 @@ inline constexpr double kFirstStartHeightShare = 0.85;
 inline constexpr double kFirstStartGapShare = 0.01;  // of the width, between the two windows
 inline constexpr double kDataWindowShare = 0.55;     // of the two windows' width
 
+// Smallest stored window width or height taken, in twips (one inch): a smaller window has no
+// room to work in, and a negative or zero size is no size at all.
+inline constexpr double kMinWindowTwips = 1440;
+
 // `available` is the screen's available area in twips; an empty area gives the design.
 [[nodiscard]] FirstStartPlacement FirstStartPlacementFor(const QRectF &available);
 

@@ -1,4 +1,4 @@
-#include "core/strain/samplefit.h"
+#include "core/sample/samplefit.h"
 
 #include "core/formats/datafile.h"
 #include "core/formats/inputfile.h"
