@@ -346,7 +346,7 @@ int WriteGrainsDataFile(const QString &photo, const QImage &picture, const Grain
     extras.strokes = settings.teaching.strokes;
     extras.teaching = settings.teaching.settings;
     const QString name = QFileInfo(photo).completeBaseName();
-    const QByteArray bytes = WriteDataFile(CheckName(name, name.size()).name, 0, 0, 0, kNoRefLine, points, extras);
+    const QByteArray bytes = WriteDataFile(CheckName(name, name.size()).name, 0, 0, 0, std::nullopt, points, extras);
     const QString &output = settings.output;
     const SaveResult saved = SaveFileBytes(output, bytes);
     if (!saved.message().isEmpty())

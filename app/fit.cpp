@@ -112,7 +112,7 @@ ResultsReport FitFile(const QString &path, const Settings &settings, bool &fitte
     row.points = int(content.points.size());
     row.linesNotRead = content.linesNotRead;
     row.pointsNotRead = content.pointsNotRead;
-    if (content.hasRefLine)
+    if (content.refSlope)
         row.refAngle = content.refAngle;
     const StrainMethodInput dataset{content.points, content.grains,
                                     settings.centreErrorGiven ? options.centreError : content.centreError};

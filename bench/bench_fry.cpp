@@ -523,7 +523,7 @@ void BM_LoadDataFile(benchmark::State &state)
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             state.SkipWithError("cannot write the data file");
-        file.write(WriteDataFile(QStringLiteral("bench"), 0, 0, 0, -99999, points));
+        file.write(WriteDataFile(QStringLiteral("bench"), 0, 0, 0, std::nullopt, points));
     }
     SizeFryWindow();
     for (auto _ : state)

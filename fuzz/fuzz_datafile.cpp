@@ -151,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(first.recognised);
 
     // Written and read again: everything comes back, nothing is refused.
-    const double slope = first.hasRefLine ? first.refSlope : -99999;
-    Check(std::isfinite(slope));
+    const std::optional<double> slope = first.refSlope;
+    Check(!slope || std::isfinite(*slope));
     const fry::DataFileExtras extras{first.photograph, first.scale,    first.centreError,
                                      first.grains,     first.strokes, first.teaching};
     const QByteArray written = fry::WriteDataFile(first.name, first.ellipseMajor, first.ellipseMinor,
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const fry::DataFileExtras again{second.photograph, second.scale,    second.centreError,
                                     second.grains,     second.strokes, second.teaching};
     Check(fry::WriteDataFile(second.name, second.ellipseMajor, second.ellipseMinor, second.ellipseAngle,
-                             second.hasRefLine ? second.refSlope : -99999, second.points, again) == written);
+                             second.refSlope, second.points, again) == written);
     Check(second.name == first.name && second.points.size() == first.points.size());
     for (size_t k = 0; k < first.points.size(); ++k)
         Check(second.points[k].x == first.points[k].x && second.points[k].y == first.points[k].y);
@@ -189,9 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         Check(second.ellipseMajor == 0);
     }
-    Check(second.hasRefLine == first.hasRefLine);
-    if (first.hasRefLine)
-        Check(std::fabs(fry::RadToDeg(std::atan(second.refSlope)) -
-                        fry::RadToDeg(std::atan(first.refSlope))) <= 1e-4);
+    Check(second.refSlope.has_value() == first.refSlope.has_value());
+    if (first.refSlope)
+        Check(std::fabs(fry::RadToDeg(std::atan(*second.refSlope)) -
+                        fry::RadToDeg(std::atan(*first.refSlope))) <= 1e-4);
     return 0;
 }

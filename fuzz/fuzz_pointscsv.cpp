@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fry::DataFileExtras extras;
     extras.grains = first.grains;
     const fry::DataFileContent saved =
-        fry::ReadDataFile(fry::WriteDataFile(QStringLiteral("t"), 0, 0, 0, fry::kNoRefLine, first.points, extras));
+        fry::ReadDataFile(fry::WriteDataFile(QStringLiteral("t"), 0, 0, 0, std::nullopt, first.points, extras));
     if (saved.linesNotRead != 0 || saved.points.size() != first.points.size())
         std::abort();
     for (size_t k = 0; k < first.grains.size(); ++k) {

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void laterLineWins();
     void refLineNinety();
     void verticalRefLineRoundTrip();
+    void refLineWrittenWhenThere_data();
+    void refLineWrittenWhenThere();
     void lineEnds_data();
     void lineEnds();
     void latin1NameRoundTrip();
@@ -69,7 +71,7 @@ void TestDataFile::workedExampleReadsBack()
     QCOMPARE(c.ellipseMajor, 412.5);
     QCOMPARE(c.ellipseMinor, 236.75);
     QCOMPARE(RadToDeg(c.ellipseAngle), -31.5f);
-    QVERIFY(c.hasRefLine);
+    QVERIFY(c.refSlope);
     QCOMPARE(RadToDeg(c.refAngle), 12.5f);
     QCOMPARE(c.points.size(), size_t(3));
     for (size_t k = 0; k < 3; ++k) {
@@ -129,7 +131,7 @@ void TestDataFile::keyedLines()
     QCOMPARE(ReadDataFile("Nam\r\n").name, QString());
     QCOMPARE(ReadDataFile("").name, QStringLiteral("unnamed"));
     QCOMPARE(ReadDataFile("/EllipseMajor: 5\r\n").ellipseMajor, 0.0);
-    QCOMPARE(ReadDataFile("/REF: 45\r\n").hasRefLine, true);
+    QVERIFY(ReadDataFile("/REF: 45\r\n").refSlope);
     // The sub-key must stand at characters 8 to 10.
     QCOMPARE(ReadDataFile("Ell Major: 5\r\n").ellipseMajor, 0.0);
     QCOMPARE(ReadDataFile("ellipsemaj 7\r\n").ellipseMajor, 7.0);
@@ -147,10 +149,35 @@ void TestDataFile::laterLineWins()
 void TestDataFile::refLineNinety()
 {
     const DataFileContent c = ReadDataFile("RefLineAngle= 90\r\n");
-    QVERIFY(c.hasRefLine);
+    QVERIFY(c.refSlope);
     QCOMPARE(c.refAngle, 1.570796326794895);
-    QCOMPARE(c.refSlope, std::tan(1.570796326794895));
-    QVERIFY(std::isfinite(c.refSlope) && c.refSlope > 1e14);
+    QCOMPARE(*c.refSlope, std::tan(1.570796326794895));
+    QVERIFY(std::isfinite(*c.refSlope) && *c.refSlope > 1e14);
+}
+
+void TestDataFile::refLineWrittenWhenThere_data()
+{
+    QTest::addColumn<std::optional<double>>("slope");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("no line") << std::optional<double>() << QByteArray();
+    QTest::newRow("level") << std::optional<double>(0.0) << QByteArray("RefLineAngle=  0 \r\n");
+    QTest::newRow("45 degrees") << std::optional<double>(1.0) << QByteArray("RefLineAngle=  45 \r\n");
+    // Steep down to the right: once the value that meant "no line", now a line like any other.
+    QTest::newRow("slope -99999") << std::optional<double>(-99999.0) << QByteArray("RefLineAngle= -89.99943 \r\n");
+}
+
+void TestDataFile::refLineWrittenWhenThere()
+{
+    QFETCH(std::optional<double>, slope);
+    QFETCH(QByteArray, line);
+    const QByteArray bytes = WriteDataFile(QStringLiteral("r"), 0, 0, 0, slope, {{1, 2}});
+    QCOMPARE(bytes, "Tarnwick data: \r\nName: r\r\n" + line + " 1  2 \r\n");
+    const DataFileContent c = ReadDataFile(bytes);
+    QCOMPARE(c.refSlope.has_value(), slope.has_value());
+    if (slope)
+        QVERIFY(std::fabs(std::atan(*c.refSlope) - std::atan(*slope)) < 1e-6);
+    else
+        QCOMPARE(c.refAngle, 0.0);
 }
 
 void TestDataFile::verticalRefLineRoundTrip()
@@ -158,7 +185,7 @@ void TestDataFile::verticalRefLineRoundTrip()
     const QByteArray bytes = WriteDataFile(QStringLiteral("v"), 0, 0, 0, 999999, {});
     QVERIFY(bytes.contains("RefLineAngle=  89.99994 \r\n"));
     const DataFileContent c = ReadDataFile(bytes);
-    QVERIFY(std::fabs(c.refSlope - 954930) < 1);
+    QVERIFY(c.refSlope && std::fabs(*c.refSlope - 954930) < 1);
 }
 
 void TestDataFile::lineEnds_data()
@@ -185,7 +212,7 @@ void TestDataFile::latin1NameRoundTrip()
         if (b != '\r' && b != '\n')
             nameBytes += char(b);
     const QString name = QString::fromLatin1(nameBytes);
-    const QByteArray written = WriteDataFile(name, 0, 0, 0, -99999, {});
+    const QByteArray written = WriteDataFile(name, 0, 0, 0, std::nullopt, {});
     QVERIFY(written.contains("Name: " + nameBytes + "\r\n"));
     QCOMPARE(ReadDataFile(written).name, name);
 }
@@ -224,7 +251,7 @@ void TestDataFile::tooManyPoints()
 
 void TestDataFile::extremeValuesAreWrittenWithoutExponent()
 {
-    const QByteArray bytes = WriteDataFile(QStringLiteral("x"), 1.5e300, 2.5e-300, 0, -99999,
+    const QByteArray bytes = WriteDataFile(QStringLiteral("x"), 1.5e300, 2.5e-300, 0, std::nullopt,
                                            {{2147483647, int32_t(-2147483648LL)}});
     // Every written number is plain decimal, so the reader (which refuses exponents) reads it.
     const QRegularExpression number(QStringLiteral("^[ -][0-9.]+ $"));
@@ -237,7 +264,7 @@ void TestDataFile::extremeValuesAreWrittenWithoutExponent()
     // An axis beyond the bound is no ellipse; the largest and smallest taken read back.
     QCOMPARE(ReadDataFile(bytes).ellipseMajor, 0.0);
     const DataFileContent c = ReadDataFile(WriteDataFile(QStringLiteral("x"), kMaxSemiAxis, 2.5e-300, 0,
-                                                         -99999, {{2147483647, int32_t(-2147483648LL)}}));
+                                                         std::nullopt, {{2147483647, int32_t(-2147483648LL)}}));
     QCOMPARE(c.ellipseMajor, kMaxSemiAxis);
     QVERIFY(std::fabs(c.ellipseMinor - 2.5e-300) < 1e-310);
     QCOMPARE(c.linesNotRead, 0);
@@ -440,7 +467,7 @@ void TestDataFile::checkName()
     QCOMPARE(check.unwritableChars, unwritable);
     QCOMPARE(check.message().isEmpty(), !tooLong && unwritable == 0);
     // The cleaned name is one line of the file and reads back as it stands, 8-bit or not.
-    const DataFileContent c = ReadDataFile(WriteDataFile(check.name, 0, 0, 0, -99999, {{7, 7}}));
+    const DataFileContent c = ReadDataFile(WriteDataFile(check.name, 0, 0, 0, std::nullopt, {{7, 7}}));
     QCOMPARE(c.points.size(), size_t(1));
     QCOMPARE(c.ellipseMajor, 0.0);
     QCOMPARE(c.name, QString::fromLatin1(check.name.toLatin1()));

@@ -862,7 +862,7 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
     extras.photograph = {m_photoPath, 0, 16 * h, 16 * w, 16 * h, false, {}};
     extras.strokes = strokes;
     const QString taught = WriteTestFile(m_dir, QStringLiteral("taught.txt"),
-                                         WriteDataFile(QStringLiteral("taught"), 0, 0, 0, kNoRefLine, {}, extras));
+                                         WriteDataFile(QStringLiteral("taught"), 0, 0, 0, std::nullopt, {}, extras));
     m_fixture.Stop();
     m_fixture.Start();
     Open(m_fixture.dialogs(), taught);

@@ -134,8 +134,10 @@ void TestDigitize::clickRounding()
     QCOMPARE(gPoints[1].x, sx);
     QCOMPARE(gPoints[1].y, sy);
     // The bounding box starts from the first point, whatever its sign or size.
-    QCOMPARE(gDataMinX, sx);
-    QCOMPARE(gDataMaxY, sy);
+    const std::optional<DataBox> &box = TheDocument().State().box;
+    QVERIFY(box);
+    QCOMPARE(box->minX, sx);
+    QCOMPARE(box->maxY, sy);
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("1"));
 }
 
@@ -215,10 +217,7 @@ void TestDigitize::deleteOnlyPointKeepsBox()
     Click(1, 0, 321, 654);
     Click(1, 1, 321, 654);
     QCOMPARE(gNumPoints, int16_t(0));
-    QCOMPARE(gDataMinX, 321);
-    QCOMPARE(gDataMaxX, 321);
-    QCOMPARE(gDataMinY, 654);
-    QCOMPARE(gDataMaxY, 654);
+    QCOMPARE(TheDocument().State().box, DataBox({321, 654, 321, 654}));
 }
 
 void TestDigitize::referenceLine_data()
@@ -247,7 +246,7 @@ void TestDigitize::referenceLine()
     QVERIFY(!FryCtl().RefLine->Visible());
     Click(2, 0, float(second.x()), float(second.y()));
     QVERIFY(!gRefLinePending);
-    QCOMPARE(gRefSlope, slope);
+    QCOMPARE(gRefSlope, std::optional<double>(slope));
     QCOMPARE(DataCtl().txtRefLine->text(), text);
     QVERIFY(DataCtl().RefLine->Visible());
     QVERIFY(FryCtl().RefLine->Visible());
@@ -289,7 +288,7 @@ void TestDigitize::shiftRightHidesDataLine()
     Click(2, 0, 100, 100);
     Click(2, 1, 5, 5);
     QVERIFY(!DataCtl().RefLine->Visible());
-    QCOMPARE(gRefSlope, 1.0);
+    QCOMPARE(gRefSlope, std::optional<double>(1.0));
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("45"));
 }
 
@@ -321,7 +320,7 @@ void TestDigitize::clickBeyondIntegerRangeRefused()
     Click(1, 0, 10, -2.2e9f);
     QCOMPARE(gNumPoints, int16_t(0));
     QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 2);
-    QCOMPARE(gDataMinX, 99999);
+    QVERIFY(!TheDocument().State().box);
 }
 
 void TestDigitize::ellipseCases_data()

@@ -94,8 +94,15 @@ void TestDocument::refLineTakesTwoClicks()
     d.ClickRefLine(100, 100);
     QVERIFY(!d.State().refLinePending);
     QVERIFY(d.State().refLineComplete && d.State().refLineShown);
-    QCOMPARE(d.State().refSlope, 1.0);
+    QCOMPARE(d.State().refSlope, std::optional<double>(1.0));
     QCOMPARE(changed.count(), 2);
+    // A line of any slope is a line, -99999 too.
+    d.ClickRefLine(0, 0);
+    d.ClickRefLine(1, -99999);
+    QCOMPARE(d.State().refSlope, std::optional<double>(-99999.0));
+    QVERIFY(d.State().refLineComplete);
+    d.ClickRefLine(0, 0);
+    d.ClickRefLine(100, 100);
     // A fit shown follows the line: its angle is taken to the new line.
     d.SetEllipse(200, 100, 0);
     d.ShowEllipseResult();
@@ -183,7 +190,7 @@ void TestDocument::editsUndoAndRedo()
         return a.numPoints == b.numPoints &&
                std::equal(a.points.begin(), a.points.begin() + a.numPoints + 1, b.points.begin(),
                           [](DataPoint p, DataPoint q) { return p.x == q.x && p.y == q.y; }) &&
-               a.minX == b.minX && a.maxY == b.maxY && a.refLineShown == b.refLineShown &&
+               a.box == b.box && a.refLineShown == b.refLineShown &&
                a.refSlope == b.refSlope && a.ellipse == b.ellipse && a.ellipseAngle == b.ellipseAngle &&
                a.shownFit.shown == b.shownFit.shown && a.name == b.name &&
                a.objectiveFit.estimate.ok == b.objectiveFit.estimate.ok && a.revision == b.revision;
@@ -209,7 +216,7 @@ void TestDocument::twoClickEditsJoin()
     QCOMPARE(UndoStack().count(), 1);
     QCOMPARE(UndoStack().undoText(), QStringLiteral("Set Reference Line"));
     UndoStack().undo();
-    QCOMPARE(d.State().refSlope, kNoRefLine);
+    QVERIFY(!d.State().refSlope);
     QVERIFY(!d.State().refLinePending);
     // A closed edit takes no more.
     UndoStack().redo();
@@ -264,7 +271,7 @@ void TestDocument::grainsStayWithTheirPoints()
     DataFileExtras extras;
     extras.grains = {g1, std::nullopt, g3};
     const DataFileContent read =
-        ReadDataFile(WriteDataFile(QStringLiteral("g"), 0, 0, 0, kNoRefLine, {{0, 0}, {10, 5}, {20, 30}}, extras));
+        ReadDataFile(WriteDataFile(QStringLiteral("g"), 0, 0, 0, std::nullopt, {{0, 0}, {10, 5}, {20, 30}}, extras));
     d.LoadFromFile(read);
     QCOMPARE(d.PointGrains(), extras.grains);
 }

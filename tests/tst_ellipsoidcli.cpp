@@ -122,7 +122,7 @@ void TestEllipsoidCli::initTestCase()
         options.seed = uint64_t(++k);
         const auto points = PureShear(HardCorePoints(options), s.ratio, photo * kDeg);
         const QString name = QStringLiteral("faces/face%1.txt").arg(k);
-        Write(mDir.filePath(name), WriteDataFile(QStringLiteral("face %1").arg(k), 0, 0, 0, kNoRefLine, points));
+        Write(mDir.filePath(name), WriteDataFile(QStringLiteral("face %1").arg(k), 0, 0, 0, std::nullopt, points));
         sections.push_back({name, face.plane.dipDirection, face.plane.dip, face.refRake, face.side,
                             StrainMethod::Fry});
     }

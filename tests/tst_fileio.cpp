@@ -163,7 +163,7 @@ void TestFileIo::refLineReadouts()
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("ref.txt"), line + "\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtRefLine->text(), readout);
-    QVERIFY(gRefSlope != -99999);
+    QVERIFY(gRefSlope);
 }
 
 void TestFileIo::emptyAndHeaderOnlyFiles_data()
@@ -179,12 +179,19 @@ void TestFileIo::emptyAndHeaderOnlyFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
     TheDocument().AppendPoint(5, 5);
-    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes));
+    const QString path = WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes);
+    m_fixture.dialogs().AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtName->text(), name);
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 0"));
     QCOMPARE(gNumPoints, int16_t(0));
+    // No box and no reference line; saved again, the file holds the header and the name alone.
+    QVERIFY(!TheDocument().State().box && !gRefSlope);
+    DataCtl().mnuFileSave->trigger();
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), "Tarnwick data: \r\nName: " + name.toLatin1() + "\r\n");
 }
 
 void TestFileIo::cancelKeepsDataset()

@@ -823,12 +823,12 @@ void TestFitCli::centreErrorPointByPoint()
     extras.grains.assign(grains.begin(), grains.end());
     extras.centreError = 3;
     const QString whole = mDir.filePath(QStringLiteral("stated-whole.txt"));
-    QVERIFY(WriteFile(whole, fry::WriteDataFile(QStringLiteral("g"), 0, 0, 0, fry::kNoRefLine,
+    QVERIFY(WriteFile(whole, fry::WriteDataFile(QStringLiteral("g"), 0, 0, 0, std::nullopt,
                                                 fry::GrainCentres(grains), extras)));
     for (int k = 0; k < spoilt; ++k)
         extras.grains[size_t(k) * 37].reset();
     const QString mixed = mDir.filePath(QStringLiteral("stated-mixed.txt"));
-    QVERIFY(WriteFile(mixed, fry::WriteDataFile(QStringLiteral("g"), 0, 0, 0, fry::kNoRefLine,
+    QVERIFY(WriteFile(mixed, fry::WriteDataFile(QStringLiteral("g"), 0, 0, 0, std::nullopt,
                                                 fry::GrainCentres(grains), extras)));
     const Run run = RunFit({QStringLiteral("--resamples"), QStringLiteral("50"), whole, mixed});
     QCOMPARE(run.exitCode, 0);

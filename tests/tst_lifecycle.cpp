@@ -47,9 +47,9 @@ namespace {
 
 struct Snapshot {
     int points;
-    double refSlope;
+    std::optional<double> refSlope;
     double ellipse0;
-    int32_t box[4];
+    std::optional<DataBox> box;
     double fryZoom, dataZoom, stepX, stepY;
     QString name, counter, xy, dataZoomText, fryZoomText, image0, image1, ratio0, ratio1;
     bool addDown, refVisible, ellipseItem;
@@ -61,7 +61,7 @@ Snapshot Take()
     return Snapshot{gNumPoints,
                     gRefSlope,
                     gEllipse[0],
-                    {gDataMinX, gDataMinY, gDataMaxX, gDataMaxY},
+                    TheDocument().State().box,
                     gFryZoom,
                     gDataZoom,
                     gScrollStepX,
@@ -92,12 +92,9 @@ void TestLifecycle::stateAfterStartUp()
 {
     m_fixture.Start();
     QCOMPARE(gNumPoints, int16_t(0));
-    QCOMPARE(gRefSlope, -99999.0);
+    QVERIFY(!gRefSlope);
     QCOMPARE(gEllipse[0], 0.0);
-    QCOMPARE(gDataMinX, 99999);
-    QCOMPARE(gDataMinY, 99999);
-    QCOMPARE(gDataMaxX, 0);
-    QCOMPARE(gDataMaxY, 0);
+    QVERIFY(!TheDocument().State().box);
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("unnamed"));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
     QVERIFY(gFryActive);

@@ -53,7 +53,7 @@ QByteArray GrainDataFile(const std::vector<Grain> &grains)
 {
     DataFileExtras extras;
     extras.grains.assign(grains.begin(), grains.end());
-    return WriteDataFile(QStringLiteral("grains"), 0, 0, 0, kNoRefLine, GrainCentres(grains), extras);
+    return WriteDataFile(QStringLiteral("grains"), 0, 0, 0, std::nullopt, GrainCentres(grains), extras);
 }
 
 } // namespace
@@ -206,7 +206,7 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     QCOMPARE(header.indexOf(QStringLiteral("delaunay_axis_low_deg")), 53);
     // Every method's R and long axis with their 95 % intervals; without a reference line the
     // angles to it stay empty.
-    QCOMPARE(gRefSlope, kNoRefLine);
+    QVERIFY(!gRefSlope);
     for (const char *word : {"objective", "delaunay", "rfphi", "nfry"}) {
         const QString w = QLatin1String(word);
         bool ok = true;
@@ -520,7 +520,7 @@ void TestMethodsWindow::centreErrorNoteOnDetectedCentroids()
     extras.centreError = centreError;
     if (clickedPoint)
         extras.grains[0].reset();
-    const QByteArray bytes = WriteDataFile(QStringLiteral("grains"), 0, 0, 0, kNoRefLine, GrainCentres(grains), extras);
+    const QByteArray bytes = WriteDataFile(QStringLiteral("grains"), 0, 0, 0, std::nullopt, GrainCentres(grains), extras);
     QVERIFY(LoadDataFromPath(WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes)));
     QCOMPARE(TheDocument().State().centreError, centreError);
     MethodsDock *dock = OpenDock();

@@ -174,13 +174,13 @@ void TestPhotoLines::exclusionsRoundTrip()
     DataFileExtras extras = Extras(QStringLiteral("slab.jpg"), 0, 2500, 3333.25, 2500, false);
     extras.photograph.exclusions = {{{10, 20}, {110.5, 20}, {110.5, 45.25}, {10, 45.25}},
                                     {{1.0 / 3, 2.0 / 3}, {-4e-7, 1e8}, {12345.678901234567, 0.1}, {7, 7}, {8, 9}}};
-    const QByteArray bytes = WriteDataFile(QStringLiteral("slab"), 0, 0, 0, kNoRefLine, kPoints, extras);
+    const QByteArray bytes = WriteDataFile(QStringLiteral("slab"), 0, 0, 0, std::nullopt, kPoints, extras);
     QCOMPARE(bytes.count("ExcludeRegion: "), 2);
     const DataFileContent c = ReadDataFile(bytes);
     QCOMPARE(c.linesNotRead, 0);
     QCOMPARE(c.photograph, extras.photograph);
     QCOMPARE(c.points.size(), kPoints.size());
-    QCOMPARE(WriteDataFile(c.name, 0, 0, 0, kNoRefLine, c.points, {c.photograph, {}, 0, {}}), bytes);
+    QCOMPARE(WriteDataFile(c.name, 0, 0, 0, std::nullopt, c.points, {c.photograph, {}, 0, {}}), bytes);
 
     const DataFileContent one =
         ReadDataFile(QByteArray(bytes).replace("ExcludeRegion: 10 ", "ExcludeRegion: ten "));
@@ -265,7 +265,7 @@ void TestPhotoLines::grainsRoundTrip()
         DataFileExtras extras;
         extras.grains = {std::nullopt, g, std::nullopt};
         extras.centreError = 0.75;
-        const QByteArray bytes = WriteDataFile(QStringLiteral("g"), 0, 0, 0, kNoRefLine, kPoints, extras);
+        const QByteArray bytes = WriteDataFile(QStringLiteral("g"), 0, 0, 0, std::nullopt, kPoints, extras);
         const DataFileContent c = ReadDataFile(bytes);
         QCOMPARE(c.linesNotRead, 0);
         QCOMPARE(c.centreError, 0.75);
@@ -275,7 +275,7 @@ void TestPhotoLines::grainsRoundTrip()
         DataFileExtras again;
         again.grains = c.grains;
         again.centreError = c.centreError;
-        QCOMPARE(WriteDataFile(QStringLiteral("g"), 0, 0, 0, kNoRefLine, c.points, again), bytes);
+        QCOMPARE(WriteDataFile(QStringLiteral("g"), 0, 0, 0, std::nullopt, c.points, again), bytes);
     }
 }
 

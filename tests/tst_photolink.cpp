@@ -239,7 +239,7 @@ void TestPhotoLink::missingPhotographKeepsTheData()
     QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("rock.png")));
     // Whatever the answer, the points, the reference line and the fit are there.
     QCOMPARE(gNumPoints, int16_t(2));
-    QVERIFY(std::fabs(gRefSlope - 0.5) < 1e-6);
+    QVERIFY(gRefSlope && std::fabs(*gRefSlope - 0.5) < 1e-6);
     QCOMPARE(gEllipse[0], 300.0);
     QCOMPARE(ThePicture().loaded, locate);
     if (locate) {
@@ -536,7 +536,8 @@ void TestPhotoLink::pixelTableOnPhotograph()
     const double x1 = std::max(plot->ScaleLeft(), plot->ScaleLeft() + plot->ScaleWidth());
     const double y0 = std::min(plot->ScaleTop(), plot->ScaleTop() + plot->ScaleHeight());
     const double y1 = std::max(plot->ScaleTop(), plot->ScaleTop() + plot->ScaleHeight());
-    QVERIFY(gDataMinX >= x0 && gDataMaxX <= x1 && gDataMinY >= y0 && gDataMaxY <= y1);
+    const std::optional<DataBox> &box = TheDocument().State().box;
+    QVERIFY(box && box->minX >= x0 && box->maxX <= x1 && box->minY >= y0 && box->maxY <= y1);
     QCOMPARE(DataCtl().panInfoLine->text(),
              QStringLiteral("Imported %1 points from results.csv (y axis pointing down, placed on the photograph).")
                  .arg(centres.size()));

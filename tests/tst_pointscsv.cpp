@@ -303,7 +303,7 @@ void TestPointsCsv::extremeEllipses()
     DataFileExtras extras;
     extras.grains = result.grains;
     const DataFileContent back =
-        ReadDataFile(WriteDataFile(QStringLiteral("t"), 0, 0, 0, kNoRefLine, result.points, extras));
+        ReadDataFile(WriteDataFile(QStringLiteral("t"), 0, 0, 0, std::nullopt, result.points, extras));
     QCOMPARE(back.linesNotRead, 0);
     QVERIFY(back.grains.size() == 1 && back.grains[0] && *back.grains[0] == *result.grains[0]);
 }

@@ -70,9 +70,9 @@ void TestSampleFile::dataReaderFindsNothing()
     QVERIFY(!content.recognised);
     QVERIFY(content.points.empty());
     QCOMPARE(content.name, QStringLiteral("unnamed"));
-    QVERIFY(!content.hasRefLine);
+    QVERIFY(!content.refSlope);
     // And a data file is no sample.
-    QVERIFY(!ReadSampleFile(WriteDataFile(QStringLiteral("x"), 0, 0, 0, kNoRefLine, {{1, 2}})).recognised);
+    QVERIFY(!ReadSampleFile(WriteDataFile(QStringLiteral("x"), 0, 0, 0, std::nullopt, {{1, 2}})).recognised);
 }
 
 void TestSampleFile::rowsNotRead_data()

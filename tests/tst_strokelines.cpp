@@ -68,7 +68,7 @@ void TestStrokeLines::writtenLines()
     Paint(s, 2, 0, 1, kStrokeNotGrain);
     Paint(s, 5, 0, 1, kStrokeNotGrain);
     Paint(s, 1, 3, 5, kStrokeGrain);
-    const QByteArray bytes = WriteDataFile(QStringLiteral("n"), 0, 0, 0, kNoRefLine, kPoints,
+    const QByteArray bytes = WriteDataFile(QStringLiteral("n"), 0, 0, 0, std::nullopt, kPoints,
                                            WithStrokes(s, PixelClassifierSettings{37.5, 40, 14}));
     QCOMPARE(bytes, QByteArray("Tarnwick data: \r\nName: n\r\n"
                                "Teaching: 37.5 40 14\r\n"
@@ -108,13 +108,13 @@ void TestStrokeLines::roundTrip()
     }
     s.classes.back() = kStrokeNotGrain;
     const PixelClassifierSettings teaching{radius, 7, 3};
-    const QByteArray bytes = WriteDataFile(QStringLiteral("n"), 0, 0, 0, kNoRefLine, kPoints, WithStrokes(s, teaching));
+    const QByteArray bytes = WriteDataFile(QStringLiteral("n"), 0, 0, 0, std::nullopt, kPoints, WithStrokes(s, teaching));
     const DataFileContent c = ReadDataFile(bytes);
     QCOMPARE(c.linesNotRead, 0);
     QVERIFY(c.strokes == s);
     QVERIFY(c.teaching == teaching);
     QCOMPARE(c.points.size(), kPoints.size());
-    QCOMPARE(WriteDataFile(QStringLiteral("n"), 0, 0, 0, kNoRefLine, c.points, WithStrokes(c.strokes, c.teaching)),
+    QCOMPARE(WriteDataFile(QStringLiteral("n"), 0, 0, 0, std::nullopt, c.points, WithStrokes(c.strokes, c.teaching)),
              bytes);
 }
 
@@ -157,7 +157,7 @@ void TestStrokeLines::nothingPaintedNothingWritten()
              plain);
     // Settings of their own are kept even with nothing painted.
     const PixelClassifierSettings own{20, 40, 14};
-    const DataFileContent c = ReadDataFile(WriteDataFile(QStringLiteral("n"), 0, 0, 0, kNoRefLine, kPoints,
+    const DataFileContent c = ReadDataFile(WriteDataFile(QStringLiteral("n"), 0, 0, 0, std::nullopt, kPoints,
                                                          WithStrokes(TeachingStrokes(), own)));
     QVERIFY(c.teaching == own);
     QVERIFY(c.strokes.empty());

@@ -82,16 +82,13 @@ void TestViewLogic::datasetOperations()
     QVERIFY(dataset.AppendPoint(12, 40));
     const DocumentState &s = dataset.State();
     QCOMPARE(s.numPoints, int16_t(3));
-    QCOMPARE(s.minX, -5);
-    QCOMPARE(s.minY, -2);
-    QCOMPARE(s.maxX, 30);
-    QCOMPARE(s.maxY, 40);
+    QCOMPARE(s.box, DataBox({-5, -2, 30, 40}));
     dataset.DeletePoint(1);
     QCOMPARE(s.numPoints, int16_t(2));
     QCOMPARE(s.points[1].x, 30);
     QCOMPARE(s.points[2].x, 12);
     // A delete never shrinks the box.
-    QCOMPARE(s.minX, -5);
+    QCOMPARE(s.box, DataBox({-5, -2, 30, 40}));
     QCOMPARE(added.count(), 3);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(removed.at(0).at(0).toInt(), 1);
@@ -103,9 +100,8 @@ void TestViewLogic::datasetOperations()
     QCOMPARE(name.count(), 1);
     dataset.Reset();
     QCOMPARE(s.numPoints, int16_t(0));
-    QCOMPARE(s.minX, kBoxMinSentinel);
-    QCOMPARE(s.maxY, kBoxMaxSentinel);
-    QCOMPARE(s.refSlope, kNoRefLine);
+    QVERIFY(!s.box);
+    QVERIFY(!s.refSlope);
     QCOMPARE(s.name, kUnnamedDataset);
     for (int k = 0; k < kMaxPoints; ++k)
         QVERIFY(dataset.AppendPoint(k, k));

@@ -84,8 +84,10 @@ void TestViews::farAwayPointsAreDrawn()
     // point, and the plot frames them all.
     for (int k = 0; k < 300; ++k)
         TheDocument().AppendPoint(x0 + (k * 397) % 6000, y0 + (k * 211) % 6000);
-    QCOMPARE(gDataMinX, x0 + 0);
-    QVERIFY(gDataMaxX > x0 + 5000);
+    const std::optional<DataBox> &box = TheDocument().State().box;
+    QVERIFY(box);
+    QCOMPARE(box->minX, x0 + 0);
+    QVERIFY(box->maxX > x0 + 5000);
     ZoomToData();
     frmData->ResizeDataArea();
     PlotSurface *plot = DataCtl().picDataPlots;

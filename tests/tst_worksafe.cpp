@@ -96,7 +96,8 @@ const std::vector<DataPoint> kFour = {{400, 300}, {900, 1200}, {1600, 700}, {230
 // What a user sees of the dataset: its values, the read-outs, the marks and both drawings.
 struct Seen {
     std::vector<DataPoint> points;
-    double refSlope, refAngle, major, minor, direction;
+    std::optional<double> refSlope;
+    double refAngle, major, minor, direction;
     bool ellipseDrawn;
     QString name, count, refText, ratio, angle, ellipseCommand;
     bool dataRef, fryRef, axes, ellipseOffered;
@@ -135,7 +136,9 @@ void ExpectSame(const Seen &got, const Seen &want)
         QCOMPARE(got.points[i].x, want.points[i].x);
         QCOMPARE(got.points[i].y, want.points[i].y);
     }
-    QCOMPARE(got.refSlope, want.refSlope);
+    QCOMPARE(got.refSlope.has_value(), want.refSlope.has_value());
+    if (want.refSlope)
+        QCOMPARE(*got.refSlope, *want.refSlope);
     QCOMPARE(got.refAngle, want.refAngle);
     QCOMPARE(got.major, want.major);
     QCOMPARE(got.minor, want.minor);

@@ -140,7 +140,7 @@ void frmFryData::ResizeDataArea()
     // While grains are reviewed before any point exists, zooming keeps the middle of the view
     // where it is, so that the photograph can be looked at closely anywhere.
     std::optional<QPointF> reviewCentre;
-    if (mDetectDialog && mDetectDialog->isVisible() && !TheDocument().State().boxStarted &&
+    if (mDetectDialog && mDetectDialog->isVisible() && !TheDocument().State().box &&
         TheDocument().State().photographFixed)
         reviewCentre = QPointF(picDataPlots->ScaleLeft() + picDataPlots->ScaleWidth() / 2,
                                picDataPlots->ScaleTop() + picDataPlots->ScaleHeight() / 2);
@@ -169,15 +169,14 @@ void frmFryData::ResizeDataArea()
 
     const double Wd = picDataPlots->ScaleWidth() / gDataZoom;
     const double Hd = picDataPlots->ScaleHeight() / gDataZoom;
-    // Judged by whether points were added since the reset, not by the box's values: points
-    // that all lie at x <= 0 or beyond 99999 must be framed too.
-    const bool hasPoints = TheDocument().State().boxStarted;
+    // Points added since the reset are framed, wherever they lie.
+    const std::optional<DataBox> &box = TheDocument().State().box;
     const PictureState &picture = ThePicture();
-    if (hasPoints) {
+    if (box) {
         mNoScroll = false;
         // Sums of the bounds in 64 bits: coordinates may reach the ends of the 32-bit range.
-        const double sumX = double(int64_t(gDataMinX) + int64_t(gDataMaxX));
-        const double sumY = double(int64_t(gDataMinY) + int64_t(gDataMaxY));
+        const double sumX = double(int64_t(box->minX) + int64_t(box->maxX));
+        const double sumY = double(int64_t(box->minY) + int64_t(box->maxY));
         picDataPlots->Scale((sumX - Wd) / 2, (sumY + Hd) / 2, (sumX + Wd) / 2, (sumY - Hd) / 2);
         picDataPlots->Cls();
         if (picture.loaded && picture.shown)
@@ -344,7 +343,7 @@ void frmFryData::ShowRefLine()
     RefLine->SetVisible(d.refLineShown);
     if (d.refFromFile)
         txtRefLine->setText(RefLineFileReadout(gRefAngle));
-    else if (gRefSlope != kNoRefLine)
+    else if (gRefSlope)
         txtRefLine->setText(RefAngleReadout(gRefAngle));
     // Without a line the box keeps what it read last.
 }

@@ -263,9 +263,9 @@ bool frmFryPlot::LayOut()
     m_plotScaled = range.has_value();
     if (range)
         picFryPlot->Scale(range->x1, range->y1, range->x2, range->y2);
-    if (gRefSlope != kNoRefLine) {
+    if (gRefSlope.has_value()) {
         const LineEnds ends =
-            RefLineThroughOrigin(gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
+            RefLineThroughOrigin(*gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
         RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
     }
     return true;
@@ -350,13 +350,13 @@ void frmFryPlot::ShowPointRemoved(int k)
 void frmFryPlot::ShowRefLine()
 {
     // The line through the origin shows once a line has been drawn or read, if asked for.
-    if (gRefSlope != kNoRefLine) {
+    if (gRefSlope.has_value()) {
         const LineEnds ends =
-            RefLineThroughOrigin(gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
+            RefLineThroughOrigin(*gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
         RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
     }
     RefLine->SetVisible(mnuOptionsReference->isChecked() && TheDocument().State().refLineComplete &&
-                        gRefSlope != kNoRefLine);
+                        gRefSlope.has_value());
     // The objective fit's angle is taken to the reference line too.
     if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
         m_objectiveText = ObjectiveFitText(TheDocument().State().objectiveFit, gRefAngle);

@@ -121,7 +121,7 @@ MethodsDock::MethodsDock(QWidget *parent) : QDockWidget(QStringLiteral("Strain M
     connect(cmdCopy, &QPushButton::clicked, this, [] {
         const DocumentState &s = TheDocument().State();
         auto *data = new QMimeData;
-        data->setText(MethodsTableText(MethodsTableRows(s.methodFits, s.refAngle), s.refSlope != kNoRefLine));
+        data->setText(MethodsTableText(MethodsTableRows(s.methodFits, s.refAngle), s.refSlope.has_value()));
         platform::PutMimeDataOnClipboard(data);
     });
     connect(&runner, &AnalysisRunner::Progress, this, [this](const QString &text) {
@@ -153,7 +153,7 @@ void MethodsDock::ShowMethods()
     const bool any = HasMethodFits(s);
     const bool current = MethodFitsCurrent(s);
     const std::vector<QStringList> rows = MethodsTableRows(s.methodFits, s.refAngle);
-    tblMethods->setHorizontalHeaderLabels(MethodsTableHeader(s.refSlope != kNoRefLine));
+    tblMethods->setHorizontalHeaderLabels(MethodsTableHeader(s.refSlope.has_value()));
     const QColor stale = palette().color(QPalette::Disabled, QPalette::Text);
     for (int r = 0; r < int(rows.size()); ++r)
         for (int c = 0; c < int(rows[size_t(r)].size()); ++c) {

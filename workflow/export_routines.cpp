@@ -48,7 +48,7 @@ std::optional<ObjectiveFit> CurrentObjectiveFit()
 
 std::optional<double> CurrentRefAngle()
 {
-    if (gRefSlope == kNoRefLine)
+    if (!gRefSlope)
         return std::nullopt;
     return gRefAngle;
 }

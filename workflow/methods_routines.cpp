@@ -242,7 +242,7 @@ std::vector<QStringList> MethodsTableRows(const MethodFits &fits, double refAngl
 MethodsFigure MethodsFigureOf(const DocumentState &state)
 {
     MethodsFigure figure;
-    const bool refLine = state.refSlope != kNoRefLine;
+    const bool refLine = state.refSlope.has_value();
     const double ref = state.refAngle;
     const auto degrees = [ref](double angle) { return AngleToReference(angle, ref) * 180 / kTruePi; };
     figure.axisCaption = refLine ? QStringLiteral("Long axis to ref. line (°)") : QStringLiteral("Long axis to x axis (°)");

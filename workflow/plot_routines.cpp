@@ -32,17 +32,19 @@ void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b,
 
 void PlaceRefLines()
 {
-    if (gRefSlope == kNoRefLine)
+    if (!gRefSlope)
         return;
     const PlotScale s = DataWindow()->DataPlotScale();
-    TheDocument().SetRefLineEnds(RefLineAcross(gRefSlope, s.left, s.top, s.width, s.height));
+    TheDocument().SetRefLineEnds(RefLineAcross(*gRefSlope, s.left, s.top, s.width, s.height));
 }
 
 bool ZoomToData()
 {
     DataView *data = DataWindow();
-    const double dX = double(int64_t(gDataMaxX) - int64_t(gDataMinX));
-    const double dY = double(int64_t(gDataMaxY) - int64_t(gDataMinY));
+    // No points since the reset: nothing to fit, the zoom goes back to 1.
+    const std::optional<DataBox> &box = TheDocument().State().box;
+    const double dX = box ? double(int64_t(box->maxX) - int64_t(box->minX)) : 0.0;
+    const double dY = box ? double(int64_t(box->maxY) - int64_t(box->minY)) : 0.0;
     if (const auto z = ZoomToFit(dX, dY, data->PlotWidthTwips(), data->PlotHeightTwips()))
         data->Zoom().SetText(ZoomTextSingle(static_cast<float>(*z)));
     FryView *fry = FryWindow();

@@ -143,12 +143,12 @@ AnalysisJob RfPhiJob(const Document &document, std::function<void(const RfPhiRes
 QString RfPhiResultLine(const RfPhiResult &result)
 {
     return RfPhiFitLine(result.fit, result.test,
-                        gRefSlope == kNoRefLine ? std::nullopt : std::optional<double>(gRefAngle));
+                        gRefSlope ? std::optional<double>(gRefAngle) : std::nullopt);
 }
 
 QString ThetaResultLine(const RfPhiResult &result)
 {
-    return ThetaCurvesLine(result.theta, gRefSlope == kNoRefLine ? std::nullopt : std::optional<double>(gRefAngle));
+    return ThetaCurvesLine(result.theta, gRefSlope ? std::optional<double>(gRefAngle) : std::nullopt);
 }
 
 QString ExportRfPhiFigure(QWidget *window, RfPhiFigure figure, const FigureOptions &options,

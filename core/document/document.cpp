@@ -67,15 +67,14 @@ bool Document::AppendPoint(int32_t x, int32_t y)
     s.points[size_t(s.numPoints)] = {x, y};
     if (!s.grains.empty())
         s.grains.resize(s.points.size());
-    if (!s.boxStarted) {
-        s.minX = s.maxX = x;
-        s.minY = s.maxY = y;
-        s.boxStarted = true;
+    if (!s.box) {
+        s.box = DataBox{x, y, x, y};
+    } else {
+        s.box->minX = std::min(s.box->minX, x);
+        s.box->minY = std::min(s.box->minY, y);
+        s.box->maxX = std::max(s.box->maxX, x);
+        s.box->maxY = std::max(s.box->maxY, y);
     }
-    s.minX = std::min(s.minX, x);
-    s.minY = std::min(s.minY, y);
-    s.maxX = std::max(s.maxX, x);
-    s.maxY = std::max(s.maxY, y);
     s.pointsFromFile = false;
     // From the first point on, the photograph stays where the points were digitized on it.
     if (s.photograph.linked() && !s.photographFixed) {
@@ -175,7 +174,7 @@ void Document::LoadFromFile(const DataFileContent &content)
     if (!content.strokes.empty())
         s.strokes = std::make_shared<const TeachingStrokes>(content.strokes);
     s.teaching = content.teaching;
-    if (content.hasRefLine) {
+    if (content.refSlope) {
         s.refSlope = content.refSlope;
         s.refAngle = content.refAngle;
         s.refLineComplete = true;
@@ -417,11 +416,7 @@ const DocumentState &S()
 
 const int16_t &gNumPoints = S().numPoints;
 const std::vector<DataPoint> &gPoints = S().points;
-const int32_t &gDataMinX = S().minX;
-const int32_t &gDataMinY = S().minY;
-const int32_t &gDataMaxX = S().maxX;
-const int32_t &gDataMaxY = S().maxY;
-const double &gRefSlope = S().refSlope;
+const std::optional<double> &gRefSlope = S().refSlope;
 const double &gRefAngle = S().refAngle;
 const bool &gRefLinePending = S().refLinePending;
 const std::array<double, 3> &gEllipse = S().ellipse;

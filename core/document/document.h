@@ -17,9 +17,13 @@
 
 namespace fry {
 
-// The bounding box restarts from these; a box still holding them frames no points.
-inline constexpr int32_t kBoxMinSentinel = 99999;
-inline constexpr int32_t kBoxMaxSentinel = 0;
+// The smallest box, in data units, holding every point added or read since the last reset.
+struct DataBox {
+    int32_t minX = 0, minY = 0;
+    int32_t maxX = 0, maxY = 0;
+    bool operator==(const DataBox &) const = default;
+};
+
 inline const QString kUnnamedDataset = QStringLiteral("unnamed");
 
 // The hand fit as its result boxes show it: set when a fit is completed or read, kept while
@@ -42,15 +46,15 @@ struct DocumentState {
     // The centres' digitizing error as the user states it (standard deviation per coordinate,
     // data units); 0: the rounding to whole units only.
     double centreError = 0;
-    int32_t minX = kBoxMinSentinel, minY = kBoxMinSentinel;
-    int32_t maxX = kBoxMaxSentinel, maxY = kBoxMaxSentinel;
-    // A point was added since the last reset: the box starts from it (the sentinels could
-    // hide points that all lie beyond them) and the data plot frames it.
-    bool boxStarted = false;
+    // The points' box: none until a point is added after a reset, which starts it; it grows
+    // with each point and deleting points never shrinks it. The data plot frames it.
+    std::optional<DataBox> box;
     // The points as a file gave them (the counter then reads " 12"), until the next edit.
     bool pointsFromFile = false;
 
-    double refSlope = kNoRefLine;
+    // The reference line's slope dy/dx (kVerticalRefLine for a vertical one); none while there
+    // is no reference line. Its direction in radians, 0 without a line.
+    std::optional<double> refSlope;
     double refAngle = 0;
     // The first end of a new reference line is set and the second is awaited.
     bool refLinePending = false;
@@ -210,8 +214,7 @@ private:
 // use; read-only: changes go through the document's operations.
 extern const int16_t &gNumPoints;
 extern const std::vector<DataPoint> &gPoints;
-extern const int32_t &gDataMinX, &gDataMinY, &gDataMaxX, &gDataMaxY;
-extern const double &gRefSlope;
+extern const std::optional<double> &gRefSlope;
 extern const double &gRefAngle;
 extern const bool &gRefLinePending;
 extern const std::array<double, 3> &gEllipse;

@@ -477,7 +477,6 @@ void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellips
                 ++content.linesNotRead;
                 return;
             }
-            content.hasRefLine = true;
             content.refAngle = DegToRad(value);
             content.refSlope = std::tan(content.refAngle);
         } else if (line.startsWith(QLatin1String("Tarnwick data:"), Qt::CaseInsensitive)) {
@@ -546,7 +545,7 @@ QByteArray WrittenNumber(double value, int significant)
 }
 
 QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellipseMinor, double ellipseAngle,
-                         double refSlope, const std::vector<DataPoint> &points, const DataFileExtras &extras)
+                         std::optional<double> refSlope, const std::vector<DataPoint> &points, const DataFileExtras &extras)
 {
     QByteArray out;
     out.reserve(64 + qsizetype(points.size()) * 16);
@@ -557,8 +556,8 @@ QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellips
         out += "EllipseMinor: " + WrittenNumber(ellipseMinor, 15) + kCrLf;
         out += "EllipseAngle: " + WrittenNumber(RadToDeg(ellipseAngle), 7) + kCrLf;
     }
-    if (refSlope != kNoRefLine)
-        out += "RefLineAngle= " + WrittenNumber(RadToDeg(std::atan(refSlope)), 7) + kCrLf;
+    if (refSlope)
+        out += "RefLineAngle= " + WrittenNumber(RadToDeg(std::atan(*refSlope)), 7) + kCrLf;
     // Only lines the reader takes back are written: a photograph not yet placed has no place
     // line, and is placed as a new one when the file is read.
     if (const PhotographLink &p = extras.photograph; p.linked()) {

@@ -43,16 +43,15 @@ inline constexpr double kMaxGrainCoordinate = 1e10;
 // so nothing else is kept in a dataset or written.
 [[nodiscard]] bool IsFileGrain(const Grain &grain);
 
-// What a data file holds. The writer stores the reference line only when `hasRefLine`, and
+// What a data file holds. The writer stores the reference line only when there is one, and
 // the ellipse only when ellipseMajor != 0.
 struct DataFileContent {
     QString name = QStringLiteral("unnamed");
     double ellipseMajor = 0;
     double ellipseMinor = 0;
     double ellipseAngle = 0; // radians
-    bool hasRefLine = false;
-    double refAngle = 0;          // radians
-    double refSlope = kNoRefLine; // as read: the tangent of refAngle
+    double refAngle = 0;            // radians; 0 without a reference line
+    std::optional<double> refSlope; // the tangent of refAngle; none: the file gives no line
     PhotographLink photograph; // no path: the file names no photograph
     // The file gave the photograph's place. Without it (no place line, or one that could not be
     // read) the photograph is placed as a newly loaded one would be.
@@ -95,7 +94,7 @@ struct DataFileExtras {
 };
 
 // The file's lines, each ending in CR LF. `refSlope` is what arctan turns into the stored
-// reference angle. The extras follow the keys and come before the points; each exclusion
+// reference angle; without one no reference line is written. The extras follow the keys and come before the points; each exclusion
 // region of the photograph is one line "ExcludeRegion: x0 y0 x1 y1 x2 y2 ..." of its corners; a grain's line comes
 // directly after its point's line: "Grain: x y a b angle area", the angle in degrees, every
 // number in the shortest form that reads back to the same value. Strokes are
@@ -103,7 +102,7 @@ struct DataFileExtras {
 // row with paint "StrokeRow: y x length class ...": runs left to right of 1 ("grain") or 2
 // ("not grain").
 [[nodiscard]] QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellipseMinor,
-                                       double ellipseAngle, double refSlope,
+                                       double ellipseAngle, std::optional<double> refSlope,
                                        const std::vector<DataPoint> &points,
                                        const DataFileExtras &extras = {});
 

@@ -13,8 +13,7 @@ struct DataPoint {
 // The most points a dataset holds.
 inline constexpr int kMaxPoints = 32767;
 
-// Reference slope sentinels: no reference line, and a vertical one.
-inline constexpr double kNoRefLine = -99999;
+// The slope taken for a vertical reference line: its arctan is what a data file stores for it.
 inline constexpr double kVerticalRefLine = 999999;
 
 } // namespace fry

@@ -89,9 +89,9 @@ SampleFit FitSample(const std::vector<SampleSection> &sections, const QString &s
                 if (!m.fit.ok) {
                     m.error = m.fit.refusal.isEmpty() ? QStringLiteral("no estimate") : m.fit.refusal;
                 } else {
-                    if (!content.hasRefLine)
+                    if (!content.refSlope)
                         m.note = QStringLiteral("no reference line: angles from the data plot's x axis");
-                    m.reading = ReadingFromMethodFit(m.fit, content.hasRefLine ? content.refAngle : 0.0, section);
+                    m.reading = ReadingFromMethodFit(m.fit, content.refSlope ? content.refAngle : 0.0, section);
                     m.ok = true;
                 }
             }
