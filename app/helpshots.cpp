@@ -168,14 +168,20 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tarnwick-helpshots: no methods table\n");
         return 1;
     }
-    dock->spnResamples->setValue(100);
-    dock->cmdCompute->click();
+    auto *resamples = Child<QSpinBox>(dock, "spnMethodsResamples");
+    auto *compute = Child<QPushButton>(dock, "cmdComputeMethods");
+    if (!resamples || !compute) {
+        std::fprintf(stderr, "tarnwick-helpshots: no methods controls\n");
+        return 1;
+    }
+    resamples->setValue(100);
+    compute->click();
     if (!WaitFor([dock] { return !dock->Running(); }, 120000)) {
         std::fprintf(stderr, "tarnwick-helpshots: the methods did not end\n");
         return 1;
     }
     ok = Save(dock, folder, "help-methods.png") && ok;
-    ok = Save(dock->picMethods, folder, "help-methods-picture.png") && ok;
+    ok = Save(Child<QWidget>(dock, "picMethods"), folder, "help-methods-picture.png") && ok;
     dock->hide();
 
     ok = Save(data, folder, "help-data-window.png") && ok;

@@ -30,27 +30,27 @@ public:
     // A Save dialog answered with `path` and the file type at `filter` chosen.
     void AnswerSaveWithFilter(const QString &path, int filter)
     {
-        Answer answer{Answer::Save, false, path};
+        Answer answer = Make(Answer::Save, false, path);
         answer.filter = filter;
         m_answers.push_back(answer);
     }
     void AnswerColour(std::optional<int32_t> colour)
     {
-        Answer answer{Answer::Colour, !colour.has_value()};
+        Answer answer = Make(Answer::Colour, !colour.has_value());
         answer.colour = colour.value_or(0);
         m_answers.push_back(answer);
     }
     // Unanswered, the save question is cancelled.
     void AnswerQuestion(SaveChoice choice)
     {
-        Answer answer{Answer::Question, false};
+        Answer answer = Make(Answer::Question, false);
         answer.choice = choice;
         m_answers.push_back(answer);
     }
     // Unanswered, a yes-or-no question is answered no.
     void AnswerYesNo(bool yes)
     {
-        Answer answer{Answer::YesNo, false};
+        Answer answer = Make(Answer::YesNo, false);
         answer.choice = yes ? SaveChoice::Save : SaveChoice::Discard;
         m_answers.push_back(answer);
     }
@@ -172,7 +172,16 @@ private:
 
     void Queue(Answer::Kind kind, const std::optional<QString> &path)
     {
-        m_answers.push_back(Answer{kind, !path.has_value(), path.value_or(QString())});
+        m_answers.push_back(Make(kind, !path.has_value(), path.value_or(QString())));
+    }
+
+    static Answer Make(Answer::Kind kind, bool cancelled, const QString &path = QString())
+    {
+        Answer answer;
+        answer.kind = kind;
+        answer.cancelled = cancelled;
+        answer.path = path;
+        return answer;
     }
 
     // The next queued answer of this kind; a cancel when none is queued.
@@ -184,7 +193,7 @@ private:
             return a;
         }
         ++m_unanswered;
-        return Answer{kind, true};
+        return Make(kind, true);
     }
 
     static int FilterForPath(const QStringList &filters, const QString &path)

@@ -109,14 +109,14 @@ MethodsDock *TestMethodsWindow::OpenDock()
     item->trigger();
     auto *dock = frmPlot->findChild<MethodsDock *>(QStringLiteral("dockStrainMethods"));
     if (dock)
-        dock->spnResamples->setValue(100);
+        MethodsCtl(dock).spnResamples->setValue(100);
     return dock;
 }
 
 bool TestMethodsWindow::Compute(MethodsDock *dock)
 {
     QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
-    QTest::mouseClick(dock->cmdCompute, Qt::LeftButton);
+    QTest::mouseClick(MethodsCtl(dock).cmdCompute, Qt::LeftButton);
     // The table's job stays its own until the runner's Finished reaches it: a short job may
     // have ended on the worker already, its signal still on the way.
     if (!dock->Running() && finished.isEmpty())
@@ -141,7 +141,7 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     QVERIFY(dock->isVisible());
     QVERIFY(dock->isFloating());
     QVERIFY(Compute(dock));
-    QTableWidget *table = dock->tblMethods;
+    QTableWidget *table = MethodsCtl(dock).tblMethods;
     QCOMPARE(table->rowCount(), int(kStrainMethods.size()));
     // Without a reference line the long axis is given to the x axis, and the header says so.
     QCOMPARE(table->horizontalHeaderItem(kColAngle)->text(), QStringLiteral("Long axis to x axis (deg)"));
@@ -167,7 +167,7 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     QCOMPARE(table->item(0, kColRatio)->text(), QString::number(s.objectiveFit.estimate.ratio, 'f', 2));
     QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
     QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
-    QVERIFY(dock->lblStatus->text().startsWith(QStringLiteral("Results for the points as they are")));
+    QVERIFY(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Results for the points as they are")));
 
     // The figure's legend names every method's current result.
     const QString svg = m_dir.filePath(QStringLiteral("fry.svg"));
@@ -247,14 +247,14 @@ void TestMethodsWindow::disagreementIsSaid()
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     QVERIFY(Compute(dock));
-    QTableWidget *table = dock->tblMethods;
+    QTableWidget *table = MethodsCtl(dock).tblMethods;
     int shapes = -1;
     for (int r = 0; r < table->rowCount(); ++r)
         if (table->item(r, 0)->text() == MethodTitle(StrainMethod::RfPhi))
             shapes = r;
     QVERIFY(shapes >= 0);
     QCOMPARE(table->item(shapes, kColAgrees)->text(), QStringLiteral("no"));
-    const QString status = dock->lblStatus->text();
+    const QString status = MethodsCtl(dock).lblStatus->text();
     QVERIFY2(status.contains(QStringLiteral("Disagree: ")), qPrintable(status));
     QVERIFY2(status.contains(QStringLiteral("Fry and Rf/\u03C6 (R ")), qPrintable(status));
     QVERIFY2(status.contains(QStringLiteral("shapes and centres record strain differently")), qPrintable(status));
@@ -266,39 +266,39 @@ void TestMethodsWindow::staleAfterEditCurrentAfterUndo()
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     QVERIFY(Compute(dock));
-    const QString fryRatio = dock->tblMethods->item(0, kColRatio)->text();
-    const QColor current = dock->tblMethods->item(0, kColRatio)->foreground().color();
+    const QString fryRatio = MethodsCtl(dock).tblMethods->item(0, kColRatio)->text();
+    const QColor current = MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color();
     const QString stale = QStringLiteral("The points have changed since these results: press Compute.");
 
     RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(1); });
-    QCOMPARE(dock->lblStatus->text(), stale);
+    QCOMPARE(MethodsCtl(dock).lblStatus->text(), stale);
     // The results stay, greyed.
-    QCOMPARE(dock->tblMethods->item(0, kColRatio)->text(), fryRatio);
-    QVERIFY(dock->tblMethods->item(0, kColRatio)->foreground().color() != current);
+    QCOMPARE(MethodsCtl(dock).tblMethods->item(0, kColRatio)->text(), fryRatio);
+    QVERIFY(MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color() != current);
     QVERIFY(!MethodFitsCurrent(TheDocument().State()));
 
     UndoStack().undo();
     QVERIFY(MethodFitsCurrent(TheDocument().State()));
-    QVERIFY(dock->lblStatus->text().startsWith(QStringLiteral("Results for the points as they are")));
-    QCOMPARE(dock->tblMethods->item(0, kColRatio)->text(), fryRatio);
-    QVERIFY(dock->tblMethods->item(0, kColRatio)->foreground().color() !=
+    QVERIFY(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Results for the points as they are")));
+    QCOMPARE(MethodsCtl(dock).tblMethods->item(0, kColRatio)->text(), fryRatio);
+    QVERIFY(MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color() !=
             dock->palette().color(QPalette::Disabled, QPalette::Text));
 
     // With a reference line the header names it.
     TheDocument().ClickRefLine(0, 0);
     TheDocument().ClickRefLine(1000, 500);
-    QCOMPARE(dock->tblMethods->horizontalHeaderItem(kColAngle)->text(),
+    QCOMPARE(MethodsCtl(dock).tblMethods->horizontalHeaderItem(kColAngle)->text(),
              QStringLiteral("Long axis to ref. line (deg)"));
     TheDocument().HideRefLine();
 
     // A new centre error changes what the results were made from too, and the table says so;
     // a change of the points on top of it is the points'.
     RunEdit(EditKind::SetCentreError, [](Document &d) { d.SetCentreError(3); });
-    QCOMPARE(dock->lblStatus->text(),
+    QCOMPARE(MethodsCtl(dock).lblStatus->text(),
              QStringLiteral("The centre error has changed since these results: press Compute."));
-    QVERIFY(dock->tblMethods->item(0, kColRatio)->foreground().color() != current);
+    QVERIFY(MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color() != current);
     RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(1); });
-    QCOMPARE(dock->lblStatus->text(), stale);
+    QCOMPARE(MethodsCtl(dock).lblStatus->text(), stale);
     UndoStack().undo();
     UndoStack().undo();
     QVERIFY(MethodFitsCurrent(TheDocument().State()));
@@ -318,7 +318,7 @@ void TestMethodsWindow::grainMethodsRefuseWithoutGrains()
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     QVERIFY(Compute(dock));
-    QTableWidget *table = dock->tblMethods;
+    QTableWidget *table = MethodsCtl(dock).tblMethods;
     for (int r = 0; r < table->rowCount(); ++r) {
         const StrainMethod method = kStrainMethods[size_t(r)];
         if (MethodNeedsGrains(method)) {
@@ -341,20 +341,20 @@ void TestMethodsWindow::escapeCancelsTheMethods()
     LoadGrains();
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
-    dock->spnResamples->setValue(dock->spnResamples->maximum());
+    MethodsCtl(dock).spnResamples->setValue(MethodsCtl(dock).spnResamples->maximum());
     QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
-    QTest::mouseClick(dock->cmdCompute, Qt::LeftButton);
+    QTest::mouseClick(MethodsCtl(dock).cmdCompute, Qt::LeftButton);
     QVERIFY(dock->Running());
     // Esc is a shortcut of the window the table belongs to: the table's own window is active.
     dock->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(dock));
-    dock->tblMethods->setFocus();
-    QTest::keyClick(dock->tblMethods, Qt::Key_Escape);
+    MethodsCtl(dock).tblMethods->setFocus();
+    QTest::keyClick(MethodsCtl(dock).tblMethods, Qt::Key_Escape);
     QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 30000));
     QCOMPARE(finished.constLast().at(0).value<AnalysisRunner::Outcome>(), AnalysisRunner::Outcome::Cancelled);
     QVERIFY(!dock->Running());
-    QVERIFY(dock->cmdCompute->isEnabled());
-    QVERIFY2(dock->lblStatus->text().startsWith(QStringLiteral("Cancelled")), qPrintable(dock->lblStatus->text()));
+    QVERIFY(MethodsCtl(dock).cmdCompute->isEnabled());
+    QVERIFY2(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Cancelled")), qPrintable(MethodsCtl(dock).lblStatus->text()));
     QVERIFY(!HasMethodFits(TheDocument().State()));
 }
 
@@ -383,11 +383,11 @@ void TestMethodsWindow::pictureDrawsTheTable()
     QVERIFY(TheDocument().TakeMethodFits(fits, TheDocument().State().revision));
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
-    QWidget *picture = dock->picMethods;
+    QWidget *picture = MethodsCtl(dock).picMethods;
     QVERIFY(QTest::qWaitForWindowExposed(dock));
     QVERIFY(picture->isVisible() && picture->width() >= 300);
     // Beside the table, not under it.
-    QVERIFY(picture->geometry().left() >= dock->tblMethods->geometry().right());
+    QVERIFY(picture->geometry().left() >= MethodsCtl(dock).tblMethods->geometry().right());
 
     const QImage image = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const MethodsFigure figure = MethodsFigureOf(TheDocument().State());
@@ -431,14 +431,14 @@ void TestMethodsWindow::pictureDrawsTheTable()
     const QString svg = m_dir.filePath(QStringLiteral("methods.svg"));
     m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
     m_fixture.dialogs().AnswerSave(svg);
-    QTest::mouseClick(dock->cmdExportPicture, Qt::LeftButton);
+    QTest::mouseClick(MethodsCtl(dock).cmdExportPicture, Qt::LeftButton);
     QFile file(svg);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.contains("<svg") && bytes.contains("Delaunay"));
-    QVERIFY(dock->lblStatus->text().startsWith(QStringLiteral("Wrote the methods figure")));
+    QVERIFY(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Wrote the methods figure")));
     m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) { dialog.accept(); });
-    QTest::mouseClick(dock->cmdCopyPicture, Qt::LeftButton);
+    QTest::mouseClick(MethodsCtl(dock).cmdCopyPicture, Qt::LeftButton);
     const QImage copied = QGuiApplication::clipboard()->image();
     QVERIFY(!copied.isNull() && copied.width() >= picture->width() - 1);
     QCOMPARE(m_fixture.dialogs().ModalDialogsUnhandled(), 0);
@@ -474,7 +474,7 @@ void TestMethodsWindow::noStrainRowsAndResamples()
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     QVERIFY(Compute(dock));
-    QTableWidget *table = dock->tblMethods;
+    QTableWidget *table = MethodsCtl(dock).tblMethods;
     int unstrained = 0;
     for (int r = 0; r < table->rowCount(); ++r) {
         const QString note = table->item(r, kColNote)->text();
@@ -486,7 +486,7 @@ void TestMethodsWindow::noStrainRowsAndResamples()
     }
     if (ratio == 1)
         QVERIFY(unstrained >= 3);
-    const QString status = dock->lblStatus->text();
+    const QString status = MethodsCtl(dock).lblStatus->text();
     for (const QString &part : resamples)
         QVERIFY2(status.contains(part), qPrintable(status));
     QVERIFY2(!status.contains(absent), qPrintable(status));
@@ -526,7 +526,7 @@ void TestMethodsWindow::centreErrorNoteOnDetectedCentroids()
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     QVERIFY(Compute(dock));
-    QTableWidget *table = dock->tblMethods;
+    QTableWidget *table = MethodsCtl(dock).tblMethods;
     QCOMPARE(table->item(0, 0)->text(), MethodTitle(StrainMethod::Fry));
     const QString note = table->item(0, kColNote)->text();
     const QString said = QStringLiteral("grain centroids are taken as exact: the stated centre error applies to "

@@ -442,7 +442,7 @@ void TestPhotoLink::scaleDraggedAndTyped()
     Find<QAction>(frmData, QStringLiteral("mnuOptionsScale"))->trigger();
     auto *dialog = frmData->findChild<ScaleDialog *>();
     QVERIFY(dialog && dialog->isVisible());
-    QVERIFY(!dialog->cmdOK->isEnabled());
+    QVERIFY(!ScaleCtl(dialog).cmdOK->isEnabled());
     // Drag 200 screen pixels along the plot.
     PlotSurface *plot = DataCtl().picDataPlots;
     const QPoint from(40, plot->height() / 2);
@@ -453,10 +453,10 @@ void TestPhotoLink::scaleDraggedAndTyped()
     QCOMPARE(gNumPoints, int16_t(0)); // measuring adds no point
     QVERIFY(plot->Overlay(1)->Visible());
     const double dataLength = std::fabs(plot->ScaleWidth()) / plot->width() * 200;
-    dialog->txtLength->setText(QStringLiteral("2.5"));
-    dialog->cboUnit->setCurrentIndex(1); // mm
-    QVERIFY(dialog->cmdOK->isEnabled());
-    dialog->cmdOK->click();
+    ScaleCtl(dialog).txtLength->setText(QStringLiteral("2.5"));
+    ScaleCtl(dialog).cboUnit->setCurrentIndex(1); // mm
+    QVERIFY(ScaleCtl(dialog).cmdOK->isEnabled());
+    ScaleCtl(dialog).cmdOK->click();
     const LengthScale scale = TheDocument().State().scale;
     QVERIFY(scale.valid());
     QCOMPARE(scale.unit, LengthUnit::Millimetre);
@@ -484,15 +484,15 @@ void TestPhotoLink::scaleDraggedAndTyped()
     QTest::mousePress(plot, Qt::LeftButton, {}, from);
     QTest::mouseMove(plot, from + QPoint(50, 0));
     QTest::mouseRelease(plot, Qt::LeftButton, {}, from + QPoint(50, 0));
-    dialog->cmdCancel->click();
+    ScaleCtl(dialog).cmdCancel->click();
     QVERIFY(!plot->Overlay(1)->Visible());
     QCOMPARE(TheDocument().State().scale, scale);
 
     // Pixels per unit of the photograph instead: 600 pixels across its placed width.
     Find<QAction>(frmData, QStringLiteral("mnuOptionsScale"))->trigger();
-    dialog->txtPixels->setText(QStringLiteral("120"));
-    dialog->cboUnit->setCurrentIndex(2); // cm
-    dialog->cmdOK->click();
+    ScaleCtl(dialog).txtPixels->setText(QStringLiteral("120"));
+    ScaleCtl(dialog).cboUnit->setCurrentIndex(2); // cm
+    ScaleCtl(dialog).cmdOK->click();
     const double perPixel = std::fabs(double(ThePicture().width)) / kPhotoSize.width();
     QCOMPARE(TheDocument().State().scale.unit, LengthUnit::Centimetre);
     QVERIFY(std::fabs(TheDocument().State().scale.dataUnitsPerUnit - 120 * perPixel) < 1e-6 * 120 * perPixel);

@@ -34,6 +34,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
+#include <QComboBox>
+#include <QTableWidget>
 
 #include <array>
 
@@ -205,6 +208,55 @@ inline PreferencesControls PrefCtl(QWidget *w = frmPrefs)
     c.sldSymbSize = Find<QSlider>(w, QStringLiteral("sldSymbSize"));
     for (size_t k = 0; k < c.cmdOk.size(); ++k)
         c.cmdOk[k] = Find<QPushButton>(w, QStringLiteral("cmdOk%1").arg(k));
+    return c;
+}
+
+// The strain methods' table (the dock "dockStrainMethods" of the Fry plot window).
+struct MethodsControls {
+    QTableWidget *tblMethods;
+    QLabel *lblStatus;
+    QSpinBox *spnResamples;
+    QPushButton *cmdCompute, *cmdCancel, *cmdCopy;
+    QWidget *picMethods;
+    QPushButton *cmdExportPicture, *cmdCopyPicture;
+};
+
+inline MethodsControls MethodsCtl(QWidget *dock)
+{
+    MethodsControls c{};
+    c.tblMethods = Find<QTableWidget>(dock, QStringLiteral("tblMethods"));
+    c.lblStatus = Find<QLabel>(dock, QStringLiteral("lblMethodsStatus"));
+    c.spnResamples = Find<QSpinBox>(dock, QStringLiteral("spnMethodsResamples"));
+    c.cmdCompute = Find<QPushButton>(dock, QStringLiteral("cmdComputeMethods"));
+    c.cmdCancel = Find<QPushButton>(dock, QStringLiteral("cmdCancelMethods"));
+    c.cmdCopy = Find<QPushButton>(dock, QStringLiteral("cmdCopyMethods"));
+    c.picMethods = Find<QWidget>(dock, QStringLiteral("picMethods"));
+    c.cmdExportPicture = Find<QPushButton>(dock, QStringLiteral("cmdExportMethodsFigure"));
+    c.cmdCopyPicture = Find<QPushButton>(dock, QStringLiteral("cmdCopyMethodsPicture"));
+    return c;
+}
+
+// The Set Scale dialog ("frmScale").
+struct ScaleControls {
+    QRadioButton *optKnownLength, *optPixels;
+    QLabel *lblLine;
+    QLineEdit *txtLength, *txtPixels;
+    QComboBox *cboUnit;
+    QPushButton *cmdOK, *cmdRemove, *cmdCancel;
+};
+
+inline ScaleControls ScaleCtl(QWidget *dialog)
+{
+    ScaleControls c{};
+    c.optKnownLength = Find<QRadioButton>(dialog, QStringLiteral("optKnownLength"));
+    c.optPixels = Find<QRadioButton>(dialog, QStringLiteral("optPixels"));
+    c.lblLine = Find<QLabel>(dialog, QStringLiteral("lblLine"));
+    c.txtLength = Find<QLineEdit>(dialog, QStringLiteral("txtLength"));
+    c.txtPixels = Find<QLineEdit>(dialog, QStringLiteral("txtPixels"));
+    c.cboUnit = Find<QComboBox>(dialog, QStringLiteral("cboUnit"));
+    c.cmdOK = Find<QPushButton>(dialog, QStringLiteral("cmdOK"));
+    c.cmdRemove = Find<QPushButton>(dialog, QStringLiteral("cmdRemove"));
+    c.cmdCancel = Find<QPushButton>(dialog, QStringLiteral("cmdCancel"));
     return c;
 }
 

@@ -257,6 +257,7 @@ CentreErrorDialog::CentreErrorDialog(QWidget *parent) : QDialog(parent)
     lblSpacing->setWordWrap(true);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     cmdOK = box->button(QDialogButtonBox::Ok);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
     layout->addWidget(explain);
     layout->addLayout(row);
     layout->addWidget(lblSpacing);

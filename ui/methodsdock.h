@@ -27,6 +27,10 @@ public:
     explicit MethodsDock(QWidget *parent = nullptr);
     ~MethodsDock() override;
 
+    // Whether this table's methods are running on the analysis runner.
+    [[nodiscard]] bool Running() const { return m_running; }
+
+private:
     QTableWidget *tblMethods;
     QLabel *lblStatus;
     QSpinBox *spnResamples;
@@ -37,10 +41,6 @@ public:
     QPushButton *cmdExportPicture; // Export Figure of the picture, through the figure dialog
     QPushButton *cmdCopyPicture;   // the picture as a bitmap, through the figure dialog
 
-    // Whether this table's methods are running on the analysis runner.
-    [[nodiscard]] bool Running() const { return m_running; }
-
-private:
     void ShowMethods();
     void ExportPicture(bool toClipboard);
     void Compute();
@@ -59,6 +59,7 @@ public:
     // The error the field states, in data units; none while it states no number of 0 or more.
     [[nodiscard]] std::optional<double> ErrorInDataUnits() const;
 
+private:
     QLineEdit *txtCentreError;
     QLabel *lblSpacing;
     QPushButton *cmdOK;

@@ -51,12 +51,18 @@ ScaleDialog::ScaleDialog(QWidget *parent) : QDialog(parent)
     txtLength->setObjectName(QStringLiteral("txtLength"));
     txtPixels->setObjectName(QStringLiteral("txtPixels"));
     cboUnit->setObjectName(QStringLiteral("cboUnit"));
+    optKnownLength->setObjectName(QStringLiteral("optKnownLength"));
+    optPixels->setObjectName(QStringLiteral("optPixels"));
+    lblLine->setObjectName(QStringLiteral("lblLine"));
     optKnownLength->setChecked(true);
 
     auto *buttons = new QDialogButtonBox(this);
     cmdOK = buttons->addButton(QDialogButtonBox::Ok);
     cmdRemove = buttons->addButton(QStringLiteral("&Remove Scale"), QDialogButtonBox::DestructiveRole);
     cmdCancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdRemove->setObjectName(QStringLiteral("cmdRemove"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&Length:"), txtLength);

@@ -28,6 +28,11 @@ public:
     // The scale the fields describe; not valid while they describe none.
     [[nodiscard]] LengthScale Scale() const;
 
+Q_SIGNALS:
+    void ScaleChosen(const fry::LengthScale &scale);
+    void ScaleRemoved();
+
+private:
     QRadioButton *optKnownLength;
     QRadioButton *optPixels;
     QLabel *lblLine;
@@ -38,11 +43,6 @@ public:
     QPushButton *cmdRemove;
     QPushButton *cmdCancel;
 
-Q_SIGNALS:
-    void ScaleChosen(const fry::LengthScale &scale);
-    void ScaleRemoved();
-
-private:
     void UpdateOK();
     double m_dataLength = 0;
     double m_dataUnitsPerPixel = 0;
