@@ -150,9 +150,10 @@ ResultsReport FitFile(const QString &path, const Settings &settings, bool &fitte
     row.methodWarning = CentreErrorNote(dataset);
     row.objectiveFit = fit;
     row.fitSeconds = timer.nsecsElapsed() / 1e9;
-    if (!row.objectiveFit->estimate.ok) {
-        row.error = !fit.refusal.isEmpty() ? fit.refusal
-                                           : QStringLiteral("no ellipse fits these points (do they lie on one line?)");
+    if (!row.objectiveFit->ok) {
+        row.error = !fit.refusal.isEmpty() && fit.refusal != NoEllipseFitsText()
+                        ? fit.refusal
+                        : QStringLiteral("no ellipse fits these points (do they lie on one line?)");
         return row;
     }
     row.sectorDegrees = options.sectorDegrees;

@@ -171,13 +171,13 @@ int main(int argc, char *argv[])
                                     options.centreError = m == kTold ? sigma : 0;
                                     const ObjectiveFit fit =
                                         FitObjectiveEllipseWithConfidence(centres, options);
-                                    ok = fit.estimate.ok;
-                                    estimate = fit.estimate.ratio;
-                                    noStrain = fit.noStrain;
-                                    low = fit.ratioLow;
-                                    high = fit.ratioHigh;
-                                    angleLow = fit.angleLow;
-                                    angleHigh = fit.angleHigh;
+                                    ok = fit.ok;
+                                    estimate = fit.ratio;
+                                    noStrain = fit.region.noStrain;
+                                    low = fit.region.ratioLow;
+                                    high = fit.region.ratioHigh;
+                                    angleLow = fit.region.angleLow;
+                                    angleHigh = fit.region.angleHigh;
                                 }
                                 Cell &cell = cells[m];
                                 cell.times.push_back(

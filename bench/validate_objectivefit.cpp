@@ -94,18 +94,18 @@ int main(int argc, char *argv[])
                     const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points, options);
                     times.push_back(
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-                    if (!fit.estimate.ok)
+                    if (!fit.ok)
                         continue;
                     ++fitted;
-                    lnErrors.push_back(std::log(fit.estimate.ratio / ratio));
+                    lnErrors.push_back(std::log(fit.ratio / ratio));
                     if (ratio > 1) {
-                        angleErrors.push_back(std::fabs(std::remainder(fit.estimate.angle - angle, kTruePi)) *
+                        angleErrors.push_back(std::fabs(std::remainder(fit.angle - angle, kTruePi)) *
                                               180 / kTruePi);
-                        const bool ratioInside = fit.ratioLow <= ratio && ratio <= fit.ratioHigh;
+                        const bool ratioInside = fit.region.ratioLow <= ratio && ratio <= fit.region.ratioHigh;
                         good +=
-                            ratioInside && (fit.noStrain || AxisInside(angle, fit.angleLow, fit.angleHigh));
+                            ratioInside && (fit.region.noStrain || AxisInside(angle, fit.region.angleLow, fit.region.angleHigh));
                     } else {
-                        good += fit.noStrain;
+                        good += fit.region.noStrain;
                     }
                 }
                 const QString failed =

@@ -201,23 +201,23 @@ void TestCaptions::objectiveFitLineFits_data()
     // 90 degrees, the few-points warning, and the progress line.
     auto fit = [](double ratio, double low, double high, int points) {
         ObjectiveFit f;
-        f.estimate.ok = true;
-        f.estimate.ratio = ratio;
-        f.estimate.angle = -1.5691;
-        f.ratioLow = low;
-        f.ratioHigh = high;
-        f.angleLow = 1.5533;
-        f.angleHigh = -1.5499;
-        f.pointsUsed = points;
+        f.ok = true;
+        f.ratio = ratio;
+        f.angle = -1.5691;
+        f.region.ratioLow = low;
+        f.region.ratioHigh = high;
+        f.region.angleLow = 1.5533;
+        f.region.angleHigh = -1.5499;
+        f.used = points;
         return f;
     };
     QTest::newRow("strained, many points") << ObjectiveFitText(fit(12.34, 10.12, 15.67, 32767), 0);
     QTest::newRow("strained, few points") << ObjectiveFitText(fit(12.34, 10.12, 15.67, 99), 0);
     ObjectiveFit none = fit(1.23, 1, 1.88, 99);
-    none.noStrain = true;
+    none.region.noStrain = true;
     QTest::newRow("no strain, few points") << ObjectiveFitText(none, 0);
     ObjectiveFit flat = fit(1, 1, 1, 32767);
-    flat.estimate.ok = false;
+    flat.ok = false;
     QTest::newRow("no ellipse") << ObjectiveFitText(flat, 0);
     QTest::newRow("progress") << QStringLiteral(
         "Objective fit: 500 of 500 resamples (Esc or Cancel stops it)");

@@ -270,8 +270,8 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
     const ObjectiveFit &fit = TheDocument().State().objectiveFit;
-    QVERIFY(fit.estimate.ok);
-    QVERIFY(std::fabs(std::log(fit.estimate.ratio / 2.0)) < 0.15);
+    QVERIFY(fit.ok);
+    QVERIFY(std::fabs(std::log(fit.ratio / 2.0)) < 0.15);
     QVERIFY(FryCtl().panInfoLine->text().startsWith(QStringLiteral("Objective fit: R = ")));
     // Dashed, above the drawing: the retained drawing and the hand fit are untouched.
     QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
@@ -280,11 +280,11 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     QCOMPARE(gEllipse[0], 0.0);
     // Using it makes it the fitted ellipse: drawn, shown in the boxes and saved.
     FryCtl().mnuOptionsUseObjectiveFit->trigger();
-    QCOMPARE(gEllipse[0], fit.estimate.major);
-    QCOMPARE(gEllipse[1], fit.estimate.minor);
-    QCOMPARE(gEllipseAngle, fit.estimate.angle);
+    QCOMPARE(gEllipse[0], fit.major);
+    QCOMPARE(gEllipse[1], fit.minor);
+    QCOMPARE(gEllipseAngle, fit.angle);
     QVERIFY(TheSession().ellipseShown);
-    QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QString::number(fit.estimate.ratio, 'f', 2));
+    QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QString::number(fit.ratio, 'f', 2));
     QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
     const QString path = m_dir.filePath(QStringLiteral("fit.txt"));
     m_fixture.dialogs().AnswerSave(path);
@@ -315,7 +315,7 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 120000);
     const ObjectiveFit first = TheDocument().State().objectiveFit;
-    QVERIFY(first.estimate.ok);
+    QVERIFY(first.ok);
     const QString line = FryCtl().panInfoLine->text();
     const QImage shown = FryCtl().picFryPlot->ComposedImage();
 
@@ -337,8 +337,8 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
     QCOMPARE(finished.at(0).at(0).value<AnalysisRunner::Outcome>(), AnalysisRunner::Outcome::Cancelled);
     QVERIFY(!Find<QPushButton>(frmPlot, QStringLiteral("cmdCancelFit"))->isVisible());
     // The first fit's results are all still there.
-    QCOMPARE(TheDocument().State().objectiveFit.estimate.ratio, first.estimate.ratio);
-    QCOMPARE(TheDocument().State().objectiveFit.ratioHigh, first.ratioHigh);
+    QCOMPARE(TheDocument().State().objectiveFit.ratio, first.ratio);
+    QCOMPARE(TheDocument().State().objectiveFit.region.ratioHigh, first.region.ratioHigh);
     QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
     QCOMPARE(FryCtl().panInfoLine->text(), line);
     QCOMPARE(FryCtl().picFryPlot->ComposedImage(), shown);

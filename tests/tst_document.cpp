@@ -38,10 +38,10 @@ namespace {
 ObjectiveFit SomeFit(double ratio)
 {
     ObjectiveFit fit;
-    fit.estimate.ok = true;
-    fit.estimate.ratio = ratio;
-    fit.estimate.major = ratio * 100;
-    fit.estimate.minor = 100;
+    fit.ok = true;
+    fit.ratio = ratio;
+    fit.major = ratio * 100;
+    fit.minor = 100;
     return fit;
 }
 
@@ -133,7 +133,7 @@ void TestDocument::resultKeptOnlyForItsPoints()
     d.SetName(QStringLiteral("oolite"));
     d.ClickRefLine(0, 0);
     d.SetEllipse(3, 2, 1);
-    QCOMPARE(d.State().objectiveFit.estimate.ratio, 2.5);
+    QCOMPARE(d.State().objectiveFit.ratio, 2.5);
 }
 
 void TestDocument::editsUndoAndRedo_data()
@@ -193,7 +193,7 @@ void TestDocument::editsUndoAndRedo()
                a.box == b.box && a.refLineShown == b.refLineShown &&
                a.refSlope == b.refSlope && a.ellipse == b.ellipse && a.ellipseAngle == b.ellipseAngle &&
                a.shownFit.shown == b.shownFit.shown && a.name == b.name &&
-               a.objectiveFit.estimate.ok == b.objectiveFit.estimate.ok && a.revision == b.revision;
+               a.objectiveFit.ok == b.objectiveFit.ok && a.revision == b.revision;
     };
     QVERIFY(!same(before, after));
     UndoStack().undo();

@@ -470,12 +470,17 @@ void TestExports::figureShowsScaleAndNoStrain()
     LoadWorkedExample();
     EditState([](DocumentState &s) {
         s.scale = LengthScale{100, LengthUnit::Millimetre};
-        s.objectiveFit.estimate = {true, 1.034, 0.5, 300, 290, 3};
-        s.objectiveFit.noStrain = true;
-        s.objectiveFit.ratioHigh = 1.12;
+        s.objectiveFit.ok = true;
+        s.objectiveFit.ratio = 1.034;
+        s.objectiveFit.angle = 0.5;
+        s.objectiveFit.major = 300;
+        s.objectiveFit.minor = 290;
+        s.objectiveFit.passes = 3;
+        s.objectiveFit.region.noStrain = true;
+        s.objectiveFit.region.ratioHigh = 1.12;
         s.objectiveFit.resamplesUsed = 500;
-        s.objectiveFit.regionOk = true;
-        s.objectiveFit.pointsUsed = 3;
+        s.objectiveFit.region.ok = true;
+        s.objectiveFit.used = 3;
     });
     AnswerFigureDialog(m_fixture.dialogs(), {FigureFormat::Svg, QSizeF(), 300, true});
     m_fixture.dialogs().AnswerSave(Path(QStringLiteral("scaled.svg")));
@@ -496,7 +501,7 @@ void TestExports::copyCarriesObjectiveEllipseAndSvg()
     FryCtl().spnZoom->setValue(90);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
-    QVERIFY(TheDocument().State().objectiveFit.estimate.ok);
+    QVERIFY(TheDocument().State().objectiveFit.ok);
     FryCtl().mnuFileCopyFryPlot->trigger();
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     QVERIFY(mime);

@@ -85,17 +85,17 @@ FigureDescription WorkedExampleFigure()
 ObjectiveFit IntervalFit()
 {
     ObjectiveFit fit;
-    fit.estimate.ok = true;
-    fit.estimate.ratio = 2.016;
-    fit.estimate.angle = Radians(30);
-    fit.estimate.major = 500;
-    fit.estimate.minor = 248;
-    fit.ratioLow = 1.75;
-    fit.ratioHigh = 2.18;
-    fit.angleLow = Radians(26.44);
-    fit.angleHigh = Radians(31.76);
+    fit.ok = true;
+    fit.ratio = 2.016;
+    fit.angle = Radians(30);
+    fit.major = 500;
+    fit.minor = 248;
+    fit.region.ratioLow = 1.75;
+    fit.region.ratioHigh = 2.18;
+    fit.region.angleLow = Radians(26.44);
+    fit.region.angleHigh = Radians(31.76);
     fit.resamplesUsed = 500;
-    fit.regionOk = true;
+    fit.region.ok = true;
     return fit;
 }
 
@@ -550,24 +550,24 @@ void TestFigure::legendTexts_data()
         << "Objective fit: R = 2.02 (1.75 to 2.18), long axis at 30.0° (26.4° to 31.8°), "
            "95 % intervals from 500 resamples";
     ObjectiveFit across = IntervalFit();
-    across.estimate.angle = Radians(88);
-    across.angleLow = Radians(80);
-    across.angleHigh = Radians(-85);
+    across.angle = Radians(88);
+    across.region.angleLow = Radians(80);
+    across.region.angleHigh = Radians(-85);
     QTest::newRow("an angle interval across 90 degrees")
         << ObjectiveFitLegend(across, std::nullopt)
         << "Objective fit: R = 2.02 (1.75 to 2.18), long axis at 88.0° (80.0° to -85.0° through 90°), "
            "95 % intervals from 500 resamples";
     ObjectiveFit single = IntervalFit();
     single.resamplesUsed = 0;
-    single.regionOk = false;
+    single.region.ok = false;
     QTest::newRow("objective fit without resamples: no interval")
         << ObjectiveFitLegend(single, std::nullopt) << "Objective fit: R = 2.02, long axis at 30.0°";
     ObjectiveFit none = IntervalFit();
-    none.noStrain = true;
-    none.estimate.ratio = 1.034;
-    none.ratioLow = 1;
-    none.ratioHigh = 1.12;
-    none.angleLow = none.angleHigh = Radians(30);
+    none.region.noStrain = true;
+    none.ratio = 1.034;
+    none.region.ratioLow = 1;
+    none.region.ratioHigh = 1.12;
+    none.region.angleLow = none.region.angleHigh = Radians(30);
     QTest::newRow("no strain: no axis and no interval of angles")
         << ObjectiveFitLegend(none, ref)
         << "Objective fit: no strain detected (R = 1.03, 95 %: up to 1.12, from 500 resamples)";

@@ -164,7 +164,7 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     // The Fry row and the objective fit's ellipse are one result.
     const DocumentState &s = TheDocument().State();
     QVERIFY(TheDocument().HasObjectiveFit());
-    QCOMPARE(table->item(0, kColRatio)->text(), QString::number(s.objectiveFit.estimate.ratio, 'f', 2));
+    QCOMPARE(table->item(0, kColRatio)->text(), QString::number(s.objectiveFit.ratio, 'f', 2));
     QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
     QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
     QVERIFY(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Results for the points as they are")));

@@ -116,41 +116,41 @@ void TestObjectiveFit::regimes()
     QCOMPARE(int(data.size()), points);
     const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(data);
     const QString text = ObjectiveFitText(fit, 0);
-    QCOMPARE(fit.pointsUsed, points);
+    QCOMPARE(fit.used, points);
     QCOMPARE(text.contains(QStringLiteral("wide interval")),
              points < kObjectiveFitFewPoints && points >= kMinPointsForObjectiveFit);
     switch (regime) {
     case Regime::Refused:
-        QVERIFY(!fit.estimate.ok);
+        QVERIFY(!fit.ok);
         QCOMPARE(text, ObjectiveFitRefusal(points));
         QVERIFY(text.contains(QStringLiteral("at least %1 points").arg(kMinPointsForObjectiveFit)));
         QVERIFY(ObjectiveFitRefusal(kMinPointsForObjectiveFit).isEmpty());
         break;
     case Regime::NoStrain:
-        QVERIFY(fit.estimate.ok);
-        QVERIFY(fit.noStrain);
-        QCOMPARE(fit.ratioLow, 1.0);
-        QVERIFY(fit.ratioHigh >= fit.estimate.ratio);
+        QVERIFY(fit.ok);
+        QVERIFY(fit.region.noStrain);
+        QCOMPARE(fit.region.ratioLow, 1.0);
+        QVERIFY(fit.region.ratioHigh >= fit.ratio);
         QVERIFY2(text.startsWith(QStringLiteral("Objective fit: no strain detected (R = ")),
                  qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("angle")));
         break;
     case Regime::Covered:
-        QVERIFY(fit.estimate.ok);
-        QVERIFY(!fit.noStrain);
-        QVERIFY2(fit.ratioLow <= ratio && ratio <= fit.ratioHigh,
-                 qPrintable(QStringLiteral("%1 to %2").arg(fit.ratioLow).arg(fit.ratioHigh)));
-        QVERIFY(fit.ratioLow <= fit.estimate.ratio && fit.estimate.ratio <= fit.ratioHigh);
-        QVERIFY(AxisInside(degrees * kDeg, fit.angleLow, fit.angleHigh));
-        QVERIFY(AxisInside(fit.estimate.angle, fit.angleLow, fit.angleHigh));
+        QVERIFY(fit.ok);
+        QVERIFY(!fit.region.noStrain);
+        QVERIFY2(fit.region.ratioLow <= ratio && ratio <= fit.region.ratioHigh,
+                 qPrintable(QStringLiteral("%1 to %2").arg(fit.region.ratioLow).arg(fit.region.ratioHigh)));
+        QVERIFY(fit.region.ratioLow <= fit.ratio && fit.ratio <= fit.region.ratioHigh);
+        QVERIFY(AxisInside(degrees * kDeg, fit.region.angleLow, fit.region.angleHigh));
+        QVERIFY(AxisInside(fit.angle, fit.region.angleLow, fit.region.angleHigh));
         QVERIFY2(text.startsWith(QStringLiteral("Objective fit: R = ")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral(", %1 points").arg(points)));
         break;
     case Regime::Wrapped:
-        QVERIFY(fit.estimate.ok);
-        QVERIFY(!fit.noStrain);
-        QVERIFY(fit.angleLow > fit.angleHigh);
-        QVERIFY(AxisInside(degrees * kDeg, fit.angleLow, fit.angleHigh));
+        QVERIFY(fit.ok);
+        QVERIFY(!fit.region.noStrain);
+        QVERIFY(fit.region.angleLow > fit.region.angleHigh);
+        QVERIFY(AxisInside(degrees * kDeg, fit.region.angleLow, fit.region.angleHigh));
         QVERIFY2(text.contains(QStringLiteral(" through 90)")), qPrintable(text));
         break;
     }
@@ -180,11 +180,11 @@ void TestObjectiveFit::accuracyAndCoverage()
         StrainMethodOptions options;
         options.seed = seed;
         const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(data, options);
-        QVERIFY(fit.estimate.ok);
-        lnErrors.push_back(std::log(fit.estimate.ratio / ratio));
-        angleErrors.push_back(AxisDifference(fit.estimate.angle, angle) / kDeg);
-        covered += !fit.noStrain && fit.ratioLow <= ratio && ratio <= fit.ratioHigh &&
-                   AxisInside(angle, fit.angleLow, fit.angleHigh);
+        QVERIFY(fit.ok);
+        lnErrors.push_back(std::log(fit.ratio / ratio));
+        angleErrors.push_back(AxisDifference(fit.angle, angle) / kDeg);
+        covered += !fit.region.noStrain && fit.region.ratioLow <= ratio && ratio <= fit.region.ratioHigh &&
+                   AxisInside(angle, fit.region.angleLow, fit.region.angleHigh);
     }
     const double lnMedian = Median(lnErrors), angleMedian = Median(angleErrors);
     qInfo("median ln R error %+.4f, median angle error %.2f deg, truth inside in %d of 20", lnMedian,
@@ -254,12 +254,12 @@ void TestObjectiveFit::centreErrorTakenOff()
         const ObjectiveFit plain = FitObjectiveEllipseWithConfidence(centres, fitOptions);
         fitOptions.centreError = sigma;
         const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(centres, fitOptions);
-        QVERIFY(plain.estimate.ok);
-        QVERIFY(fit.estimate.ok);
-        untold.push_back(std::log(plain.estimate.ratio / ratio));
-        told.push_back(std::log(fit.estimate.ratio / ratio));
-        covered += !fit.noStrain && fit.ratioLow <= ratio && ratio <= fit.ratioHigh &&
-                   AxisInside(angle, fit.angleLow, fit.angleHigh);
+        QVERIFY(plain.ok);
+        QVERIFY(fit.ok);
+        untold.push_back(std::log(plain.ratio / ratio));
+        told.push_back(std::log(fit.ratio / ratio));
+        covered += !fit.region.noStrain && fit.region.ratioLow <= ratio && ratio <= fit.region.ratioHigh &&
+                   AxisInside(angle, fit.region.angleLow, fit.region.angleHigh);
     }
     const double toldMedian = Median(told), untoldMedian = Median(untold);
     qInfo("median ln R error told %+.4f, not told %+.4f; told truth inside in %d of %d", toldMedian,
@@ -299,15 +299,15 @@ void TestObjectiveFit::toldRegionOnMixedSizes()
             fitOptions.seed = seed;
             fitOptions.centreError = sigma;
             const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(GrainCentres(deformed), fitOptions);
-            QVERIFY(fit.estimate.ok);
-            QVERIFY(fit.regionOk);
+            QVERIFY(fit.ok);
+            QVERIFY(fit.region.ok);
             // At R = 1 the truth is inside when no strain is detected; a region that holds R = 1
             // holds every axis.
             if (c.ratio == 1)
-                covered += fit.noStrain;
+                covered += fit.region.noStrain;
             else
-                covered += fit.ratioLow <= c.ratio && c.ratio <= fit.ratioHigh &&
-                           (fit.noStrain || AxisInside(angle, fit.angleLow, fit.angleHigh));
+                covered += fit.region.ratioLow <= c.ratio && c.ratio <= fit.region.ratioHigh &&
+                           (fit.region.noStrain || AxisInside(angle, fit.region.angleLow, fit.region.angleHigh));
         }
         qInfo("R %g, error %g of the neighbour distance: truth inside the told region in %d of %d", c.ratio,
               c.fraction, covered, kDatasets);
@@ -332,18 +332,18 @@ void TestObjectiveFit::noCentreErrorKeepsTheFit()
     options.centreError = 0;
     const ObjectiveFit zero = FitObjectiveEllipseWithConfidence(points, options);
     for (const ObjectiveFit *fit : {&before, &zero}) {
-        QVERIFY(fit->estimate.ok);
-        QVERIFY(fit->estimate.ratio == 2.4761570767664249);
-        QVERIFY(fit->estimate.angle == 0.40235320484546716);
-        QVERIFY(fit->ratioLow == 2.397218555689181);
-        QVERIFY(fit->ratioHigh == 2.557695056764556);
-        QVERIFY(fit->angleLow == 0.3855136097063554);
-        QVERIFY(fit->angleHigh == 0.41920073346111336);
+        QVERIFY(fit->ok);
+        QVERIFY(fit->ratio == 2.4761570767664249);
+        QVERIFY(fit->angle == 0.40235320484546716);
+        QVERIFY(fit->region.ratioLow == 2.397218555689181);
+        QVERIFY(fit->region.ratioHigh == 2.557695056764556);
+        QVERIFY(fit->region.angleLow == 0.3855136097063554);
+        QVERIFY(fit->region.angleHigh == 0.41920073346111336);
         QCOMPARE(fit->resamplesUsed, 200);
     }
     // A negative error is none.
     options.centreError = -3;
-    QVERIFY(FitObjectiveEllipseWithConfidence(points, options).estimate.ratio == 2.4761570767664249);
+    QVERIFY(FitObjectiveEllipseWithConfidence(points, options).ratio == 2.4761570767664249);
 }
 
 void TestObjectiveFit::simpleShear()
@@ -368,7 +368,7 @@ void TestObjectiveFit::duplicatesAndCollinearPoints()
         line.push_back({k * 10, 0});
     QVERIFY(!FitObjectiveEllipse(line).ok);
     const ObjectiveFit lineFit = FitObjectiveEllipseWithConfidence(line);
-    QVERIFY(!lineFit.estimate.ok);
+    QVERIFY(!lineFit.ok);
     QCOMPARE(ObjectiveFitText(lineFit, 0),
              QStringLiteral("No ellipse fits these points (do they lie on one line?)."));
     // Every point twice: the copies add nothing; the fit and the count are those of one copy.
@@ -377,15 +377,15 @@ void TestObjectiveFit::duplicatesAndCollinearPoints()
     twice.insert(twice.end(), once.begin(), once.end());
     const ObjectiveFit a = FitObjectiveEllipseWithConfidence(once),
                        b = FitObjectiveEllipseWithConfidence(twice);
-    QVERIFY(a.estimate.ok && b.estimate.ok);
-    QCOMPARE(b.estimate.ratio, a.estimate.ratio);
-    QCOMPARE(b.ratioHigh, a.ratioHigh);
-    QCOMPARE(b.pointsUsed, 100);
+    QVERIFY(a.ok && b.ok);
+    QCOMPARE(b.ratio, a.ratio);
+    QCOMPARE(b.region.ratioHigh, a.region.ratioHigh);
+    QCOMPARE(b.used, 100);
     // 29 distinct centres, each twice, are still too few.
     const std::vector<DataPoint> few(once.begin(), once.begin() + kMinPointsForObjectiveFit - 1);
     auto fewTwice = few;
     fewTwice.insert(fewTwice.end(), few.begin(), few.end());
-    QVERIFY(!FitObjectiveEllipseWithConfidence(fewTwice).estimate.ok);
+    QVERIFY(!FitObjectiveEllipseWithConfidence(fewTwice).ok);
 }
 
 void TestObjectiveFit::tooFewDistinctCentres_data()
@@ -421,8 +421,8 @@ void TestObjectiveFit::tooFewDistinctCentres()
     QCOMPARE(ObjectiveFitRefusal(points), refusal);
     QVERIFY(!FitObjectiveEllipse(points).ok);
     const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points);
-    QVERIFY(!fit.estimate.ok);
-    QCOMPARE(fit.pointsUsed, DistinctCentreCount(points));
+    QVERIFY(!fit.ok);
+    QCOMPARE(fit.used, DistinctCentreCount(points));
     QCOMPARE(fit.pointsGiven, int(points.size()));
     QCOMPARE(ObjectiveFitText(fit, 0), refusal);
 }
@@ -512,10 +512,10 @@ void TestObjectiveFit::latticeWarning()
     StrainMethodOptions options;
     options.resamples = 50;
     const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(points, options);
-    QVERIFY(fit.estimate.ok);
+    QVERIFY(fit.ok);
     QCOMPARE(fit.latticeWarning, warned);
     QVERIFY(fit.latticeOrder >= 0 && fit.latticeOrder <= 1 + 1e-12);
-    QVERIFY(fit.latticeDirections >= fit.pointsUsed / 2 && fit.latticeDirections <= fit.pointsUsed);
+    QVERIFY(fit.latticeDirections >= fit.used / 2 && fit.latticeDirections <= fit.used);
     if (warned)
         QVERIFY2(fit.latticeOrder >= kLatticeOrderFloor, qPrintable(QString::number(fit.latticeOrder)));
     QCOMPARE(ObjectiveFitText(fit, 0).endsWith(QStringLiteral("; ") + LatticeWarningText()), warned);
@@ -538,7 +538,7 @@ void TestObjectiveFit::noLatticeWarningOnRandomCentres()
                 StrainMethodOptions options;
                 options.resamples = 0;
                 const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(data, options);
-                if (!fit.estimate.ok)
+                if (!fit.ok)
                     continue;
                 ++fits;
                 warnings += fit.latticeWarning;
@@ -561,14 +561,14 @@ void TestObjectiveFit::lineText_data()
     auto strained = [](double ratio, double low, double high, double deg, double lowDeg, double highDeg,
                        int n) {
         ObjectiveFit f;
-        f.estimate.ok = true;
-        f.estimate.ratio = ratio;
-        f.estimate.angle = deg * kDeg;
-        f.ratioLow = low;
-        f.ratioHigh = high;
-        f.angleLow = lowDeg * kDeg;
-        f.angleHigh = highDeg * kDeg;
-        f.pointsUsed = n;
+        f.ok = true;
+        f.ratio = ratio;
+        f.angle = deg * kDeg;
+        f.region.ratioLow = low;
+        f.region.ratioHigh = high;
+        f.region.angleLow = lowDeg * kDeg;
+        f.region.angleHigh = highDeg * kDeg;
+        f.used = n;
         return f;
     };
     QTest::newRow("strained") << strained(2.0345, 1.951, 2.114, 30, 27.94, 31.46, 300) << 0.0
@@ -599,7 +599,7 @@ void TestObjectiveFit::lineText_data()
                "Objective fit: R = 3.00 (2.50 to 3.60), angle to ref. line 45.0 (40.0 to 50.0), 45 points: "
                "wide interval");
     ObjectiveFit none = strained(1.043, 1.0, 1.121, 12, 12, 12, 300);
-    none.noStrain = true;
+    none.region.noStrain = true;
     QTest::newRow("no strain") << none << 0.0
                                << QStringLiteral(
                                       "Objective fit: no strain detected (R = 1.04, 95 %: up to 1.12), "
@@ -617,7 +617,7 @@ void TestObjectiveFit::lineText_data()
         << QStringLiteral("Objective fit: no strain detected (R = 1.04, 95 %: up to 1.12), 300 points; "
                           "lattice-like centres: the fit assumes an isotropic arrangement");
     ObjectiveFit refused;
-    refused.pointsUsed = 12;
+    refused.used = 12;
     QTest::newRow("refused") << refused << 0.0
                              << QStringLiteral(
                                     "The objective fit needs at least 30 points; the dataset has 12.");
@@ -638,7 +638,7 @@ void TestObjectiveFit::progressAndCancel()
     StrainMethodOptions options;
     options.progress = [&](int done, int total) { calls.emplace_back(done, total); };
     const ObjectiveFit whole = FitObjectiveEllipseWithConfidence(data, options);
-    QVERIFY(whole.estimate.ok && !whole.cancelled);
+    QVERIFY(whole.ok && !whole.cancelled);
     QCOMPARE(whole.resamplesUsed, 500);
     QVERIFY(calls.size() >= 10);
     QCOMPARE(calls.back(), std::make_pair(500, 500));
@@ -660,7 +660,7 @@ void TestObjectiveFit::progressAndCancel()
     // Cancelled before it starts: nothing is fitted.
     const ObjectiveFit never = FitObjectiveEllipseWithConfidence(data, options);
     QVERIFY(never.cancelled);
-    QVERIFY(!never.estimate.ok);
+    QVERIFY(!never.ok);
 }
 
 void TestObjectiveFit::cancelStopsALargeFitQuickly()

@@ -148,7 +148,7 @@ void TestResultsReport::knownStrainCsv()
     StrainMethodOptions options;
     options.resamples = 200;
     const ObjectiveFit fit = FitObjectiveEllipseWithConfidence(c.points, options);
-    QVERIFY(fit.estimate.ok);
+    QVERIFY(fit.ok);
 
     ResultsReport r;
     r.datasetName = c.name; // holds a comma and a colon
@@ -171,15 +171,15 @@ void TestResultsReport::knownStrainCsv()
     QVERIFY(std::fabs(Number(f, "hand_axis_deg") - 28) < 1e-9);
     QVERIFY(std::fabs(Number(f, "hand_to_ref_deg") - 28) < 1e-9);
     // Every objective value reads back exactly; R and the axis lie where the known strain says.
-    QCOMPARE(Number(f, "objective_R"), fit.estimate.ratio);
-    QCOMPARE(Number(f, "objective_R_low"), fit.ratioLow);
-    QCOMPARE(Number(f, "objective_R_high"), fit.ratioHigh);
-    QVERIFY(fit.ratioLow < 2 && 2 < fit.ratioHigh);
+    QCOMPARE(Number(f, "objective_R"), fit.ratio);
+    QCOMPARE(Number(f, "objective_R_low"), fit.region.ratioLow);
+    QCOMPARE(Number(f, "objective_R_high"), fit.region.ratioHigh);
+    QVERIFY(fit.region.ratioLow < 2 && 2 < fit.region.ratioHigh);
     const double axis = Number(f, "objective_axis_deg");
-    QVERIFY(std::fabs(axis - fit.estimate.angle * 180 / kTruePi) < 1e-9);
+    QVERIFY(std::fabs(axis - fit.angle * 180 / kTruePi) < 1e-9);
     QVERIFY2(std::fabs(axis - 30) < 3, qPrintable(QString::number(axis)));
-    QVERIFY(std::fabs(Number(f, "objective_axis_low_deg") - fit.angleLow * 180 / kTruePi) < 1e-9);
-    QVERIFY(std::fabs(Number(f, "objective_axis_high_deg") - fit.angleHigh * 180 / kTruePi) < 1e-9);
+    QVERIFY(std::fabs(Number(f, "objective_axis_low_deg") - fit.region.angleLow * 180 / kTruePi) < 1e-9);
+    QVERIFY(std::fabs(Number(f, "objective_axis_high_deg") - fit.region.angleHigh * 180 / kTruePi) < 1e-9);
     QVERIFY(Number(f, "objective_axis_low_deg") < 30 && 30 < Number(f, "objective_axis_high_deg"));
     // The reference line is the x axis, so the angles to it are the axis angles.
     QVERIFY(std::fabs(Number(f, "objective_to_ref_deg") - axis) < 1e-9);
@@ -230,9 +230,9 @@ void TestResultsReport::missingResultsLeaveFieldsEmpty()
     r.points = 12;
     r.handFit = HandFit{5, 0, 0.25};
     ObjectiveFit fit;
-    fit.estimate.ok = true;
-    fit.estimate.ratio = 1.5;
-    fit.estimate.angle = -0.5;
+    fit.ok = true;
+    fit.ratio = 1.5;
+    fit.angle = -0.5;
     fit.resamplesUsed = 0;
     r.objectiveFit = fit;
     const auto rows = ParseCsv(ResultsCsv({r}));
@@ -282,16 +282,16 @@ void TestResultsReport::batchFitRows_data()
     QTest::newRow("no ellipse") << failed << QByteArray("few.txt,five,5,,,,,,,,,,0.013,no ellipse fits,,fry\n");
 
     ObjectiveFit fit;
-    fit.estimate.ok = true;
-    fit.estimate.ratio = 2.5;
-    fit.estimate.angle = 0.5 * kProgramPi; // folds to 90
-    fit.ratioLow = 2.25;
-    fit.ratioHigh = 2.75;
-    fit.angleLow = 80 * kProgramPi / 180;
-    fit.angleHigh = -80 * kProgramPi / 180;
+    fit.ok = true;
+    fit.ratio = 2.5;
+    fit.angle = 0.5 * kProgramPi; // folds to 90
+    fit.region.ratioLow = 2.25;
+    fit.region.ratioHigh = 2.75;
+    fit.region.angleLow = 80 * kProgramPi / 180;
+    fit.region.angleHigh = -80 * kProgramPi / 180;
     fit.resamplesUsed = 40;
-    fit.regionOk = true;
-    fit.pointsUsed = 300;
+    fit.region.ok = true;
+    fit.used = 300;
     ResultsReport fitted;
     fitted.dataFile = QStringLiteral("a.txt");
     fitted.datasetName = QStringLiteral("A");
@@ -305,17 +305,17 @@ void TestResultsReport::batchFitRows_data()
     // The fit keeps an estimate's angle when no strain is detected; it must not be printed as a
     // zero-width interval.
     ResultsReport unstrained = fitted;
-    unstrained.objectiveFit->estimate.ratio = 1.25;
-    unstrained.objectiveFit->ratioLow = 1;
-    unstrained.objectiveFit->ratioHigh = 1.5;
-    unstrained.objectiveFit->angleLow = unstrained.objectiveFit->angleHigh = 0.5 * kProgramPi;
-    unstrained.objectiveFit->noStrain = true;
+    unstrained.objectiveFit->ratio = 1.25;
+    unstrained.objectiveFit->region.ratioLow = 1;
+    unstrained.objectiveFit->region.ratioHigh = 1.5;
+    unstrained.objectiveFit->region.angleLow = unstrained.objectiveFit->region.angleHigh = 0.5 * kProgramPi;
+    unstrained.objectiveFit->region.noStrain = true;
     QTest::newRow("no strain") << unstrained
                                << QByteArray("a.txt,A,300,1.25,1,1.5,,,,45,,40,1.500,,no strain detected,fry\n");
 
     // Too few resamples give no interval, and the note says why the cells are empty.
     fitted.objectiveFit->resamplesUsed = 19;
-    fitted.objectiveFit->regionOk = false;
+    fitted.objectiveFit->region.ok = false;
     fitted.refAngle = std::nullopt;
     QTest::newRow("fitted without interval or reference line")
         << fitted
@@ -373,36 +373,36 @@ void TestResultsReport::notesAndAxisCells_data()
     QTest::addColumn<bool>("axisShown");
 
     ObjectiveFit strained;
-    strained.estimate.ok = true;
-    strained.estimate.ratio = 2;
-    strained.estimate.angle = 0.5;
-    strained.ratioLow = 1.75;
-    strained.ratioHigh = 2.25;
-    strained.angleLow = 0.25;
-    strained.angleHigh = 0.75;
+    strained.ok = true;
+    strained.ratio = 2;
+    strained.angle = 0.5;
+    strained.region.ratioLow = 1.75;
+    strained.region.ratioHigh = 2.25;
+    strained.region.angleLow = 0.25;
+    strained.region.angleHigh = 0.75;
     strained.resamplesUsed = 500;
-    strained.regionOk = true;
-    strained.pointsUsed = kObjectiveFitFewPoints;
+    strained.region.ok = true;
+    strained.used = kObjectiveFitFewPoints;
     QTest::newRow("strain, 100 points") << strained << "" << true;
-    strained.pointsUsed = kObjectiveFitFewPoints - 1;
+    strained.used = kObjectiveFitFewPoints - 1;
     QTest::newRow("strain, 99 points") << strained << "few points: wide interval" << true;
 
     // The fit gives a no-strain region a zero-width interval at the estimate's angle.
     ObjectiveFit unstrained = strained;
-    unstrained.estimate.ratio = 1.1;
-    unstrained.ratioLow = 1;
-    unstrained.ratioHigh = 1.3;
-    unstrained.angleLow = unstrained.angleHigh = unstrained.estimate.angle;
-    unstrained.noStrain = true;
-    unstrained.pointsUsed = 300;
+    unstrained.ratio = 1.1;
+    unstrained.region.ratioLow = 1;
+    unstrained.region.ratioHigh = 1.3;
+    unstrained.region.angleLow = unstrained.region.angleHigh = unstrained.angle;
+    unstrained.region.noStrain = true;
+    unstrained.used = 300;
     QTest::newRow("no strain, 300 points") << unstrained << "no strain detected" << false;
-    unstrained.pointsUsed = kMinPointsForObjectiveFit;
+    unstrained.used = kMinPointsForObjectiveFit;
     QTest::newRow("no strain, 30 points")
         << unstrained << "no strain detected; few points: wide interval" << false;
 
     // A failed fit has nothing to warn about: its error says why there is no result.
     ObjectiveFit failed;
-    failed.pointsUsed = 40;
+    failed.used = 40;
     QTest::newRow("no ellipse, 40 points") << failed << "" << false;
 }
 
@@ -412,14 +412,14 @@ void TestResultsReport::notesAndAxisCells()
     QFETCH(QString, note);
     QFETCH(bool, axisShown);
     ResultsReport r;
-    r.points = fit.pointsUsed;
+    r.points = fit.used;
     r.refAngle = 0.25; // angles to the reference line would have values
     r.objectiveFit = fit;
 
     const auto report = ParseCsv(ResultsCsv({r}));
     QCOMPARE(report.size(), size_t(1));
     QCOMPARE(report[0].at("note"), note);
-    QCOMPARE(report[0].at("objective_R").isEmpty(), !fit.estimate.ok);
+    QCOMPARE(report[0].at("objective_R").isEmpty(), !fit.ok);
     for (const char *axis : {"objective_axis_deg", "objective_axis_low_deg", "objective_axis_high_deg",
                              "objective_to_ref_deg", "objective_to_ref_low_deg", "objective_to_ref_high_deg"})
         QVERIFY2(report[0].at(QLatin1String(axis)).isEmpty() != axisShown, axis);

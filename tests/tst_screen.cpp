@@ -302,7 +302,7 @@ void TestScreen::objectiveFitDroppedWhenPointsChange()
     frmPlot->ResizeFryPlotArea();
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
-    QVERIFY(TheDocument().State().objectiveFit.estimate.ok);
+    QVERIFY(TheDocument().State().objectiveFit.ok);
     const QString summary = FryCtl().panInfoLine->text();
     QVERIFY(summary.startsWith(QStringLiteral("Objective fit")));
     QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
@@ -328,7 +328,7 @@ void TestScreen::objectiveFitDroppedWhenPointsChange()
     }
     QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
-    QVERIFY(!TheDocument().State().objectiveFit.estimate.ok);
+    QVERIFY(!TheDocument().State().objectiveFit.ok);
     QVERIFY(FryCtl().panInfoLine->text() != summary);
 }
 

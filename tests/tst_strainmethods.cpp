@@ -103,7 +103,7 @@ void TestStrainMethods::knownStrainByEveryMethod()
     QVERIFY(fit.used > 300);
     // The Fry fit also hands over its own result, the same estimate.
     if (StrainMethod(method) == StrainMethod::Fry)
-        QCOMPARE(objective.estimate.ratio, fit.ratio);
+        QCOMPARE(objective.ratio, fit.ratio);
     // Every method agrees with the truth's neighbourhood: the methods cross-check.
     const StrainMethodFit fry = RunStrainMethod(StrainMethod::Fry, input, options);
     QVERIFY(MethodsAgree(fit, fry));

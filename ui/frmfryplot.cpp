@@ -394,9 +394,8 @@ void frmFryPlot::ShowEllipse()
 void frmFryPlot::ShowResults()
 {
     const ObjectiveFit &fit = TheDocument().State().objectiveFit;
-    if (fit.estimate.ok) {
-        const EllipseEstimate &e = fit.estimate;
-        picFryPlot->SetOverlayPath(EllipseOutline(0, 0, e.major, e.minor, e.angle), kObjectiveEllipseColour,
+    if (fit.ok) {
+        picFryPlot->SetOverlayPath(EllipseOutline(0, 0, fit.major, fit.minor, fit.angle), kObjectiveEllipseColour,
                                    kDashed);
     } else {
         picFryPlot->SetOverlayPath({}, 0, 0);
@@ -405,7 +404,7 @@ void frmFryPlot::ShowResults()
             ShowInfo(QString());
         m_objectiveText.clear();
     }
-    mnuOptionsUseObjectiveFit->setEnabled(fit.estimate.ok && !m_fitRunning);
+    mnuOptionsUseObjectiveFit->setEnabled(fit.ok && !m_fitRunning);
 }
 
 void frmFryPlot::cmdEllipse_Click(bool down)
@@ -509,7 +508,7 @@ void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
     if (!document.HasObjectiveFit())
         return;
     FlushRebuild();
-    const EllipseEstimate e = document.State().objectiveFit.estimate;
+    const ObjectiveFit e = document.State().objectiveFit;
     mEllipseHiddenByUser = false;
     RunEdit(EditKind::UseObjectiveFit, [&](Document &edited) {
         TheSession().ellipseShown = true;

@@ -127,7 +127,7 @@ FigureDescription DescribeFigure(bool fryPlot, const FigureOptions &options = {}
                                                StyleColour(kStyleEllipse), gPlotSize[kStyleEllipse]};
         if (objective)
             figure.objectiveEllipse =
-                FigureEllipse{objective->estimate.major, objective->estimate.minor, objective->estimate.angle,
+                FigureEllipse{objective->major, objective->minor, objective->angle,
                               BgrColour(kObjectiveEllipseColour), 2};
     } else {
         figure.view = DataWindow()->PlotView();

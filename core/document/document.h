@@ -126,7 +126,7 @@ public:
     // The grains alone, in the order of their points.
     [[nodiscard]] std::vector<Grain> Grains() const;
     [[nodiscard]] bool HasGrains() const { return !m_state.grains.empty(); }
-    [[nodiscard]] bool HasObjectiveFit() const { return m_state.objectiveFit.estimate.ok; }
+    [[nodiscard]] bool HasObjectiveFit() const { return m_state.objectiveFit.ok; }
 
     // Adds a point (bounding box grown). False when the list is full.
     bool AppendPoint(int32_t x, int32_t y);

@@ -698,23 +698,23 @@ QString ObjectiveFitLegend(const ObjectiveFit &fit, std::optional<double> refAng
 
 QString MethodFitLegend(const QString &title, const ObjectiveFit &fit, std::optional<double> refAngle)
 {
-    const QString ratio = QString::number(fit.estimate.ratio, 'f', 2);
-    const bool interval = fit.regionOk;
+    const QString ratio = QString::number(fit.ratio, 'f', 2);
+    const bool interval = fit.region.ok;
     // The region holds R = 1: no direction is known, so no axis and no interval of angles.
-    if (fit.noStrain)
+    if (fit.region.noStrain)
         return interval ? QStringLiteral("%4: no strain detected (R = %1, 95 %: up to %2, from %3 "
                                          "resamples)")
-                              .arg(ratio, QString::number(fit.ratioHigh, 'f', 2))
+                              .arg(ratio, QString::number(fit.region.ratioHigh, 'f', 2))
                               .arg(fit.resamplesUsed)
                               .arg(title)
                         : QStringLiteral("%1: no strain detected (R = %2)").arg(title, ratio);
     QString line = QStringLiteral("%1: R = %2").arg(title, ratio);
     if (interval)
-        line += QStringLiteral(" (%1 to %2)").arg(fit.ratioLow, 0, 'f', 2).arg(fit.ratioHigh, 0, 'f', 2);
-    line += QStringLiteral(", ") + AngleWords(fit.estimate.angle, refAngle);
+        line += QStringLiteral(" (%1 to %2)").arg(fit.region.ratioLow, 0, 'f', 2).arg(fit.region.ratioHigh, 0, 'f', 2);
+    line += QStringLiteral(", ") + AngleWords(fit.angle, refAngle);
     if (interval) {
-        const double low = refAngle ? AngleToReference(fit.angleLow, *refAngle) : fit.angleLow;
-        const double high = refAngle ? AngleToReference(fit.angleHigh, *refAngle) : fit.angleHigh;
+        const double low = refAngle ? AngleToReference(fit.region.angleLow, *refAngle) : fit.region.angleLow;
+        const double high = refAngle ? AngleToReference(fit.region.angleHigh, *refAngle) : fit.region.angleHigh;
         // An interval across +-90 degrees runs from its low end up through 90 to its high end.
         line +=
             QStringLiteral(" (%1 to %2%3), 95 % intervals from %4 resamples")

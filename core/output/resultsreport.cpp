@@ -83,7 +83,7 @@ const HandFit *Hand(const ResultsReport &r)
 // The objective fit when it found an ellipse.
 const ObjectiveFit *Objective(const ResultsReport &r)
 {
-    return r.objectiveFit && r.objectiveFit->estimate.ok ? &*r.objectiveFit : nullptr;
+    return r.objectiveFit && r.objectiveFit->ok ? &*r.objectiveFit : nullptr;
 }
 
 // The objective fit when it also has an interval: too few resamples, or resamples that do not
@@ -91,7 +91,7 @@ const ObjectiveFit *Objective(const ResultsReport &r)
 const ObjectiveFit *Interval(const ResultsReport &r)
 {
     const ObjectiveFit *f = Objective(r);
-    return f && f->regionOk ? f : nullptr;
+    return f && f->region.ok ? f : nullptr;
 }
 
 // The objective fit when its long axis means something: with no strain detected the region
@@ -99,13 +99,13 @@ const ObjectiveFit *Interval(const ResultsReport &r)
 const ObjectiveFit *Axis(const ResultsReport &r)
 {
     const ObjectiveFit *f = Objective(r);
-    return f && !f->noStrain ? f : nullptr;
+    return f && !f->region.noStrain ? f : nullptr;
 }
 
 const ObjectiveFit *AxisInterval(const ResultsReport &r)
 {
     const ObjectiveFit *f = Interval(r);
-    return f && !f->noStrain ? f : nullptr;
+    return f && !f->region.noStrain ? f : nullptr;
 }
 
 QString Points(const ResultsReport &r)
@@ -121,55 +121,55 @@ QString RefDegrees(const ResultsReport &r)
 QString ObjectiveRatio(const ResultsReport &r)
 {
     const ObjectiveFit *f = Objective(r);
-    return f ? FullPrecision(f->estimate.ratio) : QString();
+    return f ? FullPrecision(f->ratio) : QString();
 }
 
 QString ObjectiveRatioLow(const ResultsReport &r)
 {
     const ObjectiveFit *f = Interval(r);
-    return f ? FullPrecision(f->ratioLow) : QString();
+    return f ? FullPrecision(f->region.ratioLow) : QString();
 }
 
 QString ObjectiveRatioHigh(const ResultsReport &r)
 {
     const ObjectiveFit *f = Interval(r);
-    return f ? FullPrecision(f->ratioHigh) : QString();
+    return f ? FullPrecision(f->region.ratioHigh) : QString();
 }
 
 QString ObjectiveAxis(const ResultsReport &r)
 {
     const ObjectiveFit *f = Axis(r);
-    return f ? FullPrecision(AxisDegrees(f->estimate.angle)) : QString();
+    return f ? FullPrecision(AxisDegrees(f->angle)) : QString();
 }
 
 QString ObjectiveAxisLow(const ResultsReport &r)
 {
     const ObjectiveFit *f = AxisInterval(r);
-    return f ? FullPrecision(AxisDegrees(f->angleLow)) : QString();
+    return f ? FullPrecision(AxisDegrees(f->region.angleLow)) : QString();
 }
 
 QString ObjectiveAxisHigh(const ResultsReport &r)
 {
     const ObjectiveFit *f = AxisInterval(r);
-    return f ? FullPrecision(AxisDegrees(f->angleHigh)) : QString();
+    return f ? FullPrecision(AxisDegrees(f->region.angleHigh)) : QString();
 }
 
 QString ObjectiveToRef(const ResultsReport &r)
 {
     const ObjectiveFit *f = Axis(r);
-    return f ? FullPrecision(DegreesToRef(r.refAngle, f->estimate.angle)) : QString();
+    return f ? FullPrecision(DegreesToRef(r.refAngle, f->angle)) : QString();
 }
 
 QString ObjectiveToRefLow(const ResultsReport &r)
 {
     const ObjectiveFit *f = AxisInterval(r);
-    return f ? FullPrecision(DegreesToRef(r.refAngle, f->angleLow)) : QString();
+    return f ? FullPrecision(DegreesToRef(r.refAngle, f->region.angleLow)) : QString();
 }
 
 QString ObjectiveToRefHigh(const ResultsReport &r)
 {
     const ObjectiveFit *f = AxisInterval(r);
-    return f ? FullPrecision(DegreesToRef(r.refAngle, f->angleHigh)) : QString();
+    return f ? FullPrecision(DegreesToRef(r.refAngle, f->region.angleHigh)) : QString();
 }
 
 QString Resamples(const ResultsReport &r)
@@ -197,14 +197,14 @@ QString Notes(const ResultsReport &r)
     if (const ObjectiveFit *f = Objective(r)) {
         if (f->latticeWarning && !notes.contains(LatticeWarningText()))
             notes << LatticeWarningText();
-        if (!f->regionOk && !f->cancelled)
+        if (!f->region.ok && !f->cancelled)
             notes << NoIntervalText(f->resamplesUsed);
-        if (f->noStrain)
+        if (f->region.noStrain)
             notes << QStringLiteral("no strain detected");
         // Once: a method may have said so in its own words.
         const bool saidWide = std::any_of(notes.cbegin(), notes.cend(),
                                           [](const QString &n) { return n.contains(QLatin1String("wide interval")); });
-        if (f->pointsUsed < kObjectiveFitFewPoints && f->regionOk && !saidWide)
+        if (f->used < kObjectiveFitFewPoints && f->region.ok && !saidWide)
             notes << QStringLiteral("few points: wide interval");
     }
     return notes.join(QLatin1String("; "));
@@ -489,18 +489,8 @@ std::vector<const Column *> TextOrder()
 ObjectiveFit AsObjectiveFit(const StrainMethodFit &fit)
 {
     ObjectiveFit out;
-    out.estimate.ok = fit.ok;
-    out.estimate.ratio = fit.ratio;
-    out.estimate.angle = fit.angle;
-    out.ratioLow = fit.region.ratioLow;
-    out.ratioHigh = fit.region.ratioHigh;
-    out.angleLow = fit.region.angleLow;
-    out.angleHigh = fit.region.angleHigh;
-    out.noStrain = fit.region.noStrain;
-    out.pointsUsed = out.pointsGiven = fit.used;
-    out.regionOk = fit.region.ok;
-    out.resamplesUsed = fit.resamplesUsed;
-    out.cancelled = fit.cancelled;
+    static_cast<StrainMethodFit &>(out) = fit;
+    out.pointsGiven = fit.used;
     return out;
 }
 

@@ -95,23 +95,18 @@ StrainMethodFit FitNormalizedFry(const std::vector<Grain> &grains, const StrainM
         result.cancelled = true;
         return result;
     }
-    if (!fit.estimate.ok) {
+    if (!fit.ok) {
         result.refusal =
             QStringLiteral("No ellipse fits the normalized Fry vectors (do the grains lie on one line?).");
         return result;
     }
     result.ok = true;
-    result.ratio = fit.estimate.ratio;
-    result.angle = fit.estimate.angle;
+    result.ratio = fit.ratio;
+    result.angle = fit.angle;
     result.resamplesUsed = fit.resamplesUsed;
-    result.region.ok = fit.regionOk;
-    result.region.ratioLow = fit.ratioLow;
-    result.region.ratioHigh = fit.ratioHigh;
-    result.region.angleLow = fit.angleLow;
-    result.region.angleHigh = fit.angleHigh;
-    result.region.noStrain = fit.noStrain;
-    result.region.lnRatioSd = fit.lnRatioSd;
-    result.region.doubledAngleSd = fit.doubledAngleSd;
+    result.region = fit.region;
+    // A section measured by normalized Fry hands the ellipsoid its intervals, not its resamples.
+    result.region.deviations.clear();
     if (fit.latticeWarning)
         result.warning = LatticeWarningText();
     else if (usable.centres.size() < size_t(kObjectiveFitFewPoints))

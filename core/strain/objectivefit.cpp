@@ -756,10 +756,11 @@ EllipseEstimate FitObjectiveEllipse(const std::vector<DataPoint> &points, const 
 
 namespace {
 
-ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const StrainMethodOptions &options)
+// The estimate and its region, without the refusal's text (see Refused).
+ObjectiveFit FitAndResample(const Centres &centres, int pointsGiven, const StrainMethodOptions &options)
 {
     ObjectiveFit result;
-    result.pointsUsed = int(centres.points.size());
+    result.used = int(centres.points.size());
     result.pointsGiven = pointsGiven;
     if (centres.points.size() < size_t(kMinPointsForObjectiveFit))
         return result;
@@ -777,7 +778,7 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const St
     // A cancelled fit gives nothing but the flag: no half-made estimate.
     auto cancelled = [&] {
         ObjectiveFit none;
-        none.pointsUsed = result.pointsUsed;
+        none.used = result.used;
         none.pointsGiven = result.pointsGiven;
         none.cancelled = true;
         return none;
@@ -785,13 +786,20 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const St
     SettledFit fit = Fit(centres, options);
     if (Cancelled(options.cancel))
         return cancelled();
-    result.estimate = fit.estimate;
+    result.ok = fit.estimate.ok;
+    result.ratio = fit.estimate.ratio;
+    result.angle = fit.estimate.angle;
+    result.major = fit.estimate.major;
+    result.minor = fit.estimate.minor;
+    result.passes = fit.estimate.passes;
     if (!fit.estimate.ok)
         return result;
     const LatticeOrder lattice = MeasureLatticeOrder(centres.points, fit.estimate);
     result.latticeOrder = lattice.strength;
     result.latticeDirections = lattice.directions;
     result.latticeWarning = IsLatticeOrder(lattice);
+    if (result.latticeWarning)
+        result.warning = LatticeWarningText();
     for (auto &sector : fit.sectors)
         std::sort(sector.begin(), sector.end(),
                   [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
@@ -838,18 +846,23 @@ ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const St
     // The region: the estimate plus the central 95 % of the resampled deviations, measured by
     // their own covariance (an ellipse about the estimate).
     const ConfidenceRegion region = RegionFromDeviations(centre, deviations);
-    if (!region.ok)
-        return result;
-    result.noStrain = region.noStrain;
-    result.regionOk = true;
-    result.ratioLow = region.ratioLow;
-    result.ratioHigh = region.ratioHigh;
-    result.angleLow = region.angleLow;
-    result.angleHigh = region.angleHigh;
-    result.lnRatioSd = region.lnRatioSd;
-    result.doubledAngleSd = region.doubledAngleSd;
-    result.deviations = region.deviations;
+    if (region.ok)
+        result.region = region;
     return result;
+}
+
+// A fit without an estimate says why: too few distinct centres, or no ellipse through them.
+ObjectiveFit Refused(ObjectiveFit fit)
+{
+    if (!fit.ok && !fit.cancelled && fit.refusal.isEmpty())
+        fit.refusal = fit.used < kMinPointsForObjectiveFit ? ObjectiveFitRefusal(fit.used, fit.pointsGiven)
+                                                           : NoEllipseFitsText();
+    return fit;
+}
+
+ObjectiveFit FitWithConfidence(const Centres &centres, int pointsGiven, const StrainMethodOptions &options)
+{
+    return Refused(FitAndResample(centres, pointsGiven, options));
 }
 
 } // namespace
@@ -875,9 +888,9 @@ ObjectiveFit FitScaledFryVectors(const std::vector<PlanePoint> &centres, const s
     // Centres at one place add no vector: the floor counts the distinct ones.
     if (const int distinct = DistinctCentreCount(centres); distinct < kMinPointsForObjectiveFit) {
         ObjectiveFit none;
-        none.pointsUsed = distinct;
+        none.used = distinct;
         none.pointsGiven = int(centres.size());
-        return none;
+        return Refused(none);
     }
     Centres c;
     c.points = centres;
@@ -993,33 +1006,40 @@ double SectorWidthUsed(double sectorDegrees)
 }
 
 
+QString NoEllipseFitsText()
+{
+    return QStringLiteral("No ellipse fits these points (do they lie on one line?).");
+}
+
 QString ObjectiveFitText(const ObjectiveFit &fit, double refAngle)
 {
-    if (!fit.estimate.ok) {
-        if (!fit.refusal.isEmpty())
-            return QStringLiteral("No objective fit: %1.").arg(fit.refusal);
-        if (fit.pointsUsed < kMinPointsForObjectiveFit)
-            return ObjectiveFitRefusal(fit.pointsUsed, fit.pointsGiven);
-        return QStringLiteral("No ellipse fits these points (do they lie on one line?).");
+    if (!fit.ok) {
+        // The refusals of too few points and of no ellipse are sentences of their own; another
+        // (a centre error beyond the spacing's allowance) is a reason.
+        if (fit.used < kMinPointsForObjectiveFit)
+            return ObjectiveFitRefusal(fit.used, fit.pointsGiven);
+        if (fit.refusal.isEmpty() || fit.refusal == NoEllipseFitsText())
+            return NoEllipseFitsText();
+        return QStringLiteral("No objective fit: %1.").arg(fit.refusal);
     }
     // Few points widen the interval; the line says so.
-    const QString points = fit.pointsUsed < kObjectiveFitFewPoints
-                               ? QStringLiteral("%1 points: wide interval").arg(fit.pointsUsed)
-                               : QStringLiteral("%1 points").arg(fit.pointsUsed);
-    const QString ratio = QString::number(fit.estimate.ratio, 'f', 2);
+    const QString points = fit.used < kObjectiveFitFewPoints
+                               ? QStringLiteral("%1 points: wide interval").arg(fit.used)
+                               : QStringLiteral("%1 points").arg(fit.used);
+    const QString ratio = QString::number(fit.ratio, 'f', 2);
     const QString warning = fit.latticeWarning ? QStringLiteral("; ") + LatticeWarningText() : QString();
-    if (fit.noStrain)
+    if (fit.region.noStrain)
         return QStringLiteral("Objective fit: no strain detected (R = %1, 95 %: up to %2), %3%4")
-            .arg(ratio, QString::number(fit.ratioHigh, 'f', 2), points, warning);
-    const double low = AngleToReference(fit.angleLow, refAngle);
-    const double high = AngleToReference(fit.angleHigh, refAngle);
+            .arg(ratio, QString::number(fit.region.ratioHigh, 'f', 2), points, warning);
+    const double low = AngleToReference(fit.region.angleLow, refAngle);
+    const double high = AngleToReference(fit.region.angleHigh, refAngle);
     // An interval across +-90 degrees runs from its low end up through 90 to its high end.
     const QString angles = low <= high
                                ? QStringLiteral("%1 to %2").arg(DegreesText(low), DegreesText(high))
                                : QStringLiteral("%1 to %2 through 90").arg(DegreesText(low), DegreesText(high));
     return QStringLiteral("Objective fit: R = %1 (%2 to %3), angle to ref. line %4 (%5), %6%7")
-        .arg(ratio, QString::number(fit.ratioLow, 'f', 2), QString::number(fit.ratioHigh, 'f', 2),
-             DegreesText(AngleToReference(fit.estimate.angle, refAngle)), angles, points, warning);
+        .arg(ratio, QString::number(fit.region.ratioLow, 'f', 2), QString::number(fit.region.ratioHigh, 'f', 2),
+             DegreesText(AngleToReference(fit.angle, refAngle)), angles, points, warning);
 }
 
 } // namespace fry

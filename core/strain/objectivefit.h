@@ -42,32 +42,15 @@ struct EllipseEstimate {
     int passes = 0;
 };
 
-struct ObjectiveFit {
-    EllipseEstimate estimate;
-    // The 95 % confidence region is an ellipse in the plane of (ln R cos 2t, ln R sin 2t), where t
-    // is the long axis's angle; the intervals are its extent in R and in t. When the region holds
-    // R = 1 (its origin) no strain is detected: ratioLow is 1 and the axis is unknown. Otherwise
-    // angleLow..angleHigh runs counter-clockwise and may wrap past +-90 degrees (angleLow >
-    // angleHigh); both are radians in (-pi/2, pi/2].
-    double ratioLow = 1;
-    double ratioHigh = 1;
-    double angleLow = 0;
-    double angleHigh = 0;
-    bool noStrain = false;
-    // The resamples' standard deviations of ln R and of the doubled axis angle (see
-    // ConfidenceRegion).
-    double lnRatioSd = 0;
-    double doubledAngleSd = 0;
-    bool regionOk = false; // the intervals were measured (enough resamples, a spread that has a shape)
-    // The resampled deviations of (ln R cos 2t, ln R sin 2t) from the estimate that the region
-    // was drawn from (empty without a region).
-    std::vector<PlanePoint> deviations{};
-    int pointsUsed = 0;    // distinct centres
-    int pointsGiven = 0;   // the points fitted, duplicates included
-    int resamplesUsed = 0;
-    bool cancelled = false;
-    // Why the fit was not run, when it was refused for a reason other than its count of points.
-    QString refusal;
+// The objective fit's result: what every strain method gives (the estimate, its 95 % region in
+// the plane of (ln R cos 2t, ln R sin 2t), the distinct centres it rests on in `used`, the
+// refusal or the lattice warning) and what this fit has of its own.
+struct ObjectiveFit : StrainMethodFit {
+    // The fitted ellipse's semi-axes (data units) and the passes it took.
+    double major = 0;
+    double minor = 0;
+    int passes = 0;
+    int pointsGiven = 0; // the points fitted, duplicates included
     // The fit assumes that the centres were arranged isotropically before the strain. In the
     // frame where the fitted ellipse is a circle, each centre's nearest neighbour gives a
     // direction (a pair of mutual nearest neighbours gives one); `latticeOrder` is the largest
@@ -75,7 +58,7 @@ struct ObjectiveFit {
     // directions and 1 for a perfect lattice. The 2-fold one is left out: it is the strain's.
     // `latticeWarning` says it is strong (kLatticeOrderFloor) and beyond chance
     // (kLatticeSignificance): a lattice rather than an isotropic arrangement, for which the
-    // ratio and axis may be wrong however narrow their interval.
+    // ratio and axis may be wrong however narrow their interval. The warning then says so.
     double latticeOrder = 0;
     int latticeDirections = 0; // the directions it was measured on
     bool latticeWarning = false;
@@ -126,6 +109,8 @@ inline constexpr double kMaxCentreErrorPerSpacing = 0.5;
 [[nodiscard]] QString NoIntervalText(int resamplesUsed);
 
 [[nodiscard]] QString LatticeWarningText();
+// The refusal of points through which no ellipse fits.
+[[nodiscard]] QString NoEllipseFitsText();
 
 // The sector width the fit uses for `sectorDegrees`: 180/k for the nearest whole k within
 // kMinHalfSectors..kMaxHalfSectors (any input, NaN and infinities included, gives one of them).

@@ -129,35 +129,6 @@ QString MixedSizesWarningText()
     return QStringLiteral("grains of mixed size: normalized Fry reads their centres better");
 }
 
-StrainMethodFit AsMethodFit(const ObjectiveFit &fit)
-{
-    StrainMethodFit out;
-    out.ok = fit.estimate.ok;
-    out.ratio = fit.estimate.ratio;
-    out.angle = fit.estimate.angle;
-    out.region.ok = fit.estimate.ok && fit.regionOk;
-    out.region.ratioLow = fit.ratioLow;
-    out.region.ratioHigh = fit.ratioHigh;
-    out.region.angleLow = fit.angleLow;
-    out.region.angleHigh = fit.angleHigh;
-    out.region.noStrain = fit.noStrain;
-    out.region.lnRatioSd = fit.lnRatioSd;
-    out.region.doubledAngleSd = fit.doubledAngleSd;
-    if (out.region.ok)
-        out.region.deviations = fit.deviations;
-    out.used = fit.pointsUsed;
-    out.resamplesUsed = fit.resamplesUsed;
-    out.cancelled = fit.cancelled;
-    if (!fit.estimate.ok && !fit.cancelled)
-        out.refusal = !fit.refusal.isEmpty()                      ? fit.refusal
-                      : fit.pointsUsed < kMinPointsForObjectiveFit
-                          ? ObjectiveFitRefusal(fit.pointsUsed, fit.pointsGiven)
-                          : QStringLiteral("No ellipse fits these points (do they lie on one line?).");
-    if (fit.latticeWarning)
-        out.warning = LatticeWarningText();
-    return out;
-}
-
 StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &input,
                                 const StrainMethodOptions &options, ObjectiveFit *objective)
 {
@@ -222,7 +193,7 @@ StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &in
     }
     if (objective)
         *objective = fit;
-    StrainMethodFit out = AsMethodFit(fit);
+    StrainMethodFit out = fit;
     if (const QString note = CentreErrorNote(input); !note.isEmpty())
         out.warning = out.warning.isEmpty() ? note : out.warning + QStringLiteral("; ") + note;
     if (exact && out.ok && SizeSpread(input) >= kMixedSizeSpread)

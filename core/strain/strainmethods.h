@@ -48,9 +48,6 @@ struct StrainMethodInput {
     double centreError = 0;
 };
 
-// The objective fit as the other methods give their results.
-[[nodiscard]] StrainMethodFit AsMethodFit(const ObjectiveFit &fit);
-
 // Runs one method (on the calling thread). The centre methods take a point's grain centroid
 // where it has one, exact, and its whole-unit point otherwise; the Fry fit takes the input's
 // stated centre error (not the options') and its sectors and passes from the options.
