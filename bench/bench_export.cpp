@@ -46,10 +46,10 @@ double gLimitMegapixels = 0;  // the PNG drawn at the largest picture Export Fig
 // The resolution at which the figure's picture comes nearest below Export Figure's limit.
 double DpiAtLimit(const FigureDescription &f)
 {
-    const QSize at300 = FigurePixelSize(f, 300);
+    const QSize at300 = FigurePixelSize(PlotFigureDrawing(f).size, 300);
     double dpi = 300 * std::sqrt(kMaxFigurePixels / (double(at300.width()) * at300.height()));
     while (dpi > 1) {
-        const QSize pixels = FigurePixelSize(f, dpi);
+        const QSize pixels = FigurePixelSize(PlotFigureDrawing(f).size, dpi);
         if (double(pixels.width()) * pixels.height() <= kMaxFigurePixels)
             break;
         dpi *= 0.995;
@@ -62,10 +62,10 @@ void BM_PngAtLimit(benchmark::State &state)
 {
     const FigureDescription f = Figure(int(state.range(0)));
     const double dpi = DpiAtLimit(f);
-    const QSize pixels = FigurePixelSize(f, dpi);
+    const QSize pixels = FigurePixelSize(PlotFigureDrawing(f).size, dpi);
     QByteArray bytes;
     for (auto _ : state) {
-        bytes = FigurePng(f, dpi);
+        bytes = EncodeFigure(PlotFigureDrawing(f), FigureFormat::Png, dpi);
         benchmark::DoNotOptimize(bytes.data());
     }
     gLimitMegapixels = double(pixels.width()) * pixels.height() / 1e6;
@@ -79,7 +79,7 @@ void BM_Export(benchmark::State &state)
     const int format = int(state.range(1));
     QByteArray bytes;
     for (auto _ : state) {
-        bytes = format == 0 ? FigureSvg(f) : format == 1 ? FigurePdf(f) : FigurePng(f, 300);
+        bytes = EncodeFigure(PlotFigureDrawing(f), FigureFormat(format), 300);
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["MB"] = bytes.size() / 1e6;
@@ -114,7 +114,7 @@ void BM_VectorMarks(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        svg = FigureSvg(f);
+        svg = EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg);
         writeSeconds = timer.nsecsElapsed() / 1e9;
         timer.restart();
         QSvgRenderer renderer(svg);

@@ -1,5 +1,8 @@
 #include "core/formats/datafile.h"
+#include "core/output/ellipsoidplots.h"
 #include "core/output/figure.h"
+#include "core/output/methodsfigure.h"
+#include "core/output/rfphifigure.h"
 #include "core/fry/fryraster.h"
 #include "core/geometry/usermapping.h"
 #include "util/angles.h"
@@ -44,6 +47,10 @@ private Q_SLOTS:
     void axesInSvg_data();
     void axesInSvg();
     void clipboardData();
+    void everyKindEveryFormat_data();
+    void everyKindEveryFormat();
+    void everyKindRefusesTooManyPixels_data();
+    void everyKindRefusesTooManyPixels();
     void noView();
     void captions_data();
     void captions();
@@ -240,7 +247,7 @@ void TestFigure::workedExampleSvg()
     FigureDescription f = WorkedExampleFigure();
     if (objective)
         f.objectiveEllipse = FigureEllipse{500, 250, 0.3, kObjective, 1};
-    const SvgContent svg = ParseSvg(FigureSvg(f), kDots);
+    const SvgContent svg = ParseSvg(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg), kDots);
     const QPointF corner = FigureLayout(f).plot.topLeft();
 
     // Six marks, one per Fry vector, two units square over the pixels the screen's dot covers.
@@ -288,7 +295,7 @@ void TestFigure::ellipseClippedToPlot()
     f.handEllipse->angle = 0.2;
     const QRectF plot = FigureLayout(f).plot;
     QCOMPARE(plot.size(), QSizeF(220, 220));
-    const SvgContent svg = ParseSvg(FigureSvg(f), kDots);
+    const SvgContent svg = ParseSvg(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg), kDots);
     QCOMPARE(svg.paths.size(), size_t(1));
     QVERIFY(svg.paths[0].vertices.size() > 4);
     for (const QPointF &v : svg.paths[0].vertices) {
@@ -316,7 +323,7 @@ void TestFigure::dataPlotSvg()
     f.refThrough = QPointF(2000, 2000);
     QCOMPARE(FigureDotCount(f), qint64(4));
     const QPointF corner = FigureLayout(f).plot.topLeft();
-    const QByteArray bytes = FigureSvg(f);
+    const QByteArray bytes = EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg);
     const SvgContent svg = ParseSvg(bytes, kDots);
     QCOMPARE(svg.dotMarks.size(), size_t(3)); // the fourth point lies outside the view
     for (size_t k = 0; k < 3; ++k) {
@@ -348,7 +355,7 @@ void TestFigure::photographCroppedToView()
     for (int y = 0; y < 4000; ++y)
         std::fill_n(reinterpret_cast<QRgb *>(f.photograph.scanLine(y)) + 3000, 3000, qRgb(0, 0, 255));
     f.photographRect = QRectF(0, 4000, 6000, -4000); // one photograph pixel per data unit
-    const QByteArray bytes = FigureSvg(f);
+    const QByteArray bytes = EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg);
     QVERIFY2(bytes.size() < 100000, qPrintable(QString::number(bytes.size())));
     const SvgContent svg = ParseSvg(bytes, kDots);
     QCOMPARE(svg.images.size(), size_t(1));
@@ -387,7 +394,7 @@ void TestFigure::dotsBecomeAnImageBeyondTheLimit()
     f.rasterDpi = dpi;
     const qint64 dots = qint64(points) * (points - 1);
     QCOMPARE(FigureDotCount(f), dots);
-    const SvgContent svg = ParseSvg(FigureSvg(f), kDots);
+    const SvgContent svg = ParseSvg(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg), kDots);
     if (pixels == 0) {
         QCOMPARE(qint64(svg.dotMarks.size()), dots);
         QVERIFY(svg.images.empty());
@@ -402,7 +409,7 @@ void TestFigure::dotsBecomeAnImageBeyondTheLimit()
     QCOMPARE(image.size(), QSize(pixels, pixels));
     QCOMPARE(DifferingCoverage(image, ExpectedDots(f.points, f.view, pixels, stamp)), 0);
     // The PDF carries the same picture.
-    const QByteArray pdf = FigurePdf(f);
+    const QByteArray pdf = EncodeFigure(PlotFigureDrawing(f), FigureFormat::Pdf);
     QVERIFY(pdf.contains(QByteArray("/Width ") + QByteArray::number(pixels)));
     QVERIFY(pdf.contains(QByteArray("/Height ") + QByteArray::number(pixels)));
 }
@@ -441,13 +448,13 @@ void TestFigure::paperSize()
         QVERIFY(plot.width() > geometry.size.width() - 100);
 
     // The SVG says its size in millimetres, the PDF's page in points.
-    const SvgContent svg = ParseSvg(FigureSvg(f), kDots);
+    const SvgContent svg = ParseSvg(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg), kDots);
     QVERIFY(svg.width.endsWith(QLatin1String("mm")));
     QVERIFY2(std::fabs(svg.width.chopped(2).toDouble() - geometry.size.width() / unitsPerMm) < 0.03,
              qPrintable(svg.width));
     QVERIFY2(std::fabs(svg.height.chopped(2).toDouble() - geometry.size.height() / unitsPerMm) < 0.03,
              qPrintable(svg.height));
-    const QByteArray pdf = FigurePdf(f);
+    const QByteArray pdf = EncodeFigure(PlotFigureDrawing(f), FigureFormat::Pdf);
     static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]"));
     const auto m = box.match(QString::fromLatin1(pdf));
     QVERIFY(m.hasMatch());
@@ -482,7 +489,7 @@ void TestFigure::pngPixelSize()
         const QSizeF size = FigureLayout(f).size * (dpi / 96);
         pixels = QSize(int(std::lround(size.width())), int(std::lround(size.height())));
     }
-    const QImage image = QImage::fromData(FigurePng(f, dpi), "PNG");
+    const QImage image = QImage::fromData(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Png, dpi), "PNG");
     QCOMPARE(image.size(), pixels);
     QCOMPARE(image.dotsPerMeterX(), int(std::lround(dpi / 0.0254)));
     QCOMPARE(image.dotsPerMeterY(), int(std::lround(dpi / 0.0254)));
@@ -493,7 +500,7 @@ void TestFigure::pngDotsOnPixels()
     // At 192 dpi the dots are 4 pixels across, on the pixels the screen's raster gives a plot
     // of twice the size, from the plot's corner.
     const FigureDescription f = WorkedExampleFigure();
-    const QImage image = QImage::fromData(FigurePng(f, 192), "PNG");
+    const QImage image = QImage::fromData(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Png, 192), "PNG");
     const QPoint corner = (FigureLayout(f).plot.topLeft() * 2).toPoint();
     const UserPixelMap map(-1650, 1650, 3300, -3300, 440, 440);
     const int dx = 1875 - 1520, dy = 2012 - 2340;
@@ -511,7 +518,7 @@ void TestFigure::normalizedDotsReplaceFryVectors()
     FigureDescription f = WorkedExampleFigure();
     f.dots = std::vector<QPointF>{{700.4, -900.6}, {-700.4, 900.6}};
     QCOMPARE(FigureDotCount(f), qint64(2));
-    const QImage image = QImage::fromData(FigurePng(f, 192), "PNG");
+    const QImage image = QImage::fromData(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Png, 192), "PNG");
     const QPoint corner = (FigureLayout(f).plot.topLeft() * 2).toPoint();
     const UserPixelMap map(-1650, 1650, 3300, -3300, 440, 440);
     const auto pixel = [&](double ux, double uy) {
@@ -521,7 +528,7 @@ void TestFigure::normalizedDotsReplaceFryVectors()
     QCOMPARE(pixel(700.4, -900.6), kDots);
     QCOMPARE(pixel(-700.4, 900.6), kDots);
     QCOMPARE(pixel(1875 - 1520, 2012 - 2340), QColor(Qt::white));
-    const QString svg = QString::fromUtf8(FigureSvg(f));
+    const QString svg = QString::fromUtf8(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg));
     QVERIFY(svg.contains(QStringLiteral("<title>Normalized Fry plot</title>")));
     QCOMPARE(NormalizedFryCaption(QStringLiteral("quartzite A"), 3, 2),
              QStringLiteral("Normalized Fry plot of quartzite A: 3 points, 2 normalized vectors."));
@@ -588,7 +595,7 @@ void TestFigure::legendInSvg()
     FigureDescription f = WorkedExampleFigure();
     f.objectiveEllipse = FigureEllipse{500, 248, Radians(30), kObjective, 2};
     f.legend.push_back({ObjectiveFitLegend(IntervalFit(), f.refAngle), kObjective, 2, Qt::DashLine});
-    const SvgContent svg = ParseSvg(FigureSvg(f), kDots);
+    const SvgContent svg = ParseSvg(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg), kDots);
     const QString text = svg.AllText();
     const QString hand = QStringLiteral("Hand fit: R = 1.74, angle to reference line -44.0°");
     const QString objective =
@@ -614,7 +621,7 @@ void TestFigure::legendInSvg()
     QCOMPARE(samples, QStringList({QStringLiteral("#ff0000 solid"), QStringLiteral("#008000 dashed")}));
     // Without a legend, no fit is named.
     f.legend.clear();
-    QVERIFY(!ParseSvg(FigureSvg(f), kDots).AllText().contains(QStringLiteral("fit")));
+    QVERIFY(!ParseSvg(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg), kDots).AllText().contains(QStringLiteral("fit")));
 }
 
 void TestFigure::roundTicks_data()
@@ -676,7 +683,7 @@ void TestFigure::axesInSvg()
     FigureDescription f = WorkedExampleFigure();
     f.axes = axes;
     f.scale = LengthScale{dataUnitsPerMm, LengthUnit::Millimetre};
-    const SvgContent svg = ParseSvg(FigureSvg(f), kDots);
+    const SvgContent svg = ParseSvg(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg), kDots);
     // Each tick label twice, once on each axis; "Δ" goes apart from the Latin text that follows.
     for (const QString &label : labels) {
         const int expected = label.contains(QLatin1Char('(')) ? 1 : 2;
@@ -697,24 +704,168 @@ void TestFigure::clipboardData()
     // The bitmap is the picture given (the plot as the screen shows it); the SVG is the figure.
     QImage screen(120, 90, QImage::Format_RGB32);
     screen.fill(qRgb(10, 200, 30));
-    std::unique_ptr<QMimeData> mime(FigureMimeData(WorkedExampleFigure(), screen));
+    std::unique_ptr<QMimeData> mime(FigureMimeData(PlotFigureDrawing(WorkedExampleFigure()), screen));
     QVERIFY(mime->hasImage());
     QCOMPARE(qvariant_cast<QImage>(mime->imageData()), screen);
     const QByteArray svg = mime->data(QStringLiteral("image/svg+xml"));
     QCOMPARE(ParseSvg(svg, kDots).dotMarks.size(), size_t(6));
 }
 
+namespace {
+
+// Each kind of figure, as it says what it draws, with the title its SVG and PDF carry. The
+// painted kinds get `size` figure units; the plots take theirs from their view.
+FigureDrawing KindDrawing(const QString &kind, const QSizeF &size)
+{
+    if (kind == QLatin1String("Fry plot"))
+        return PlotFigureDrawing(WorkedExampleFigure());
+    if (kind == QLatin1String("Data plot")) {
+        FigureDescription f = WorkedExampleFigure();
+        f.fryPlot = false;
+        f.grainOutlines = {Grain{0, 0, 300, 150, 0.5, 1}};
+        return PlotFigureDrawing(f);
+    }
+    if (kind == QLatin1String("Normalized Fry plot")) {
+        FigureDescription f = WorkedExampleFigure();
+        f.dots = std::vector<QPointF>{{100, 50}, {-100, -50}, {300, -20}, {-300, 20}};
+        return PlotFigureDrawing(f);
+    }
+    if (kind == QLatin1String("Rf/phi plot")) {
+        RfPhiFigure figure;
+        for (int i = 0; i < 12; ++i)
+            figure.grains.push_back(Grain{10.0 * i, 0, 20.0 + i, 10, Radians(15 * i - 90), 1});
+        figure.fit.ok = true;
+        figure.fit.ratio = 1.8;
+        figure.fit.angle = Radians(20);
+        figure.lines = {QStringLiteral("Rf/φ: R = 1.80, long axis at 20.0°")};
+        figure.title = kind;
+        return RfPhiFigureDrawing(figure, size);
+    }
+    if (kind == QLatin1String("Strain methods")) {
+        MethodsFigure figure;
+        figure.rows = {{QStringLiteral("Fry"), 1.8, 1.6, 2.0, 30.0, 25.0, 35.0},
+                       {QStringLiteral("Rf/φ"), 1.7, {}, {}, -80.0, 80.0, -85.0}};
+        figure.handRatio = 1.75;
+        return MethodsFigureDrawing(figure, size);
+    }
+    std::vector<SectionReading> sections(3);
+    const SectionPlane planes[3] = {{0, 90}, {90, 90}, {0, 0}};
+    const double ratios[3] = {1.8, 1.4, 1.3}, rakes[3] = {20, 70, 40};
+    EllipsoidFigure figure;
+    for (int i = 0; i < 3; ++i) {
+        sections[size_t(i)].plane = planes[i];
+        sections[size_t(i)].ratio = ratios[i];
+        sections[size_t(i)].rake = rakes[i];
+        figure.planes.push_back(planes[i]);
+    }
+    figure.fit = FitEllipsoidOnly(sections);
+    figure.plot = kind == QLatin1String("Flinn plot") ? EllipsoidPlot::Flinn
+                  : kind == QLatin1String("Hsu plot") ? EllipsoidPlot::Hsu
+                                                      : EllipsoidPlot::Stereonet;
+    figure.lines = EllipsoidResultLines(figure.fit);
+    figure.title = kind;
+    return EllipsoidFigureDrawing(figure, size);
+}
+
+const QStringList kFigureKinds = {QStringLiteral("Fry plot"),    QStringLiteral("Data plot"),
+                                  QStringLiteral("Normalized Fry plot"), QStringLiteral("Rf/phi plot"),
+                                  QStringLiteral("Strain methods"), QStringLiteral("Flinn plot"),
+                                  QStringLiteral("Hsu plot"),    QStringLiteral("Stereonet")};
+
+} // namespace
+
+// Every kind of figure in every format through the one encoder: the format's own file, the
+// kind's title, the page or picture of the figure's size, a PNG with the bitmap's pixels and no
+// pixel left unset where the size ends inside one.
+void TestFigure::everyKindEveryFormat_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("format");
+    for (const QString &kind : kFigureKinds)
+        for (const FigureFormat format : {FigureFormat::Svg, FigureFormat::Pdf, FigureFormat::Png})
+            QTest::addRow("%s as %s", qPrintable(kind), qPrintable(FigureSuffix(format)))
+                << kind << int(format);
+}
+
+void TestFigure::everyKindEveryFormat()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, format);
+    // 150 dpi puts the painted figures' last row of pixels partly outside them.
+    const double dpi = 150;
+    const FigureDrawing drawing = KindDrawing(kind, QSizeF(400, 300));
+    QVERIFY(drawing.Drawable());
+    QCOMPARE(drawing.title, kind);
+    const QByteArray bytes = EncodeFigure(drawing, FigureFormat(format), dpi);
+    switch (FigureFormat(format)) {
+    case FigureFormat::Svg: {
+        QVERIFY(bytes.startsWith("<?xml"));
+        QVERIFY(bytes.contains(QStringLiteral("<title>%1</title>").arg(kind).toUtf8()));
+        static const QRegularExpression size(QStringLiteral("<svg width=\"([\\d.]+)mm\" height=\"([\\d.]+)mm\""));
+        const auto m = size.match(QString::fromUtf8(bytes));
+        QVERIFY2(m.hasMatch(), bytes.left(300).constData());
+        QVERIFY(std::fabs(m.captured(1).toDouble() - drawing.size.width() * 25.4 / 96) < 0.03);
+        QVERIFY(std::fabs(m.captured(2).toDouble() - drawing.size.height() * 25.4 / 96) < 0.03);
+        break;
+    }
+    case FigureFormat::Pdf: {
+        QVERIFY(bytes.startsWith("%PDF"));
+        static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]"));
+        const auto m = box.match(QString::fromLatin1(bytes));
+        QVERIFY2(m.hasMatch(), bytes.left(600).constData());
+        QVERIFY(std::fabs(m.captured(1).toDouble() - drawing.size.width() * 0.75) < 0.5);
+        QVERIFY(std::fabs(m.captured(2).toDouble() - drawing.size.height() * 0.75) < 0.5);
+        break;
+    }
+    case FigureFormat::Png: {
+        const QImage image = QImage::fromData(bytes, "PNG");
+        QCOMPARE(image.size(), FigurePixelSize(drawing.size, dpi));
+        QCOMPARE(image.dotsPerMeterX(), int(std::lround(dpi / 0.0254)));
+        const QImage bitmap = FigureBitmap(drawing, dpi);
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), bitmap);
+        // Every kind has a white margin: the corner pixel is white, not whatever memory held.
+        QCOMPARE(QColor(image.pixel(image.width() - 1, image.height() - 1)), QColor(Qt::white));
+        break;
+    }
+    }
+}
+
+// A PNG past the pixel limit is refused, with its message, for every kind; SVG is not.
+void TestFigure::everyKindRefusesTooManyPixels_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : kFigureKinds)
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestFigure::everyKindRefusesTooManyPixels()
+{
+    QFETCH(QString, kind);
+    // The refusal looks at the size alone: 1056 figure units (11 inches) a side for every kind,
+    // 121 megapixels at 1000 dpi.
+    FigureDrawing drawing = KindDrawing(kind, QSizeF(1056, 1056));
+    drawing.size = QSizeF(1056, 1056);
+    const QString refusal = FigureTooLarge(drawing, FigureFormat::Png, 1000);
+    QVERIFY2(refusal.startsWith(QStringLiteral("The figure would be 11000 x 11000 pixels, beyond the limit of 120 "
+                                               "megapixels")),
+             qPrintable(refusal));
+    QVERIFY(EncodeFigure(drawing, FigureFormat::Png, 1000).isEmpty());
+    QVERIFY(FigureBitmap(drawing, 1000).isNull());
+    QVERIFY(FigureTooLarge(drawing, FigureFormat::Svg, 1000).isEmpty());
+    QVERIFY(FigureTooLarge(drawing, FigureFormat::Png, 300).isEmpty());
+}
+
 void TestFigure::noView()
 {
     FigureDescription f = WorkedExampleFigure();
     f.view.pixelWidth = 0;
-    QVERIFY(FigureSvg(f).isEmpty());
-    QVERIFY(FigurePdf(f).isEmpty());
-    QVERIFY(FigureImage(f).isNull());
+    QVERIFY(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg).isEmpty());
+    QVERIFY(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Pdf).isEmpty());
+    QVERIFY(FigureBitmap(PlotFigureDrawing(f)).isNull());
     QVERIFY(FigureLayout(f).size.isEmpty());
     f = WorkedExampleFigure();
     f.view.scaleWidth = 0;
-    QVERIFY(FigureSvg(f).isEmpty());
+    QVERIFY(EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg).isEmpty());
 }
 
 void TestFigure::captions_data()

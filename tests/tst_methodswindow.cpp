@@ -617,7 +617,7 @@ void TestMethodsWindow::paintedFigureBounded()
     QFETCH(QSizeF, size);
     QFETCH(double, dpi);
     QFETCH(bool, refused);
-    const QString line = PaintedFigureTooLarge(FigureFormat(format), size, dpi);
+    const QString line = FigureTooLarge(MethodsFigureDrawing(MethodsFigure{}, size), FigureFormat(format), dpi);
     QCOMPARE(!line.isEmpty(), refused);
     if (refused)
         QVERIFY2(line.contains(QStringLiteral("beyond the limit of 120 megapixels")), qPrintable(line));

@@ -525,26 +525,19 @@ void SampleWindow::ExportFigure()
         figure.lines.clear();
     figure.labels = options.axes;
     const QString base = m_path.isEmpty() ? QString() : QFileInfo(m_path).completeBaseName();
-    const auto chosen = AskFigureFile(
+    const FigureExport done = ExportFigureFile(
         this,
         FigureFileName(base, QStringLiteral("sample"),
                        QLatin1Char('-') + figure.title.section(QLatin1Char(' '), 0, 0).toLower(), options.format),
-        options.format);
-    if (!chosen)
+        options, [&] { return EllipsoidFigureDrawing(figure, FigureSizeOnPaper(options, QSizeF(pixels))); },
+        QStringLiteral("the figure"));
+    if (!done.chosen)
         return;
-    const QSizeF size = FigureSizeOnPaper(options, QSizeF(pixels));
-    if (const QString tooLarge = PaintedFigureTooLarge(chosen->format, size, options.dpi); !tooLarge.isEmpty()) {
-        Status(tooLarge);
-        return;
-    }
-    const QByteArray bytes = EllipsoidFigureBytes(figure, chosen->format, size, options.dpi);
-    if (bytes.isEmpty()) {
-        Status(FigureNotDrawnMessage());
-        return;
-    }
-    const SaveResult result = SaveFileBytes(chosen->path, bytes, InPlaceSaveAsked(QStringLiteral("the figure")));
-    Status(result.saved() ? QStringLiteral("Exported %1.").arg(QFileInfo(chosen->path).fileName())
-                          : result.message(QStringLiteral("the figure")));
+    if (!done.saved)
+        Status(done.refusal);
+    else
+        Status(done.saved->saved() ? QStringLiteral("Exported %1.").arg(QFileInfo(done.path).fileName())
+                                   : done.saved->message(QStringLiteral("the figure")));
 }
 
 void SampleWindow::closeEvent(QCloseEvent *event)

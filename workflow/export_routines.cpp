@@ -63,9 +63,9 @@ QString SuggestedName(const QString &suffix)
     return (name.isEmpty() ? QStringLiteral("tarnwick") : name) + suffix;
 }
 
-void WriteExport(const QString &path, const QByteArray &bytes, const QString &what)
+// Says on the data window what became of a written export: a message box when it failed.
+void ShowWritten(const QString &path, const SaveResult &result, const QString &what)
 {
-    const SaveResult result = SaveFileBytes(path, bytes, InPlaceSaveAsked(QStringLiteral("the ") + what));
     DataView *data = DataWindow();
     if (!result.saved()) {
         ProgramDialogs().ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
@@ -76,6 +76,11 @@ void WriteExport(const QString &path, const QByteArray &bytes, const QString &wh
     ShowInfoLine(data, note.isEmpty()
                            ? QStringLiteral("Wrote %1 to %2").arg(what, QDir::toNativeSeparators(path))
                            : note);
+}
+
+void WriteExport(const QString &path, const QByteArray &bytes, const QString &what)
+{
+    ShowWritten(path, SaveFileBytes(path, bytes, InPlaceSaveAsked(QStringLiteral("the ") + what)), what);
 }
 
 QColor StyleColour(PlotStyleIndex index)
@@ -225,43 +230,27 @@ void ExportFigure(bool fryPlot, const FigureOptions &options)
 {
     gExportFileName = SuggestedName(QLatin1Char('-') + QLatin1String(fryPlot ? "fry" : "data") + QLatin1Char('.') +
                                     FigureSuffix(options.format));
-    const auto chosen = AskFigureFile(PlotWindowOf(fryPlot)->Widget(), gExportFileName, options.format);
-    if (!chosen)
-        return;
-    const FigureFormat format = chosen->format;
-    const FigureDescription figure = DescribeFigure(fryPlot, options);
-    // A picture beyond the limit is refused before anything is drawn: it would hold the window
-    // for many seconds and gigabytes.
-    if (format == FigureFormat::Png) {
-        if (const QString tooLarge = FigureTooLargeMessage(FigurePixelSize(figure, options.dpi)); !tooLarge.isEmpty()) {
-            ShowInfoLine(PlotWindowOf(fryPlot), tooLarge);
-            return;
-        }
-    }
-    const QByteArray bytes = format == FigureFormat::Pdf   ? FigurePdf(figure)
-                             : format == FigureFormat::Png ? FigurePng(figure, options.dpi)
-                                                           : FigureSvg(figure);
-    if (bytes.isEmpty()) {
-        ShowInfoLine(
-            PlotWindowOf(fryPlot),
-            QStringLiteral("The figure could not be drawn (the plot has no size, or the picture would "
-                           "be too large): nothing was exported."));
-        return;
-    }
-    WriteExport(chosen->path, bytes, QStringLiteral("figure"));
+    const FigureExport done =
+        ExportFigureFile(PlotWindowOf(fryPlot)->Widget(), gExportFileName, options,
+                         [&] { return PlotFigureDrawing(DescribeFigure(fryPlot, options)); }, QStringLiteral("the figure"));
+    if (!done.refusal.isEmpty())
+        ShowInfoLine(PlotWindowOf(fryPlot), done.refusal);
+    else if (done.saved)
+        ShowWritten(done.path, *done.saved, QStringLiteral("figure"));
 }
 
 void PrintFigure(bool fryPlot, const FigureOptions &options)
 {
     WindowView *window = PlotWindowOf(fryPlot);
-    const FigureDescription figure = DescribeFigure(fryPlot, options);
-    const QSizeF size = FigureLayout(figure).size;
-    if (size.isEmpty()) {
+    const FigureDrawing drawing = PlotFigureDrawing(DescribeFigure(fryPlot, options));
+    if (!drawing.Drawable()) {
         ShowInfoLine(window, QStringLiteral("The plot has no size: nothing was printed."));
         return;
     }
     const QString title = SuggestedName(fryPlot ? QStringLiteral("-fry") : QStringLiteral("-data"));
-    const QString failure = platform::PrintDrawing(ProgramDialogs(), window->Widget(), title, size, [&figure](QPainter &painter) { (void)PaintFigure(painter, figure); });
+    const QString failure =
+        platform::PrintDrawing(ProgramDialogs(), window->Widget(), title, drawing.size,
+                               [&drawing](QPainter &painter) { (void)PaintFigure(painter, drawing); });
     ShowInfoLine(window, failure.isEmpty() ? QStringLiteral("Printed the figure.") : failure);
 }
 
@@ -269,7 +258,7 @@ void CopyFryPlot()
 {
     // The bitmap as the screen shows the plot; the SVG beside it for programs that take vectors.
     const QImage bitmap = FryWindow()->PlotBitmap();
-    platform::PutMimeDataOnClipboard(FigureMimeData(DescribeFigure(true), bitmap));
+    platform::PutMimeDataOnClipboard(FigureMimeData(PlotFigureDrawing(DescribeFigure(true)), bitmap));
 }
 
 } // namespace fry

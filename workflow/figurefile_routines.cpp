@@ -1,7 +1,6 @@
 #include "workflow/figurefile_routines.h"
 #include "workflow/program.h"
 
-#include "core/formats/filewriter.h"
 #include "platform/dialogs.h"
 #include "workflow/document_routines.h"
 
@@ -9,9 +8,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QStringList>
-
-#include <algorithm>
-#include <cmath>
 
 namespace fry {
 
@@ -58,55 +54,56 @@ std::optional<FigureFile> AskFigureFile(QWidget *window, const QString &name, Fi
     return file;
 }
 
-QString PaintedFigureTooLarge(FigureFormat format, const QSizeF &size, double dpi)
+FigureExport ExportFigureFile(QWidget *window, const QString &name, const FigureOptions &options,
+                              const std::function<FigureDrawing()> &draw, const QString &what)
 {
-    if (format != FigureFormat::Png)
-        return {};
-    // As the painted figures' PNG writer sizes its picture.
-    const double width = std::round(size.width() * dpi / 96), height = std::round(size.height() * dpi / 96);
-    if (!(width * height > kMaxFigurePixels))
-        return {};
-    return FigureTooLargeMessage(QSize(int(std::min(width, 2e9)), int(std::min(height, 2e9))));
+    FigureExport done;
+    const auto file = AskFigureFile(window, name, options.format);
+    if (!file)
+        return done;
+    done.chosen = true;
+    done.path = file->path;
+    const FigureDrawing drawing = draw();
+    // A picture beyond the limit is refused before anything is drawn: it would hold the window
+    // for many seconds and gigabytes.
+    done.refusal = FigureTooLarge(drawing, file->format, options.dpi);
+    if (!done.refusal.isEmpty())
+        return done;
+    const QByteArray bytes = EncodeFigure(drawing, file->format, options.dpi);
+    if (bytes.isEmpty()) {
+        done.refusal = QStringLiteral("The figure could not be drawn (it has no size, or the picture would be "
+                                      "too large): nothing was exported.");
+        return done;
+    }
+    done.saved = SaveFileBytes(file->path, bytes, InPlaceSaveAsked(what));
+    return done;
 }
 
-QString FigureNotDrawnMessage()
+QString FigureExportLine(const FigureExport &done, const QString &what)
 {
-    return QStringLiteral("The figure could not be drawn (it has no size, or the picture would be too "
-                          "large): nothing was exported.");
-}
-
-QString WriteFigureFile(const QString &path, const QByteArray &bytes, const QString &what)
-{
-    const SaveResult result = SaveFileBytes(path, bytes, InPlaceSaveAsked(what));
-    if (!result.saved())
-        return result.message(what);
-    const QString note = result.message();
-    return note.isEmpty() ? QStringLiteral("Wrote %1 to %2").arg(what, QDir::toNativeSeparators(path)) : note;
+    if (!done.refusal.isEmpty() || !done.saved)
+        return done.refusal;
+    if (!done.saved->saved())
+        return done.saved->message(what);
+    const QString note = done.saved->message();
+    return note.isEmpty() ? QStringLiteral("Wrote %1 to %2").arg(what, QDir::toNativeSeparators(done.path)) : note;
 }
 
 QString ExportMethodsFigure(QWidget *window, const MethodsFigure &figure, const FigureOptions &options,
                             const QSizeF &screenSize)
 {
-    const auto file = AskFigureFile(
-        window, FigureFileName(DatasetBaseName(), QStringLiteral("tarnwick"), QStringLiteral("-methods"), options.format),
-        options.format);
-    if (!file)
-        return {};
-    const QSizeF size = FigureSizeOnPaper(options, screenSize);
-    if (const QString tooLarge = PaintedFigureTooLarge(file->format, size, options.dpi); !tooLarge.isEmpty())
-        return tooLarge;
-    const QByteArray bytes = MethodsFigureBytes(figure, file->format, size, options.dpi);
-    if (bytes.isEmpty())
-        return FigureNotDrawnMessage();
-    return WriteFigureFile(file->path, bytes, QStringLiteral("the methods figure"));
+    const QString what = QStringLiteral("the methods figure");
+    return FigureExportLine(
+        ExportFigureFile(
+            window,
+            FigureFileName(DatasetBaseName(), QStringLiteral("tarnwick"), QStringLiteral("-methods"), options.format),
+            options, [&] { return MethodsFigureDrawing(figure, FigureSizeOnPaper(options, screenSize)); }, what),
+        what);
 }
 
 QImage MethodsFigureImage(const MethodsFigure &figure, const FigureOptions &options, const QSizeF &screenSize)
 {
-    QImage image;
-    image.loadFromData(
-        MethodsFigureBytes(figure, FigureFormat::Png, FigureSizeOnPaper(options, screenSize), options.dpi), "PNG");
-    return image;
+    return FigureBitmap(MethodsFigureDrawing(figure, FigureSizeOnPaper(options, screenSize)), options.dpi);
 }
 
 } // namespace fry

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/formats/filewriter.h"
 #include "core/output/figure.h"
 #include "core/output/methodsfigure.h"
 
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QImage;
@@ -14,7 +16,9 @@ class QWidget;
 namespace fry {
 
 // What every figure's Export shares: the size chosen in the figure dialog, the Save dialog with
-// the chosen format's filter, and the format the chosen name's ending asks for.
+// the chosen format's filter, the format the chosen name's ending asks for, the pixel limit and
+// the safe write: ExportFigureFile below, for the Fry and data plots, the Rf/φ figure, the
+// methods picture and the sample's plots alike.
 
 // The figure's size in figure units: the width and height chosen on paper (a height of 0 keeps
 // `screenSize`'s proportions), or `screenSize` itself when no width was chosen.
@@ -34,16 +38,24 @@ struct FigureFile {
 // cancelled. A name ending in another figure format's suffix is written in that format.
 [[nodiscard]] std::optional<FigureFile> AskFigureFile(QWidget *window, const QString &name, FigureFormat format);
 
-// Why a painted figure (Rf/φ, the methods picture, the sample's plots) of `size` figure units is
-// not drawn as a PNG at `dpi`: its picture would pass the figures' pixel limit; "" otherwise
-// (and for the other formats), so the refusal comes before anything is drawn.
-[[nodiscard]] QString PaintedFigureTooLarge(FigureFormat format, const QSizeF &size, double dpi);
+// What an Export Figure came to.
+struct FigureExport {
+    bool chosen = false; // false: the Save dialog was cancelled and nothing happened
+    QString path;
+    QString refusal;                 // why nothing was written: too large, or nothing to draw
+    std::optional<SaveResult> saved; // the write, when there was one
+};
 
-// The line to show when a figure could not be drawn.
-[[nodiscard]] QString FigureNotDrawnMessage();
+// Export Figure: the Save dialog over `window` offering `name` with the filter of the format
+// `options` chose, then the figure `draw` gives, in the format the chosen name asks for. A PNG
+// past the pixel limit is refused before anything is drawn; the file is written safely, asking
+// before it writes in place over `what` ("the Rf/φ figure").
+[[nodiscard]] FigureExport ExportFigureFile(QWidget *window, const QString &name, const FigureOptions &options,
+                                            const std::function<FigureDrawing()> &draw, const QString &what);
 
-// Writes `bytes` as `what` ("the Rf/φ figure") to `path`; the line to show.
-[[nodiscard]] QString WriteFigureFile(const QString &path, const QByteArray &bytes, const QString &what);
+// The line an export of `what` shows: the refusal, why the write failed, or "Wrote the Rf/φ
+// figure to <path>"; "" when the Save dialog was cancelled.
+[[nodiscard]] QString FigureExportLine(const FigureExport &done, const QString &what);
 
 // Export Figure of the methods picture: a Save dialog for the format the figure dialog chose,
 // the picture at the chosen size (or `screenSize`, figure units); the line to show, "" when

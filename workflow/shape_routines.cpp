@@ -157,17 +157,12 @@ QString ExportRfPhiFigure(QWidget *window, RfPhiFigure figure, const FigureOptio
     if (!options.legend)
         figure.lines.clear();
     figure.style.labels = options.axes;
-    const auto chosen = AskFigureFile(
-        window, FigureFileName(DatasetBaseName(), QStringLiteral("tarnwick"), QStringLiteral("-rfphi"), options.format), options.format);
-    if (!chosen)
-        return {};
-    const QSizeF size = FigureSizeOnPaper(options, screenSize);
-    if (const QString tooLarge = PaintedFigureTooLarge(chosen->format, size, options.dpi); !tooLarge.isEmpty())
-        return tooLarge;
-    const QByteArray bytes = RfPhiFigureBytes(figure, chosen->format, size, options.dpi);
-    if (bytes.isEmpty())
-        return FigureNotDrawnMessage();
-    return WriteFigureFile(chosen->path, bytes, QStringLiteral("the Rf/φ figure"));
+    const QString what = QStringLiteral("the Rf/φ figure");
+    return FigureExportLine(
+        ExportFigureFile(
+            window, FigureFileName(DatasetBaseName(), QStringLiteral("tarnwick"), QStringLiteral("-rfphi"), options.format),
+            options, [&] { return RfPhiFigureDrawing(figure, FigureSizeOnPaper(options, screenSize)); }, what),
+        what);
 }
 
 } // namespace fry

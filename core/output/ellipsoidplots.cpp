@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace fry {
 
@@ -312,11 +313,12 @@ void PaintEllipsoidFigure(QPainter &painter, const QSizeF &size, const Ellipsoid
                         [&](QPainter &p, const QRectF &plot) { PaintEllipsoidPlot(p, plot, figure); });
 }
 
-QByteArray EllipsoidFigureBytes(const EllipsoidFigure &figure, FigureFormat format, const QSizeF &size, double dpi)
+FigureDrawing EllipsoidFigureDrawing(const EllipsoidFigure &figure, const QSizeF &size)
 {
-    return PaintedFigureBytes(
-        [&](QPainter &painter, const QSizeF &at) { PaintEllipsoidFigure(painter, at, figure); }, format, size, dpi,
-        figure.title, figure.lines.join(QLatin1Char('\n')));
+    return {size, figure.title, figure.lines.join(QLatin1Char('\n')),
+            [held = std::make_shared<const EllipsoidFigure>(figure), size](QPainter &painter, const FigureDevice &) {
+                PaintEllipsoidFigure(painter, size, *held);
+            }};
 }
 
 QStringList EllipsoidResultLines(const EllipsoidFit &fit)

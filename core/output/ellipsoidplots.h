@@ -34,8 +34,8 @@ struct EllipsoidFigure {
 // The plot alone into `area`, and the figure (the plot over its lines) into `size` figure units.
 void PaintEllipsoidPlot(QPainter &painter, const QRectF &area, const EllipsoidFigure &figure);
 void PaintEllipsoidFigure(QPainter &painter, const QSizeF &size, const EllipsoidFigure &figure);
-[[nodiscard]] QByteArray EllipsoidFigureBytes(const EllipsoidFigure &figure, FigureFormat format,
-                                              const QSizeF &size, double dpi);
+// The figure of `size` figure units for the figure encoder.
+[[nodiscard]] FigureDrawing EllipsoidFigureDrawing(const EllipsoidFigure &figure, const QSizeF &size);
 
 // Where a lower-hemisphere line falls on an equal-area net of radius 1 centred on the origin,
 // north up (y up): r = sqrt(2) sin((90 - plunge) / 2).

@@ -9,18 +9,14 @@
 #include "util/ellipse.h"
 #include "util/numbers.h"
 
-#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QMimeData>
-#include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace fry {
 
@@ -34,9 +30,6 @@ constexpr double kSampleWidth = 22;       // the legend's line sample
 constexpr double kSampleGap = 6;          // between the sample and the legend's text
 constexpr double kMinTickGapX = 10;       // between neighbouring tick labels along the bottom
 constexpr double kMaxRasterPixels = 64e6; // the dots' picture: 8000 x 8000 pixels at most
-// The SVG states its size in millimetres from whole device units; at ten device units per figure
-// unit a width asked in millimetres comes out within 0.03 mm.
-constexpr int kSvgUnitsPerFigureUnit = 10;
 const QColor kAxisColour(0xA0, 0xA0, 0xA0);
 
 QFont StripFont()
@@ -537,19 +530,6 @@ QString FigureTitle(const FigureDescription &figure)
 
 } // namespace
 
-QString FigureSuffix(FigureFormat format)
-{
-    switch (format) {
-    case FigureFormat::Pdf:
-        return QStringLiteral("pdf");
-    case FigureFormat::Png:
-        return QStringLiteral("png");
-    case FigureFormat::Svg:
-        break;
-    }
-    return QStringLiteral("svg");
-}
-
 qint64 FigureDotCount(const FigureDescription &figure)
 {
     if (figure.dots)
@@ -572,117 +552,22 @@ QSize FigureSize(const FigureDescription &figure)
     return {int(std::ceil(size.width() - 1e-6)), int(std::ceil(size.height() - 1e-6))};
 }
 
-QByteArray FigureSvg(const FigureDescription &figure)
+FigureDrawing PlotFigureDrawing(const FigureDescription &figure)
 {
     if (!Drawable(figure.view))
         return {};
+    FigureDrawing drawing;
     const Layout layout = MakeLayout(figure);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize((layout.size * kSvgUnitsPerFigureUnit).toSize());
-    generator.setViewBox(QRectF(QPointF(0, 0), layout.size));
-    generator.setResolution(96 * kSvgUnitsPerFigureUnit);
-    generator.setTitle(FigureTitle(figure));
-    generator.setDescription(figure.caption);
-    QPainter painter(&generator);
-    Paint(painter, figure, layout, VectorOutput(figure));
-    painter.end();
-    return bytes;
-}
-
-QByteArray FigurePdf(const FigureDescription &figure)
-{
-    if (!Drawable(figure.view))
-        return {};
-    const Layout layout = MakeLayout(figure);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(96);
-    // One page of the figure's own size: 96 figure units to the inch, 72 points to the inch.
-    writer.setPageSize(QPageSize(layout.size * 0.75, QPageSize::Point, QString(), QPageSize::ExactMatch));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setCreator(QStringLiteral("Tarnwick %1").arg(ProgramVersion()));
-    writer.setTitle(FigureTitle(figure));
-    QPainter painter(&writer);
-    Paint(painter, figure, layout, VectorOutput(figure));
-    painter.end();
-    return bytes;
-}
-
-bool PaintFigure(QPainter &painter, const FigureDescription &figure)
-{
-    if (!Drawable(figure.view))
-        return false;
-    Paint(painter, figure, MakeLayout(figure), VectorOutput(figure));
-    return true;
-}
-
-QSize FigurePixelSize(const FigureDescription &figure, double dpi)
-{
-    if (!Drawable(figure.view) || !(dpi > 0) || !std::isfinite(dpi))
-        return {};
-    const QSizeF size = MakeLayout(figure).size * (dpi / 96);
-    // Capped to what an int holds; the caller compares the product against the limit.
-    const auto side = [](double v) { return int(std::clamp(std::round(v), 1.0, 1e9)); };
-    return QSize(side(size.width()), side(size.height()));
-}
-
-QString FigureTooLargeMessage(QSize pixels)
-{
-    if (double(pixels.width()) * double(pixels.height()) <= kMaxFigurePixels)
-        return QString();
-    return QStringLiteral("The figure would be %1 x %2 pixels, beyond the limit of %3 megapixels: choose a "
-                          "smaller size or fewer dots per inch. Nothing was exported.")
-        .arg(pixels.width())
-        .arg(pixels.height())
-        .arg(kMaxFigurePixels / 1e6, 0, 'f', 0);
-}
-
-QImage FigureImage(const FigureDescription &figure, double dpi)
-{
-    const QSize pixels = FigurePixelSize(figure, dpi);
-    if (pixels.isEmpty() || !FigureTooLargeMessage(pixels).isEmpty())
-        return {};
-    const Layout layout = MakeLayout(figure);
-    const double scale = dpi / 96;
-    QImage image(pixels, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-    image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-    QPainter painter(&image);
-    painter.scale(scale, scale);
-    Paint(painter, figure, layout, {true, scale, true});
-    painter.end();
-    return image;
-}
-
-QByteArray FigurePng(const FigureDescription &figure, double dpi)
-{
-    const QImage image = FigureImage(figure, dpi);
-    if (image.isNull())
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QMimeData *FigureMimeData(const FigureDescription &figure, const QImage &picture)
-{
-    auto *mime = new QMimeData;
-    if (!picture.isNull())
-        mime->setImageData(picture);
-    const QByteArray svg = FigureSvg(figure);
-    if (!svg.isEmpty())
-        mime->setData(QStringLiteral("image/svg+xml"), svg);
-    return mime;
+    drawing.size = layout.size;
+    drawing.title = FigureTitle(figure);
+    drawing.description = figure.caption;
+    // Shared, not copied: a drawing is copied freely and the figure may hold many points.
+    drawing.paint = [held = std::make_shared<const FigureDescription>(figure),
+                     layout](QPainter &painter, const FigureDevice &device) {
+        Paint(painter, *held, layout,
+              device.bitmap ? RasterChoice{true, device.pixelsPerUnit, true} : VectorOutput(*held));
+    };
+    return drawing;
 }
 
 QString HandFitLegend(const HandFit &fit, std::optional<double> refAngle)

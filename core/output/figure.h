@@ -3,6 +3,7 @@
 #include "core/model/datapoint.h"
 #include "core/model/grain.h"
 #include "core/model/lengthscale.h"
+#include "core/output/figureencoder.h"
 #include "core/output/resultsreport.h"
 #include "core/strain/objectivefit.h"
 
@@ -91,7 +92,6 @@ struct FigureDescription {
 };
 
 // The figure dialog's choices.
-enum class FigureFormat { Svg, Pdf, Png };
 struct FigureOptions {
     FigureFormat format = FigureFormat::Svg;
     double widthMm = 0;  // 0: the plot's size on screen
@@ -105,9 +105,6 @@ struct FigureOptions {
     bool caption = true;
     bool operator==(const FigureOptions &) const = default;
 };
-
-// The file name ending of a format: "svg", "pdf", "png".
-[[nodiscard]] QString FigureSuffix(FigureFormat format);
 
 // How many dots the plot holds: N (N - 1) for a Fry plot of N points, N for the data plot.
 [[nodiscard]] qint64 FigureDotCount(const FigureDescription &figure);
@@ -123,27 +120,11 @@ struct FigureGeometry {
 // The figure's size in figure units, rounded up to whole units.
 [[nodiscard]] QSize FigureSize(const FigureDescription &figure);
 
-// The figure as SVG, as PDF (one page of the figure's size) and as a picture at `dpi` (96 gives
-// one pixel per figure unit). Empty or null when the view has no size.
-[[nodiscard]] QByteArray FigureSvg(const FigureDescription &figure);
-[[nodiscard]] QByteArray FigurePdf(const FigureDescription &figure);
-// The most pixels a figure's picture may have: as many as a photograph the program reads, about
-// 460 MB of picture (a 1000 x 1000 mm figure at 1000 dpi would be 1.55 gigapixels, 6.2 GB).
-inline constexpr double kMaxFigurePixels = 120e6;
-// The picture's size at `dpi`; empty when the figure cannot be drawn.
-[[nodiscard]] QSize FigurePixelSize(const FigureDescription &figure, double dpi);
-// The message for a figure whose picture would pass kMaxFigurePixels, or "" when it does not.
-[[nodiscard]] QString FigureTooLargeMessage(QSize pixels);
-// Nothing (a null picture) when the picture would pass kMaxFigurePixels.
-[[nodiscard]] QImage FigureImage(const FigureDescription &figure, double dpi = 96);
-[[nodiscard]] QByteArray FigurePng(const FigureDescription &figure, double dpi = 96);
-// Draws the figure with `painter` in figure units, for a printer; false when the view has no
-// size.
-bool PaintFigure(QPainter &painter, const FigureDescription &figure);
-
-// Clipboard content: `picture` (the plot as the screen shows it) as a bitmap, and the figure as
-// SVG ("image/svg+xml") for programs that take vectors. The caller owns it.
-[[nodiscard]] QMimeData *FigureMimeData(const FigureDescription &figure, const QImage &picture);
+// The figure, ready for the figure encoder: its size, its title ("Fry plot", "Data plot",
+// "Normalized Fry plot"), the caption as its description, and its drawing. SVG, PDF and print
+// carry the dots beyond maxVectorDots as one picture at rasterDpi; a bitmap gets them pixel for
+// pixel. Nothing to draw (an empty size) when the view has no size.
+[[nodiscard]] FigureDrawing PlotFigureDrawing(const FigureDescription &figure);
 
 // The legend's lines: "Hand fit: R = 1.74, angle to reference line -44.3°", and the objective
 // fit with its 95 % intervals ("no strain detected" and no axis when the interval holds R = 1).

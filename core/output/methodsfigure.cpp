@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace fry {
 
@@ -178,11 +179,12 @@ void PaintMethodsFigure(QPainter &painter, const QRectF &area, const MethodsFigu
     painter.restore();
 }
 
-QByteArray MethodsFigureBytes(const MethodsFigure &figure, FigureFormat format, const QSizeF &size, double dpi)
+FigureDrawing MethodsFigureDrawing(const MethodsFigure &figure, const QSizeF &size)
 {
-    return PaintedFigureBytes(
-        [&figure](QPainter &painter, const QSizeF &area) { PaintMethodsFigure(painter, QRectF(QPointF(0, 0), area), figure); },
-        format, size, dpi, figure.title, QString());
+    return {size, figure.title, QString(),
+            [held = std::make_shared<const MethodsFigure>(figure), size](QPainter &painter, const FigureDevice &) {
+                PaintMethodsFigure(painter, QRectF(QPointF(0, 0), size), *held);
+            }};
 }
 
 } // namespace fry

@@ -54,9 +54,7 @@ struct MethodsFigureLayout {
 // QGuiApplication.
 void PaintMethodsFigure(QPainter &painter, const QRectF &area, const MethodsFigure &figure);
 
-// The picture of `size` figure units as SVG, PDF or PNG (at `dpi`); empty when the size is
-// empty or the picture would be too large.
-[[nodiscard]] QByteArray MethodsFigureBytes(const MethodsFigure &figure, FigureFormat format, const QSizeF &size,
-                                            double dpi);
+// The picture of `size` figure units for the figure encoder.
+[[nodiscard]] FigureDrawing MethodsFigureDrawing(const MethodsFigure &figure, const QSizeF &size);
 
 } // namespace fry

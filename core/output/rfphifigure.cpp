@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <memory>
 
 namespace fry {
 
@@ -98,10 +99,12 @@ void PaintRfPhiFigure(QPainter &painter, const QSizeF &size, const RfPhiFigure &
     });
 }
 
-QByteArray RfPhiFigureBytes(const RfPhiFigure &figure, FigureFormat format, const QSizeF &size, double dpi)
+FigureDrawing RfPhiFigureDrawing(const RfPhiFigure &figure, const QSizeF &size)
 {
-    return PaintedFigureBytes([&](QPainter &painter, const QSizeF &at) { PaintRfPhiFigure(painter, at, figure); },
-                              format, size, dpi, figure.title, figure.lines.join(QLatin1Char('\n')));
+    return {size, figure.title, figure.lines.join(QLatin1Char('\n')),
+            [held = std::make_shared<const RfPhiFigure>(figure), size](QPainter &painter, const FigureDevice &) {
+                PaintRfPhiFigure(painter, size, *held);
+            }};
 }
 
 } // namespace fry

@@ -41,9 +41,7 @@ struct RfPhiFigure {
 // size is empty. Measures text, so it needs a QGuiApplication.
 void PaintRfPhiFigure(QPainter &painter, const QSizeF &size, const RfPhiFigure &figure);
 
-// The figure of `size` figure units as SVG, PDF or PNG (at `dpi`); empty when the size is empty
-// or the picture would be too large.
-[[nodiscard]] QByteArray RfPhiFigureBytes(const RfPhiFigure &figure, FigureFormat format, const QSizeF &size,
-                                          double dpi);
+// The figure of `size` figure units for the figure encoder.
+[[nodiscard]] FigureDrawing RfPhiFigureDrawing(const RfPhiFigure &figure, const QSizeF &size);
 
 } // namespace fry
