@@ -39,7 +39,9 @@ constexpr Room kRooms[] = {
     {"platform", "util core/model core/geometry core/fry"},
     {"workflow", "@core platform"},
     {"ui", "@core platform workflow"},
-    {"app", "@core platform workflow ui"},
+    // The command-line programs' options and loops.
+    {"cli", "@core"},
+    {"app", "@core platform workflow ui cli"},
 };
 
 std::optional<Room> RoomOf(const QString &path)

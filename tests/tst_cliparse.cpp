@@ -1,0 +1,171 @@
+// The command-line programs' options read in this process: what good options set, what bad
+// ones say and the exit status they give, and a run whose output is lost.
+
+#include "cli/fitprogram.h"
+#include "tests/capturedconsole.h"
+
+#include <QTest>
+
+#include <cstdio>
+
+using namespace fry;
+using fry::test::CapturedConsole;
+
+class TestCliParse : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void fitOptions_data();
+    void fitOptions();
+    void fitBadUsage_data();
+    void fitBadUsage();
+    void fitHelp();
+    void fitLostOutput();
+};
+
+namespace {
+
+// The program's name, then `arguments`.
+QStringList CommandLine(const char *program, const QStringList &arguments)
+{
+    return QStringList{QString::fromLatin1(program)} + arguments;
+}
+
+// The usage error's first line: "program: message".
+QByteArray FirstLine(const QByteArray &text)
+{
+    return text.left(text.indexOf('\n'));
+}
+
+} // namespace
+
+void TestCliParse::fitOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("resamples");
+    QTest::addColumn<qulonglong>("seed");
+    QTest::addColumn<double>("sector");
+    QTest::addColumn<double>("centreError"); // -1: each file's own
+    QTest::addColumn<QStringList>("files");
+    const cli::FitSettings defaults;
+    const auto r = defaults.fit.resamples;
+    const auto s = qulonglong(defaults.fit.seed);
+    const double w = defaults.fit.sectorDegrees;
+    QTest::newRow("defaults") << QStringList{"a.txt"} << int(StrainMethod::Fry) << r << s << w << -1.0
+                              << QStringList{"a.txt"};
+    QTest::newRow("every option")
+        << QStringList{"--method", "delaunay", "--resamples", "50", "--seed", "18446744073709551615", "--sector",
+                       "30", "--centre-error", "0.5", "a.txt", "b.txt"}
+        << int(StrainMethod::Delaunay) << 50 << qulonglong(18446744073709551615ULL) << 30.0 << 0.5
+        << QStringList{"a.txt", "b.txt"};
+    // A width given to three decimals names 180/k exactly.
+    QTest::newRow("sector 180/7 to three decimals")
+        << QStringList{"--sector", "25.714", "a.txt"} << int(StrainMethod::Fry) << r << s << 180.0 / 7 << -1.0
+        << QStringList{"a.txt"};
+    QTest::newRow("no resamples, no error") << QStringList{"--resamples", "0", "--centre-error", "0", "a.txt"}
+                                            << int(StrainMethod::Fry) << 0 << s << w << 0.0 << QStringList{"a.txt"};
+    QTest::newRow("theta") << QStringList{"--method", "theta", "a.txt"} << int(StrainMethod::ThetaCurves) << r << s << w
+                           << -1.0 << QStringList{"a.txt"};
+}
+
+void TestCliParse::fitOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, method);
+    QFETCH(int, resamples);
+    QFETCH(qulonglong, seed);
+    QFETCH(double, sector);
+    QFETCH(double, centreError);
+    QFETCH(QStringList, files);
+    CapturedConsole captured;
+    cli::FitSettings settings;
+    const std::optional<int> end =
+        cli::ParseFitArguments(captured.console(), CommandLine(cli::kFitProgram, arguments), settings);
+    QVERIFY2(!end, captured.Err().constData());
+    QCOMPARE(int(settings.method), method);
+    QCOMPARE(settings.fit.resamples, resamples);
+    QCOMPARE(qulonglong(settings.fit.seed), seed);
+    QCOMPARE(settings.fit.sectorDegrees, sector);
+    QCOMPARE(settings.centreErrorGiven, centreError >= 0);
+    if (centreError >= 0)
+        QCOMPARE(settings.fit.centreError, centreError);
+    QCOMPARE(settings.files, files);
+    QVERIFY(captured.Out().isEmpty() && captured.Err().isEmpty());
+}
+
+void TestCliParse::fitBadUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no file") << QStringList{} << QByteArray("no data file given");
+    QTest::newRow("unknown option") << QStringList{"--bogus", "a.txt"} << QByteArray("Unknown option 'bogus'.");
+    QTest::newRow("missing value") << QStringList{"a.txt", "--seed"} << QByteArray("Missing value after '--seed'.");
+    QTest::newRow("given twice") << QStringList{"--resamples", "1", "--resamples", "2", "a.txt"}
+                                 << QByteArray("--resamples is given more than once");
+    QTest::newRow("resamples past the maximum")
+        << QStringList{"--resamples", "100001", "a.txt"} << QByteArray("--resamples takes a whole number from 0 to 100000");
+    QTest::newRow("negative seed") << QStringList{"--seed", "-1", "a.txt"}
+                                   << QByteArray("--seed takes a whole number from 0 to 18446744073709551615");
+    QTest::newRow("unknown method") << QStringList{"--method", "mohr", "a.txt"}
+                                    << QByteArray("--method takes fry, delaunay, rfphi, nfry or theta");
+    QTest::newRow("sector between widths")
+        << QStringList{"--sector", "50", "a.txt"}
+        << QByteArray("--sector takes 180/k degrees for a whole k from 3 to 90 (60 down to 2); 50 is not one of "
+                      "them: the nearest are 60 and 45");
+    QTest::newRow("sector not a number") << QStringList{"--sector", "wide", "a.txt"}
+                                         << QByteArray("--sector takes a width in degrees, not \"wide\"");
+    QTest::newRow("negative centre error")
+        << QStringList{"--centre-error", "-1", "a.txt"}
+        << QByteArray("--centre-error takes a standard deviation in data units from 0 to 10000000000, not \"-1\"");
+}
+
+void TestCliParse::fitBadUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    CapturedConsole captured;
+    cli::FitSettings settings;
+    const std::optional<int> end =
+        cli::ParseFitArguments(captured.console(), CommandLine(cli::kFitProgram, arguments), settings);
+    QCOMPARE(end, std::optional<int>(cli::kExitUsage));
+    const QByteArray err = captured.Err();
+    QCOMPARE(FirstLine(err), "tarnwick-fit: " + message);
+    QVERIFY(err.contains("\nUsage: tarnwick-fit "));
+    QVERIFY(err.endsWith("Try 'tarnwick-fit --help' for more information.\n"));
+    QVERIFY(captured.Out().isEmpty());
+}
+
+void TestCliParse::fitHelp()
+{
+    for (const char *option : {"--help", "--help-all", "-h"}) {
+        CapturedConsole captured;
+        cli::FitSettings settings;
+        const std::optional<int> end =
+            cli::ParseFitArguments(captured.console(), CommandLine(cli::kFitProgram, {option}), settings);
+        QCOMPARE(end, std::optional<int>(cli::kFitExitFitted));
+        const QByteArray out = captured.Out();
+        QVERIFY2(out.startsWith("Usage: "), option);
+        QVERIFY(out.contains("--centre-error <E>"));
+        QVERIFY(out.contains("Exit status: 0 when every file was fitted"));
+        QVERIFY(captured.Err().isEmpty());
+    }
+}
+
+// A full disk: the header cannot be written, the run stops at once and says so.
+void TestCliParse::fitLostOutput()
+{
+    std::FILE *full = std::fopen("/dev/full", "w");
+    if (!full)
+        QSKIP("no /dev/full here");
+    CapturedConsole captured;
+    cli::FitSettings settings;
+    settings.files = {QStringLiteral("/nonexistent/a.txt")};
+    const int status = cli::RunFit({full, captured.console().err}, settings);
+    std::fclose(full);
+    QCOMPARE(status, cli::kExitOutputLost);
+    QCOMPARE(captured.Err(), QByteArray("tarnwick-fit: the output could not be written: No space left on device\n"));
+}
+
+QTEST_APPLESS_MAIN(TestCliParse)
+#include "tst_cliparse.moc"
