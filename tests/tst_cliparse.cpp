@@ -1,6 +1,7 @@
 // The command-line programs' options read in this process: what good options set, what bad
 // ones say and the exit status they give, and a run whose output is lost.
 
+#include "cli/ellipsoidprogram.h"
 #include "cli/fitprogram.h"
 #include "tests/capturedconsole.h"
 
@@ -21,6 +22,10 @@ private Q_SLOTS:
     void fitBadUsage();
     void fitHelp();
     void fitLostOutput();
+    void ellipsoidOptions_data();
+    void ellipsoidOptions();
+    void ellipsoidBadUsage_data();
+    void ellipsoidBadUsage();
 };
 
 namespace {
@@ -35,6 +40,22 @@ QStringList CommandLine(const char *program, const QStringList &arguments)
 QByteArray FirstLine(const QByteArray &text)
 {
     return text.left(text.indexOf('\n'));
+}
+
+// The usage error of `program` for `arguments`: its exit status and its whole text checked.
+template <typename Settings, typename Parse>
+void CheckUsageError(const char *program, Parse parse, const QStringList &arguments, const QByteArray &message)
+{
+    CapturedConsole captured;
+    Settings settings;
+    const std::optional<int> end = parse(captured.console(), CommandLine(program, arguments), settings);
+    QCOMPARE(end, std::optional<int>(cli::kExitUsage));
+    const QByteArray err = captured.Err();
+    const QByteArray name(program);
+    QCOMPARE(FirstLine(err), name + ": " + message);
+    QVERIFY(err.contains("\nUsage: " + name + " "));
+    QVERIFY(err.endsWith("Try '" + name + " --help' for more information.\n"));
+    QVERIFY(captured.Out().isEmpty());
 }
 
 } // namespace
@@ -124,16 +145,7 @@ void TestCliParse::fitBadUsage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, message);
-    CapturedConsole captured;
-    cli::FitSettings settings;
-    const std::optional<int> end =
-        cli::ParseFitArguments(captured.console(), CommandLine(cli::kFitProgram, arguments), settings);
-    QCOMPARE(end, std::optional<int>(cli::kExitUsage));
-    const QByteArray err = captured.Err();
-    QCOMPARE(FirstLine(err), "tarnwick-fit: " + message);
-    QVERIFY(err.contains("\nUsage: tarnwick-fit "));
-    QVERIFY(err.endsWith("Try 'tarnwick-fit --help' for more information.\n"));
-    QVERIFY(captured.Out().isEmpty());
+    CheckUsageError<cli::FitSettings>(cli::kFitProgram, cli::ParseFitArguments, arguments, message);
 }
 
 void TestCliParse::fitHelp()
@@ -165,6 +177,67 @@ void TestCliParse::fitLostOutput()
     std::fclose(full);
     QCOMPARE(status, cli::kExitOutputLost);
     QCOMPARE(captured.Err(), QByteArray("tarnwick-fit: the output could not be written: No space left on device\n"));
+}
+
+void TestCliParse::ellipsoidOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("resamples");
+    QTest::addColumn<int>("sectionResamples");
+    QTest::addColumn<qulonglong>("seed");
+    QTest::addColumn<bool>("tables");
+    const fry::SampleFitOptions defaults;
+    QTest::newRow("defaults") << QStringList{"s.txt"} << defaults.ellipsoidResamples << defaults.sectionResamples
+                              << qulonglong(defaults.seed) << false;
+    QTest::newRow("samples") << QStringList{"--resamples", "0", "--section-resamples", "100000", "--seed", "3",
+                                            "s.txt", "t.txt"}
+                             << 0 << 100000 << qulonglong(3) << false;
+    QTest::newRow("tables") << QStringList{"--sections", "--resamples", "20", "s.csv"} << 20
+                            << defaults.sectionResamples << qulonglong(defaults.seed) << true;
+}
+
+void TestCliParse::ellipsoidOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, resamples);
+    QFETCH(int, sectionResamples);
+    QFETCH(qulonglong, seed);
+    QFETCH(bool, tables);
+    CapturedConsole captured;
+    cli::EllipsoidSettings settings;
+    const std::optional<int> end =
+        cli::ParseEllipsoidArguments(captured.console(), CommandLine(cli::kEllipsoidProgram, arguments), settings);
+    QVERIFY2(!end, captured.Err().constData());
+    QCOMPARE(settings.fit.ellipsoidResamples, resamples);
+    QCOMPARE(settings.fit.sectionResamples, sectionResamples);
+    QCOMPARE(qulonglong(settings.fit.seed), seed);
+    QCOMPARE(settings.sectionsTables, tables);
+    QCOMPARE(settings.files, arguments.mid(arguments.size() - settings.files.size()));
+    QVERIFY(!settings.files.isEmpty());
+}
+
+void TestCliParse::ellipsoidBadUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no sample") << QStringList{} << QByteArray("no sample file given");
+    QTest::newRow("no table") << QStringList{"--sections"} << QByteArray("no table of sections given");
+    QTest::newRow("section resamples with tables")
+        << QStringList{"--sections", "--section-resamples", "5", "s.csv"}
+        << QByteArray("--section-resamples has no sections to resample with --sections");
+    QTest::newRow("resamples not a number") << QStringList{"--resamples", "x", "s.txt"}
+                                            << QByteArray("--resamples takes a whole number from 0 to 100000");
+    QTest::newRow("seed given twice") << QStringList{"--seed", "1", "--seed", "1", "s.txt"}
+                                      << QByteArray("--seed is given more than once");
+    QTest::newRow("unknown option") << QStringList{"--sample", "s.txt"} << QByteArray("Unknown option 'sample'.");
+}
+
+void TestCliParse::ellipsoidBadUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    CheckUsageError<cli::EllipsoidSettings>(cli::kEllipsoidProgram, cli::ParseEllipsoidArguments, arguments,
+                                            message);
 }
 
 QTEST_APPLESS_MAIN(TestCliParse)
