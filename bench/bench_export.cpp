@@ -99,7 +99,7 @@ void BM_ScreenRaster(benchmark::State &state)
     const UserPixelMap map(v.scaleLeft, v.scaleTop, v.scaleWidth, v.scaleHeight, v.pixelWidth, v.pixelHeight);
     QImage image(v.pixelWidth, v.pixelHeight, QImage::Format_RGB32);
     for (auto _ : state) {
-        const DotMask mask = FryPairCentres(xs.data(), ys.data(), 1, int(xs.size()), map, f.dotSize, 2);
+        const DotMask mask = FryPairCentres(xs.data(), ys.data(), 0, int(xs.size()), map, f.dotSize, 2);
         StampMask(image, mask, f.dotSize, 0xFF000000u);
     }
 }

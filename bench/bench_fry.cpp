@@ -70,7 +70,7 @@ void BM_FryRebuild(benchmark::State &state)
     gPlotSize[1] = 2;
     for (auto _ : state)
         frmPlot->ResizeFryPlotArea();
-    state.counters["dots"] = double(int64_t(gNumPoints) * (gNumPoints - 1));
+    state.counters["dots"] = double(int64_t(gPoints.size()) * (int64_t(gPoints.size()) - 1));
 }
 
 // Baseline: every dot its own QPainter drawPoint with a square 2-pixel pen, at the pixels the
@@ -81,10 +81,10 @@ QImage PerDotPicture(const UserPixelMap &map)
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::SquareCap));
-    for (int n = 2; n <= gNumPoints; ++n)
-        for (int i = 1; i < n; ++i) {
-            const float dx = float(int64_t(gPoints[size_t(n)].x) - gPoints[size_t(i)].x);
-            const float dy = float(int64_t(gPoints[size_t(n)].y) - gPoints[size_t(i)].y);
+    for (size_t n = 1; n < gPoints.size(); ++n)
+        for (size_t i = 0; i < n; ++i) {
+            const float dx = float(int64_t(gPoints[n].x) - gPoints[i].x);
+            const float dy = float(int64_t(gPoints[n].y) - gPoints[i].y);
             painter.drawPoint(QPoint(map.MapX(dx), map.MapY(dy)));
             painter.drawPoint(QPoint(map.MapX(-dx), map.MapY(-dy)));
         }
@@ -262,9 +262,9 @@ void BM_RebuildVsReference(benchmark::State &state)
     frmPlot->ResizeFryPlotArea();
     const UserPixelMap map = FryCtl().picFryPlot->Mapping();
     std::vector<int32_t> xs, ys;
-    for (int k = 1; k <= gNumPoints; ++k) {
-        xs.push_back(gPoints[size_t(k)].x);
-        ys.push_back(gPoints[size_t(k)].y);
+    for (const DataPoint &p : gPoints) {
+        xs.push_back(p.x);
+        ys.push_back(p.y);
     }
     QImage image(map.pixelWidth(), map.pixelHeight(), QImage::Format_RGB32);
     std::vector<double> rebuild, reference, rebuildCpu, referenceCpu;
@@ -314,9 +314,9 @@ void BM_RebuildThreads(benchmark::State &state)
     PlotSurface *plot = FryCtl().picFryPlot;
     const UserPixelMap map = plot->Mapping();
     std::vector<int32_t> xs, ys;
-    for (int k = 1; k <= gNumPoints; ++k) {
-        xs.push_back(gPoints[size_t(k)].x);
-        ys.push_back(gPoints[size_t(k)].y);
+    for (const DataPoint &p : gPoints) {
+        xs.push_back(p.x);
+        ys.push_back(p.y);
     }
     QImage image(map.pixelWidth(), map.pixelHeight(), QImage::Format_RGB32);
     FryRaster raster;
@@ -363,9 +363,9 @@ void BM_DeletePoint(benchmark::State &state, bool first)
     frmPlot->ResizeFryPlotArea();
     PlotSurface *plot = FryCtl().picFryPlot;
     std::vector<int32_t> xs, ys;
-    for (int k = 1; k <= gNumPoints; ++k) {
-        xs.push_back(gPoints[size_t(k)].x);
-        ys.push_back(gPoints[size_t(k)].y);
+    for (const DataPoint &p : gPoints) {
+        xs.push_back(p.x);
+        ys.push_back(p.y);
     }
     FryRaster raster;
     raster.Rebuild(xs.data(), ys.data(), int(xs.size()), plot->Mapping(), plot->DrawWidth());
@@ -422,7 +422,7 @@ void BM_WindowDelete(benchmark::State &state, DeleteCase which)
             if (which == DeleteCase::AfterPause && !WaitUntilDeletePrepared())
                 state.SkipWithError("the dots were never counted");
         }
-        const DataPoint p = gPoints[size_t(1 + rng.bounded(int(gNumPoints)))];
+        const DataPoint p = gPoints[size_t(rng.bounded(int(gPoints.size())))];
         const int before = frmPlot->RebuildCount();
         const auto t0 = std::chrono::steady_clock::now();
         DataPress(1, kShiftKey, float(p.x), float(p.y));
@@ -501,7 +501,7 @@ void BM_AddOnePoint(benchmark::State &state)
     FillRandomPoints(kMaxPoints);
     SizeFryWindow();
     for (auto _ : state)
-        PlotFryPairs(gNumPoints);
+        PlotFryPairs(int(gPoints.size()) - 1);
 }
 
 void BM_RedrawDataPoints(benchmark::State &state)
@@ -519,7 +519,7 @@ void BM_LoadDataFile(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("big.txt"));
     FillRandomPoints(kMaxPoints);
     {
-        std::vector<DataPoint> points(gPoints.begin() + 1, gPoints.end());
+        const std::vector<DataPoint> points = gPoints;
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             state.SkipWithError("cannot write the data file");
@@ -528,7 +528,7 @@ void BM_LoadDataFile(benchmark::State &state)
     SizeFryWindow();
     for (auto _ : state)
         LoadDataFromPath(path);
-    if (gNumPoints != kMaxPoints)
+    if (gPoints.size() != size_t(kMaxPoints))
         state.SkipWithError("the file did not load");
 }
 

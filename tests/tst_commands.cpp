@@ -311,7 +311,7 @@ void AddLargeDataset(int points)
 void TestCommands::objectiveFitCancelKeepsPreviousResults()
 {
     AddLargeDataset(kMaxPoints);
-    QCOMPARE(int(gNumPoints), kMaxPoints);
+    QCOMPARE(int(gPoints.size()), kMaxPoints);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 120000);
     const ObjectiveFit first = TheDocument().State().objectiveFit;

@@ -256,7 +256,7 @@ void TestDetectWindow::acceptUndoSaveAndReload()
 
     const int steps = UndoStack().count();
     Click(dialog, "cmdAcceptAll");
-    QCOMPARE(int(gNumPoints), inside);
+    QCOMPARE(int(gPoints.size()), inside);
     QCOMPARE(UndoStack().count(), steps + 1);
     QCOMPARE(UndoStack().undoText(), QStringLiteral("Accept Grains"));
     const std::vector<Grain> grains = TheDocument().Grains();
@@ -276,8 +276,8 @@ void TestDetectWindow::acceptUndoSaveAndReload()
         }
         worst = std::max(worst, nearest / perPixel);
         errors.push_back(nearest / perPixel);
-        QCOMPARE(gPoints[k + 1].x, int32_t(std::lround(g.x)));
-        QCOMPARE(gPoints[k + 1].y, int32_t(std::lround(g.y)));
+        QCOMPARE(gPoints[k].x, int32_t(std::lround(g.x)));
+        QCOMPARE(gPoints[k].y, int32_t(std::lround(g.y)));
         QVERIFY(g.area > 0 && g.a >= g.b);
     }
     std::sort(errors.begin(), errors.end());
@@ -311,10 +311,10 @@ void TestDetectWindow::acceptUndoSaveAndReload()
 
     // One undo takes every grain back, one redo brings them.
     UndoStack().undo();
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     QVERIFY(!TheDocument().HasGrains());
     UndoStack().redo();
-    QCOMPARE(int(gNumPoints), inside);
+    QCOMPARE(int(gPoints.size()), inside);
 
     // A grain deleted with the delete tool, and the deletion undone.
     const std::vector<std::optional<Grain>> before = TheDocument().PointGrains();
@@ -322,7 +322,7 @@ void TestDetectWindow::acceptUndoSaveAndReload()
     DataCtl().cmdAddData->click();
     PlotSurface *plot = DataCtl().picDataPlots;
     QTest::mouseClick(plot, Qt::LeftButton, Qt::ShiftModifier, plot->UserToPixel(points[3].x, points[3].y));
-    QCOMPARE(int(gNumPoints), inside - 1);
+    QCOMPARE(int(gPoints.size()), inside - 1);
     QCOMPARE(int(TheDocument().Grains().size()), inside - 1);
     UndoStack().undo();
     QCOMPARE(TheDocument().PointGrains(), before);
@@ -359,7 +359,7 @@ void TestDetectWindow::rejectLeavesTheDocument()
     QCOMPARE(CountColour(DataCtl().picDataPlots->Image(), kCandidateRgb), 0);
     QCOMPARE(UndoStack().count(), steps);
     QCOMPARE(TheDocument().State().revision, before.revision);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     QCOMPARE(DocumentModified(), modified);
 }
 
@@ -397,7 +397,7 @@ void TestDetectWindow::clickTogglesACandidate()
     const int boxed = CountShown(dialog);
     QVERIFY2(boxed < count, qPrintable(CountText(dialog) + QLatin1Char(' ') + DataCtl().panInfoLine->text()));
     QVERIFY(colourAt() != kCandidateRgb);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
 
     // With the candidates rejected, a click on a grain finds it by itself.
     Click(dialog, "cmdReject");
@@ -405,7 +405,7 @@ void TestDetectWindow::clickTogglesACandidate()
     QTest::mouseClick(plot, Qt::LeftButton, {}, pixel);
     QCOMPARE(CountShown(dialog), 1);
     QCOMPARE(colourAt(), kCandidateRgb);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
 }
 
 void TestDetectWindow::acceptInViewTakesFewer()
@@ -417,17 +417,17 @@ void TestDetectWindow::acceptInViewTakesFewer()
     DataCtl().cmdAddData->click();
     QTest::mouseClick(plot, Qt::LeftButton, {}, plot->UserToPixel(middle.x(), middle.y()));
     DataCtl().cmdAddData->click();
-    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(gPoints.size(), size_t(1));
     DataCtl().spnZoom->setValue(DataCtl().spnZoom->value() + 40);
     QDialog *dialog = DetectOnPhotograph();
     const int count = CountShown(dialog);
     Click(dialog, "cmdAcceptInView");
-    const int inView = gNumPoints - 1;
+    const int inView = int(gPoints.size()) - 1;
     QVERIFY2(inView > 0 && inView < count, qPrintable(QStringLiteral("%1 of %2").arg(inView).arg(count)));
     const PlotScale view = DataWindow()->DataPlotScale();
-    for (int k = 2; k <= gNumPoints; ++k) {
-        QVERIFY(gPoints[size_t(k)].x >= std::min(view.left, view.left + view.width) - 1);
-        QVERIFY(gPoints[size_t(k)].x <= std::max(view.left, view.left + view.width) + 1);
+    for (size_t k = 1; k < gPoints.size(); ++k) {
+        QVERIFY(gPoints[k].x >= std::min(view.left, view.left + view.width) - 1);
+        QVERIFY(gPoints[k].x <= std::max(view.left, view.left + view.width) + 1);
     }
     QCOMPARE(UndoStack().undoText(), QStringLiteral("Accept Grains"));
 }
@@ -449,7 +449,7 @@ void TestDetectWindow::acceptedGrainsOpenFryPlotReadable()
     Click(dialog, "cmdAcceptAll");
     dialog->close();
     QTRY_VERIFY(!frmPlot->RebuildPending());
-    QVERIFY(gNumPoints > 30);
+    QVERIFY(gPoints.size() > 30);
     if (linked) {
         // The data plot's zoom rules both.
         QCOMPARE(FryCtl().spnZoom->value(), before);
@@ -459,8 +459,8 @@ void TestDetectWindow::acceptedGrainsOpenFryPlotReadable()
     PlotSurface *fry = FryCtl().picFryPlot;
     const int side = std::min(fry->width(), fry->height());
     std::vector<PlanePoint> centres;
-    for (int i = 1; i <= gNumPoints; ++i)
-        centres.push_back({double(gPoints[size_t(i)].x), double(gPoints[size_t(i)].y)});
+    for (const DataPoint &p : gPoints)
+        centres.push_back({double(p.x), double(p.y)});
     const auto expected = VacancyZoomSpinner(MeanNearestNeighbourDistance(centres), PixelsToTwips(side));
     QVERIFY(expected && *expected > before);
     QCOMPARE(FryCtl().spnZoom->value(), *expected);
@@ -587,7 +587,7 @@ void TestDetectWindow::reviewZoomedWithoutPoints()
     QCOMPARE(ThePicture().left, placed.left);
     QCOMPARE(ThePicture().top, placed.top);
     QCOMPARE(ThePicture().width, placed.width);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     // The grain's cross at the middle of the view, drawn large: the candidate's colour there.
     const QPoint pixel = ScreenOf(target.x, target.y);
     QVERIFY(QRect(QPoint(0, 0), plot->size()).contains(pixel));
@@ -654,7 +654,7 @@ void TestDetectWindow::splitAndMergeUndoneAndRedone()
     QVERIFY(!EditUndo()->isEnabled() || EditUndo()->text() != QStringLiteral("&Undo Split Grain"));
     dialog->close();
     QCOMPARE(EditUndo()->text(), QStringLiteral("&Undo Load Photograph"));
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
 }
 
 // A missed grain outlined by hand, by a lasso and by a polygon's corners, measured as a detected
@@ -715,7 +715,7 @@ void TestDetectWindow::outlinesUndoneAndRedone()
     QCOMPARE(CountShown(dialog), 2);
     // Accepted, each becomes a point with its grain.
     Click(dialog, "cmdAcceptAll");
-    QCOMPARE(int(gNumPoints), 2);
+    QCOMPARE(int(gPoints.size()), 2);
     QCOMPARE(int(TheDocument().Grains().size()), 2);
 }
 
@@ -797,15 +797,15 @@ void TestDetectWindow::undoOfAcceptPutsTheCandidatesBack()
     const QString found = CountText(dialog);
     const int count = CountShown(dialog);
     Click(dialog, "cmdAcceptAll");
-    const int accepted = gNumPoints;
+    const int accepted = int(gPoints.size());
     QVERIFY(accepted > 0);
     QVERIFY2(CountText(dialog).endsWith(QStringLiteral("(%1 accepted)").arg(accepted)), qPrintable(CountText(dialog)));
     EditUndo()->trigger();
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     QCOMPARE(CountText(dialog), found);
     QCOMPARE(CountShown(dialog), count);
     EditRedo()->trigger();
-    QCOMPARE(int(gNumPoints), accepted);
+    QCOMPARE(int(gPoints.size()), accepted);
     QVERIFY(CountText(dialog).endsWith(QStringLiteral("(%1 accepted)").arg(accepted)));
     // A step after it: the count no longer speaks of the accepted.
     Click(dialog, "cmdReject");
@@ -813,7 +813,7 @@ void TestDetectWindow::undoOfAcceptPutsTheCandidatesBack()
     // The same from the FryPlot window's Edit menu.
     EditUndo()->trigger();
     Find<QAction>(frmPlot, QStringLiteral("mnuEditUndo"))->trigger();
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     QCOMPARE(CountText(dialog), found);
 }
 

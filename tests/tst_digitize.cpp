@@ -88,7 +88,7 @@ void TestDigitize::cleanup()
 void TestDigitize::clicksDoNothingWhileOff()
 {
     Click(1, 0, 100, 100);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
     QCOMPARE(DataCtl().lblXY->text(), QString());
     DataMove(0, 0, 12.5f, 3);
@@ -130,9 +130,9 @@ void TestDigitize::clickRounding()
     QFETCH(int, shift);
     DataCtl().cmdAddData->setChecked(true);
     Click(1, shift, x, y);
-    QCOMPARE(gNumPoints, int16_t(1));
-    QCOMPARE(gPoints[1].x, sx);
-    QCOMPARE(gPoints[1].y, sy);
+    QCOMPARE(gPoints.size(), size_t(1));
+    QCOMPARE(gPoints[0].x, sx);
+    QCOMPARE(gPoints[0].y, sy);
     // The bounding box starts from the first point, whatever its sign or size.
     const std::optional<DataBox> &box = TheDocument().State().box;
     QVERIFY(box);
@@ -151,11 +151,11 @@ void TestDigitize::realClicksAddPointsAndGrowFry()
     const int h = plot->height();
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(40, h - 30));
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(50, h - 35));
-    QCOMPARE(gNumPoints, int16_t(2));
-    QCOMPARE(gPoints[1].x, 40);
-    QCOMPARE(gPoints[1].y, 30);
-    QCOMPARE(gPoints[2].x, 50);
-    QCOMPARE(gPoints[2].y, 35);
+    QCOMPARE(gPoints.size(), size_t(2));
+    QCOMPARE(gPoints[0].x, 40);
+    QCOMPARE(gPoints[0].y, 30);
+    QCOMPARE(gPoints[1].x, 50);
+    QCOMPARE(gPoints[1].y, 35);
     QCOMPARE(DataCtl().lblXY->text(), QStringLiteral("50, 35"));
     // Both points drawn, and the Fry plot holds (10, 5) and (-10, -5).
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 8);
@@ -167,8 +167,8 @@ void TestDigitize::realClicksAddPointsAndGrowFry()
     QCOMPARE(fry->Image().pixel(q.x(), q.y()), qRgb(0, 0, 0));
     // Shift-click deletes the first point: its dot is erased on the white plot.
     QTest::mouseClick(plot, Qt::LeftButton, Qt::ShiftModifier, QPoint(41, h - 31));
-    QCOMPARE(gNumPoints, int16_t(1));
-    QCOMPARE(gPoints[1].x, 50);
+    QCOMPARE(gPoints.size(), size_t(1));
+    QCOMPARE(gPoints[0].x, 50);
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 4);
     // The Fry plot drops the deleted point's dots at once: one point has none.
     QCOMPARE(CountColour(fry->Image(), qRgb(0, 0, 0)), 0);
@@ -195,8 +195,8 @@ void TestDigitize::deleteFirstWithinTolerance()
     Click(1, 0, 0, 0);
     Click(1, 0, 10, 10);
     Click(1, 1, 15, 15);
-    QCOMPARE(gNumPoints, int16_t(1));
-    QCOMPARE(gPoints[1].x, 10);
+    QCOMPARE(gPoints.size(), size_t(1));
+    QCOMPARE(gPoints[0].x, 10);
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("1"));
 }
 
@@ -206,9 +206,9 @@ void TestDigitize::deleteNothingAtTwenty()
     Click(1, 0, 100, 100);
     Click(1, 1, 120, 100);
     Click(1, 1, 80, 110);
-    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(gPoints.size(), size_t(1));
     Click(1, 1, 119.5f, 119.5f);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
 }
 
 void TestDigitize::deleteOnlyPointKeepsBox()
@@ -216,7 +216,7 @@ void TestDigitize::deleteOnlyPointKeepsBox()
     DataCtl().cmdAddData->setChecked(true);
     Click(1, 0, 321, 654);
     Click(1, 1, 321, 654);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     QCOMPARE(TheDocument().State().box, DataBox({321, 654, 321, 654}));
 }
 
@@ -299,13 +299,14 @@ void TestDigitize::fullListRefusesMore()
         points.push_back({k % 1000, k / 1000});
     // One more than the list holds: the last is left out.
     TheDocument().AppendPoints(points);
-    QCOMPARE(gNumPoints, int16_t(kMaxPoints));
+    QCOMPARE(gPoints.size(), size_t(kMaxPoints));
     DataCtl().cmdAddData->setChecked(true);
     const int beeps = m_fixture.dialogs().Beeps();
     Click(1, 0, 5, 5);
-    QCOMPARE(gNumPoints, int16_t(kMaxPoints));
-    QCOMPARE(gPoints.size(), size_t(kMaxPoints) + 1);
-    QCOMPARE(gPoints[size_t(kMaxPoints)].x, (kMaxPoints - 1) % 1000);
+    QCOMPARE(gPoints.size(), size_t(kMaxPoints));
+    // The list is intact: the last point kept is the last one that fitted.
+    QCOMPARE(gPoints.back().x, (kMaxPoints - 1) % 1000);
+    QCOMPARE(gPoints.back().y, (kMaxPoints - 1) / 1000);
     QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 1);
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("full")));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("32767"));
@@ -318,7 +319,7 @@ void TestDigitize::clickBeyondIntegerRangeRefused()
     const int beeps = m_fixture.dialogs().Beeps();
     Click(1, 0, 3.0e9f, 10);
     Click(1, 0, 10, -2.2e9f);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 2);
     QVERIFY(!TheDocument().State().box);
 }
@@ -455,7 +456,7 @@ void TestDigitize::rightPressWithoutMajorDoesNothing()
     // Points added afterwards are drawn in the Fry point colour.
     TheDocument().AppendPoint(0, 0);
     TheDocument().AppendPoint(150, 150);
-    PlotFryPairs(2);
+    PlotFryPairs(1);
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 8);
 }
 

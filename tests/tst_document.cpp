@@ -162,7 +162,7 @@ void TestDocument::editsUndoAndRedo()
             doc.AppendPoint(-7, 9);
             break;
         case EditKind::DeletePoint:
-            doc.DeletePoint(2);
+            doc.DeletePoint(1);
             break;
         case EditKind::HideRefLine:
             doc.HideRefLine();
@@ -187,8 +187,7 @@ void TestDocument::editsUndoAndRedo()
     const bool shownAfter = TheSession().ellipseShown;
     QCOMPARE(UndoStack().count(), 1);
     const auto same = [](const DocumentState &a, const DocumentState &b) {
-        return a.numPoints == b.numPoints &&
-               std::equal(a.points.begin(), a.points.begin() + a.numPoints + 1, b.points.begin(),
+        return std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
                           [](DataPoint p, DataPoint q) { return p.x == q.x && p.y == q.y; }) &&
                a.box == b.box && a.refLineShown == b.refLineShown &&
                a.refSlope == b.refSlope && a.ellipse == b.ellipse && a.ellipseAngle == b.ellipseAngle &&
@@ -250,7 +249,7 @@ void TestDocument::grainsStayWithTheirPoints()
     QCOMPARE(d.Grains().size(), size_t(2));
     // A point clicked by hand has no grain; deleting one takes its grain with it.
     RunEdit(EditKind::AddPoint, [](Document &doc) { doc.AppendPoint(40, 40); });
-    RunEdit(EditKind::DeletePoint, [](Document &doc) { doc.DeletePoint(1); });
+    RunEdit(EditKind::DeletePoint, [](Document &doc) { doc.DeletePoint(0); });
     auto grains = d.PointGrains();
     QCOMPARE(grains.size(), size_t(3));
     QVERIFY(!grains[0] && grains[1] && !grains[2]);
@@ -263,8 +262,8 @@ void TestDocument::grainsStayWithTheirPoints()
     // Points imported without grains join with none; the last grain gone leaves no list.
     d.AppendPoints({{5, 5}}, true);
     QCOMPARE(d.PointGrains().size(), size_t(5));
-    d.DeletePoint(3);
-    d.DeletePoint(1);
+    d.DeletePoint(2);
+    d.DeletePoint(0);
     QVERIFY(!d.HasGrains());
     QVERIFY(d.PointGrains().empty());
     // Through a file and back, as saved.
@@ -352,7 +351,7 @@ void TestDocument::runnerDropsStaleResult()
         return [] { TheDocument().SetName(QStringLiteral("should not happen")); };
     };
     QVERIFY(runner.Start(deaf));
-    d.DeletePoint(1);
+    d.DeletePoint(0);
     release->store(true);
     QCOMPARE(Ending(finished), AnalysisRunner::Outcome::Dropped);
     QCOMPARE(d.State().name, kUnnamedDataset);

@@ -97,7 +97,7 @@ void TestFileIo::savesWorkedExampleByteForByte()
     DataCtl().mnuFileSave->trigger();
     QCOMPARE(ReadAll(path), kWorkedExample);
     // Nothing on screen changes.
-    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(gPoints.size(), size_t(3));
     QCOMPARE(m_fixture.dialogs().Messages(), 0);
 }
 
@@ -107,9 +107,9 @@ void TestFileIo::loadsWorkedExample()
     m_fixture.dialogs().AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
-    QCOMPARE(gNumPoints, int16_t(3));
-    QCOMPARE(gPoints[2].x, 1875);
-    QCOMPARE(gPoints[3].y, 2466);
+    QCOMPARE(gPoints.size(), size_t(3));
+    QCOMPARE(gPoints[1].x, 1875);
+    QCOMPARE(gPoints[2].y, 2466);
     QCOMPARE(gEllipse[0], 412.5);
     QCOMPARE(gEllipse[1], 236.75);
     QCOMPARE(RadToDeg(gEllipseAngle), -31.5f);
@@ -124,8 +124,8 @@ void TestFileIo::loadsWorkedExample()
     // Zoom 1 fits: the plot shows exactly the three dots, centred on their box.
     QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
     QCOMPARE(DataDots(), 12);
-    for (int i = 1; i <= 3; ++i) {
-        const QPoint p = PixelOf(DataCtl().picDataPlots, gPoints[size_t(i)].x, gPoints[size_t(i)].y);
+    for (const DataPoint &point : gPoints) {
+        const QPoint p = PixelOf(DataCtl().picDataPlots, point.x, point.y);
         QCOMPARE(DataCtl().picDataPlots->Image().pixel(p.x() - 1, p.y() - 1), qRgb(0, 0, 0));
     }
     // The Fry plot holds the six vectors.
@@ -142,7 +142,7 @@ void TestFileIo::loadFromFryWindowMenu()
     const QString path = WriteTestFile(m_dir, QStringLiteral("two.txt"), "0 0\r\n10 5\r\n");
     m_fixture.dialogs().AnswerOpen(path);
     FryCtl().mnuLoadData->trigger();
-    QCOMPARE(gNumPoints, int16_t(2));
+    QCOMPARE(gPoints.size(), size_t(2));
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
 }
 
@@ -185,7 +185,7 @@ void TestFileIo::emptyAndHeaderOnlyFiles()
     QCOMPARE(DataCtl().txtName->text(), name);
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 0"));
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     // No box and no reference line; saved again, the file holds the header and the name alone.
     QVERIFY(!TheDocument().State().box && !gRefSlope);
     DataCtl().mnuFileSave->trigger();
@@ -203,7 +203,7 @@ void TestFileIo::cancelKeepsDataset()
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     m_fixture.dialogs().AnswerOpen(std::nullopt);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(gPoints.size(), size_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
     QCOMPARE(gEllipse[0], 412.5);
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
@@ -219,7 +219,7 @@ void TestFileIo::unreadableFileKeepsDataset()
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     m_fixture.dialogs().AnswerOpen(missing);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(gPoints.size(), size_t(3));
     QCOMPARE(m_fixture.dialogs().Messages(), 1);
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("vanished.txt")));
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("does not exist")));
@@ -257,7 +257,7 @@ void TestFileIo::notDataKeepsDataset()
     m_fixture.dialogs().AnswerOpen(path.isEmpty() ? WriteTestFile(m_dir, QStringLiteral("x.txt"), bytes)
                                                 : path);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(gPoints.size(), size_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
     QCOMPARE(gEllipse[0], 412.5);
     QCOMPARE(FryCtl().picFryPlot->Image(), fry);
@@ -294,7 +294,7 @@ void TestFileIo::failedSaveKeepsOldFile()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
     QCOMPARE(m_fixture.dialogs().Messages(), 1);
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("keep.txt")));
-    QCOMPARE(gNumPoints, int16_t(500));
+    QCOMPARE(gPoints.size(), size_t(500));
 }
 
 void TestFileIo::saveIntoMissingFolderReports()
@@ -315,7 +315,7 @@ void TestFileIo::tooManyPointsReported()
         bytes += QByteArray::number(k % 5000) + ' ' + QByteArray::number(k / 5000) + "\r\n";
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("big.txt"), bytes));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gNumPoints, int16_t(kMaxPoints));
+    QCOMPARE(gPoints.size(), size_t(kMaxPoints));
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("3 points were not read")));
 }
 
@@ -357,7 +357,7 @@ void TestFileIo::extremeCoordinates()
     m_fixture.dialogs().AnswerOpen(
         WriteTestFile(m_dir, QStringLiteral("far.txt"), "2147483647 0\r\n-2147483648 0\r\n"));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gNumPoints, int16_t(2));
+    QCOMPARE(gPoints.size(), size_t(2));
     // The vector 4294967295 lies far outside any view; nothing lands near the origin.
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
     // The data plot is centred on the box (-0.5, 0).

@@ -65,7 +65,7 @@ QImage Fast(const std::vector<int32_t> &xs, const std::vector<int32_t> &ys, cons
     const UserPixelMap map(s.left, s.top, s.width, s.height, s.pw, s.ph);
     QImage image(s.pw, s.ph, QImage::Format_RGB32);
     image.fill(Qt::white);
-    const DotMask mask = FryPairCentres(xs.data(), ys.data(), 1, int(xs.size()), map, stamp, threads);
+    const DotMask mask = FryPairCentres(xs.data(), ys.data(), 0, int(xs.size()), map, stamp, threads);
     StampMask(image, mask, stamp, qRgb(0, 0, 0));
     return image;
 }
@@ -161,7 +161,7 @@ void TestFryRaster::matchesPerDotReference()
         const char *name = PairKernelName(ActivePairKernel());
         QVERIFY2(DifferingPixels(reference, Fast(xs, ys, s, stamp, threads)) == 0, name);
         const UserPixelMap map(left, top, width, height, pw, ph);
-        QVERIFY2(FryPairCentres(xs.data(), ys.data(), 1, points, map, stamp, threads) == direct, name);
+        QVERIFY2(FryPairCentres(xs.data(), ys.data(), 0, points, map, stamp, threads) == direct, name);
     }
     // The fixture must actually draw something and leave something blank.
     int black = 0;
@@ -212,7 +212,7 @@ void TestFryRaster::randomPlotsMatchPerDotReference()
         ForcePairKernel(kernel);
         const char *name = PairKernelName(ActivePairKernel());
         QVERIFY2(DifferingPixels(reference, Fast(xs, ys, s, stamp, 2)) == 0, name);
-        QVERIFY2(FryPairCentres(xs.data(), ys.data(), 1, points, map, stamp, 2) == direct, name);
+        QVERIFY2(FryPairCentres(xs.data(), ys.data(), 0, points, map, stamp, 2) == direct, name);
     }
 }
 
@@ -226,13 +226,13 @@ void TestFryRaster::incrementalEqualsFullRebuild()
         const char *name = PairKernelName(ActivePairKernel());
         QImage full(220, 220, QImage::Format_RGB32);
         full.fill(Qt::white);
-        StampMask(full, FryPairCentres(xs.data(), ys.data(), 1, 400, map, 2, 2), 2, qRgb(0, 0, 0));
+        StampMask(full, FryPairCentres(xs.data(), ys.data(), 0, 400, map, 2, 2), 2, qRgb(0, 0, 0));
         // One point at a time, then the rest in one go.
         QImage grown(220, 220, QImage::Format_RGB32);
         grown.fill(Qt::white);
-        for (int n = 1; n <= 120; ++n)
-            StampMask(grown, FryPairCentres(xs.data(), ys.data(), n, n, map, 2, 1), 2, qRgb(0, 0, 0));
-        StampMask(grown, FryPairCentres(xs.data(), ys.data(), 121, 400, map, 2, 2), 2, qRgb(0, 0, 0));
+        for (int n = 0; n < 120; ++n)
+            StampMask(grown, FryPairCentres(xs.data(), ys.data(), n, n + 1, map, 2, 1), 2, qRgb(0, 0, 0));
+        StampMask(grown, FryPairCentres(xs.data(), ys.data(), 120, 400, map, 2, 2), 2, qRgb(0, 0, 0));
         QVERIFY2(DifferingPixels(full, grown) == 0, name);
     }
 }
@@ -308,11 +308,11 @@ void TestFryRaster::extremeCoordinatesStayOffTheOrigin()
     const std::vector<int32_t> xs = {2147483647, int32_t(-2147483648LL)};
     const std::vector<int32_t> ys = {0, 0};
     const UserPixelMap map(-1650, 1650, 3300, -3300, 220, 220);
-    const DotMask mask = FryPairCentres(xs.data(), ys.data(), 1, 2, map, 2, 1);
+    const DotMask mask = FryPairCentres(xs.data(), ys.data(), 0, 2, map, 2, 1);
     QCOMPARE(std::count(mask.bits.begin(), mask.bits.end(), uint8_t(1)), 0);
     // At a scale that shows +-4.3e9, the two dots sit at the left and right edges.
     const UserPixelMap wide(-4294967295.0 * 1.25, 100, 4294967295.0 * 2.5, -200, 200, 20);
-    const DotMask far = FryPairCentres(xs.data(), ys.data(), 1, 2, wide, 1, 1);
+    const DotMask far = FryPairCentres(xs.data(), ys.data(), 0, 2, wide, 1, 1);
     QImage image(200, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
     StampMask(image, far, 1, qRgb(0, 0, 0));
@@ -328,7 +328,7 @@ void TestFryRaster::singlePairPixels()
     const UserPixelMap map(-1650, 1650, 3300, -3300, 220, 220);
     QImage image(220, 220, QImage::Format_RGB32);
     image.fill(Qt::white);
-    StampMask(image, FryPairCentres(xs.data(), ys.data(), 1, 2, map, 2, 1), 2, qRgb(0, 0, 0));
+    StampMask(image, FryPairCentres(xs.data(), ys.data(), 0, 2, map, 2, 1), 2, qRgb(0, 0, 0));
     // Centre pixel 110; +150 -> 120, +75 -> 110 - 5 = 105; the stamp covers p-1..p.
     QCOMPARE(image.pixel(119, 104), qRgb(0, 0, 0));
     QCOMPARE(image.pixel(120, 105), qRgb(0, 0, 0));

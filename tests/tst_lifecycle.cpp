@@ -58,7 +58,7 @@ struct Snapshot {
 
 Snapshot Take()
 {
-    return Snapshot{gNumPoints,
+    return Snapshot{int(gPoints.size()),
                     gRefSlope,
                     gEllipse[0],
                     TheDocument().State().box,
@@ -91,7 +91,7 @@ void TestLifecycle::cleanup()
 void TestLifecycle::stateAfterStartUp()
 {
     m_fixture.Start();
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     QVERIFY(!gRefSlope);
     QCOMPARE(gEllipse[0], 0.0);
     QVERIFY(!TheDocument().State().box);

@@ -270,7 +270,7 @@ void TestMethodsWindow::staleAfterEditCurrentAfterUndo()
     const QColor current = MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color();
     const QString stale = QStringLiteral("The points have changed since these results: press Compute.");
 
-    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(1); });
+    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
     QCOMPARE(MethodsCtl(dock).lblStatus->text(), stale);
     // The results stay, greyed.
     QCOMPARE(MethodsCtl(dock).tblMethods->item(0, kColRatio)->text(), fryRatio);
@@ -297,14 +297,14 @@ void TestMethodsWindow::staleAfterEditCurrentAfterUndo()
     QCOMPARE(MethodsCtl(dock).lblStatus->text(),
              QStringLiteral("The centre error has changed since these results: press Compute."));
     QVERIFY(MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color() != current);
-    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(1); });
+    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
     QCOMPARE(MethodsCtl(dock).lblStatus->text(), stale);
     UndoStack().undo();
     UndoStack().undo();
     QVERIFY(MethodFitsCurrent(TheDocument().State()));
 
     // Stale results are not reported.
-    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(1); });
+    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
     ResultsReport report;
     FillOtherMethods(report, TheDocument().State());
     QVERIFY(!report.methodsAgree.has_value());

@@ -153,8 +153,8 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
     Digitize(seen->toPoint());
     Digitize(seen->toPoint() + QPoint(-60, 40));
     Digitize(seen->toPoint() + QPoint(-120, 90));
-    QCOMPARE(gNumPoints, int16_t(3));
-    const DataPoint first = gPoints[1];
+    QCOMPARE(gPoints.size(), size_t(3));
+    const DataPoint first = gPoints[0];
     const PictureState placed = ThePicture();
     QVERIFY(TheDocument().State().photographFixed);
 
@@ -173,7 +173,7 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
     QCoreApplication::processEvents();
     QVERIFY(!ThePicture().loaded);
     Open(m_fixture.dialogs(), data);
-    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(gPoints.size(), size_t(3));
     QVERIFY(ThePicture().loaded);
     QCOMPARE(ThePicture().left, placed.left);
     QCOMPARE(ThePicture().top, placed.top);
@@ -185,12 +185,12 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
     const auto again = FeatureOnScreen();
     QVERIFY(again);
     Digitize(again->toPoint());
-    QCOMPARE(gNumPoints, int16_t(4));
+    QCOMPARE(gPoints.size(), size_t(4));
     const double worth = PixelWorth();
-    QVERIFY2(std::abs(gPoints[4].x - first.x) <= worth + 1 && std::abs(gPoints[4].y - first.y) <= worth + 1,
+    QVERIFY2(std::abs(gPoints[3].x - first.x) <= worth + 1 && std::abs(gPoints[3].y - first.y) <= worth + 1,
              qPrintable(QStringLiteral("(%1, %2) against (%3, %4), a pixel is %5")
-                            .arg(gPoints[4].x)
-                            .arg(gPoints[4].y)
+                            .arg(gPoints[3].x)
+                            .arg(gPoints[3].y)
                             .arg(first.x)
                             .arg(first.y)
                             .arg(worth)));
@@ -238,7 +238,7 @@ void TestPhotoLink::missingPhotographKeepsTheData()
     QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("could not be opened")));
     QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("rock.png")));
     // Whatever the answer, the points, the reference line and the fit are there.
-    QCOMPARE(gNumPoints, int16_t(2));
+    QCOMPARE(gPoints.size(), size_t(2));
     QVERIFY(gRefSlope && std::fabs(*gRefSlope - 0.5) < 1e-6);
     QCOMPARE(gEllipse[0], 300.0);
     QCOMPARE(ThePicture().loaded, locate);
@@ -287,7 +287,7 @@ void TestPhotoLink::unreadPlaceIsPlacedAsNew()
     file.write("Tarnwick data: \r\nName: rock\r\nPhotograph: rock.png\r\n" + place + " 100 200 \r\n 400 300 \r\n");
     file.close();
     Open(m_fixture.dialogs(), data);
-    QCOMPARE(gNumPoints, int16_t(2));
+    QCOMPARE(gPoints.size(), size_t(2));
     QVERIFY(ThePicture().loaded);
     // Where a photograph loaded now would lie: a picture of its own shape, not of no size.
     QVERIFY(ThePicture().width > 0 && ThePicture().height > 0);
@@ -334,7 +334,7 @@ void TestPhotoLink::photographNamedByRawBytes()
         m_fixture.dialogs().AnswerYesNo(false);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
-    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(gPoints.size(), size_t(1));
     QCOMPARE(ThePicture().loaded, present);
     QCOMPARE(m_fixture.dialogs().Questions(), questions + (present ? 0 : 1));
     if (present) {
@@ -378,7 +378,7 @@ void TestPhotoLink::longPhotographNameIsShortened()
     QVERIFY(question.contains(QStringLiteral("xxxx.png\", could not be opened")));
     QVERIFY(question.contains(QChar(0x2026)));
     QVERIFY(DataCtl().panInfoLine->text().size() < 300);
-    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(gPoints.size(), size_t(1));
     // The link itself keeps the whole name.
     QCOMPARE(QFileInfo(TheDocument().State().photograph.path).fileName(), name);
 }
@@ -450,7 +450,7 @@ void TestPhotoLink::scaleDraggedAndTyped()
     QTest::mouseMove(plot, from + QPoint(100, 0));
     QTest::mouseMove(plot, from + QPoint(200, 0));
     QTest::mouseRelease(plot, Qt::LeftButton, {}, from + QPoint(200, 0));
-    QCOMPARE(gNumPoints, int16_t(0)); // measuring adds no point
+    QCOMPARE(gPoints.size(), size_t(0)); // measuring adds no point
     QVERIFY(plot->Overlay(1)->Visible());
     const double dataLength = std::fabs(plot->ScaleWidth()) / plot->width() * 200;
     ScaleCtl(dialog).txtLength->setText(QStringLiteral("2.5"));
@@ -524,7 +524,7 @@ void TestPhotoLink::pixelTableOnPhotograph()
     DataCtl().mnuFileImportPoints->trigger();
     QVERIFY(proposedDown);
     QVERIFY(proposedOn);
-    QCOMPARE(gNumPoints, int16_t(centres.size()));
+    QCOMPARE(gPoints.size(), size_t(centres.size()));
     const EllipseEstimate e = FitObjectiveEllipse(TheDocument().Points());
     QVERIFY(e.ok);
     QVERIFY2(std::fabs(e.angle * 180 / M_PI - 35) < 4, qPrintable(QString::number(e.angle * 180 / M_PI)));
@@ -548,11 +548,11 @@ void TestPhotoLink::openedFromOutside()
     const QString photo = Photograph(QStringLiteral("outcrop.png"));
     const QString data = WriteTestFile(m_dir, QStringLiteral("set.txt"), "Tarnwick data: \r\nName: set\r\n 5 6 \r\n 9 9 \r\n");
     OpenFromOutside(data);
-    QCOMPARE(gNumPoints, int16_t(2));
+    QCOMPARE(gPoints.size(), size_t(2));
     QCOMPARE(DocumentPath(), data);
     OpenFromOutside(photo);
     QVERIFY(ThePicture().loaded);
-    QCOMPARE(gNumPoints, int16_t(2)); // a photograph keeps the dataset
+    QCOMPARE(gPoints.size(), size_t(2)); // a photograph keeps the dataset
 
     // Dropped on the Fry plot window with unsaved changes: the question first, then the file.
     TheDocument().AppendPoint(1, 1);
@@ -567,12 +567,12 @@ void TestPhotoLink::openedFromOutside()
     QDropEvent cancelled(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(frmPlot, &cancelled);
     QCOMPARE(m_fixture.dialogs().Questions(), questions + 1);
-    QCOMPARE(gNumPoints, int16_t(4));
+    QCOMPARE(gPoints.size(), size_t(4));
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     QCoreApplication::sendEvent(frmPlot, &enter);
     QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(frmPlot, &dropped);
-    QCOMPARE(gNumPoints, int16_t(2));
+    QCOMPARE(gPoints.size(), size_t(2));
 }
 
 void TestPhotoLink::ctrlYRedoesAndOldMessagesGo()
@@ -582,17 +582,17 @@ void TestPhotoLink::ctrlYRedoesAndOldMessagesGo()
     QVERIFY(!help.isEmpty());
     const QPoint p(60, DataCtl().picDataPlots->height() / 2);
     QTest::mouseClick(DataCtl().picDataPlots, Qt::LeftButton, {}, p);
-    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(gPoints.size(), size_t(1));
     // An older message goes with the next edit; the digitizing help stays.
     frmData->ShowInfo(QStringLiteral("Wrote figure to somewhere"));
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     QCOMPARE(DataCtl().panInfoLine->text(), help);
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(gPoints.size(), size_t(1));
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(gPoints.size(), size_t(1));
     // The print's document name has no placeholder of the modified mark.
     QCOMPARE(PrintableTitle(frmPlot->windowTitle()), QStringLiteral("Tarnwick FryPlot Window"));
 }

@@ -99,7 +99,7 @@ QString TestScreen::Picture(QSize size, QRgb colour)
 void TestScreen::LoadWorkedExample()
 {
     LoadDataFromPath(WriteTestFile(m_dir, QStringLiteral("example.txt"), kWorkedExample));
-    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(gPoints.size(), size_t(3));
 }
 
 void TestScreen::init()
@@ -118,11 +118,11 @@ void TestScreen::deleteLeavesExactlyTheRemainingDots_data()
     QTest::addColumn<int>("point");
     QTest::addColumn<bool>("picture");
     QTest::addColumn<bool>("addedWhileFryOff");
-    for (int point = 1; point <= 3; ++point) {
-        QTest::addRow("point %d", point) << point << false << false;
-        QTest::addRow("point %d on a picture", point) << point << true << false;
+    for (int point = 0; point < 3; ++point) {
+        QTest::addRow("point %d", point + 1) << point << false << false;
+        QTest::addRow("point %d on a picture", point + 1) << point << true << false;
     }
-    QTest::newRow("a point added while the Fry plot was off") << 1 << false << true;
+    QTest::newRow("a point added while the Fry plot was off") << 0 << false << true;
 }
 
 void TestScreen::deleteLeavesExactlyTheRemainingDots()
@@ -143,10 +143,10 @@ void TestScreen::deleteLeavesExactlyTheRemainingDots()
         DataPress(1, 0, 2000, 2100);
         DataCtl().mnuOptionsFryplot->trigger();
     }
-    const int before = gNumPoints;
+    const int before = int(gPoints.size());
     const DataPoint deleted = gPoints[size_t(point)];
     DataPress(1, kShiftKey, float(deleted.x), float(deleted.y));
-    QCOMPARE(int(gNumPoints), before - 1);
+    QCOMPARE(int(gPoints.size()), before - 1);
 
     // The Fry plot holds what a full rebuild of the remaining points draws.
     const QImage fry = FryCtl().picFryPlot->Image().copy();
@@ -158,7 +158,7 @@ void TestScreen::deleteLeavesExactlyTheRemainingDots()
     QCOMPARE(shown, data->Image());
     const int dotPixels = gPlotSize[0] * gPlotSize[0];
     if (!picture)
-        QCOMPARE(Dark(shown), int(gNumPoints) * dotPixels);
+        QCOMPARE(Dark(shown), int(gPoints.size()) * dotPixels);
     const QPoint gone = PixelOf(data, deleted.x, deleted.y);
     QVERIFY(shown.pixel(gone) != qRgb(0, 0, 0));
     QCOMPARE(shown.pixel(gone), picture ? kPictureColour : qRgb(255, 255, 255));
@@ -310,7 +310,7 @@ void TestScreen::objectiveFitDroppedWhenPointsChange()
     if (change == QLatin1String("add")) {
         DataPress(1, 0, 5, 5);
     } else if (change == QLatin1String("delete")) {
-        DataPress(1, kShiftKey, float(gPoints[3].x), float(gPoints[3].y));
+        DataPress(1, kShiftKey, float(gPoints[2].x), float(gPoints[2].y));
     } else if (change == QLatin1String("new")) {
         DataCtl().mnuFileNew->trigger();
     } else if (change == QLatin1String("load")) {
@@ -419,17 +419,17 @@ void TestScreen::doubleClickIsOnePress()
     QTest::mouseDClick(window, Qt::MouseButton(button), {}, at);
     QCoreApplication::processEvents();
     if (button == Qt::LeftButton) {
-        QCOMPARE(gNumPoints, int16_t(1));
+        QCOMPARE(gPoints.size(), size_t(1));
         QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
     } else {
-        QCOMPARE(gNumPoints, int16_t(0));
+        QCOMPARE(gPoints.size(), size_t(0));
         QVERIFY(gRefLinePending);
         QVERIFY(!DataCtl().RefLine->Visible());
     }
     // A single press afterwards counts as usual.
     QTest::mouseClick(plot, Qt::MouseButton(button), {}, QPoint(plot->width() / 2, plot->height() / 2));
     if (button == Qt::LeftButton)
-        QCOMPARE(gNumPoints, int16_t(2));
+        QCOMPARE(gPoints.size(), size_t(2));
     else
         QVERIFY(!gRefLinePending && DataCtl().RefLine->Visible());
 }
@@ -469,8 +469,8 @@ void TestScreen::pictureLoadedUnderPoints()
     QVERIFY(ThePicture().loaded);
     const QImage drawing = plot->Image().copy();
     QVERIFY(CountColour(drawing, kPictureColour) > drawing.width() * drawing.height() / 4);
-    for (int k = 1; k <= 3; ++k) {
-        const QPoint p = PixelOf(plot, gPoints[size_t(k)].x, gPoints[size_t(k)].y);
+    for (const DataPoint &point : gPoints) {
+        const QPoint p = PixelOf(plot, point.x, point.y);
         QCOMPARE(drawing.pixel(p), qRgb(0, 0, 0));
     }
     QCOMPARE(Dark(drawing), 3 * gPlotSize[0] * gPlotSize[0]);

@@ -216,7 +216,7 @@ void TestShapeViews::normalizedFryShowsTheRim()
 
     normalized->trigger();
     QVERIFY(!frmPlot->windowTitle().contains(QStringLiteral("Normalized Fry")));
-    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(gNumPoints); });
+    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(d.State().PointCount() - 1); });
     QCoreApplication::processEvents();
     QCOMPARE(FryPlotImage(), plain);
 }

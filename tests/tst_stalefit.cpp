@@ -51,7 +51,7 @@ void TestStaleFit::runningFitDropped()
     RunEdit(EditKind::AddPoint, [](Document &d) { d.AppendPoint(-5, -5); });
     if (change == QLatin1String("redo"))
         UndoStack().undo();
-    const int before = gNumPoints;
+    const int before = int(gPoints.size());
     const QString table = WriteTestFile(m_dir, QStringLiteral("t.csv"), "x,y\n1,2\n30,40\n500,60\n");
     const QString data = WriteTestFile(m_dir, QStringLiteral("d.txt"), "Tarnwick data: \r\n 1 2 \r\n 7 9 \r\n");
 
@@ -63,7 +63,7 @@ void TestStaleFit::runningFitDropped()
         DataCtl().cmdAddData->setChecked(true);
         QTest::mouseClick(DataCtl().picDataPlots, Qt::LeftButton, {}, QPoint(30, 30));
     } else if (change == QLatin1String("delete")) {
-        RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(1); });
+        RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
     } else if (change == QLatin1String("undo")) {
         QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
     } else if (change == QLatin1String("redo")) {
@@ -81,7 +81,7 @@ void TestStaleFit::runningFitDropped()
         DataCtl().mnuFileNew->trigger();
     }
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
-    QVERIFY(gNumPoints != before);
+    QVERIFY(int(gPoints.size()) != before);
     QTRY_VERIFY_WITH_TIMEOUT(!AnalysisRunner::The().IsRunning() && !finished.isEmpty(), 60000);
     QCoreApplication::processEvents();
     QVERIFY(finished.constLast().at(0).value<AnalysisRunner::Outcome>() != AnalysisRunner::Outcome::Delivered);

@@ -50,25 +50,25 @@ void TestViewLogic::firstPointWithin_data()
 {
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
-    QTest::addColumn<int>("found");
-    // Points 1 (100, 100), 2 (110, 105), 3 (500, 500).
-    QTest::newRow("exact") << 500.0 << 500.0 << 3;
-    QTest::newRow("first of two within reach") << 105.0 << 102.0 << 1;
-    QTest::newRow("only the second within reach") << 125.0 << 110.0 << 2;
-    QTest::newRow("19.9 away on both axes") << 519.9 << 480.1 << 3;
-    QTest::newRow("20 away is too far") << 520.0 << 500.0 << 0;
-    QTest::newRow("near on x only") << 500.0 << 600.0 << 0;
+    QTest::addColumn<std::optional<int>>("found");
+    // Points at indices 0 (100, 100), 1 (110, 105), 2 (500, 500).
+    const std::optional<int> none;
+    QTest::newRow("exact") << 500.0 << 500.0 << std::optional<int>(2);
+    QTest::newRow("first of two within reach") << 105.0 << 102.0 << std::optional<int>(0);
+    QTest::newRow("only the second within reach") << 125.0 << 110.0 << std::optional<int>(1);
+    QTest::newRow("19.9 away on both axes") << 519.9 << 480.1 << std::optional<int>(2);
+    QTest::newRow("20 away is too far") << 520.0 << 500.0 << none;
+    QTest::newRow("near on x only") << 500.0 << 600.0 << none;
 }
 
 void TestViewLogic::firstPointWithin()
 {
     QFETCH(double, x);
     QFETCH(double, y);
-    QFETCH(int, found);
-    const std::vector<DataPoint> points = {{0, 0}, {100, 100}, {110, 105}, {500, 500}};
-    QCOMPARE(FirstPointWithin(points, 3, x, y, 20), found);
-    // Points past the count are not searched.
-    QCOMPARE(FirstPointWithin(points, 2, 500, 500, 20), 0);
+    QFETCH(std::optional<int>, found);
+    const std::vector<DataPoint> points = {{100, 100}, {110, 105}, {500, 500}};
+    QCOMPARE(FirstPointWithin(points, x, y, 20), found);
+    QCOMPARE(FirstPointWithin({}, 100, 100, 20), std::nullopt);
 }
 
 void TestViewLogic::datasetOperations()
@@ -81,32 +81,35 @@ void TestViewLogic::datasetOperations()
     QVERIFY(dataset.AppendPoint(30, -2));
     QVERIFY(dataset.AppendPoint(12, 40));
     const DocumentState &s = dataset.State();
-    QCOMPARE(s.numPoints, int16_t(3));
+    QCOMPARE(s.points.size(), size_t(3));
+    QCOMPARE(added.at(2).at(0).toInt(), 2); // the index of the point added
     QCOMPARE(s.box, DataBox({-5, -2, 30, 40}));
-    dataset.DeletePoint(1);
-    QCOMPARE(s.numPoints, int16_t(2));
-    QCOMPARE(s.points[1].x, 30);
-    QCOMPARE(s.points[2].x, 12);
+    dataset.DeletePoint(0);
+    QCOMPARE(s.points.size(), size_t(2));
+    QCOMPARE(s.points[0].x, 30);
+    QCOMPARE(s.points[1].x, 12);
     // A delete never shrinks the box.
     QCOMPARE(s.box, DataBox({-5, -2, 30, 40}));
     QCOMPARE(added.count(), 3);
     QCOMPARE(removed.count(), 1);
-    QCOMPARE(removed.at(0).at(0).toInt(), 1);
-    dataset.DeletePoint(9); // no such point: nothing happens
-    QCOMPARE(s.numPoints, int16_t(2));
+    QCOMPARE(removed.at(0).at(0).toInt(), 0);
+    // No such point: nothing happens.
+    dataset.DeletePoint(2);
+    dataset.DeletePoint(-1);
+    QCOMPARE(s.points.size(), size_t(2));
     QCOMPARE(removed.count(), 1);
     dataset.SetName(QStringLiteral("quartzite"));
     dataset.SetName(QStringLiteral("quartzite"));
     QCOMPARE(name.count(), 1);
     dataset.Reset();
-    QCOMPARE(s.numPoints, int16_t(0));
+    QVERIFY(s.points.empty());
     QVERIFY(!s.box);
     QVERIFY(!s.refSlope);
     QCOMPARE(s.name, kUnnamedDataset);
     for (int k = 0; k < kMaxPoints; ++k)
         QVERIFY(dataset.AppendPoint(k, k));
     QVERIFY(!dataset.AppendPoint(1, 1));
-    QCOMPARE(int(s.numPoints), kMaxPoints);
+    QCOMPARE(s.PointCount(), kMaxPoints);
 }
 
 void TestViewLogic::refDirection_data()

@@ -116,7 +116,7 @@ void TestViews::fryPlotEmptyBelowTwoPoints()
     frmPlot->ResizeFryPlotArea();
     QCOMPARE(BlackPixels(FryCtl().picFryPlot), 0);
     TheDocument().AppendPoint(100, 100);
-    PlotFryPairs(1);
+    PlotFryPairs(0);
     frmPlot->ResizeFryPlotArea();
     QCOMPARE(BlackPixels(FryCtl().picFryPlot), 0);
 }
@@ -126,7 +126,7 @@ void TestViews::twoPointsGiveTwoDots()
     FryCtl().spnZoom->setValue(140); // zoom 10: one unit is 10 twips
     TheDocument().AppendPoint(0, 0);
     TheDocument().AppendPoint(10, 5);
-    PlotFryPairs(2);
+    PlotFryPairs(1);
     PlotSurface *fry = FryCtl().picFryPlot;
     const QImage &image = fry->Image();
     QCOMPARE(BlackPixels(fry), 8);

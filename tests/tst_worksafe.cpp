@@ -107,7 +107,7 @@ struct Seen {
 Seen Look()
 {
     Seen s;
-    s.points.assign(gPoints.begin() + 1, gPoints.begin() + 1 + gNumPoints);
+    s.points = gPoints;
     s.refSlope = gRefSlope;
     s.refAngle = gRefAngle;
     s.major = gEllipse[0];
@@ -268,7 +268,7 @@ void TestWorkSafe::askBeforeDiscarding()
              QStringLiteral("The dataset \"untitled\" has changes that are not saved."));
     // A cancelled question never goes on to the Open dialog.
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
-    QCOMPARE(gNumPoints, int16_t(kept ? 4 : 0));
+    QCOMPARE(gPoints.size(), size_t(kept ? 4 : 0));
     if (kept && open) {
         QVERIFY(FryCtl().picFryPlot->Image() == fry);
         QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("4"));
@@ -308,7 +308,7 @@ void TestWorkSafe::saveAnswerWritesThenEmpties()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), kWorkedExample);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("unnamed"));
     QCOMPARE(frmData->windowTitle(), QStringLiteral("untitled[*] - Data Window"));
 }
@@ -389,7 +389,7 @@ void TestWorkSafe::undoRedo()
         Click(int(MouseButton::Left), 0, 1234, 876);
         break;
     case 1:
-        Click(int(MouseButton::Left), kShiftKey, float(gPoints[30].x), float(gPoints[30].y));
+        Click(int(MouseButton::Left), kShiftKey, float(gPoints[29].x), float(gPoints[29].y));
         break;
     case 2:
         Click(int(MouseButton::Right), 0, 200, 100);
@@ -436,7 +436,7 @@ void TestWorkSafe::undoPastSaveMarksModified()
     QCOMPARE(frmData->windowTitle(), QStringLiteral("four.txt[*] - Data Window"));
     QVERIFY(!frmData->isWindowModified());
     UndoItem()->trigger();
-    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(gPoints.size(), size_t(3));
     QVERIFY(frmData->isWindowModified() && frmPlot->isWindowModified());
     RedoItem()->trigger();
     QVERIFY(!frmData->isWindowModified());
@@ -458,12 +458,12 @@ void TestWorkSafe::undoKeyLeftToFocusedNameBox()
     // In the name box the undo key takes back the typing, not the point.
     QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(name->text(), QStringLiteral("unnamed"));
-    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(gPoints.size(), size_t(1));
     QCOMPARE(UndoStack().count(), 1);
     // Elsewhere in the window it undoes the last edit.
     DataCtl().cmdPreferences->setFocus();
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
 }
 
 void TestWorkSafe::wheelZoomsAndScrolls()
@@ -520,7 +520,7 @@ void TestWorkSafe::recentFilesNewestFirst()
     m_fixture.Start();
     QCOMPARE(Recent(2)->text(), QStringLiteral("&3 c.txt"));
     Recent(2)->trigger();
-    QCOMPARE(gNumPoints, int16_t(3));
+    QCOMPARE(gPoints.size(), size_t(3));
     QCOMPARE(frmData->windowTitle(), QStringLiteral("c.txt[*] - Data Window"));
     QCOMPARE(Recent(0)->text(), QStringLiteral("&1 c.txt"));
 }
@@ -554,7 +554,7 @@ void TestWorkSafe::missingRecentFileTakenOff()
     Recent(0)->trigger();
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("is no longer there")));
     // Nothing was read or asked, and the list lost the missing file.
-    QCOMPARE(gNumPoints, int16_t(1));
+    QCOMPARE(gPoints.size(), size_t(1));
     QCOMPARE(m_fixture.dialogs().Questions(), 0);
     QCOMPARE(Recent(0)->text(), QStringLiteral("&1 there.txt"));
     QVERIFY(!Recent(1)->isVisible());
@@ -656,7 +656,7 @@ void TestWorkSafe::saveAsksForName()
         ownBytes = ReadAll(own);
         m_fixture.dialogs().AnswerOpen(own);
         DataCtl().mnuFileImportPoints->trigger();
-        QCOMPARE(gNumPoints, int16_t(2));
+        QCOMPARE(gPoints.size(), size_t(2));
     } else if (source != QLatin1String("none")) {
         if (source == QLatin1String("notread"))
             ownBytes += "EllipseMajor: x\r\n";
@@ -668,7 +668,7 @@ void TestWorkSafe::saveAsksForName()
         }
         m_fixture.dialogs().AnswerOpen(own);
         DataCtl().mnuFileOpen->trigger();
-        QCOMPARE(gNumPoints, int16_t(3));
+        QCOMPARE(gPoints.size(), size_t(3));
     }
     AddPoints({{3000, 1000}});
     const QString other = m_dir.filePath(QStringLiteral("other.txt"));
@@ -700,7 +700,7 @@ void TestWorkSafe::discardQuestionSavesInPlace()
     QCOMPARE(m_fixture.dialogs().Questions(), 1);
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QVERIFY(ReadAll(data).endsWith(" 3000  1000 \r\n"));
-    QCOMPARE(gNumPoints, int16_t(0));
+    QCOMPARE(gPoints.size(), size_t(0));
 }
 
 void TestWorkSafe::interruptedSaveOfferedBack_data()

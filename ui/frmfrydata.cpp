@@ -67,9 +67,9 @@ frmFryData::frmFryData(QWidget *parent) : DataWindowForm(parent)
     ConnectControls();
     BuildMenus();
     const Document &document = TheDocument();
-    connect(&document, &Document::PointAdded, this, [this](int n) {
+    connect(&document, &Document::PointAdded, this, [this](int index) {
         // The new point on top of what the plot shows.
-        DrawDataPoints(n);
+        DrawDataPoints(index);
         ShowPointCount();
     });
     connect(&document, &Document::PointRemoved, this, &frmFryData::ShowPoints);
@@ -210,19 +210,18 @@ void frmFryData::ResizeDataArea()
 void frmFryData::RedrawDataPoints()
 {
     DrawGrainOverlays();
-    DrawDataPoints(1);
+    DrawDataPoints(0);
 }
 
 void frmFryData::DrawDataPoints(int first)
 {
-    if (gNumPoints < first)
+    if (first < 0 || size_t(first) >= gPoints.size())
         return;
     picDataPlots->SetDrawMode(PenMode::CopyPen);
     picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
     picDataPlots->SetDrawWidth(gPlotSize[kStyleDataPoints]);
-    for (int i = first; i <= gNumPoints; ++i)
-        picDataPlots->PSet(static_cast<float>(gPoints[size_t(i)].x),
-                           static_cast<float>(gPoints[size_t(i)].y));
+    for (size_t i = size_t(first); i < gPoints.size(); ++i)
+        picDataPlots->PSet(static_cast<float>(gPoints[i].x), static_cast<float>(gPoints[i].y));
 }
 
 void frmFryData::ScrollChanged(QScrollBar *bar)
@@ -300,14 +299,14 @@ void frmFryData::AddDataPoint(float x, float y)
         ShowInfo(QStringLiteral("That position lies outside the range of data coordinates: no point added."));
         return;
     }
-    if (gNumPoints >= kMaxPoints) {
+    if (gPoints.size() >= size_t(kMaxPoints)) {
         ProgramDialogs().Beep();
         ShowInfo(
             QStringLiteral("The dataset is full: it holds %1 points, the most it can hold.").arg(kMaxPoints));
         return;
     }
     RunEdit(EditKind::AddPoint, [&](Document &document) { document.AppendPoint(*ix, *iy); });
-    if (gNumPoints == 1) {
+    if (gPoints.size() == 1) {
         gScrollStepX = std::fabs(picDataPlots->ScaleWidth()) / 50;
         gScrollStepY = std::fabs(picDataPlots->ScaleHeight()) / 50;
     }
@@ -315,9 +314,8 @@ void frmFryData::AddDataPoint(float x, float y)
 
 void frmFryData::DeleteDataPoint(float x, float y)
 {
-    const int found = FirstPointWithin(gPoints, gNumPoints, x, y, kDeleteTolerance);
-    if (found != 0)
-        RunEdit(EditKind::DeletePoint, [found](Document &document) { document.DeletePoint(found); });
+    if (const std::optional<int> found = FirstPointWithin(gPoints, x, y, kDeleteTolerance))
+        RunEdit(EditKind::DeletePoint, [index = *found](Document &document) { document.DeletePoint(index); });
 }
 
 void frmFryData::ShowPoints()
@@ -331,7 +329,7 @@ void frmFryData::ShowPoints()
 void frmFryData::ShowPointCount()
 {
     // A count read from a file keeps the leading space of its classic form.
-    const QString count = QString::number(gNumPoints);
+    const QString count = QString::number(gPoints.size());
     panNumData->setText(TheDocument().State().pointsFromFile ? QLatin1Char(' ') + count : count);
 }
 

@@ -77,7 +77,7 @@ private:
     void AddDataPoint(float x, float y);
     void DeleteDataPoint(float x, float y);
     // What the document says, shown.
-    // Points first..gNumPoints with the data point pen, over what the plot shows.
+    // The points from index `first` on with the data point pen, over what the plot shows.
     void DrawDataPoints(int first);
     void ShowPoints();
     void ShowPointCount();

@@ -67,7 +67,7 @@ frmFryPlot::frmFryPlot(QWidget *parent) : FryWindowForm(parent)
     m_countTimer->setSingleShot(true);
     m_countTimer->setInterval(kCountAfterIdleMs);
     connect(m_countTimer, &QTimer::timeout, this, [this] {
-        if (gNumPoints >= kBackgroundCountPoints)
+        if (gPoints.size() >= size_t(kBackgroundCountPoints))
             m_raster.PrepareRemovalInBackground();
     });
     BuildControls();
@@ -79,7 +79,7 @@ frmFryPlot::frmFryPlot(QWidget *parent) : FryWindowForm(parent)
     connect(&document, &Document::PointsReplaced, this, [this] {
         // An emptied dataset (New Data, a load) starts the raster afresh: points added next must
         // not be paired with the ones it held.
-        if (gNumPoints <= 0 && m_raster.PointCount() > 0) {
+        if (gPoints.empty() && m_raster.PointCount() > 0) {
             const int32_t none = 0;
             m_raster.Rebuild(&none, &none, 0, picFryPlot->Mapping(), gPlotSize[kStyleFryPoints]);
         }
@@ -279,7 +279,8 @@ void frmFryPlot::RebuildPlot()
     ++m_rebuildCount;
     SetFryPen();
     if (m_plotScaled) {
-        const int64_t dots = int64_t(gNumPoints) * (gNumPoints - 1);
+        const int64_t n = int64_t(gPoints.size());
+        const int64_t dots = n * (n - 1);
         const bool busy = dots > kBusyDots;
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -297,37 +298,40 @@ void frmFryPlot::SetFryPen()
     picFryPlot->SetDrawMode(PenMode::CopyPen);
 }
 
-void frmFryPlot::PlotPairs(int nFrom, int nTo, int threads)
+void frmFryPlot::PlotPairs(int first, int count, int threads)
 {
     FlushRebuild();
     SetFryPen();
-    if (nTo < 2)
+    count = std::min(count, int(gPoints.size()));
+    if (count < 2)
         return;
     const UserPixelMap map = picFryPlot->Mapping();
     const int stamp = picFryPlot->DrawWidth();
-    // A single point has no dots, so a raster built without point 1 holds what one with it would.
-    if (nFrom == nTo && nTo == 2 && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == 0)
-        m_raster.AddPoint(gPoints[1].x, gPoints[1].y);
-    if ((nFrom == 1 && nTo == gNumPoints) || ShowsNormalizedFry()) {
+    const bool one = first == count - 1;
+    // A single point has no dots, so a raster built without the first point holds what one with
+    // it would.
+    if (one && count == 2 && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == 0)
+        m_raster.AddPoint(gPoints[0].x, gPoints[0].y);
+    if ((first == 0 && count == int(gPoints.size())) || ShowsNormalizedFry()) {
         DrawAllPairs();
-    } else if (nFrom == nTo && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == nTo - 1) {
-        picFryPlot->DrawDotMask(m_raster.AddPoint(gPoints[size_t(nTo)].x, gPoints[size_t(nTo)].y));
+    } else if (one && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == first) {
+        picFryPlot->DrawDotMask(m_raster.AddPoint(gPoints[size_t(first)].x, gPoints[size_t(first)].y));
     } else {
         // The raster does not hold the points before these (some were added while the Fry plot
         // was off): these dots are drawn alone, and the next delete rebuilds the plot.
-        const PointColumns points(gPoints, nTo);
+        const PointColumns points(gPoints, size_t(count));
         picFryPlot->DrawDotMask(
-            FryPairCentres(points.xs.data(), points.ys.data(), nFrom, nTo, map, stamp, threads));
+            FryPairCentres(points.xs.data(), points.ys.data(), first, count, map, stamp, threads));
     }
 }
 
-void frmFryPlot::ShowPointAdded(int n)
+void frmFryPlot::ShowPointAdded(int index)
 {
-    if (n > 1 && gFryActive)
-        PlotPairs(n, n, 1);
+    if (index > 0 && gFryActive)
+        PlotPairs(index, index + 1, 1);
 }
 
-void frmFryPlot::ShowPointRemoved(int k)
+void frmFryPlot::ShowPointRemoved(int index)
 {
     // The plot drops the point's dots whether or not it follows new points. A pending rebuild
     // draws the remaining points anyway.
@@ -336,13 +340,13 @@ void frmFryPlot::ShowPointRemoved(int k)
         return;
     }
     SetFryPen();
-    const int countBefore = gNumPoints + 1;
+    const int countBefore = int(gPoints.size()) + 1;
     if (!m_raster.IsBuiltFor(picFryPlot->Mapping(), picFryPlot->DrawWidth()) ||
         m_raster.PointCount() != countBefore) {
         RebuildPlot();
         return;
     }
-    const DotMask &centres = m_raster.RemovePoint(k - 1);
+    const DotMask &centres = m_raster.RemovePoint(index);
     picFryPlot->Cls();
     picFryPlot->DrawDotMask(centres);
 }

@@ -54,7 +54,7 @@ public:
     bool ResizeFryPlotArea() override;
     void ClearPlot() override;
     void RepaintNow() override;
-    void PlotPairs(int nFrom, int nTo, int threads) override;
+    void PlotPairs(int first, int count, int threads) override;
     [[nodiscard]] FigureView PlotView() const override;
     [[nodiscard]] QImage PlotBitmap() override;
     [[nodiscard]] bool ShowsNormalizedFry() const override;
@@ -79,8 +79,8 @@ private:
     void BuildMenus();
 
     // What the document says, shown.
-    void ShowPointAdded(int n);
-    void ShowPointRemoved(int k);
+    void ShowPointAdded(int index);
+    void ShowPointRemoved(int index);
     void ShowRefLine();
     void ShowEllipse();
     void ShowResults();

@@ -62,8 +62,8 @@ void frmFryPlot::DrawAllPairs()
         picFryPlot->DrawDotMask(NormalizedFryDots(TheDocument().Grains(), picFryPlot->Mapping(), stamp));
         return;
     }
-    const int n = std::max<int>(gNumPoints, 0);
-    const PointColumns points(gPoints, n);
+    const PointColumns points(gPoints);
+    const int n = int(points.xs.size());
     const DotMask &centres =
         m_raster.Rebuild(points.xs.data(), points.ys.data(), n, picFryPlot->Mapping(), stamp, UsableCores());
     if (n >= 2)

@@ -124,7 +124,7 @@ void ShowDataset(const DataFileContent &read, const QString &path, const PointsI
     data->ResizeDataArea();
     // ZoomToData rebuilt the Fry plot from all points already, unless its window is minimised.
     FryView *fry = FryWindow();
-    if (gNumPoints > 1 && gFryActive && !rebuilt) {
+    if (gPoints.size() > 1 && gFryActive && !rebuilt) {
         fry->ClearPlot();
         PlotAllFryPairs();
     }

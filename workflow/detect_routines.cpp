@@ -711,7 +711,7 @@ int GrainReview::Accept(const std::optional<QRectF> &within)
     std::vector<DataPoint> points;
     std::vector<std::optional<Grain>> grains;
     std::vector<Candidate> kept;
-    const int room = kMaxPoints - TheDocument().State().numPoints;
+    const int room = kMaxPoints - TheDocument().State().PointCount();
     for (const Candidate &c : m_candidates) {
         const Grain grain = GrainInData(c.found, placement);
         const auto x = ToInt32HalfEven(grain.x);

@@ -189,7 +189,7 @@ void ExportResults()
     report.dataFile = DocumentPath();
     if (ThePicture().loaded)
         report.photographFile = ThePicture().path;
-    report.points = gNumPoints;
+    report.points = int(gPoints.size());
     report.scale = s.scale;
     report.refAngle = CurrentRefAngle();
     report.handFit = CurrentHandFit();

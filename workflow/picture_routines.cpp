@@ -101,7 +101,7 @@ bool LoadPhotograph(const QString &path)
     // Points already digitized fix the placement at once: they were measured where it lies now.
     const PhotographLink link = LinkOf(state);
     RunEdit(EditKind::LoadPhotograph,
-            [link](Document &document) { document.LinkPhotograph(link, document.State().numPoints > 0); });
+            [link](Document &document) { document.LinkPhotograph(link, !document.State().points.empty()); });
     ReportPictureOutOfView();
     return true;
 }

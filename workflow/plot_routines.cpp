@@ -13,16 +13,16 @@
 
 namespace fry {
 
-void PlotFryPairs(int n)
+void PlotFryPairs(int index)
 {
     if (FryView *fry = FryWindow())
-        fry->PlotPairs(n, n, 1);
+        fry->PlotPairs(index, index + 1, 1);
 }
 
 void PlotAllFryPairs()
 {
     if (FryView *fry = FryWindow())
-        fry->PlotPairs(1, gNumPoints, UsableCores());
+        fry->PlotPairs(0, int(gPoints.size()), UsableCores());
 }
 
 void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b, double angle)
@@ -54,12 +54,12 @@ bool ZoomToData()
 void ZoomFryToVacancy()
 {
     FryView *fry = FryWindow();
-    if (!fry || gNumPoints < 2)
+    if (!fry || gPoints.size() < 2)
         return;
     std::vector<PlanePoint> centres;
-    centres.reserve(size_t(gNumPoints));
-    for (int i = 1; i <= gNumPoints; ++i)
-        centres.push_back({double(gPoints[size_t(i)].x), double(gPoints[size_t(i)].y)});
+    centres.reserve(gPoints.size());
+    for (const DataPoint &p : gPoints)
+        centres.push_back({double(p.x), double(p.y)});
     const FigureView view = fry->PlotView();
     const double side = PixelsToTwips(std::min(view.pixelWidth, view.pixelHeight));
     if (const auto spinner = VacancyZoomSpinner(MeanNearestNeighbourDistance(centres), side))

@@ -5,9 +5,9 @@ namespace fry {
 class PlotSurface;
 class WindowView;
 
-// Draws on the Fry plot the vectors between point n and every earlier point.
-void PlotFryPairs(int n);
-// PlotFryPairs(1..gNumPoints) in one pass.
+// Draws on the Fry plot the vectors between the point at `index` and every earlier point.
+void PlotFryPairs(int index);
+// PlotFryPairs of every point, in one pass.
 void PlotAllFryPairs();
 
 void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b, double angle);

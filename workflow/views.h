@@ -88,8 +88,9 @@ public:
     virtual bool ResizeFryPlotArea() = 0;
     virtual void ClearPlot() = 0;
     virtual void RepaintNow() = 0;
-    // The Fry dots of points nFrom..nTo (1-based) with the Fry point pen.
-    virtual void PlotPairs(int nFrom, int nTo, int threads) = 0;
+    // The Fry dots of points first..count-1 with the Fry point pen, each point paired with
+    // every one before it.
+    virtual void PlotPairs(int first, int count, int threads) = 0;
     // The plot's drawing with the objective ellipse drawn over it, as a copy puts it.
     [[nodiscard]] virtual QImage PlotBitmap() = 0;
     // Whether the plot shows the normalized Fry vectors instead of the plain ones.

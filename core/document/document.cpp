@@ -7,42 +7,24 @@
 
 namespace fry {
 
-int FirstPointWithin(const std::vector<DataPoint> &points, int count, double x, double y, double tolerance)
+std::optional<int> FirstPointWithin(const std::vector<DataPoint> &points, double x, double y, double tolerance)
 {
-    for (int i = 1; i <= count && size_t(i) < points.size(); ++i) {
-        const DataPoint &p = points[size_t(i)];
+    for (size_t i = 0; i < points.size(); ++i) {
+        const DataPoint &p = points[i];
         if (std::fabs(double(p.x) - x) < tolerance && std::fabs(double(p.y) - y) < tolerance)
-            return i;
+            return int(i);
     }
-    return 0;
+    return std::nullopt;
 }
 
-Document::Document()
-{
-    m_state.points.assign(1, DataPoint{0, 0});
-}
-
-std::vector<DataPoint> Document::Points() const
-{
-    const auto first = m_state.points.begin() + 1;
-    return m_state.numPoints > 0 ? std::vector<DataPoint>(first, first + m_state.numPoints)
-                                 : std::vector<DataPoint>();
-}
-
-std::vector<std::optional<Grain>> Document::PointGrains() const
-{
-    if (m_state.grains.empty())
-        return {};
-    const auto first = m_state.grains.begin() + 1;
-    return std::vector<std::optional<Grain>>(first, first + m_state.numPoints);
-}
+Document::Document() = default;
 
 std::vector<Grain> Document::Grains() const
 {
     std::vector<Grain> out;
-    for (size_t i = 1; i < m_state.grains.size() && i <= size_t(m_state.numPoints); ++i)
-        if (m_state.grains[i])
-            out.push_back(*m_state.grains[i]);
+    for (const std::optional<Grain> &g : m_state.grains)
+        if (g)
+            out.push_back(*g);
     return out;
 }
 
@@ -60,11 +42,9 @@ void Document::PointsEdited()
 bool Document::AppendPoint(int32_t x, int32_t y)
 {
     DocumentState &s = m_state;
-    if (s.numPoints >= kMaxPoints)
+    if (s.PointCount() >= kMaxPoints)
         return false;
-    ++s.numPoints;
-    s.points.resize(size_t(s.numPoints) + 1);
-    s.points[size_t(s.numPoints)] = {x, y};
+    s.points.push_back({x, y});
     if (!s.grains.empty())
         s.grains.resize(s.points.size());
     if (!s.box) {
@@ -82,24 +62,23 @@ bool Document::AppendPoint(int32_t x, int32_t y)
         Q_EMIT PhotographChanged();
     }
     PointsEdited();
-    Q_EMIT PointAdded(s.numPoints);
+    Q_EMIT PointAdded(s.PointCount() - 1);
     return true;
 }
 
-void Document::DeletePoint(int k)
+void Document::DeletePoint(int index)
 {
     DocumentState &s = m_state;
-    if (k < 1 || k > s.numPoints)
+    if (index < 0 || index >= s.PointCount())
         return;
-    s.points.erase(s.points.begin() + k);
-    if (size_t(k) < s.grains.size())
-        s.grains.erase(s.grains.begin() + k);
+    s.points.erase(s.points.begin() + index);
+    if (size_t(index) < s.grains.size())
+        s.grains.erase(s.grains.begin() + index);
     if (std::none_of(s.grains.begin(), s.grains.end(), [](const auto &g) { return g.has_value(); }))
         s.grains.clear();
-    --s.numPoints;
     s.pointsFromFile = false;
     PointsEdited();
-    Q_EMIT PointRemoved(k);
+    Q_EMIT PointRemoved(index);
 }
 
 void Document::AppendPoints(const std::vector<DataPoint> &points, bool fromFile)
@@ -118,13 +97,13 @@ void Document::AppendPoints(const std::vector<DataPoint> &points, bool fromFile)
 void Document::AppendPoints(const std::vector<DataPoint> &points, const std::vector<std::optional<Grain>> &grains,
                             bool fromFile)
 {
-    const size_t before = size_t(m_state.numPoints);
+    const size_t before = m_state.points.size();
     {
         // The points are announced once their grains are with them.
         const QSignalBlocker quiet(this);
         AppendPoints(points, fromFile);
     }
-    const size_t added = size_t(m_state.numPoints) - before;
+    const size_t added = m_state.points.size() - before;
     bool any = false;
     for (size_t i = 0; i < added && i < grains.size(); ++i)
         any = any || grains[i].has_value();
@@ -134,7 +113,7 @@ void Document::AppendPoints(const std::vector<DataPoint> &points, const std::vec
             std::optional<Grain> g = grains[i];
             if (g)
                 g->angle = FileGrainAngle(g->angle);
-            m_state.grains[before + 1 + i] = g;
+            m_state.grains[before + i] = g;
         }
     }
     Q_EMIT PointsReplaced();
@@ -159,7 +138,6 @@ void Document::SetCentreError(double error)
 void Document::LoadFromFile(const DataFileContent &content)
 {
     DocumentState s;
-    s.points.assign(1, DataPoint{0, 0});
     s.name = content.name;
     s.revision = ++m_lastRevision;
     s.pointsRevision = s.revision;
@@ -199,7 +177,6 @@ void Document::LoadFromFile(const DataFileContent &content)
 void Document::Reset(const QString &name)
 {
     DocumentState fresh;
-    fresh.points.assign(1, DataPoint{0, 0});
     fresh.name = name;
     fresh.revision = ++m_lastRevision;
     fresh.pointsRevision = fresh.revision;
@@ -382,8 +359,6 @@ void Document::Restore(const DocumentState &state)
     const bool pointsSame = m_state.revision == state.revision;
     const bool strokesSame = m_state.strokes == state.strokes;
     m_state = state;
-    if (m_state.points.empty())
-        m_state.points.assign(1, DataPoint{0, 0});
     if (!pointsSame)
         Q_EMIT PointsReplaced();
     Q_EMIT RefLineChanged();
@@ -414,7 +389,6 @@ const DocumentState &S()
 }
 } // namespace
 
-const int16_t &gNumPoints = S().numPoints;
 const std::vector<DataPoint> &gPoints = S().points;
 const std::optional<double> &gRefSlope = S().refSlope;
 const double &gRefAngle = S().refAngle;

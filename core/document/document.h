@@ -37,11 +37,11 @@ struct ShownFit {
 // the results of the analyses made from them. A plain value, so that an edit can be taken
 // back by restoring the value it started from.
 struct DocumentState {
-    int16_t numPoints = 0;
-    // Point i (1..numPoints) is points[i]; points[0] is allocated but never holds a point.
+    // The points in the order they were added or read (at most kMaxPoints): the Fry plot pairs
+    // each with the ones before it, and the file lists them so.
     std::vector<DataPoint> points;
-    // Empty while no point has a grain; otherwise grains[i] is point i's grain or none, with
-    // the same numbering as `points`.
+    // Empty while no point has a grain; otherwise one entry per point: grains[i] is points[i]'s
+    // grain or none.
     std::vector<std::optional<Grain>> grains;
     // The centres' digitizing error as the user states it (standard deviation per coordinate,
     // data units); 0: the rounding to whole units only.
@@ -99,14 +99,15 @@ struct DocumentState {
     // equal while results are stale only because the centre error changed.
     quint64 pointsRevision = 0;
     quint64 methodsPointsRevision = 0;
+
+    [[nodiscard]] int PointCount() const { return int(points.size()); }
 };
 
-// Index (1-based) of the first point of `points[1..count]` within `tolerance` of (x, y) on
-// both axes, or 0 when none is.
-[[nodiscard]] int FirstPointWithin(const std::vector<DataPoint> &points, int count, double x, double y,
-                                   double tolerance);
+// Index of the first point within `tolerance` of (x, y) on both axes, or none.
+[[nodiscard]] std::optional<int> FirstPointWithin(const std::vector<DataPoint> &points, double x, double y,
+                                                  double tolerance);
 
-// The one document of the program. Its operations keep the invariants (1-based order, the
+// The one document of the program. Its operations keep the invariants (the points' order, the
 // bounding box, the 32767 limit, results dropped when their points change) and announce
 // each kind of change. Edits the user can undo run these through the commands.
 class Document : public QObject
@@ -118,11 +119,11 @@ public:
     Document &operator=(const Document &) = delete;
 
     [[nodiscard]] const DocumentState &State() const { return m_state; }
-    // A copy of the points in order (points 1..numPoints).
-    [[nodiscard]] std::vector<DataPoint> Points() const;
-    // The grains of points 1..numPoints in order (none for a point clicked by hand), or an
-    // empty list when no point has one.
-    [[nodiscard]] std::vector<std::optional<Grain>> PointGrains() const;
+    // A copy of the points in order.
+    [[nodiscard]] std::vector<DataPoint> Points() const { return m_state.points; }
+    // The points' grains in order (none for a point clicked by hand), or an empty list when no
+    // point has one.
+    [[nodiscard]] std::vector<std::optional<Grain>> PointGrains() const { return m_state.grains; }
     // The grains alone, in the order of their points.
     [[nodiscard]] std::vector<Grain> Grains() const;
     [[nodiscard]] bool HasGrains() const { return !m_state.grains.empty(); }
@@ -130,8 +131,8 @@ public:
 
     // Adds a point (bounding box grown). False when the list is full.
     bool AppendPoint(int32_t x, int32_t y);
-    // Removes point k (1-based), closing the gap; the bounding box stays.
-    void DeletePoint(int k);
+    // Removes the point at `index`, closing the gap; the bounding box stays.
+    void DeletePoint(int index);
     // A new, empty document under the given name: no points, no reference line, no fit.
     void Reset(const QString &name = kUnnamedDataset);
     // Adds many points at once (as far as the list holds them), announced as one change;
@@ -184,10 +185,10 @@ public:
     void Restore(const DocumentState &state);
 
 Q_SIGNALS:
-    // Point n (the last) was added.
-    void PointAdded(int n);
-    // Point k was removed.
-    void PointRemoved(int k);
+    // The point at `index` (the last) was added.
+    void PointAdded(int index);
+    // The point at `index` was removed.
+    void PointRemoved(int index);
     // The points changed in any other way (a reset, a file, undo): draw them anew.
     void PointsReplaced();
     void RefLineChanged();
@@ -212,7 +213,6 @@ private:
 
 // The document's variables under the names the windows, the file routines and the tests
 // use; read-only: changes go through the document's operations.
-extern const int16_t &gNumPoints;
 extern const std::vector<DataPoint> &gPoints;
 extern const std::optional<double> &gRefSlope;
 extern const double &gRefAngle;

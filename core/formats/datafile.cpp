@@ -193,19 +193,25 @@ bool IsFileGrain(const Grain &g)
 
 namespace {
 
-// A grain line for the point on the line before (`owner`, 1-based: 0 when that line was no
-// stored point, -1 when it was a point beyond the list's limit, whose grain goes with it).
-// A line that cannot be read, or that has no point of its own, counts as not read.
-void ReadGrainLine(const QString &value, DataFileContent &content, int owner)
+// What a grain line would belong to: the point stored from the line before it, a point on that
+// line beyond the list's limit (whose grain goes with it), or nothing.
+struct GrainOwner {
+    enum class Kind { None, PointNotKept, Point } kind = Kind::None;
+    size_t index = 0; // the stored point's, for Kind::Point
+};
+
+// A grain line for the point on the line before. A line that cannot be read, or that has no
+// point of its own, counts as not read.
+void ReadGrainLine(const QString &value, DataFileContent &content, GrainOwner owner)
 {
-    if (owner < 0)
+    if (owner.kind == GrainOwner::Kind::PointNotKept)
         return;
     const QStringList words = Words(value);
     std::optional<double> v[6];
     for (int i = 0; i < 6 && i < words.size(); ++i)
         v[i] = ExactValue(words[i]);
     const bool numbers = words.size() == 6 && v[0] && v[1] && v[2] && v[3] && v[4] && v[5];
-    if (!numbers || owner == 0 || std::fabs(*v[4]) > kMaxFileAngle) {
+    if (!numbers || owner.kind == GrainOwner::Kind::None || std::fabs(*v[4]) > kMaxFileAngle) {
         ++content.linesNotRead;
         return;
     }
@@ -219,7 +225,7 @@ void ReadGrainLine(const QString &value, DataFileContent &content, int owner)
         return;
     }
     content.grains.resize(content.points.size());
-    content.grains[size_t(owner) - 1] = grain;
+    content.grains[owner.index] = grain;
 }
 
 // "Photograph:", "PhotographPlace:", "Scale:" or "CentreError:" lines; false when the line is
@@ -433,11 +439,11 @@ QByteArray WrittenStrokes(const TeachingStrokes &strokes, const PixelClassifierS
 }
 
 // `grainOwner` is the point a grain line on the next line would belong to (see ReadGrainLine).
-void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellipse, int &grainOwner,
+void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellipse, GrainOwner &grainOwner,
               int &placeLines, StrokeReading &strokes)
 {
-    const int owner = grainOwner;
-    grainOwner = 0;
+    const GrainOwner owner = grainOwner;
+    grainOwner = {};
     qsizetype start = 0;
     while (start < raw.size() && raw.at(start) == QLatin1Char(' '))
         ++start;
@@ -509,13 +515,13 @@ void ReadLine(const QString &raw, DataFileContent &content, EllipseLines &ellips
     }
     if (content.points.size() >= size_t(kMaxPoints)) {
         ++content.pointsNotRead;
-        grainOwner = -1;
+        grainOwner = {GrainOwner::Kind::PointNotKept};
         return;
     }
     content.points.push_back({*x, *y});
     if (!content.grains.empty())
         content.grains.resize(content.points.size());
-    grainOwner = int(content.points.size());
+    grainOwner = {GrainOwner::Kind::Point, content.points.size() - 1};
 }
 
 // An ellipse the program can show and write back: a positive major semi-axis and a minor one
@@ -599,7 +605,7 @@ DataFileContent ReadDataFile(const QByteArray &bytes)
 {
     DataFileContent content;
     EllipseLines ellipse;
-    int grainOwner = 0;
+    GrainOwner grainOwner;
     int placeLines = 0;
     StrokeReading strokes;
     qsizetype start = 0;

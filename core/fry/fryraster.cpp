@@ -519,16 +519,17 @@ void StampMask(QImage &image, const DotMask &mask, int stamp, QRgb colour)
     }
 }
 
-DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo, const UserPixelMap &map,
+DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int first, int count, const UserPixelMap &map,
                        int stamp, int threads)
 {
-    nFrom = std::max(nFrom, 2);
-    if (!map.isValid() || nTo < nFrom || stamp < 1)
+    // The first point has no earlier one to pair with.
+    first = std::max(first, 1);
+    if (!map.isValid() || count <= first || stamp < 1)
         return MakeDotMask(map, std::max(stamp, 1));
 
-    if (nFrom == 2) {
+    if (first == 1) {
         CentreRange xr{}, yr{};
-        std::vector<uint8_t> bits = AllPairs<uint8_t, SetByte>(xs, ys, nTo, map, stamp, threads, &xr, &yr);
+        std::vector<uint8_t> bits = AllPairs<uint8_t, SetByte>(xs, ys, count, map, stamp, threads, &xr, &yr);
         DotMask mask;
         mask.originX = xr.lo;
         mask.originY = yr.lo;
@@ -539,21 +540,21 @@ DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
     }
 
     // The dots of the last few points with every earlier one: both directions, no mirror.
-    const PairPlan plan = PlanPairs(xs, ys, nTo, map, stamp, false);
+    const PairPlan plan = PlanPairs(xs, ys, count, map, stamp, false);
     DotMask mask = MaskFor(plan.xr, plan.yr);
     if (!plan.fits32) {
-        ForEachDotDirect(xs, ys, nFrom - 1, nTo - 1, map, plan.xr, plan.yr,
+        ForEachDotDirect(xs, ys, first, count - 1, map, plan.xr, plan.yr,
                          [&](size_t index) { mask.bits[index] = 1; });
         return mask;
     }
     PairRows rows;
     rows.xs = xs;
     rows.ys = ys;
-    rows.first = nFrom - 1;
-    rows.last = nTo - 1;
+    rows.first = first;
+    rows.last = count - 1;
     const KernelMap km = KernelMapFor(map, plan.xr, plan.yr);
     const AxisTables tables =
-        MakeTables(km, map, plan, false, (int64_t(nTo) * (nTo - 1) - int64_t(nFrom - 1) * (nFrom - 2)) / 2);
+        MakeTables(km, map, plan, false, (int64_t(count) * (count - 1) - int64_t(first) * (first - 1)) / 2);
     const auto parts = RunParallel<uint8_t, SetByte>(rows, km, tables, threads);
     Combine(parts, plan, tables.layout.stride, mask.bits.data());
     return mask;
@@ -570,7 +571,7 @@ const DotMask &FryRaster::Rebuild(const int32_t *xs, const int32_t *ys, int coun
     m_threads = threads;
     m_built = true;
     m_counts.clear();
-    m_centres = FryPairCentres(m_xs.data(), m_ys.data(), 1, count, m_map, m_stamp, m_threads);
+    m_centres = FryPairCentres(m_xs.data(), m_ys.data(), 0, count, m_map, m_stamp, m_threads);
     return m_centres;
 }
 
@@ -626,7 +627,7 @@ DotMask FryRaster::AddPoint(int32_t x, int32_t y)
         return {};
     const int n = PointCount();
     if (m_counts.empty()) {
-        DotMask added = FryPairCentres(m_xs.data(), m_ys.data(), n, n, m_map, m_stamp, 1);
+        DotMask added = FryPairCentres(m_xs.data(), m_ys.data(), n - 1, n, m_map, m_stamp, 1);
         if (added.bits.size() == m_centres.bits.size())
             for (size_t k = 0; k < added.bits.size(); ++k)
                 m_centres.bits[k] |= added.bits[k];

@@ -11,16 +11,16 @@
 
 namespace fry {
 
-// The x and y coordinates of points 1..n of a 1-based point list, each axis in its own array,
-// as the Fry raster reads them.
+// The x and y coordinates of the first `count` points (all of them by default), each axis in
+// its own array, as the Fry raster reads them.
 struct PointColumns {
     std::vector<int32_t> xs, ys;
-    PointColumns(const std::vector<DataPoint> &points, int n)
-        : xs(size_t(std::max(n, 0))), ys(size_t(std::max(n, 0)))
+    explicit PointColumns(const std::vector<DataPoint> &points, size_t count = SIZE_MAX)
+        : xs(std::min(count, points.size())), ys(xs.size())
     {
         for (size_t k = 0; k < xs.size(); ++k) {
-            xs[k] = points[k + 1].x;
-            ys[k] = points[k + 1].y;
+            xs[k] = points[k].x;
+            ys[k] = points[k].y;
         }
     }
 };
@@ -60,13 +60,13 @@ void ForcePairKernel(PairKernel kernel);
 [[nodiscard]] PairKernel ActivePairKernel(); // never Best
 [[nodiscard]] const char *PairKernelName(PairKernel kernel);
 
-// The Fry dots of points nFrom..nTo (1-based; point k is (xs[k-1], ys[k-1])): for each n and
+// The Fry dots of points first..count-1 of the `count` points (xs[k], ys[k]): for each such n and
 // each i < n, a dot at (x(n) - x(i), y(n) - y(i)) and one at its opposite, each difference
 // converted to single precision as the per-dot path does. Computes each dot's pixel in vector
 // arithmetic, skips pairs too far apart to land on the surface, uses the plot's point symmetry
 // when the mapping allows it, and up to `threads` threads; the result equals drawing each dot
 // on its own.
-[[nodiscard]] DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int nFrom, int nTo,
+[[nodiscard]] DotMask FryPairCentres(const int32_t *xs, const int32_t *ys, int first, int count,
                                      const UserPixelMap &map, int stamp, int threads = 2);
 
 // The dot centres of a Fry plot whose points change one at a time. Keeps its own copy of the

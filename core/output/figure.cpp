@@ -266,7 +266,7 @@ QImage DotImage(const FigureDescription &figure, const QSizeF &plot, double scal
             xs.push_back(p.x);
             ys.push_back(p.y);
         }
-        const DotMask pairs = FryPairCentres(xs.data(), ys.data(), 1, int(xs.size()), map, stamp, 2);
+        const DotMask pairs = FryPairCentres(xs.data(), ys.data(), 0, int(xs.size()), map, stamp, 2);
         StampMask(image, pairs, stamp, colour);
         return image;
     }
