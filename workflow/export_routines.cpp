@@ -22,7 +22,6 @@
 #include "platform/printdrawing.h"
 
 #include <QDate>
-#include <QDir>
 
 namespace fry {
 
@@ -56,11 +55,7 @@ std::optional<double> CurrentRefAngle()
 // A file name offered first: the dataset's own file's base name with `suffix`.
 QString SuggestedName(const QString &suffix)
 {
-    QString name = DatasetBaseName();
-    for (QChar &c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace())
-            c = QLatin1Char('-');
-    return (name.isEmpty() ? QStringLiteral("tarnwick") : name) + suffix;
+    return OfferedFileName(DatasetBaseName(), QStringLiteral("tarnwick"), suffix);
 }
 
 // Says on the data window what became of a written export: a message box when it failed.
@@ -72,10 +67,7 @@ void ShowWritten(const QString &path, const SaveResult &result, const QString &w
                               result.message(QStringLiteral("the ") + what), platform::MessageIcon::Warning);
         return;
     }
-    const QString note = result.message();
-    ShowInfoLine(data, note.isEmpty()
-                           ? QStringLiteral("Wrote %1 to %2").arg(what, QDir::toNativeSeparators(path))
-                           : note);
+    ShowInfoLine(data, WrittenLine(result, path, what));
 }
 
 void WriteExport(const QString &path, const QByteArray &bytes, const QString &what)

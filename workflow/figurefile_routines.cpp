@@ -28,13 +28,18 @@ QSizeF FigureSizeOnPaper(const FigureOptions &options, const QSizeF &screenSize)
     return QSizeF(width, height);
 }
 
-QString FigureFileName(const QString &base, const QString &fallback, const QString &tag, FigureFormat format)
+QString OfferedFileName(const QString &base, const QString &fallback, const QString &ending)
 {
-    QString name = (base.isEmpty() ? fallback : base) + tag + QLatin1Char('.') + FigureSuffix(format);
+    QString name = (base.isEmpty() ? fallback : base) + ending;
     for (QChar &c : name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace())
             c = QLatin1Char('-');
     return name;
+}
+
+QString FigureFileName(const QString &base, const QString &fallback, const QString &tag, FigureFormat format)
+{
+    return OfferedFileName(base, fallback, tag + QLatin1Char('.') + FigureSuffix(format));
 }
 
 std::optional<FigureFile> AskFigureFile(QWidget *window, const QString &name, FigureFormat format)
@@ -85,8 +90,13 @@ QString FigureExportLine(const FigureExport &done, const QString &what)
         return done.refusal;
     if (!done.saved->saved())
         return done.saved->message(what);
-    const QString note = done.saved->message();
-    return note.isEmpty() ? QStringLiteral("Wrote %1 to %2").arg(what, QDir::toNativeSeparators(done.path)) : note;
+    return WrittenLine(*done.saved, done.path, what);
+}
+
+QString WrittenLine(const SaveResult &result, const QString &path, const QString &what)
+{
+    const QString note = result.message();
+    return note.isEmpty() ? QStringLiteral("Wrote %1 to %2").arg(what, QDir::toNativeSeparators(path)) : note;
 }
 
 QString ExportMethodsFigure(QWidget *window, const MethodsFigure &figure, const FigureOptions &options,

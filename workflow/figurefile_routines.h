@@ -24,8 +24,10 @@ namespace fry {
 // `screenSize`'s proportions), or `screenSize` itself when no width was chosen.
 [[nodiscard]] QSizeF FigureSizeOnPaper(const FigureOptions &options, const QSizeF &screenSize);
 
-// `base` (or `fallback` when it is empty), then `tag` and the format's suffix, with slashes and
-// blanks made '-' so that the name stays one file in the folder offered.
+// `base` (or `fallback` when it is empty), then `ending`, with slashes and blanks made '-' so
+// that the name stays one file in the folder offered: the name every export offers first.
+[[nodiscard]] QString OfferedFileName(const QString &base, const QString &fallback, const QString &ending);
+// The same with `tag` and the format's suffix as the ending: "quartzite-A-fry.svg".
 [[nodiscard]] QString FigureFileName(const QString &base, const QString &fallback, const QString &tag,
                                      FigureFormat format);
 
@@ -52,6 +54,10 @@ struct FigureExport {
 // before it writes in place over `what` ("the Rf/φ figure").
 [[nodiscard]] FigureExport ExportFigureFile(QWidget *window, const QString &name, const FigureOptions &options,
                                             const std::function<FigureDrawing()> &draw, const QString &what);
+
+// The line after `what` was written to `path`: the writer's note (a copy kept, say), or "Wrote
+// `what` to <path>".
+[[nodiscard]] QString WrittenLine(const SaveResult &result, const QString &path, const QString &what);
 
 // The line an export of `what` shows: the refusal, why the write failed, or "Wrote the Rf/φ
 // figure to <path>"; "" when the Save dialog was cancelled.

@@ -111,16 +111,20 @@ void PaintHsu(QPainter &p, const QRectF &area, const EllipsoidFigure &f)
         const double rr = es / top * radius;
         return QPointF(origin.x() - rr * std::sin(a), origin.y() - rr * std::cos(a));
     };
+    // The arc of constant es from nu = -1 to 1.
+    const auto arc = [&at](double es) {
+        QPainterPath path;
+        for (int i = 0; i <= 60; ++i) {
+            const QPointF q = at(es, -1 + i / 30.0);
+            i == 0 ? path.moveTo(q) : path.lineTo(q);
+        }
+        return path;
+    };
     p.save();
     p.setPen(QPen(kGrid, 1, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     for (double es = 0.5; es <= top + 1e-9; es += 0.5) {
-        QPainterPath arc;
-        for (int i = 0; i <= 60; ++i) {
-            const QPointF q = at(es, -1 + i / 30.0);
-            i == 0 ? arc.moveTo(q) : arc.lineTo(q);
-        }
-        p.drawPath(arc);
+        p.drawPath(arc(es));
         if (f.labels)
             p.drawText(at(es, 1) + QPointF(4, 4), QString::number(es, 'g', 3));
     }
@@ -129,12 +133,7 @@ void PaintHsu(QPainter &p, const QRectF &area, const EllipsoidFigure &f)
     p.setPen(QPen(Qt::black, 1));
     p.drawLine(at(0, -1), at(top, -1));
     p.drawLine(at(0, 1), at(top, 1));
-    QPainterPath rim;
-    for (int i = 0; i <= 60; ++i) {
-        const QPointF q = at(top, -1 + i / 30.0);
-        i == 0 ? rim.moveTo(q) : rim.lineTo(q);
-    }
-    p.drawPath(rim);
+    p.drawPath(arc(top));
     if (f.labels) {
         const QFontMetricsF metrics(p.font());
         p.drawText(at(top, -1) + QPointF(-70, -4), QStringLiteral("ν = −1"));

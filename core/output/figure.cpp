@@ -1,5 +1,6 @@
 #include "core/output/figure.h"
 
+#include "core/output/paintedfigure.h"
 #include "util/clip.h"
 
 #include "core/geometry/ellipsemath.h"
@@ -24,20 +25,11 @@ namespace {
 
 constexpr double kUnitsPerMm = 96 / 25.4;
 constexpr double kMargin = 8;
-constexpr double kTick = 4;               // tick length, outside the plot
 constexpr double kScaleBarRow = 26;       // the scale bar and its label, below a plot without axes
 constexpr double kSampleWidth = 22;       // the legend's line sample
 constexpr double kSampleGap = 6;          // between the sample and the legend's text
 constexpr double kMinTickGapX = 10;       // between neighbouring tick labels along the bottom
 constexpr double kMaxRasterPixels = 64e6; // the dots' picture: 8000 x 8000 pixels at most
-const QColor kAxisColour(0xA0, 0xA0, 0xA0);
-
-QFont StripFont()
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(11);
-    return font;
-}
 
 bool Drawable(const FigureView &v)
 {
@@ -102,7 +94,7 @@ struct Layout {
 Layout MakeLayout(const FigureDescription &figure)
 {
     const FigureView &v = figure.view;
-    const QFontMetricsF metrics(StripFont());
+    const QFontMetricsF metrics(FigureFont());
     Layout layout;
     layout.lineHeight = metrics.height();
     const double line = layout.lineHeight;
@@ -133,10 +125,10 @@ Layout MakeLayout(const FigureDescription &figure)
             layout.yTicks = ticks(yRange);
             layout.yLabelsWidth = std::ceil(WidestLabel(metrics, layout.yTicks.labels));
         }
-        left = kMargin + (figure.axes ? line + 4 + layout.yLabelsWidth + 3 + kTick : 0);
+        left = kMargin + (figure.axes ? line + 4 + layout.yLabelsWidth + 3 + kFigureTick : 0);
         right = kMargin + (figure.axes ? std::ceil(WidestLabel(metrics, layout.xTicks.labels) / 2) : 0);
         top = kMargin + (figure.axes ? std::ceil(line / 2) : 0);
-        below = figure.axes ? std::ceil(kTick + 2 + 2 * line + 6) : kScaleBarRow;
+        below = figure.axes ? std::ceil(kFigureTick + 2 + 2 * line + 6) : kScaleBarRow;
         width = fixedWidth ? figure.widthMm * kUnitsPerMm : left + v.pixelWidth + right;
         const double textWidth = std::max(1.0, width - 2 * kMargin);
         legendHeight = captionHeight = 0;
@@ -361,16 +353,16 @@ void DrawAxes(QPainter &painter, const FigureDescription &figure, const Layout &
         const double x = map.X(figure.scale.ToDataUnits(layout.xTicks.values[size_t(k)]));
         if (x < plot.left() - slack || x > plot.right() + slack)
             continue;
-        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTick));
-        painter.drawText(QRectF(x - 200, plot.bottom() + kTick + 2, 400, line),
+        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kFigureTick));
+        painter.drawText(QRectF(x - 200, plot.bottom() + kFigureTick + 2, 400, line),
                          Qt::AlignHCenter | Qt::AlignTop, layout.xTicks.labels[k]);
     }
     for (qsizetype k = 0; k < layout.yTicks.labels.size(); ++k) {
         const double y = map.Y(figure.scale.ToDataUnits(layout.yTicks.values[size_t(k)]));
         if (y < plot.top() - slack || y > plot.bottom() + slack)
             continue;
-        painter.drawLine(QPointF(plot.left() - kTick, y), QPointF(plot.left(), y));
-        const double labelRight = plot.left() - kTick - 3;
+        painter.drawLine(QPointF(plot.left() - kFigureTick, y), QPointF(plot.left(), y));
+        const double labelRight = plot.left() - kFigureTick - 3;
         painter.drawText(
             QRectF(labelRight - layout.yLabelsWidth - 50, y - line / 2, layout.yLabelsWidth + 50, line),
             Qt::AlignRight | Qt::AlignVCenter, layout.yTicks.labels[k]);
@@ -378,10 +370,10 @@ void DrawAxes(QPainter &painter, const FigureDescription &figure, const Layout &
     const QString unit = figure.scale.UnitLabel();
     const QString xName = figure.fryPlot ? QStringLiteral("Δx") : QStringLiteral("x");
     const QString yName = figure.fryPlot ? QStringLiteral("Δy") : QStringLiteral("y");
-    painter.drawText(QRectF(plot.left(), plot.bottom() + kTick + 2 + line + 2, plot.width(), line),
+    painter.drawText(QRectF(plot.left(), plot.bottom() + kFigureTick + 2 + line + 2, plot.width(), line),
                      Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("%1 (%2)").arg(xName, unit));
     painter.save();
-    painter.translate(plot.left() - kTick - 3 - layout.yLabelsWidth - 4 - line, plot.center().y());
+    painter.translate(plot.left() - kFigureTick - 3 - layout.yLabelsWidth - 4 - line, plot.center().y());
     painter.rotate(-90);
     painter.drawText(QRectF(-plot.height() / 2, 0, plot.height(), line), Qt::AlignHCenter | Qt::AlignTop,
                      QStringLiteral("%1 (%2)").arg(yName, unit));
@@ -472,7 +464,7 @@ void Paint(QPainter &painter, const FigureDescription &figure, const Layout &lay
         painter.restore();
     }
 
-    painter.setPen(QPen(kAxisColour, 1));
+    painter.setPen(QPen(kFigureAxisColour, 1));
     for (const double angle : {0.0, kTruePi / 2})
         if (const auto line = LineAcross(map, 0, 0, angle, plot))
             painter.drawLine(*line);
@@ -511,7 +503,7 @@ void Paint(QPainter &painter, const FigureDescription &figure, const Layout &lay
     painter.setPen(QPen(Qt::black, 1));
     painter.drawRect(plot.adjusted(0.5, 0.5, -0.5, -0.5));
 
-    painter.setFont(StripFont());
+    painter.setFont(FigureFont());
     if (figure.axes)
         DrawAxes(painter, figure, layout, map);
     else

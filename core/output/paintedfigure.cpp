@@ -9,6 +9,13 @@
 
 namespace fry {
 
+QFont FigureFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    return font;
+}
+
 void PaintPlotAboveLines(QPainter &painter, const QSizeF &size, const QColor &background, const QStringList &lines,
                          const std::function<void(QPainter &, const QRectF &)> &plot)
 {

@@ -1,5 +1,6 @@
 #include "core/output/rfphiplot.h"
 
+#include "core/output/paintedfigure.h"
 #include "core/strain/rfphi.h"
 #include "util/angles.h"
 
@@ -17,17 +18,7 @@ namespace fry {
 
 namespace {
 
-// The figures' text, tick length and axis colour, so that this plot sits beside them.
-constexpr double kTick = 4;
 constexpr double kLabelGap = 3; // between a tick and its label
-const QColor kAxisColour(0xA0, 0xA0, 0xA0);
-
-QFont PlotFont()
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(11);
-    return font;
-}
 
 // The round values the Rf axis may end at and carry ticks at, in order of preference.
 constexpr double kMajorSteps[] = {1, 2, 5};
@@ -131,17 +122,17 @@ RfPhiPlotFrame RfPhiPlotLayout(const QRectF &area, const std::vector<Grain> &gra
     const double maxRatio = MaxRatioFor(grains, fit, style);
     if (!style.labels)
         return {area.adjusted(1, 1, -1, -1), maxRatio};
-    const QFontMetricsF metrics(PlotFont());
+    const QFontMetricsF metrics(FigureFont());
     const double line = metrics.height();
     // The widest Rf label is one of the round values up to the top.
     double labelWidth = metrics.horizontalAdvance(QStringLiteral("1.5"));
     for (double decade = 1; decade <= maxRatio; decade *= 10)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(RatioLabel(7 * decade)));
     labelWidth = std::max(labelWidth, metrics.horizontalAdvance(RatioLabel(maxRatio)));
-    const double left = line + 4 + labelWidth + kLabelGap + kTick;
+    const double left = line + 4 + labelWidth + kLabelGap + kFigureTick;
     const double right = metrics.horizontalAdvance(QStringLiteral("90")) / 2 + 4;
     const double top = line + 4; // the note of the curves' initial ratios
-    const double bottom = kTick + 2 + 2 * line + 4;
+    const double bottom = kFigureTick + 2 + 2 * line + 4;
     return {area.adjusted(left, top, -right, -bottom), maxRatio};
 }
 
@@ -162,7 +153,7 @@ void PaintRfPhiPlot(QPainter &painter, const QRectF &area, const std::vector<Gra
 
     painter.save();
     painter.setClipRect(plot);
-    painter.setPen(QPen(kAxisColour, 1));
+    painter.setPen(QPen(kFigureAxisColour, 1));
     const double zeroX = frame.Map(0, 1).x();
     painter.drawLine(QPointF(zeroX, plot.top()), QPointF(zeroX, plot.bottom()));
 
@@ -193,27 +184,27 @@ void PaintRfPhiPlot(QPainter &painter, const QRectF &area, const std::vector<Gra
         return;
     }
 
-    painter.setFont(PlotFont());
-    const QFontMetricsF metrics(PlotFont());
+    painter.setFont(FigureFont());
+    const QFontMetricsF metrics(FigureFont());
     const double line = metrics.height();
     painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap));
     for (const int degrees : AngleTicks(plot.width(), metrics.horizontalAdvance(QStringLiteral("-90")))) {
         const double x = frame.Map(degrees * kTruePi / 180, 1).x();
-        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTick));
-        painter.drawText(QRectF(x - 50, plot.bottom() + kTick + 2, 100, line),
+        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kFigureTick));
+        painter.drawText(QRectF(x - 50, plot.bottom() + kFigureTick + 2, 100, line),
                          Qt::AlignHCenter | Qt::AlignTop, QString::number(degrees));
     }
     for (const double value : RatioTicks(frame, line)) {
         const double y = frame.Map(0, value).y();
-        painter.drawLine(QPointF(plot.left() - kTick, y), QPointF(plot.left(), y));
-        const double labelRight = plot.left() - kTick - kLabelGap;
+        painter.drawLine(QPointF(plot.left() - kFigureTick, y), QPointF(plot.left(), y));
+        const double labelRight = plot.left() - kFigureTick - kLabelGap;
         painter.drawText(QRectF(labelRight - 200, y - line / 2, 200, line), Qt::AlignRight | Qt::AlignVCenter,
                          RatioLabel(value));
     }
     const QString angleTitle = style.relativeToStrainAxis && fit.ok
                                    ? QStringLiteral("φ from the fitted axis (°)")
                                    : QStringLiteral("φ (°)");
-    painter.drawText(QRectF(plot.left(), plot.bottom() + kTick + 2 + line, plot.width(), line),
+    painter.drawText(QRectF(plot.left(), plot.bottom() + kFigureTick + 2 + line, plot.width(), line),
                      Qt::AlignHCenter | Qt::AlignTop, angleTitle);
     // Which initial ratios the curves stand for, above the plot's right end.
     if (curves && !style.initialRatios.empty()) {
