@@ -1,11 +1,16 @@
 // The command-line programs' options read in this process: what good options set, what bad
 // ones say and the exit status they give, and a run whose output is lost.
 
+#include "cli/detectprogram.h"
 #include "cli/ellipsoidprogram.h"
 #include "cli/fitprogram.h"
 #include "tests/capturedconsole.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include <cstdio>
 
@@ -26,6 +31,12 @@ private Q_SLOTS:
     void ellipsoidOptions();
     void ellipsoidBadUsage_data();
     void ellipsoidBadUsage();
+    void detectOptions();
+    void detectExclusions_data();
+    void detectExclusions();
+    void detectBadUsage_data();
+    void detectBadUsage();
+    void detectOutputIsNotThePhotograph();
 };
 
 namespace {
@@ -238,6 +249,146 @@ void TestCliParse::ellipsoidBadUsage()
     QFETCH(QByteArray, message);
     CheckUsageError<cli::EllipsoidSettings>(cli::kEllipsoidProgram, cli::ParseEllipsoidArguments, arguments,
                                             message);
+}
+
+// Every choice of the detection read into its options; auto leaves each to the picture.
+void TestCliParse::detectOptions()
+{
+    struct Case {
+        QStringList arguments;
+        std::function<void(const cli::DetectSettings &)> check;
+    };
+    const GrainDetectionOptions defaults;
+    const QList<Case> cases = {
+        {{"p.png"},
+         [&](const cli::DetectSettings &s) {
+             QCOMPARE(int(s.detection.scene), int(defaults.scene));
+             QCOMPARE(int(s.detection.polarity), int(defaults.polarity));
+             QCOMPARE(int(s.detection.threshold), int(defaults.threshold));
+             QCOMPARE(s.detection.smoothing, defaults.smoothing);
+             QCOMPARE(s.detection.grainSize, defaults.grainSize);
+             QCOMPARE(s.detection.minArea, defaults.minArea);
+             QCOMPARE(s.detection.maxArea, defaults.maxArea);
+             QVERIFY(s.detection.split);
+             QVERIFY(s.output.isEmpty() && s.strokes.isEmpty() && s.exclusions.empty());
+         }},
+        {{"--scene", "packed", "--grains", "light", "--threshold", "local", "--smoothing", "2.5", "--grain-size",
+          "40", "--local-window", "31", "--min-area", "12", "--max-area", "5000", "--no-split", "a.png", "b.png"},
+         [](const cli::DetectSettings &s) {
+             QCOMPARE(int(s.detection.scene), int(GrainScene::Packed));
+             QCOMPARE(int(s.detection.polarity), int(GrainPolarity::Light));
+             QCOMPARE(int(s.detection.threshold), int(GrainThreshold::Local));
+             QCOMPARE(s.detection.smoothing, 2.5);
+             QCOMPARE(s.detection.grainSize, 40.0);
+             QCOMPARE(s.detection.localWindow, 31);
+             QCOMPARE(s.detection.minArea, 12.0);
+             QCOMPARE(s.detection.maxArea, 5000.0);
+             QVERIFY(!s.detection.split);
+             QCOMPARE(s.photos, QStringList({"a.png", "b.png"}));
+         }},
+        {{"--scene", "matrix", "--grains", "both", "--smoothing", "auto", "--grain-size", "auto", "--local-window",
+          "auto", "--min-area", "auto", "--teach", "strokes.png", "-o", "out.txt", "p.png"},
+         [](const cli::DetectSettings &s) {
+             QCOMPARE(int(s.detection.scene), int(GrainScene::Matrix));
+             QCOMPARE(int(s.detection.polarity), int(GrainPolarity::Both));
+             QCOMPARE(s.detection.smoothing, -1.0);
+             QCOMPARE(s.detection.grainSize, 0.0);
+             QCOMPARE(s.detection.localWindow, 0);
+             QCOMPARE(s.detection.minArea, 0.0);
+             QCOMPARE(s.strokes, QStringLiteral("strokes.png"));
+             QCOMPARE(s.output, QStringLiteral("out.txt"));
+         }},
+    };
+    for (const Case &c : cases) {
+        CapturedConsole captured;
+        cli::DetectSettings settings;
+        const std::optional<int> end =
+            cli::ParseDetectArguments(captured.console(), CommandLine(cli::kDetectProgram, c.arguments), settings);
+        QVERIFY2(!end, captured.Err().constData());
+        c.check(settings);
+        if (QTest::currentTestFailed())
+            qWarning() << "arguments:" << c.arguments;
+    }
+}
+
+void TestCliParse::detectExclusions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<QRectF>>("boxes");
+    QTest::newRow("one") << QStringList{"--exclude", "10,20,30,40", "p.png"}
+                         << QList<QRectF>{QRectF(QPointF(10, 20), QPointF(30, 40))};
+    // Any two opposite corners, blanks allowed; the option may be given again.
+    QTest::newRow("corners either way, twice")
+        << QStringList{"--exclude", "30, 40, 10, 20", "--exclude", "-5,0,5,-1e9", "p.png"}
+        << QList<QRectF>{QRectF(QPointF(10, 20), QPointF(30, 40)), QRectF(QPointF(-5, -1e9), QPointF(5, 0))};
+}
+
+void TestCliParse::detectExclusions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<QRectF>, boxes);
+    CapturedConsole captured;
+    cli::DetectSettings settings;
+    QVERIFY(!cli::ParseDetectArguments(captured.console(), CommandLine(cli::kDetectProgram, arguments), settings));
+    QCOMPARE(settings.exclusions.size(), size_t(boxes.size()));
+    for (size_t i = 0; i < settings.exclusions.size(); ++i) {
+        const PictureRegion &region = settings.exclusions[i];
+        QCOMPARE(region.size(), qsizetype(4));
+        QCOMPARE(region[0], boxes[int(i)].topLeft());
+        QCOMPARE(region[2], boxes[int(i)].bottomRight());
+    }
+}
+
+void TestCliParse::detectBadUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no photograph") << QStringList{} << QByteArray("no photograph given");
+    QTest::newRow("unknown grains") << QStringList{"--grains", "grey", "p.png"}
+                                    << QByteArray("--grains takes dark, light, both or auto");
+    QTest::newRow("unknown scene") << QStringList{"--scene", "loose", "p.png"}
+                                   << QByteArray("--scene takes auto, matrix or packed");
+    QTest::newRow("unknown threshold") << QStringList{"--threshold", "otsu", "p.png"}
+                                       << QByteArray("--threshold takes global or local");
+    QTest::newRow("even local window") << QStringList{"--local-window", "30", "p.png"}
+                                       << QByteArray("--local-window takes odd pixels from 3 to 1001, or auto");
+    QTest::newRow("max below min") << QStringList{"--min-area", "50", "--max-area", "20", "p.png"}
+                                   << QByteArray("--max-area is below --min-area");
+    QTest::newRow("exclusion of three numbers")
+        << QStringList{"--exclude", "1,2,3", "p.png"}
+        << QByteArray("--exclude takes X0,Y0,X1,Y1: two opposite corners of a rectangle in picture pixels");
+    QTest::newRow("flat exclusion")
+        << QStringList{"--exclude", "1,2,1,9", "p.png"}
+        << QByteArray("--exclude takes X0,Y0,X1,Y1: two opposite corners of a rectangle in picture pixels");
+    QTest::newRow("empty strokes") << QStringList{"--teach", "", "p.png"} << QByteArray("--teach needs a file of strokes");
+    QTest::newRow("empty output") << QStringList{"-o", "", "p.png"} << QByteArray("-o needs a file name");
+    QTest::newRow("output of two photographs")
+        << QStringList{"-o", "out.txt", "a.png", "b.png"} << QByteArray("-o writes the grains of one photograph");
+    QTest::newRow("repeated option") << QStringList{"--scene", "auto", "--scene", "auto", "p.png"}
+                                     << QByteArray("--scene is given more than once");
+}
+
+void TestCliParse::detectBadUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    CheckUsageError<cli::DetectSettings>(cli::kDetectProgram, cli::ParseDetectArguments, arguments, message);
+}
+
+// -o must not replace the photograph it is made from, under any name of that file.
+void TestCliParse::detectOutputIsNotThePhotograph()
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("p.png"));
+    QFile file(photo);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    QVERIFY(QFile::link(photo, link));
+    for (const QString &output : {photo, link, dir.path() + QStringLiteral("/./p.png")})
+        CheckUsageError<cli::DetectSettings>(
+            cli::kDetectProgram, cli::ParseDetectArguments, {"-o", output, photo},
+            "-o names the photograph itself: choose another file for the data");
 }
 
 QTEST_APPLESS_MAIN(TestCliParse)
