@@ -323,7 +323,7 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
     // window, so the window must be the active one.
     frmPlot->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frmPlot));
-    QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
+    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
@@ -332,9 +332,11 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
     QTest::keyClick(frmPlot, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 5000);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    // It stopped because of the Esc, not because it came to its end.
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.at(0).at(0).value<AnalysisRunner::Outcome>(), AnalysisRunner::Outcome::Cancelled);
+    // It stopped because of the Esc, not because it came to its end: no result reached the
+    // document.
+    QTest::qWait(50);
+    QVERIFY(!AnalysisRunner::The().IsRunning());
+    QCOMPARE(results.count(), 0);
     QVERIFY(!Find<QPushButton>(frmPlot, QStringLiteral("cmdCancelFit"))->isVisible());
     // The first fit's results are all still there.
     QCOMPARE(TheDocument().State().objectiveFit.ratio, first.ratio);
@@ -347,7 +349,7 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
 void TestCommands::closingDuringObjectiveFit()
 {
     AddLargeDataset(kMaxPoints);
-    QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
+    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
     QTest::qWait(50);
@@ -359,8 +361,9 @@ void TestCommands::closingDuringObjectiveFit()
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     // The close stopped the fit; it did not wait for it to end.
     QVERIFY(!AnalysisRunner::The().IsRunning());
-    QVERIFY(finished.wait(1000) || !finished.isEmpty());
-    QCOMPARE(finished.at(0).at(0).value<AnalysisRunner::Outcome>(), AnalysisRunner::Outcome::Cancelled);
+    // The window hears that its fit ended, and no result reached the document.
+    QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 1000);
+    QCOMPARE(results.count(), 0);
 }
 
 QTEST_MAIN(TestCommands)

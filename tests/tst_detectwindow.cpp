@@ -11,6 +11,7 @@
 #include "workflow/detect_routines.h"
 #include "core/geometry/zoom.h"
 #include "core/strain/neighbours.h"
+#include "core/strain/objectivefit.h"
 #include "ui/detectgrainsdialog.h"
 
 #include <QCheckBox>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void acceptedGrainsOpenFryPlotReadable();
     void outlinesOptionRemembered();
     void cancelWhileWaitingLeavesTheOtherAnalysis();
+    void detectionRunsOnWhenThePointsChange();
     void reviewZoomedWithoutPoints();
     void splitAndMergeUndoneAndRedone();
     void outlinesUndoneAndRedone();
@@ -529,7 +531,8 @@ void TestDetectWindow::cancelWhileWaitingLeavesTheOtherAnalysis()
         return [] {};
     };
     other.progressText = [](int) { return QStringLiteral("Another analysis"); };
-    QVERIFY(AnalysisRunner::The().Start(std::move(other)));
+    QObject otherOwner;
+    QVERIFY(!AnalysisRunner::The().Start(&otherOwner, std::move(other)).IsNull());
 
     DetectItem()->trigger();
     auto *dialog = Find<QDialog>(frmData, QStringLiteral("frmDetectGrains"));
@@ -551,6 +554,54 @@ void TestDetectWindow::cancelWhileWaitingLeavesTheOtherAnalysis()
     QTest::qWait(50);
     QVERIFY(!AnalysisRunner::The().IsRunning());
     QCOMPARE(CountShown(dialog), 0);
+}
+
+// A point added while a detection runs: the detection reads the photograph, not the points, so
+// it runs on and delivers its grains; the objective fit waiting behind it was made from the
+// points of before and is dropped at once; the other analysis waiting behind both runs last.
+void TestDetectWindow::detectionRunsOnWhenThePointsChange()
+{
+    QDialog *dialog = DetectOnPhotograph();
+    const int found = CountShown(dialog);
+    Click(dialog, "cmdAcceptAll");
+    QVERIFY(int(gPoints.size()) >= kMinPointsForObjectiveFit);
+
+    Click(dialog, "cmdDetect");
+    QVERIFY(GrainReviewOf(dialog).Detecting());
+    QAction *fit = FryCtl().mnuOptionsObjectiveFit;
+    fit->trigger();
+    QVERIFY(!fit->isEnabled());
+    QVERIFY2(FryCtl().panInfoLine->text().contains(QStringLiteral("waiting")), qPrintable(FryCtl().panInfoLine->text()));
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    AnalysisJob other;
+    other.work = [release, started](const AnalysisControl &control) -> AnalysisJob::HandOver {
+        started->store(true);
+        while (!release->load() && !control.cancel->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return {};
+    };
+    QObject otherOwner;
+    const AnalysisHandle held = AnalysisRunner::The().Start(&otherOwner, std::move(other));
+    QCOMPARE(AnalysisRunner::The().StateOf(held), AnalysisRunner::State::Waiting);
+
+    const int before = int(gPoints.size());
+    RunEdit(EditKind::AddPoint, [](Document &d) { d.AppendPoint(-7, -7); });
+    QCOMPARE(int(gPoints.size()), before + 1);
+    // The fit is gone at once, with no result; the detection goes on.
+    QVERIFY(fit->isEnabled());
+    QVERIFY(!TheDocument().HasObjectiveFit());
+    QVERIFY(!FryCtl().panInfoLine->text().contains(QStringLiteral("waiting")));
+    QVERIFY(GrainReviewOf(dialog).Detecting());
+    // It delivers while the other analysis is still held behind it.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !GrainReviewOf(dialog).Detecting() && CountText(dialog).contains(QStringLiteral("found")); },
+        10000));
+    QCOMPARE(CountShown(dialog), found);
+    QVERIFY(QTest::qWaitFor([&] { return started->load(); }, 5000));
+    QCOMPARE(AnalysisRunner::The().StateOf(held), AnalysisRunner::State::Running);
+    release->store(true);
+    QVERIFY(QTest::qWaitFor([&] { return !AnalysisRunner::The().IsActive(held); }, 5000));
 }
 
 // With no point yet, Detect Grains fixes the photograph where it lies; the plot then zooms about
@@ -839,7 +890,8 @@ void TestDetectWindow::escapeAbandonsThenStopsThenCloses()
         return [] {};
     };
     other.progressText = [](int) { return QStringLiteral("Another analysis"); };
-    QVERIFY(AnalysisRunner::The().Start(std::move(other)));
+    QObject otherOwner;
+    QVERIFY(!AnalysisRunner::The().Start(&otherOwner, std::move(other)).IsNull());
     auto *minArea = Find<QSpinBox>(dialog, QStringLiteral("spnMinArea"));
     minArea->setValue(minArea->value() + 1);
     QVERIFY(QTest::qWaitFor([&] { return GrainReviewOf(dialog).Detecting(); }, 2000));

@@ -45,11 +45,20 @@ ObjectiveFit SomeFit(double ratio)
     return fit;
 }
 
+// What the owner of a job heard: its progress lines and how it ended.
+struct Heard {
+    QStringList progress;
+    std::vector<AnalysisOutcome> outcomes;
+};
+
 // A job that waits until it is cancelled or released, counting its steps, then hands over
-// `value` into `target`.
-AnalysisJob WaitingJob(std::shared_ptr<std::atomic<bool>> release, int *target, int value)
+// `value` into `target`; it reads the points of `points` when given.
+AnalysisJob WaitingJob(std::shared_ptr<std::atomic<bool>> release, int *target, int value,
+                       std::shared_ptr<Heard> heard, const Document *points = nullptr)
 {
     AnalysisJob job;
+    job.kind = QStringLiteral("waiting");
+    job.points = points;
     job.work = [release, target, value](const AnalysisControl &control) -> AnalysisJob::HandOver {
         while (!control.cancel->load() && !release->load()) {
             control.done->fetch_add(1);
@@ -58,15 +67,19 @@ AnalysisJob WaitingJob(std::shared_ptr<std::atomic<bool>> release, int *target, 
         return [target, value] { *target = value; };
     };
     job.progressText = [](int done) { return QString::number(done); };
+    job.progress = [heard](const QString &text) { heard->progress << text; };
+    job.finished = [heard](AnalysisOutcome outcome) { heard->outcomes.push_back(outcome); };
     return job;
 }
 
-// How the runner's job ended, once it has.
-AnalysisRunner::Outcome Ending(QSignalSpy &finished)
+// How the job ended, once its owner has heard.
+AnalysisOutcome Ending(Heard &heard)
 {
-    if (finished.isEmpty() && !finished.wait(5000))
-        return AnalysisRunner::Outcome::None;
-    return finished.takeFirst().at(0).value<AnalysisRunner::Outcome>();
+    if (!QTest::qWaitFor([&] { return !heard.outcomes.empty(); }, 5000))
+        return AnalysisOutcome::None;
+    const AnalysisOutcome outcome = heard.outcomes.front();
+    heard.outcomes.erase(heard.outcomes.begin());
+    return outcome;
 }
 
 } // namespace
@@ -80,7 +93,7 @@ void TestDocument::init()
 
 void TestDocument::cleanup()
 {
-    AnalysisRunner::The().Stop();
+    AnalysisRunner::The().StopAll();
     QCoreApplication::processEvents();
 }
 
@@ -303,29 +316,37 @@ void TestDocument::runnerDelivers()
 {
     AnalysisRunner &runner = AnalysisRunner::The();
     auto release = std::make_shared<std::atomic<bool>>(false);
+    auto heard = std::make_shared<Heard>();
+    auto heardOther = std::make_shared<Heard>();
     int target = 0;
-    QSignalSpy progress(&runner, &AnalysisRunner::Progress);
-    QSignalSpy finished(&runner, &AnalysisRunner::Finished);
-    QVERIFY(runner.Start(WaitingJob(release, &target, 42)));
-    // One job at a time.
-    QVERIFY(!runner.Start(WaitingJob(release, &target, 7)));
+    int other = 0;
+    QObject owner;
+    QObject otherOwner;
+    const AnalysisHandle first = runner.Start(&owner, WaitingJob(release, &target, 42, heard));
+    QCOMPARE(runner.StateOf(first), AnalysisRunner::State::Running);
+    // One job at a time: another owner's job waits for it.
+    const AnalysisHandle second = runner.Start(&otherOwner, WaitingJob(release, &other, 7, heardOther));
+    QCOMPARE(runner.StateOf(second), AnalysisRunner::State::Waiting);
     // A job running for a while reports its progress.
-    QVERIFY(progress.wait(3000));
-    QVERIFY(progress.last().at(0).toString().toInt() > 0);
+    QVERIFY(QTest::qWaitFor([&] { return !heard->progress.isEmpty(); }, 3000));
+    QVERIFY(heard->progress.last().toInt() > 0);
     release->store(true);
-    QCOMPARE(Ending(finished), AnalysisRunner::Outcome::Delivered);
+    QCOMPARE(Ending(*heard), AnalysisOutcome::Delivered);
     QCOMPARE(target, 42);
+    QCOMPARE(Ending(*heardOther), AnalysisOutcome::Delivered);
+    QCOMPARE(other, 7);
 }
 
 void TestDocument::runnerCancels()
 {
     AnalysisRunner &runner = AnalysisRunner::The();
     auto release = std::make_shared<std::atomic<bool>>(false);
+    auto heard = std::make_shared<Heard>();
     int target = 0;
-    QSignalSpy finished(&runner, &AnalysisRunner::Finished);
-    QVERIFY(runner.Start(WaitingJob(release, &target, 42)));
-    runner.Cancel();
-    QCOMPARE(Ending(finished), AnalysisRunner::Outcome::Cancelled);
+    QObject owner;
+    const AnalysisHandle job = runner.Start(&owner, WaitingJob(release, &target, 42, heard));
+    runner.Cancel(job);
+    QCOMPARE(Ending(*heard), AnalysisOutcome::Cancelled);
     QCOMPARE(target, 0);
 }
 
@@ -335,25 +356,28 @@ void TestDocument::runnerDropsStaleResult()
     Document &d = TheDocument();
     d.AppendPoints({{0, 0}, {10, 5}});
     auto release = std::make_shared<std::atomic<bool>>(false);
+    auto heard = std::make_shared<Heard>();
     int target = 0;
-    QSignalSpy finished(&runner, &AnalysisRunner::Finished);
-    QVERIFY(runner.Start(WaitingJob(release, &target, 42)));
+    QObject owner;
+    (void)runner.Start(&owner, WaitingJob(release, &target, 42, heard, &d));
     // The points change while it runs: it is stopped and what it returns is dropped.
     d.AppendPoint(3, 3);
-    QCOMPARE(Ending(finished), AnalysisRunner::Outcome::Dropped);
+    QCOMPARE(Ending(*heard), AnalysisOutcome::Dropped);
     QCOMPARE(target, 0);
     // A result that arrives for points changed since is dropped too, even from a job that never
     // looks at its cancel flag.
     AnalysisJob deaf;
+    deaf.points = &d;
     deaf.work = [release](const AnalysisControl &) -> AnalysisJob::HandOver {
         while (!release->load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return [] { TheDocument().SetName(QStringLiteral("should not happen")); };
     };
-    QVERIFY(runner.Start(deaf));
+    deaf.finished = [heard](AnalysisOutcome outcome) { heard->outcomes.push_back(outcome); };
+    (void)runner.Start(&owner, deaf);
     d.DeletePoint(0);
     release->store(true);
-    QCOMPARE(Ending(finished), AnalysisRunner::Outcome::Dropped);
+    QCOMPARE(Ending(*heard), AnalysisOutcome::Dropped);
     QCOMPARE(d.State().name, kUnnamedDataset);
 }
 

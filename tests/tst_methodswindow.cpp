@@ -95,7 +95,7 @@ void TestMethodsWindow::init()
 
 void TestMethodsWindow::cleanup()
 {
-    AnalysisRunner::The().Stop();
+    AnalysisRunner::The().StopAll();
     m_fixture.dialogs().ClearModalDialogHandlers();
     m_fixture.Stop();
     m_fixture.ClearSettings();
@@ -115,15 +115,15 @@ MethodsDock *TestMethodsWindow::OpenDock()
 
 bool TestMethodsWindow::Compute(MethodsDock *dock)
 {
-    QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
+    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
     QTest::mouseClick(MethodsCtl(dock).cmdCompute, Qt::LeftButton);
-    // The table's job stays its own until the runner's Finished reaches it: a short job may
-    // have ended on the worker already, its signal still on the way.
-    if (!dock->Running() && finished.isEmpty())
+    // The table's job stays its own until the runner tells the table it has ended.
+    if (!dock->Running())
         return false;
-    if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000))
+    if (!QTest::qWaitFor([&] { return !dock->Running(); }, 60000))
         return false;
-    return finished.constLast().at(0).value<AnalysisRunner::Outcome>() == AnalysisRunner::Outcome::Delivered;
+    // Delivered: its results reached the document, and they are those of the points as they are.
+    return !results.isEmpty() && MethodFitsCurrent(TheDocument().State());
 }
 
 void TestMethodsWindow::LoadGrains()
@@ -342,7 +342,7 @@ void TestMethodsWindow::escapeCancelsTheMethods()
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     MethodsCtl(dock).spnResamples->setValue(MethodsCtl(dock).spnResamples->maximum());
-    QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
+    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
     QTest::mouseClick(MethodsCtl(dock).cmdCompute, Qt::LeftButton);
     QVERIFY(dock->Running());
     // Esc is a shortcut of the window the table belongs to: the table's own window is active.
@@ -350,9 +350,8 @@ void TestMethodsWindow::escapeCancelsTheMethods()
     QVERIFY(QTest::qWaitForWindowActive(dock));
     MethodsCtl(dock).tblMethods->setFocus();
     QTest::keyClick(MethodsCtl(dock).tblMethods, Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 30000));
-    QCOMPARE(finished.constLast().at(0).value<AnalysisRunner::Outcome>(), AnalysisRunner::Outcome::Cancelled);
-    QVERIFY(!dock->Running());
+    QVERIFY(QTest::qWaitFor([&] { return !dock->Running(); }, 30000));
+    QCOMPARE(results.count(), 0);
     QVERIFY(MethodsCtl(dock).cmdCompute->isEnabled());
     QVERIFY2(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Cancelled")), qPrintable(MethodsCtl(dock).lblStatus->text()));
     QVERIFY(!HasMethodFits(TheDocument().State()));

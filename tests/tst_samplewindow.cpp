@@ -131,7 +131,7 @@ void TestSampleWindow::init()
 
 void TestSampleWindow::cleanup()
 {
-    AnalysisRunner::The().Stop();
+    AnalysisRunner::The().StopAll();
     m_fixture.Stop();
 }
 

@@ -151,7 +151,7 @@ void TestShapeViews::init()
 
 void TestShapeViews::cleanup()
 {
-    AnalysisRunner::The().Stop();
+    AnalysisRunner::The().StopAll();
     m_fixture.Stop();
     m_fixture.ClearSettings();
 }

@@ -31,7 +31,7 @@ void TestStaleFit::init()
 
 void TestStaleFit::cleanup()
 {
-    AnalysisRunner::The().Stop();
+    AnalysisRunner::The().StopAll();
     m_fixture.Stop();
     m_fixture.ClearSettings();
 }
@@ -55,7 +55,6 @@ void TestStaleFit::runningFitDropped()
     const QString table = WriteTestFile(m_dir, QStringLiteral("t.csv"), "x,y\n1,2\n30,40\n500,60\n");
     const QString data = WriteTestFile(m_dir, QStringLiteral("d.txt"), "Tarnwick data: \r\n 1 2 \r\n 7 9 \r\n");
 
-    QSignalSpy finished(&AnalysisRunner::The(), &AnalysisRunner::Finished);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QVERIFY(AnalysisRunner::The().IsRunning());
     // The change comes while the fit runs: its result can only arrive through the event loop.
@@ -82,9 +81,11 @@ void TestStaleFit::runningFitDropped()
     }
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QVERIFY(int(gPoints.size()) != before);
-    QTRY_VERIFY_WITH_TIMEOUT(!AnalysisRunner::The().IsRunning() && !finished.isEmpty(), 60000);
+    // From here on only the fit's hand-over could change the results.
+    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!AnalysisRunner::The().IsRunning() && FryCtl().mnuOptionsObjectiveFit->isEnabled(), 60000);
     QCoreApplication::processEvents();
-    QVERIFY(finished.constLast().at(0).value<AnalysisRunner::Outcome>() != AnalysisRunner::Outcome::Delivered);
+    QCOMPARE(results.count(), 0);
     QVERIFY(!TheDocument().HasObjectiveFit());
     QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());

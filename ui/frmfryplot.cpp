@@ -104,24 +104,15 @@ void frmFryPlot::ConnectControls()
     });
     connect(picFryPlot, &PlotSurface::MouseDown, this, &frmFryPlot::picFryPlot_MouseDown);
 
-    AnalysisRunner &runner = AnalysisRunner::The();
-    connect(cmdCancelFit, &QPushButton::clicked, &runner, &AnalysisRunner::Cancel);
+    connect(cmdCancelFit, &QPushButton::clicked, this, [this] { AnalysisRunner::The().Cancel(m_fit); });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     // Esc stops this window's analysis: its objective fit, or its methods table's methods (the
     // table's window counts as this one for shortcuts, docked or floating).
     connect(escape, &QShortcut::activated, this, [this] {
-        const auto *methods = findChild<MethodsDock *>();
-        if (m_fitRunning || (methods && methods->Running()))
-            AnalysisRunner::The().Cancel();
+        AnalysisRunner::The().Cancel(m_fit);
+        if (auto *methods = findChild<MethodsDock *>())
+            methods->CancelCompute();
     });
-    connect(&runner, &AnalysisRunner::Progress, this, [this](const QString &text) {
-        if (!m_fitRunning)
-            return;
-        cmdCancelFit->show();
-        cmdCancelFit->raise();
-        ShowInfo(text);
-    });
-    connect(&runner, &AnalysisRunner::Finished, this, &frmFryPlot::ObjectiveFitEnded);
     picFryPlot->installEventFilter(this);
 }
 
@@ -207,8 +198,7 @@ void frmFryPlot::BuildMenus()
 frmFryPlot::~frmFryPlot()
 {
     // A fit still running holds no pointer into the window, but must not outlive it.
-    if (m_fitRunning)
-        AnalysisRunner::The().Stop();
+    AnalysisRunner::The().Stop(m_fit);
 }
 
 void frmFryPlot::Load()
@@ -408,7 +398,7 @@ void frmFryPlot::ShowResults()
             ShowInfo(QString());
         m_objectiveText.clear();
     }
-    mnuOptionsUseObjectiveFit->setEnabled(fit.ok && !m_fitRunning);
+    mnuOptionsUseObjectiveFit->setEnabled(fit.ok && !AnalysisRunner::The().IsActive(m_fit));
 }
 
 void frmFryPlot::cmdEllipse_Click(bool down)
@@ -476,24 +466,36 @@ void frmFryPlot::mnuOptionsEllipse_Click()
 
 void frmFryPlot::mnuOptionsObjectiveFit_Click()
 {
-    if (m_fitRunning)
+    AnalysisRunner &runner = AnalysisRunner::The();
+    if (runner.IsActive(m_fit))
         return;
     // The windows keep taking input while it runs; only the fit's own commands wait for it.
-    if (const std::optional<QString> refusal = StartObjectiveFit(TheDocument())) {
-        if (!refusal->isEmpty())
-            ShowInfo(*refusal);
+    AnalysisJob callbacks;
+    callbacks.progress = [this](const QString &text) {
+        cmdCancelFit->show();
+        cmdCancelFit->raise();
+        ShowInfo(m_fitLine = text);
+    };
+    callbacks.finished = [this](AnalysisOutcome outcome) { ObjectiveFitEnded(outcome); };
+    const QString before = panInfoLine->text();
+    if (const QString refusal = StartObjectiveFit(runner, TheDocument(), this, std::move(callbacks), &m_fit);
+        !refusal.isEmpty()) {
+        ShowInfo(refusal);
         return;
     }
-    m_fitRunning = true;
-    m_infoBeforeFit = panInfoLine->text();
+    m_infoBeforeFit = before;
     mnuOptionsObjectiveFit->setEnabled(false);
     mnuOptionsUseObjectiveFit->setEnabled(false);
+    if (runner.StateOf(m_fit) == AnalysisRunner::State::Waiting) {
+        cmdCancelFit->show();
+        cmdCancelFit->raise();
+        ShowInfo(m_fitLine = QStringLiteral("Objective fit: waiting for another analysis to end (Esc or Cancel stops it)"));
+    }
 }
 
 void frmFryPlot::ObjectiveFitEnded(AnalysisRunner::Outcome outcome)
 {
-    if (!std::exchange(m_fitRunning, false))
-        return;
+    m_fit = {};
     cmdCancelFit->hide();
     mnuOptionsObjectiveFit->setEnabled(true);
     const Document &document = TheDocument();
@@ -502,7 +504,11 @@ void frmFryPlot::ObjectiveFitEnded(AnalysisRunner::Outcome outcome)
         if (outcome == AnalysisRunner::Outcome::Delivered && document.HasObjectiveFit())
             m_objectiveText = *line;
         ShowInfo(*line);
+    } else if (!m_fitLine.isEmpty() && panInfoLine->text() == m_fitLine) {
+        // Dropped: its own line would tell of a fit that is no more.
+        ShowInfo(QString());
     }
+    m_fitLine.clear();
     ShowResults();
 }
 
@@ -534,8 +540,7 @@ void frmFryPlot::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (m_fitRunning)
-        AnalysisRunner::The().Stop();
+    AnalysisRunner::The().Stop(m_fit);
     event->accept();
 }
 

@@ -91,7 +91,7 @@ private:
     void mnuOptionsEllipse_Click();
     void mnuOptionsObjectiveFit_Click();
     void mnuOptionsUseObjectiveFit_Click();
-    void ObjectiveFitEnded(AnalysisRunner::Outcome outcome);
+    void ObjectiveFitEnded(AnalysisOutcome outcome);
 
     QAction *mnuLoadData;
     QAction *mnuSaveData;
@@ -113,8 +113,9 @@ private:
 
     int m_rebuildCount = 0; // full rebuilds of the plot
     QString m_infoBeforeFit;
-    bool m_fitRunning = false; // the objective fit of this window is on the runner
-    QString m_objectiveText;   // the objective fit's line on the info line, while shown there
+    AnalysisHandle m_fit;    // this window's objective fit on the runner
+    QString m_fitLine;       // its waiting or progress line, as last shown
+    QString m_objectiveText; // the objective fit's line on the info line, while shown there
 
     QTimer *m_rebuildTimer;
     bool m_rebuildPending = false;

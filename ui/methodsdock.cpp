@@ -113,22 +113,13 @@ MethodsDock::MethodsDock(QWidget *parent) : QDockWidget(QStringLiteral("Strain M
     connect(cmdCompute, &QPushButton::clicked, this, &MethodsDock::Compute);
     connect(cmdExportPicture, &QPushButton::clicked, this, [this] { ExportPicture(false); });
     connect(cmdCopyPicture, &QPushButton::clicked, this, [this] { ExportPicture(true); });
-    AnalysisRunner &runner = AnalysisRunner::The();
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        if (m_running)
-            AnalysisRunner::The().Cancel();
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, &MethodsDock::CancelCompute);
     connect(cmdCopy, &QPushButton::clicked, this, [] {
         const DocumentState &s = TheDocument().State();
         auto *data = new QMimeData;
         data->setText(MethodsTableText(MethodsTableRows(s.methodFits, s.refAngle), s.refSlope.has_value()));
         platform::PutMimeDataOnClipboard(data);
     });
-    connect(&runner, &AnalysisRunner::Progress, this, [this](const QString &text) {
-        if (m_running)
-            lblStatus->setText(text);
-    });
-    connect(&runner, &AnalysisRunner::Finished, this, &MethodsDock::Ended);
     const Document &document = TheDocument();
     // Every change that can make the results stale comes with one of these.
     connect(&document, &Document::ResultsChanged, this, &MethodsDock::ShowMethods);
@@ -143,8 +134,17 @@ MethodsDock::MethodsDock(QWidget *parent) : QDockWidget(QStringLiteral("Strain M
 MethodsDock::~MethodsDock()
 {
     // The job holds no pointer into the table, but must not outlive its window.
-    if (m_running)
-        AnalysisRunner::The().Stop();
+    AnalysisRunner::The().Stop(m_job);
+}
+
+bool MethodsDock::Running() const
+{
+    return AnalysisRunner::The().IsActive(m_job);
+}
+
+void MethodsDock::CancelCompute()
+{
+    AnalysisRunner::The().Cancel(m_job);
 }
 
 void MethodsDock::ShowMethods()
@@ -164,7 +164,7 @@ void MethodsDock::ShowMethods()
         }
     tblMethods->resizeColumnsToContents();
     picMethods->update();
-    if (m_running)
+    if (Running())
         return;
     if (!m_outcome.isEmpty())
         lblStatus->setText(m_outcome);
@@ -209,23 +209,24 @@ void MethodsDock::ExportPicture(bool toClipboard)
 
 void MethodsDock::Compute()
 {
-    if (m_running)
+    AnalysisRunner &runner = AnalysisRunner::The();
+    if (runner.IsActive(m_job))
         return;
-    if (!AnalysisRunner::The().Start(StrainMethodsJob(TheDocument(), spnResamples->value()))) {
-        lblStatus->setText(QStringLiteral("Another analysis is running: wait for it or cancel it."));
-        return;
-    }
-    m_running = true;
+    AnalysisJob job = StrainMethodsJob(TheDocument(), spnResamples->value());
+    job.progress = [this](const QString &text) { lblStatus->setText(text); };
+    job.finished = [this](AnalysisOutcome outcome) { Ended(outcome); };
+    m_job = runner.Start(this, std::move(job));
     m_outcome.clear();
     cmdCompute->setEnabled(false);
     cmdCancel->setEnabled(true);
-    lblStatus->setText(QStringLiteral("Computing..."));
+    lblStatus->setText(runner.StateOf(m_job) == AnalysisRunner::State::Waiting
+                           ? QStringLiteral("Waiting for another analysis to end...")
+                           : QStringLiteral("Computing..."));
 }
 
-void MethodsDock::Ended(AnalysisRunner::Outcome outcome)
+void MethodsDock::Ended(AnalysisOutcome outcome)
 {
-    if (!std::exchange(m_running, false))
-        return;
+    m_job = {};
     cmdCompute->setEnabled(true);
     cmdCancel->setEnabled(false);
     if (outcome == AnalysisRunner::Outcome::Cancelled)

@@ -27,8 +27,10 @@ public:
     explicit MethodsDock(QWidget *parent = nullptr);
     ~MethodsDock() override;
 
-    // Whether this table's methods are running on the analysis runner.
-    [[nodiscard]] bool Running() const { return m_running; }
+    // Whether this table's methods are on the analysis runner (running or waiting to).
+    [[nodiscard]] bool Running() const;
+    // Stops this table's methods, if they are on the runner.
+    void CancelCompute();
 
 private:
     QTableWidget *tblMethods;
@@ -44,8 +46,8 @@ private:
     void ShowMethods();
     void ExportPicture(bool toClipboard);
     void Compute();
-    void Ended(AnalysisRunner::Outcome outcome);
-    bool m_running = false; // this table's job is on the runner
+    void Ended(AnalysisOutcome outcome);
+    AnalysisHandle m_job; // this table's methods on the runner
     QString m_outcome;      // how the last Compute ended, when it gave no results
 };
 

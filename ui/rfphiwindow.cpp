@@ -93,7 +93,6 @@ RfPhiWindow::RfPhiWindow(QWidget *parent) : QMainWindow(parent, Qt::Window)
     connect(&document, &Document::PointAdded, this, changed, Qt::QueuedConnection);
     connect(&document, &Document::PointRemoved, this, changed, Qt::QueuedConnection);
     connect(&document, &Document::RefLineChanged, this, &RfPhiWindow::ShowFitLine);
-    connect(&AnalysisRunner::The(), &AnalysisRunner::Finished, this, &RfPhiWindow::FitEnded);
 }
 
 RfPhiFigure RfPhiWindow::Figure() const
@@ -126,37 +125,33 @@ void RfPhiWindow::StartFit()
     if (!document.HasGrains()) {
         m_result = {};
         m_stale = false;
-        m_waiting = false;
         ShowFitLine();
         return;
     }
     ShowFitLine();
-    if (m_running || AnalysisRunner::The().IsRunning()) {
-        // This view's fit of older points is being cancelled, or another job holds the runner:
-        // start again once it has ended.
-        m_waiting = true;
-        return;
-    }
-    m_waiting = false;
+    // A fit of older points still on the runner gives way to this one.
     QPointer<RfPhiWindow> view(this);
-    if (!AnalysisRunner::The().Start(RfPhiJob(document, [view](const RfPhiResult &result) {
-            if (view)
-                view->TakeResult(result);
-        }))) {
-        m_waiting = true;
-        return;
-    }
-    m_running = true;
+    AnalysisJob job = RfPhiJob(document, [view](const RfPhiResult &result) {
+        if (view)
+            view->TakeResult(result);
+    });
+    job.finished = [this](AnalysisOutcome outcome) { FitEnded(outcome); };
+    m_fit = AnalysisRunner::The().Start(this, std::move(job));
     m_stale = false;
     picRfPhi->update();
 }
 
-void RfPhiWindow::FitEnded(AnalysisRunner::Outcome outcome)
+bool RfPhiWindow::FitPending() const
 {
-    const bool mine = std::exchange(m_running, false);
-    if (mine && outcome != AnalysisRunner::Outcome::Delivered)
+    return AnalysisRunner::The().IsActive(m_fit);
+}
+
+void RfPhiWindow::FitEnded(AnalysisOutcome outcome)
+{
+    if (outcome != AnalysisOutcome::Delivered)
         m_stale = true;
-    if ((m_waiting || (mine && m_stale)) && isVisible())
+    // The points changed under it: it runs again on the points of now.
+    if (outcome == AnalysisOutcome::Dropped && isVisible())
         StartFit();
     else
         ShowFitLine();

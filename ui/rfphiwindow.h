@@ -28,7 +28,7 @@ public:
     // The fit shown; ok is false until the first fit has come back.
     [[nodiscard]] const RfPhiResult &Result() const { return m_result; }
     // True while a fit for the points of now is on the runner or waiting for it.
-    [[nodiscard]] bool FitPending() const { return m_running || m_waiting; }
+    [[nodiscard]] bool FitPending() const;
     // The figure as the view shows it.
     [[nodiscard]] RfPhiFigure Figure() const;
 
@@ -37,7 +37,7 @@ protected:
 
 private:
     void StartFit();
-    void FitEnded(AnalysisRunner::Outcome outcome);
+    void FitEnded(AnalysisOutcome outcome);
     void TakeResult(const RfPhiResult &result);
     void ShowFitLine();
     void mnuFileExportFigure_Click();
@@ -50,9 +50,8 @@ private:
     QAction *mnuFileClose;
 
     RfPhiResult m_result;
-    bool m_stale = true;    // the points changed since the fit shown was started
-    bool m_running = false; // this view's fit is on the runner
-    bool m_waiting = false; // another job holds the runner; start once it ends
+    bool m_stale = true;  // the points changed since the fit shown was started
+    AnalysisHandle m_fit; // this view's fit on the runner
 };
 
 } // namespace fry

@@ -167,19 +167,13 @@ SampleWindow::SampleWindow(QWidget *parent) : QMainWindow(parent, Qt::Window), m
     connect(cmdSampleAdd, &QPushButton::clicked, this, &SampleWindow::AddSection);
     connect(cmdSampleRemove, &QPushButton::clicked, this, &SampleWindow::RemoveSection);
     connect(cmdSampleCompute, &QPushButton::clicked, this, &SampleWindow::Compute);
-    connect(cmdSampleCancel, &QPushButton::clicked, this, [] { AnalysisRunner::The().Cancel(); });
+    connect(cmdSampleCancel, &QPushButton::clicked, this, [this] { AnalysisRunner::The().Cancel(m_job); });
     connect(tblSampleSections, &QTableWidget::cellChanged, this, &SampleWindow::CellEdited);
     connect(tblSampleSections, &QTableWidget::itemSelectionChanged, this, [this] {
         cmdSampleRemove->setEnabled(tblSampleSections->currentRow() >= 0 && !m_sections.empty());
     });
     connect(cboSamplePlot, &QComboBox::currentIndexChanged, picSamplePlot, qOverload<>(&QWidget::update));
     connect(m_undo, &QUndoStack::cleanChanged, this, &SampleWindow::ShowTitle);
-    AnalysisRunner &runner = AnalysisRunner::The();
-    connect(&runner, &AnalysisRunner::Finished, this, &SampleWindow::ComputeEnded);
-    connect(&runner, &AnalysisRunner::Progress, this, [this](const QString &text) {
-        if (m_running)
-            Status(text);
-    });
     // The program's end by the data window's close asks about this sample's changes first.
     if (parent)
         parent->installEventFilter(this);
@@ -189,8 +183,7 @@ SampleWindow::SampleWindow(QWidget *parent) : QMainWindow(parent, Qt::Window), m
 
 SampleWindow::~SampleWindow()
 {
-    if (m_running)
-        AnalysisRunner::The().Stop();
+    AnalysisRunner::The().Stop(m_job);
     // The children go after this window's own parts: what they signal on their way (the undo
     // stack's clean state, the table's selection) must not reach it.
     m_undo->disconnect(this);
@@ -303,8 +296,9 @@ void SampleWindow::ShowSections()
         tblSampleSections->selectRow(selected);
     m_filling = false;
     cmdSampleRemove->setEnabled(tblSampleSections->currentRow() >= 0 && !m_sections.empty());
-    cmdSampleCompute->setEnabled(!m_running && !m_sections.empty());
-    cmdSampleCancel->setEnabled(m_running);
+    const bool running = AnalysisRunner::The().IsActive(m_job);
+    cmdSampleCompute->setEnabled(!running && !m_sections.empty());
+    cmdSampleCancel->setEnabled(running);
     ShowResult();
     ShowTitle();
 }
@@ -480,7 +474,8 @@ void SampleWindow::CellEdited(int row, int column)
 
 void SampleWindow::Compute()
 {
-    if (m_running || m_sections.empty())
+    AnalysisRunner &runner = AnalysisRunner::The();
+    if (runner.IsActive(m_job) || m_sections.empty())
         return;
     const std::vector<SampleSection> sections = m_sections;
     QPointer<SampleWindow> self(this);
@@ -491,23 +486,21 @@ void SampleWindow::Compute()
         self->m_resultSections = sections;
         self->ShowSections();
     });
-    if (!AnalysisRunner::The().Start(std::move(job))) {
-        Status(QStringLiteral("Another analysis is running: press Compute when it has ended."));
-        return;
-    }
-    m_running = true;
-    Status(QStringLiteral("Computing..."));
+    // The sections are read from their files: the data window's points do not touch the job.
+    job.progress = [this](const QString &text) { Status(text); };
+    job.finished = [this](AnalysisOutcome outcome) { ComputeEnded(outcome); };
+    m_job = runner.Start(this, std::move(job));
+    Status(runner.StateOf(m_job) == AnalysisRunner::State::Waiting
+               ? QStringLiteral("Waiting for another analysis to end...")
+               : QStringLiteral("Computing..."));
     ShowSections();
 }
 
-void SampleWindow::ComputeEnded(AnalysisRunner::Outcome outcome)
+void SampleWindow::ComputeEnded(AnalysisOutcome outcome)
 {
-    if (!std::exchange(m_running, false))
-        return;
-    if (outcome == AnalysisRunner::Outcome::Cancelled)
+    m_job = {};
+    if (outcome == AnalysisOutcome::Cancelled)
         Status(QStringLiteral("Compute was cancelled."));
-    else if (outcome == AnalysisRunner::Outcome::Dropped)
-        Status(QStringLiteral("The data window's points changed during Compute: press Compute again."));
     else
         Status(m_result && m_result->ok() ? QStringLiteral("Computed.") : QString());
     ShowSections();
@@ -559,8 +552,8 @@ bool SampleWindow::eventFilter(QObject *watched, QEvent *event)
 
 void SampleWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_running) {
-        AnalysisRunner::The().Cancel();
+    if (event->key() == Qt::Key_Escape && AnalysisRunner::The().IsActive(m_job)) {
+        AnalysisRunner::The().Cancel(m_job);
         return;
     }
     QMainWindow::keyPressEvent(event);

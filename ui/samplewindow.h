@@ -73,7 +73,7 @@ private:
     void RemoveSection();
     void CellEdited(int row, int column);
     void Compute();
-    void ComputeEnded(AnalysisRunner::Outcome outcome);
+    void ComputeEnded(AnalysisOutcome outcome);
     void ExportFigure();
     void Status(const QString &text);
 
@@ -102,7 +102,7 @@ private:
     std::optional<SampleFit> m_result;
     std::vector<SampleSection> m_resultSections;
     QString m_resultPath;
-    bool m_running = false;
+    AnalysisHandle m_job; // Compute on the runner
     bool m_filling = false; // the table is being filled from the sections
     QString m_lastDialogPath;
 };

@@ -105,7 +105,6 @@ Grain GrainInData(const DetectedGrain &found, const PicturePlacement &placement)
 
 GrainReview::GrainReview()
 {
-    connect(&AnalysisRunner::The(), &AnalysisRunner::Finished, this, &GrainReview::RunnerFinished);
     connect(&UndoStack(), &QUndoStack::indexChanged, this, &GrainReview::MainHistoryMoved);
     EditHistories().addStack(&m_history);
     EditHistories().setActiveStack(&UndoStack());
@@ -113,8 +112,7 @@ GrainReview::GrainReview()
 
 GrainReview::~GrainReview()
 {
-    if (m_started)
-        AnalysisRunner::The().Cancel();
+    AnalysisRunner::The().Cancel(m_job);
     if (EditHistories().activeStack() == &m_history)
         EditHistories().setActiveStack(&UndoStack());
 }
@@ -207,30 +205,19 @@ PicturePlacement GrainReview::Placement() const
 
 void GrainReview::Detect(const GrainReviewOptions &options)
 {
-    m_preview = false;
-    m_previewArea = QRect();
-    Request(options);
+    Request(options, false, QRect());
 }
 
 void GrainReview::Preview(const GrainReviewOptions &options, const QRect &area)
 {
     // A whole detection asked for and not yet started stays one.
-    const bool whole = m_pending && !m_preview;
-    m_preview = !whole;
-    m_previewArea = whole ? QRect() : area;
-    Request(options);
+    const bool whole = !m_jobPreview && AnalysisRunner::The().StateOf(m_job) == AnalysisRunner::State::Waiting;
+    Request(options, !whole, whole ? QRect() : area);
 }
 
-void GrainReview::Request(const GrainReviewOptions &options)
+bool GrainReview::Detecting() const
 {
-    m_options = options;
-    m_pending = true;
-    if (m_started)
-        AnalysisRunner::The().Cancel(); // starts again when it has stopped
-    else
-        StartPending();
-    if (m_pending)
-        Q_EMIT Changed(); // waiting for another analysis to end: the dialog says it is detecting
+    return AnalysisRunner::The().IsActive(m_job);
 }
 
 void GrainReview::SetIncludeBorder(bool include)
@@ -241,18 +228,12 @@ void GrainReview::SetIncludeBorder(bool include)
 
 void GrainReview::Cancel()
 {
-    const bool waiting = std::exchange(m_pending, false);
-    if (m_started)
-        AnalysisRunner::The().Cancel();
-    else if (waiting)
-        Q_EMIT Changed();
+    AnalysisRunner::The().Cancel(m_job);
 }
 
 void GrainReview::Clear()
 {
-    m_pending = false;
-    if (m_started)
-        AnalysisRunner::The().Cancel();
+    AnalysisRunner::The().Cancel(m_job);
     m_candidates.clear();
     m_note.clear();
     m_taught = false;
@@ -261,10 +242,11 @@ void GrainReview::Clear()
     Q_EMIT Changed();
 }
 
-void GrainReview::StartPending()
+void GrainReview::Request(const GrainReviewOptions &options, bool preview, const QRect &area)
 {
+    m_options = options;
     const PictureState &shown = ThePicture();
-    if (!m_pending || !shown.loaded)
+    if (!shown.loaded)
         return;
     if (m_picturePath != shown.path) {
         m_picture = QImage();
@@ -276,7 +258,7 @@ void GrainReview::StartPending()
     // A dataset that keeps strokes painted on this photograph is detected by the detector they
     // teach, so that Detect on a reopened dataset finds the grains it found before.
     job.work = [self, path = m_picturePath, picture = m_picture, colourPicture = m_colour,
-                options = m_options.detection, stepping = !m_preview, area = m_preview ? m_previewArea : QRect(),
+                options = m_options.detection, stepping = !preview, area,
                 exclusions = Exclusions(), strokes = TheDocument().State().strokes,
                 teaching = TheDocument().State().teaching](const AnalysisControl &control) -> AnalysisJob::HandOver {
         QImage grey = picture;
@@ -357,27 +339,14 @@ void GrainReview::StartPending()
     job.progressText = [](int percent) {
         return QStringLiteral("Detecting grains: %1 % (Cancel stops it)").arg(percent);
     };
-    if (AnalysisRunner::The().Start(std::move(job))) {
-        m_pending = false;
-        m_runningPreview = std::exchange(m_preview, false);
-        m_started = true;
-        Q_EMIT Changed();
-    }
-    // Otherwise another analysis runs: the detection starts when it ends.
-}
-
-void GrainReview::RunnerFinished(AnalysisRunner::Outcome outcome)
-{
-    if (std::exchange(m_started, false)) {
-        // The points changed while it ran and the runner dropped its result: it runs again.
-        if (outcome == AnalysisRunner::Outcome::Dropped && !m_pending) {
-            m_pending = true;
-            m_preview = m_runningPreview;
-        }
-        Q_EMIT Changed();
-    }
-    if (m_pending)
-        StartPending();
+    // The photograph is read, not the points: adding or deleting points lets it run on. A newer
+    // request takes this one's place on the runner.
+    job.kind = QStringLiteral("grain detection");
+    job.progress = [this](const QString &text) { Q_EMIT Progress(text); };
+    job.finished = [this](AnalysisOutcome) { Q_EMIT Changed(); };
+    m_job = AnalysisRunner::The().Start(this, std::move(job));
+    m_jobPreview = preview;
+    Q_EMIT Changed();
 }
 
 bool GrainReview::Takes(const Candidate &candidate) const

@@ -64,7 +64,7 @@ public:
     // pixels; empty: all of it): the candidates found replace the review's without a step of
     // their own, as the stroke that asked for them was one.
     void Preview(const GrainReviewOptions &options, const QRect &area);
-    [[nodiscard]] bool Detecting() const { return m_started || m_pending; }
+    [[nodiscard]] bool Detecting() const;
     // Whether grains cut by the border are taken: no detection needed.
     void SetIncludeBorder(bool include);
     // Stops this review's detection: the one running, or the one waiting for another analysis to
@@ -130,6 +130,8 @@ public:
 Q_SIGNALS:
     // The candidates or the summary changed: draw them again.
     void Changed();
+    // The detection has run for a while: its progress line, repeated as it goes on.
+    void Progress(const QString &text);
 
 public:
     // What a step of the history puts back.
@@ -140,9 +142,9 @@ public:
 
 private:
     friend class ReviewStep;
-    void Request(const GrainReviewOptions &options);
-    void StartPending();
-    void RunnerFinished(AnalysisRunner::Outcome outcome);
+    // Starts a detection with these options on the runner, in place of the review's own one
+    // running or waiting there; a preview looks only at `area` (empty: all of it).
+    void Request(const GrainReviewOptions &options, bool preview, const QRect &area);
     [[nodiscard]] int CandidateAt(double px, double py) const;
     bool DetectAround(double px, double py);
     [[nodiscard]] std::vector<PictureRegion> Exclusions() const;
@@ -170,12 +172,9 @@ private:
     double m_rimVariance = 0; // the detection's rim blur, pixels squared
     QString m_note;
     bool m_taught = false; // the last detection was by the detector the dataset's strokes teach
-    bool m_preview = false; // the detection waiting or running follows a change of the strokes
-    QRect m_previewArea;    // where it looks (picture pixels); empty: the whole photograph
-    bool m_runningPreview = false; // the detection on the runner is a preview
-    bool m_partial = false; // the candidates are those of a preview of part of the photograph
-    bool m_pending = false; // a detection waits to start
-    bool m_started = false; // this review's detection runs on the runner
+    AnalysisHandle m_job;      // this review's detection on the runner
+    bool m_jobPreview = false; // that detection follows a change of the strokes
+    bool m_partial = false;    // the candidates are those of a preview of part of the photograph
     QUndoStack m_history;
     int m_accepted = -1;
     bool m_open = false;

@@ -21,7 +21,7 @@ constexpr int kFewForAgreement = 50;
 
 } // namespace
 
-AnalysisJob StrainMethodsJob(const Document &document, int resamples)
+AnalysisJob StrainMethodsJob(Document &document, int resamples)
 {
     StrainMethodInput input;
     input.points = document.Points();
@@ -35,8 +35,10 @@ AnalysisJob StrainMethodsJob(const Document &document, int resamples)
     const quint64 revision = document.State().revision;
 
     AnalysisJob job;
-    job.work = [input = std::move(input), resamples,
-                revision](const AnalysisControl &control) -> AnalysisJob::HandOver {
+    job.kind = QStringLiteral("strain methods");
+    job.points = &document;
+    job.work = [input = std::move(input), resamples, revision,
+                target = QPointer<Document>(&document)](const AnalysisControl &control) -> AnalysisJob::HandOver {
         MethodFits fits;
         ObjectiveFit objective;
         int before = 0; // resamples of the methods already done
@@ -54,10 +56,9 @@ AnalysisJob StrainMethodsJob(const Document &document, int resamples)
                 before += resamples;
             control.done->store(before);
         }
-        return [fits, objective, revision] {
-            Document &document = TheDocument();
-            if (document.TakeMethodFits(fits, revision))
-                (void)document.TakeObjectiveFit(objective, revision);
+        return [fits, objective, revision, target] {
+            if (target && target->TakeMethodFits(fits, revision))
+                (void)target->TakeObjectiveFit(objective, revision);
         };
     };
     job.progressText = [total](int done) {

@@ -25,7 +25,7 @@ using MethodFits = std::array<std::optional<StrainMethodFit>, kStrainMethods.siz
 // analysis runner, `resamples` each; the methods that need grains refuse a dataset without them.
 // Its hand-over stores the four results and gives the Fry result to the objective fit, so that
 // the fitted ellipse and the table agree.
-[[nodiscard]] AnalysisJob StrainMethodsJob(const Document &document,
+[[nodiscard]] AnalysisJob StrainMethodsJob(Document &document,
                                            int resamples = StrainMethodOptions().resamples);
 
 // The stored results were made from the points and centre error as they are now.

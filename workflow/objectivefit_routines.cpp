@@ -6,13 +6,15 @@
 
 namespace fry {
 
-AnalysisJob ObjectiveFitJob(const Document &document)
+AnalysisJob ObjectiveFitJob(Document &document)
 {
     AnalysisJob job;
+    job.kind = QStringLiteral("objective fit");
+    job.points = &document;
     const quint64 revision = document.State().revision;
     // Grain centroids where the points have them, and the centres' stated error.
     job.work = [dataset = StrainMethodInput{document.Points(), document.PointGrains(), document.State().centreError},
-                revision](const AnalysisControl &control) -> AnalysisJob::HandOver {
+                revision, target = QPointer<Document>(&document)](const AnalysisControl &control) -> AnalysisJob::HandOver {
         StrainMethodOptions options;
         options.cancel = control.cancel;
         options.progress = [done = control.done](int resamples, int) { done->store(resamples); };
@@ -21,7 +23,10 @@ AnalysisJob ObjectiveFitJob(const Document &document)
         if (fit.cancelled)
             return {};
         // A fit that found no ellipse takes the previous one away too.
-        return [fit, revision] { TheDocument().TakeObjectiveFit(fit, revision); };
+        return [fit, revision, target] {
+            if (target)
+                (void)target->TakeObjectiveFit(fit, revision);
+        };
     };
     job.progressText = [](int done) {
         return QStringLiteral("Objective fit: %1 of %2 resamples (Esc or Cancel stops it)")
@@ -31,14 +36,17 @@ AnalysisJob ObjectiveFitJob(const Document &document)
     return job;
 }
 
-std::optional<QString> StartObjectiveFit(const Document &document)
+QString StartObjectiveFit(AnalysisRunner &runner, Document &document, QObject *owner, AnalysisJob callbacks,
+                          AnalysisHandle *started)
 {
     // Counted on distinct centres: a hundred points on one spot are one centre.
     if (QString refusal = ObjectiveFitRefusal(document.Points()); !refusal.isEmpty())
         return refusal;
-    if (!AnalysisRunner::The().Start(ObjectiveFitJob(document)))
-        return QString();
-    return std::nullopt;
+    AnalysisJob job = ObjectiveFitJob(document);
+    job.progress = std::move(callbacks.progress);
+    job.finished = std::move(callbacks.finished);
+    *started = runner.Start(owner, std::move(job));
+    return QString();
 }
 
 std::optional<QString> ObjectiveFitEndedLine(AnalysisRunner::Outcome outcome, const Document &document,

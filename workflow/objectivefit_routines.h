@@ -10,14 +10,16 @@ namespace fry {
 
 class Document;
 
-// The objective fit of the document's points as a job for the analysis runner; its result
-// goes to the document.
-[[nodiscard]] AnalysisJob ObjectiveFitJob(const Document &document);
+// The objective fit of the document's points as a job for the analysis runner, made from its
+// points; its result goes to the document.
+[[nodiscard]] AnalysisJob ObjectiveFitJob(Document &document);
 
-// Starts the objective fit of the document's points on the runner, which works on its own copy
-// of them: nothing when it started; why not when the points cannot be fitted; "" when another
-// analysis is running.
-[[nodiscard]] std::optional<QString> StartObjectiveFit(const Document &document);
+// Starts the objective fit of the document's points on `runner` for `owner`, which hears of it
+// through `callbacks`' progress and finished; the job works on its own copy of the points and
+// may wait for another analysis to end. Why not when the points cannot be fitted (no job then);
+// else "" and the job's handle in `started`.
+[[nodiscard]] QString StartObjectiveFit(AnalysisRunner &runner, Document &document, QObject *owner,
+                                        AnalysisJob callbacks, AnalysisHandle *started);
 
 // The info line once an objective fit has ended with `outcome`: the fit's line, that no ellipse
 // fits, or (cancelled) the line that stood before the fit, `before`; nothing when it stays.

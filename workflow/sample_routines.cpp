@@ -131,6 +131,7 @@ AnalysisJob SampleFitJob(const std::vector<SampleSection> &sections, const QStri
     const SampleFitOptions options;
     const int total = SampleFitSteps(int(sections.size()), options);
     AnalysisJob job;
+    job.kind = QStringLiteral("sample fit");
     job.work = [sections, samplePath, options, done = std::move(done)](const AnalysisControl &control) -> AnalysisJob::HandOver {
         SampleFitOptions o = options;
         o.cancel = control.cancel;

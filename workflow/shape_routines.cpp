@@ -115,6 +115,8 @@ DotMask NormalizedFryDots(const std::vector<Grain> &grains, const UserPixelMap &
 AnalysisJob RfPhiJob(const Document &document, std::function<void(const RfPhiResult &)> deliver)
 {
     AnalysisJob job;
+    job.kind = QStringLiteral("Rf/phi fit");
+    job.points = &document;
     job.work = [grains = document.Grains(),
                 deliver = std::move(deliver)](const AnalysisControl &control) -> AnalysisJob::HandOver {
         StrainMethodOptions options;
