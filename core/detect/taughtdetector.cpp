@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <vector>
 
 namespace fry {
 
@@ -45,16 +46,24 @@ GrainDetection DetectTaughtGrains(const QImage &photo, const TaughtDetector &det
         return result;
     }
     // The forest's votes are no calibrated probability: strokes painted at a coarser scale than
-    // the working grid blur the classes at the grains' rims. The level that best parts the map's
-    // two classes (Otsu's) is taken as the even chance.
+    // the working grid blur the classes at the grains' rims, and grains of a tone or texture
+    // unlike the taught ones get fewer votes all through. Two levels, as a hysteresis: the level
+    // that best parts the map's two classes (Otsu's) is what a grain must reach somewhere, and
+    // half of it is taken as the even chance, from which the markers and the grains' extent
+    // come. (Measured on real photographs: Otsu's level alone loses the weaker grains whole;
+    // half of it alone finds them, and with them patches of matrix that no stroke resembles.)
+    cv::Mat votes;
+    double sure = 0.5;
     {
-        cv::Mat votes(map.region.height(), map.region.width(), CV_32F, map.interior.data()), bytes;
+        votes = cv::Mat(map.region.height(), map.region.width(), CV_32F, map.interior.data()).clone();
+        cv::Mat bytes;
         // The trees' votes are speckled where a grain's own texture is unlike the taught ones:
         // smoothed at a small fraction of the grain, so that its region stays whole.
         cv::GaussianBlur(votes, votes, cv::Size(0, 0), std::max(0.7, 0.15 * reduced.workingRadius()));
         votes.convertTo(bytes, CV_8U, 255);
-        const double level = std::clamp(cv::threshold(bytes, bytes, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU) / 255.0,
-                                        0.05, 0.95);
+        sure = std::clamp(cv::threshold(bytes, bytes, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU) / 255.0, 0.05, 0.95);
+        const double level = sure / 2;
+        std::copy(votes.begin<float>(), votes.end<float>(), map.interior.begin());
         for (size_t i = 0; i < map.interior.size(); ++i) {
             const float p = map.interior[i];
             const float even = p <= level ? float(0.5 * p / level) : float(0.5 + 0.5 * (p - level) / (1 - level));
@@ -94,6 +103,28 @@ GrainDetection DetectTaughtGrains(const QImage &photo, const TaughtDetector &det
     if (!(segment.grainSize > 0))
         segment.grainSize = 1.5 * detector.grainRadius;
     result = SegmentGrainMaps(maps, picture, segment);
+    // A grain whose votes reach the sure level nowhere inside it is no grain.
+    std::vector<DetectedGrain> sureGrains;
+    sureGrains.reserve(result.grains.size());
+    const cv::Rect grid(0, 0, votes.cols, votes.rows);
+    std::vector<std::vector<cv::Point>> rim(1);
+    for (DetectedGrain &g : result.grains) {
+        rim[0].clear();
+        for (const QPointF &p : g.outline)
+            rim[0].emplace_back(int(p.x() / map.scaleX) - map.region.x(), int(p.y() / map.scaleY) - map.region.y());
+        const cv::Rect box = cv::boundingRect(rim[0]) & grid;
+        if (box.empty())
+            continue;
+        cv::Mat inside(box.size(), CV_8U, cv::Scalar(0));
+        cv::fillPoly(inside, rim, cv::Scalar(255), cv::LINE_8, 0, -box.tl());
+        double highest = 0;
+        cv::minMaxLoc(votes(box), nullptr, &highest, nullptr, nullptr, inside);
+        if (highest >= sure)
+            sureGrains.push_back(std::move(g));
+    }
+    result.grains = std::move(sureGrains);
+    if (result.grains.empty() && result.note.isEmpty())
+        result.note = QStringLiteral("no grains found: no region between the boundaries has a grain's size and shape");
     return result;
 }
 
