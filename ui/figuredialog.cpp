@@ -166,15 +166,21 @@ FigureOptions FigureDialog::Options() const
     return options;
 }
 
+std::optional<FigureOptions> AskFigureChoices(QWidget *parent, FigureOptions &remembered, bool fryPlot, bool printing,
+                                              QSize plotPixels)
+{
+    FigureDialog dialog(parent, remembered, fryPlot, printing, plotPixels);
+    if (!ProgramDialogs().RunModal(dialog))
+        return std::nullopt;
+    remembered = dialog.Options();
+    return remembered;
+}
+
 std::optional<FigureOptions> AskFigureOptions(QWidget *parent, bool fryPlot, bool printing)
 {
     WindowView *window = fryPlot ? static_cast<WindowView *>(FryWindow()) : DataWindow();
     const FigureView view = window ? window->PlotView() : FigureView();
-    FigureDialog dialog(parent, LastChoices(), fryPlot, printing, QSize(view.pixelWidth, view.pixelHeight));
-    if (!ProgramDialogs().RunModal(dialog))
-        return std::nullopt;
-    LastChoices() = dialog.Options();
-    return LastChoices();
+    return AskFigureChoices(parent, LastChoices(), fryPlot, printing, QSize(view.pixelWidth, view.pixelHeight));
 }
 
 void AskExportFigure(QWidget *parent, bool fryPlot)

@@ -43,8 +43,11 @@ private:
     QCheckBox *chkFigureCaption;
 };
 
-// The dialog preset to this session's last accepted choices (the defaults at first); the
-// choices, which it keeps for next time, or nothing when cancelled.
+// The dialog over `parent` preset to `remembered`, the last accepted choices of this kind of
+// figure: the choices, kept in `remembered` for next time, or nothing when cancelled.
+[[nodiscard]] std::optional<FigureOptions> AskFigureChoices(QWidget *parent, FigureOptions &remembered, bool fryPlot,
+                                                            bool printing, QSize plotPixels);
+// The same for the Fry or the data plot, preset to this session's last choices for them.
 [[nodiscard]] std::optional<FigureOptions> AskFigureOptions(QWidget *parent, bool fryPlot, bool printing);
 
 // File > "Export Figure..." and "Print Figure...": the dialog, then the export or the print.

@@ -187,13 +187,12 @@ void MethodsDock::ShowMethods()
 
 void MethodsDock::ExportPicture(bool toClipboard)
 {
-    FigureDialog dialog(this, LastMethodsFigureChoices(), true, false, picMethods->size());
-    if (!ProgramDialogs().RunModal(dialog))
+    const auto options = AskFigureChoices(this, LastMethodsFigureChoices(), true, false, picMethods->size());
+    if (!options)
         return;
-    LastMethodsFigureChoices() = dialog.Options();
     const MethodsFigure figure = MethodsFigureOf(TheDocument().State());
     if (toClipboard) {
-        const QImage image = MethodsFigureImage(figure, LastMethodsFigureChoices(), QSizeF(picMethods->size()));
+        const QImage image = MethodsFigureImage(figure, *options, QSizeF(picMethods->size()));
         if (image.isNull()) {
             lblStatus->setText(QStringLiteral("The picture could not be drawn at that size: nothing was copied."));
             return;
@@ -202,7 +201,7 @@ void MethodsDock::ExportPicture(bool toClipboard)
         lblStatus->setText(QStringLiteral("Copied the methods picture."));
         return;
     }
-    const QString line = ExportMethodsFigure(this, figure, LastMethodsFigureChoices(), QSizeF(picMethods->size()));
+    const QString line = ExportMethodsFigure(this, figure, *options, QSizeF(picMethods->size()));
     if (!line.isEmpty())
         lblStatus->setText(line);
 }

@@ -183,11 +183,10 @@ void RfPhiWindow::ShowFitLine()
 void RfPhiWindow::mnuFileExportFigure_Click()
 {
     const QSize pixels = picRfPhi->size() + QSize(0, lblRfPhiFit->height() + lblThetaFit->height());
-    FigureDialog dialog(this, LastRfPhiChoices(), true, false, pixels);
-    if (!ProgramDialogs().RunModal(dialog))
+    const auto options = AskFigureChoices(this, LastRfPhiChoices(), true, false, pixels);
+    if (!options)
         return;
-    LastRfPhiChoices() = dialog.Options();
-    const QString line = ExportRfPhiFigure(this, Figure(), LastRfPhiChoices(), QSizeF(pixels));
+    const QString line = ExportRfPhiFigure(this, Figure(), *options, QSizeF(pixels));
     if (!line.isEmpty())
         lblRfPhiStatus->setText(line);
 }

@@ -509,10 +509,10 @@ void SampleWindow::ComputeEnded(AnalysisOutcome outcome)
 void SampleWindow::ExportFigure()
 {
     const QSize pixels = picSamplePlot->size() + QSize(0, lblSampleResult->height());
-    FigureDialog dialog(this, LastSampleChoices(), true, false, pixels);
-    if (!ProgramDialogs().RunModal(dialog))
+    const auto chosen = AskFigureChoices(this, LastSampleChoices(), true, false, pixels);
+    if (!chosen)
         return;
-    const FigureOptions options = LastSampleChoices() = dialog.Options();
+    const FigureOptions options = *chosen;
     EllipsoidFigure figure = Figure();
     if (!options.legend)
         figure.lines.clear();
