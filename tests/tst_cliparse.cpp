@@ -4,6 +4,7 @@
 #include "cli/detectprogram.h"
 #include "cli/ellipsoidprogram.h"
 #include "cli/fitprogram.h"
+#include "cli/synthprogram.h"
 #include "tests/capturedconsole.h"
 
 #include <QFile>
@@ -37,6 +38,11 @@ private Q_SLOTS:
     void detectBadUsage_data();
     void detectBadUsage();
     void detectOutputIsNotThePhotograph();
+    void synthOptions_data();
+    void synthOptions();
+    void synthBadUsage_data();
+    void synthBadUsage();
+    void synthRun();
 };
 
 namespace {
@@ -389,6 +395,115 @@ void TestCliParse::detectOutputIsNotThePhotograph()
         CheckUsageError<cli::DetectSettings>(
             cli::kDetectProgram, cli::ParseDetectArguments, {"-o", output, photo},
             "-o names the photograph itself: choose another file for the data");
+}
+
+void TestCliParse::synthOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<qulonglong>("seed");
+    QTest::addColumn<double>("shear"); // NaN: a pure shear
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<QString>("photo");
+    const double pure = qQNaN();
+    QTest::newRow("defaults") << QStringList{"out.txt"} << 300 << 6000.0 << qulonglong(1) << pure << 2.0 << 0.0
+                              << QString();
+    // A photograph has its own defaults: fewer grains in a square of pixels.
+    QTest::newRow("photograph") << QStringList{"--photo", "p.png", "out.txt"} << 250 << 600.0 << qulonglong(1)
+                                << pure << 2.0 << 0.0 << "p.png";
+    QTest::newRow("pure shear") << QStringList{"--points", "2", "--ratio", "3.5", "--angle", "-30", "--size",
+                                               "1000", "--seed", "9", "out.txt"}
+                                << 2 << 1000.0 << qulonglong(9) << pure << 3.5 << -30.0 << QString();
+    QTest::newRow("simple shear") << QStringList{"--shear", "-1.5", "out.txt"} << 300 << 6000.0 << qulonglong(1)
+                                  << -1.5 << 2.0 << 0.0 << QString();
+}
+
+void TestCliParse::synthOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, points);
+    QFETCH(double, size);
+    QFETCH(qulonglong, seed);
+    QFETCH(double, shear);
+    QFETCH(double, ratio);
+    QFETCH(double, angle);
+    QFETCH(QString, photo);
+    CapturedConsole captured;
+    cli::SynthRequest request;
+    const std::optional<int> end =
+        cli::ParseSynthArguments(captured.console(), CommandLine(cli::kSynthProgram, arguments), request);
+    QVERIFY2(!end, captured.Err().constData());
+    QCOMPARE(request.centres.points, points);
+    QCOMPARE(request.centres.width, size);
+    QCOMPARE(request.centres.height, size);
+    QCOMPARE(qulonglong(request.centres.seed), seed);
+    QCOMPARE(request.shear.has_value(), !qIsNaN(shear));
+    if (request.shear)
+        QCOMPARE(*request.shear, shear);
+    QCOMPARE(request.ratio, ratio);
+    QCOMPARE(request.angle, angle);
+    QCOMPARE(request.photo, photo);
+    QCOMPARE(request.output, QStringLiteral("out.txt"));
+}
+
+void TestCliParse::synthBadUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("two outputs") << QStringList{"a.txt", "b.txt"} << QByteArray("give one output file");
+    QTest::newRow("photograph under simple shear") << QStringList{"--photo", "p.png", "--shear", "1", "out.txt"}
+                                                   << QByteArray("--photo takes a pure shear, not --shear");
+    QTest::newRow("photograph too small") << QStringList{"--photo", "p.png", "--size", "63", "out.txt"}
+                                          << QByteArray("--size of a photograph takes 64 to 8000 pixels");
+    QTest::newRow("angle with a shear") << QStringList{"--shear", "1", "--angle", "10", "out.txt"}
+                                        << QByteArray("--shear cannot be given with --ratio or --angle");
+    QTest::newRow("shear past the limit") << QStringList{"--shear", "1000001", "out.txt"}
+                                          << QByteArray("--shear takes a number from -1e+06 to 1e+06");
+    QTest::newRow("negative size") << QStringList{"--size", "-5", "out.txt"}
+                                   << QByteArray("--size takes a positive number of units");
+}
+
+void TestCliParse::synthBadUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    CheckUsageError<cli::SynthRequest>(cli::kSynthProgram, cli::ParseSynthArguments, arguments, message);
+}
+
+// The run writes the file and reports it; a square too small for its centres is refused as bad
+// usage, and nothing is written.
+void TestCliParse::synthRun()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.txt"));
+    {
+        CapturedConsole captured;
+        cli::SynthRequest request;
+        QVERIFY(!cli::ParseSynthArguments(captured.console(),
+                                          CommandLine(cli::kSynthProgram, {"--points", "20", "--size", "2000", path}),
+                                          request));
+        const int status = cli::RunSynth(captured.console(), request);
+        captured.OutputClosed();
+        QCOMPARE(status, cli::kSynthExitWritten);
+        QCOMPARE(captured.Out(), QByteArray("20 centres written: synthetic pure shear: R 2, long axis 0 deg\n"));
+        QVERIFY(captured.Err().isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("synthetic pure shear: R 2, long axis 0 deg"));
+        QVERIFY(file.remove());
+    }
+    CapturedConsole captured;
+    cli::SynthRequest request;
+    QVERIFY(!cli::ParseSynthArguments(captured.console(),
+                                      CommandLine(cli::kSynthProgram, {"--points", "300", "--size", "10", path}),
+                                      request));
+    QCOMPARE(cli::RunSynth(captured.console(), request), cli::kExitUsage);
+    QVERIFY(FirstLine(captured.Err())
+                .startsWith("tarnwick-synth: --size 10 is too small for 300 centres: rounded to whole units only "));
+    QVERIFY(FirstLine(captured.Err()).endsWith(" of them are distinct"));
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_APPLESS_MAIN(TestCliParse)
