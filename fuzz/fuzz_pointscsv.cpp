@@ -2,6 +2,7 @@
 // at most the points a dataset can, and whatever it read survives an export and a second import;
 // the grains of an ellipse table, saved in a data file, read back unchanged.
 
+#include "core/formats/datafile.h"
 #include "core/formats/pointscsv.h"
 
 #include <cstdint>
