@@ -138,9 +138,9 @@ void TestPreferences::swatchAndSliderChangePreview()
     });
     QVERIFY(ran);
     QCOMPARE(gPlotColour[2], 0x0000FF);
-    QCOMPARE(gPlotSize[2], int16_t(5));
+    QCOMPARE(gPlotSize[2], 5);
     QCOMPARE(gPlotColour[0], 0x00FF00);
-    QCOMPARE(gPlotSize[0], int16_t(4));
+    QCOMPARE(gPlotSize[0], 4);
     QCOMPARE(DataCtl().RefLine->BorderColor(), 0x0000FF);
 }
 
@@ -350,7 +350,7 @@ void TestPreferences::outOfRangeSizeIsClamped()
         QCOMPARE(PrefCtl(d).sldSymbSize->value(), 20);
         PrefCtl(d).cmdOk[1]->click();
     });
-    QCOMPARE(gPlotSize[0], int16_t(20));
+    QCOMPARE(gPlotSize[0], 20);
 }
 
 QTEST_MAIN(TestPreferences)

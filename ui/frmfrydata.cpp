@@ -129,8 +129,8 @@ void frmFryData::CentreScrollBars()
     scrlHorz->setValue(50);
     scrlVert->setValue(50);
     mNoScroll = false;
-    mLastHorzValue = int16_t(scrlHorz->value());
-    mLastVertValue = int16_t(scrlVert->value());
+    mLastHorzValue = scrlHorz->value();
+    mLastVertValue = scrlVert->value();
 }
 
 void frmFryData::ResizeDataArea()
@@ -227,9 +227,9 @@ void frmFryData::DrawDataPoints(int first)
 void frmFryData::ScrollChanged(QScrollBar *bar)
 {
     // Each bar remembers its last value: a change scrolls by the difference, one axis at a time.
-    int16_t &last = bar == scrlHorz ? mLastHorzValue : mLastVertValue;
+    int &last = bar == scrlHorz ? mLastHorzValue : mLastVertValue;
     const int steps = bar->value() - last;
-    last = int16_t(bar->value());
+    last = bar->value();
     if (!mNoScroll)
         ScrollDataPlot(bar == scrlHorz ? steps : 0, bar == scrlVert ? steps : 0);
 }

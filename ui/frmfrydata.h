@@ -140,8 +140,8 @@ private:
 
     // Form variables.
     bool mZoomTyped = false;
-    int16_t mLastHorzValue = 0;
-    int16_t mLastVertValue = 0;
+    int mLastHorzValue = 0;
+    int mLastVertValue = 0;
     bool mNoScroll = false;
     bool mNameFromCode = false; // the name box is being written by the program, not typed
     ScaleDialog *mScaleDialog = nullptr;

@@ -313,14 +313,14 @@ void frmPreferences::UpdatePreview()
 
 void frmPreferences::SelectEntry(int index)
 {
-    mSymbolType = int16_t(index);
+    mSymbolType = index;
     if (index == 5 || index == 6) {
         sldSymbSize->setEnabled(false);
         return;
     }
     sldSymbSize->setEnabled(true);
     // A size from a hand-edited store that the slider cannot show is clamped into its range.
-    mWork.size[size_t(index)] = int16_t(std::clamp<int>(mWork.size[size_t(index)], 1, 20));
+    mWork.size[size_t(index)] = std::clamp(mWork.size[size_t(index)], 1, 20);
     sldSymbSize->setValue(mWork.size[size_t(index)]);
 }
 
@@ -340,7 +340,7 @@ void frmPreferences::SizeChanged(int value)
 {
     if (mSymbolType > 4)
         return;
-    mWork.size[size_t(mSymbolType)] = int16_t(value);
+    mWork.size[size_t(mSymbolType)] = value;
     UpdatePreview();
 }
 

@@ -89,7 +89,7 @@ private:
     bool m_opening = false; // set by ShowModal until the dialog is on screen
     PlotStyles mWork;       // the values being edited
     PlotStyles mSaved;      // the values the dialog opened with: Cancel returns them
-    int16_t mSymbolType = 0;
+    int mSymbolType = 0;
     int32_t mDataCentreX = 0, mDataCentreY = 0, mFryCentreX = 0, mFryCentreY = 0;
     std::array<float, 2> mPreviewAxes{};
     double mPreviewAngle = -2;

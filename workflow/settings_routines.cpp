@@ -71,7 +71,7 @@ QRectF AvailableTwips()
 }
 
 // The window state stored under `prefix`; 1 (as minimised) when nothing is stored.
-int16_t StoredState(platform::SettingsStore &store, const QString &prefix)
+int StoredState(platform::SettingsStore &store, const QString &prefix)
 {
     return StoredWindowState(store.Get(kStartUp, prefix + QStringLiteral("WinState"), QStringLiteral("1")));
 }
@@ -98,7 +98,7 @@ QRectF OuterPlacementTwips(const QWidget *window)
 void LoadPlacement(platform::SettingsStore &store, const std::function<QWidget *()> &window,
                    const QString &prefix, const std::array<float, 4> &defaults, const QRectF &firstStart)
 {
-    const int16_t state = StoredState(store, prefix);
+    const int state = StoredState(store, prefix);
     QWidget *target = window();
     if (state == 1) {
         SetOuterPlacement(target, firstStart.left(), firstStart.top(), firstStart.width(),
@@ -158,8 +158,8 @@ void LoadSettings()
         firstStart.fry);
     // With one window's placement stored, the other opens beside it, on its screen, at its
     // first-start size for that screen.
-    const int16_t dataState = StoredState(store, QStringLiteral("Data"));
-    const int16_t fryState = StoredState(store, QStringLiteral("Fry"));
+    const int dataState = StoredState(store, QStringLiteral("Data"));
+    const int fryState = StoredState(store, QStringLiteral("Fry"));
     if ((dataState == 1) != (fryState == 1)) {
         const bool fryStored = dataState == 1;
         QWidget *stored = fryStored ? EnsureFryPlotWindow()->Widget() : DataWindow()->Widget();

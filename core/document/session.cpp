@@ -16,8 +16,8 @@ bool &gStarting = TheSession().starting;
 double &gScrollStepX = TheSession().scrollStepX;
 double &gScrollStepY = TheSession().scrollStepY;
 std::array<int32_t, 7> &gPlotColour = TheSession().styles.colour;
-std::array<int16_t, 5> &gPlotSize = TheSession().styles.size;
-std::array<int16_t, 2> &gRefLineStyle = TheSession().styles.refLineStyle;
+std::array<int, 5> &gPlotSize = TheSession().styles.size;
+std::array<int, 2> &gRefLineStyle = TheSession().styles.refLineStyle;
 std::array<QString, 5> &gFileMenuArray = TheSession().fileMenu;
 
 } // namespace fry

@@ -52,8 +52,8 @@ extern double &gScrollStepX;
 extern double &gScrollStepY;
 // Plot style table: 0 data points, 1 Fry points, 2/3 reference lines, 4 ellipse, 5/6 backgrounds.
 extern std::array<int32_t, 7> &gPlotColour;
-extern std::array<int16_t, 5> &gPlotSize;
-extern std::array<int16_t, 2> &gRefLineStyle;
+extern std::array<int, 5> &gPlotSize;
+extern std::array<int, 2> &gRefLineStyle;
 extern std::array<QString, 5> &gFileMenuArray;
 
 } // namespace fry

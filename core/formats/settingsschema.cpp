@@ -19,10 +19,10 @@ double StoredNumber(const QString &text)
 
 } // namespace
 
-int16_t StoredWindowState(const QString &text)
+int StoredWindowState(const QString &text)
 {
     const auto v = ToInt16HalfEven(StoredNumber(text));
-    return (v && *v >= 0 && *v <= 2) ? *v : int16_t(1);
+    return (v && *v >= 0 && *v <= 2) ? *v : 1;
 }
 
 float StoredTwips(const QString &text, float defaultValue)
@@ -40,13 +40,13 @@ int32_t StoredColour(const QString &text, int32_t defaultValue)
     return (v && *v >= 0 && *v <= 0xFFFFFF) ? *v : defaultValue;
 }
 
-int16_t StoredSize(const QString &text, int16_t defaultValue)
+int StoredSize(const QString &text, int defaultValue)
 {
     const auto v = ToInt16HalfEven(StoredNumber(text));
     return (v && *v >= 1 && *v <= 20) ? *v : defaultValue;
 }
 
-int16_t StoredInt16(const QString &text, int16_t defaultValue)
+int StoredInt16(const QString &text, int defaultValue)
 {
     const auto v = ToInt16HalfEven(StoredNumber(text));
     return v ? *v : defaultValue;

@@ -15,11 +15,12 @@ namespace fry {
 // Stored texts to values. Every reader takes the text's leading number (no number reads 0),
 // rounds halves to even, and falls back to the key's default for a value the program never
 // writes (out of range for the target, or not finite).
-[[nodiscard]] int16_t StoredWindowState(const QString &text); // 0, 1 or 2; default 1
+[[nodiscard]] int StoredWindowState(const QString &text); // 0, 1 or 2; default 1
 [[nodiscard]] float StoredTwips(const QString &text, float defaultValue);
 [[nodiscard]] int32_t StoredColour(const QString &text, int32_t defaultValue);
-[[nodiscard]] int16_t StoredSize(const QString &text, int16_t defaultValue); // 1..20
-[[nodiscard]] int16_t StoredInt16(const QString &text, int16_t defaultValue);
+[[nodiscard]] int StoredSize(const QString &text, int defaultValue); // 1..20
+// A whole number the store holds in 16 bits; one outside that range is `defaultValue`.
+[[nodiscard]] int StoredInt16(const QString &text, int defaultValue);
 // A stored on/off setting: a number that rounds to a 16-bit whole number other than 0 is on
 // ("1" as written, "-1" alike), one that rounds to 0 or no number is off, and one outside the
 // 16-bit range is `defaultValue`.
