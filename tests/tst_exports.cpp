@@ -476,6 +476,7 @@ void TestExports::figureShowsScaleAndNoStrain()
         s.objectiveFit.major = 300;
         s.objectiveFit.minor = 290;
         s.objectiveFit.passes = 3;
+        s.objectiveRevision = s.revision;
         s.objectiveFit.region.noStrain = true;
         s.objectiveFit.region.ratioHigh = 1.12;
         s.objectiveFit.resamplesUsed = 500;

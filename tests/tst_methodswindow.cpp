@@ -13,6 +13,7 @@
 #include "workflow/datafile_routines.h"
 #include "workflow/figurefile_routines.h"
 #include "workflow/methods_routines.h"
+#include "workflow/objectivefit_routines.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -270,15 +271,20 @@ void TestMethodsWindow::staleAfterEditCurrentAfterUndo()
     const QColor current = MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color();
     const QString stale = QStringLiteral("The points have changed since these results: press Compute.");
 
+    // Compute gave the Fry result to the objective fit as well.
+    QVERIFY(TheDocument().HasObjectiveFit());
     RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
     QCOMPARE(MethodsCtl(dock).lblStatus->text(), stale);
-    // The results stay, greyed.
+    // The results stay, greyed, and the objective fit by the same rule.
     QCOMPARE(MethodsCtl(dock).tblMethods->item(0, kColRatio)->text(), fryRatio);
     QVERIFY(MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color() != current);
     QVERIFY(!MethodFitsCurrent(TheDocument().State()));
+    QVERIFY(TheDocument().HasStaleObjectiveFit());
+    QVERIFY(ObjectiveFitLine(TheDocument(), 0).endsWith(QStringLiteral("Stale: the points have changed since this fit.")));
 
     UndoStack().undo();
     QVERIFY(MethodFitsCurrent(TheDocument().State()));
+    QVERIFY(TheDocument().HasObjectiveFit());
     QVERIFY(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Results for the points as they are")));
     QCOMPARE(MethodsCtl(dock).tblMethods->item(0, kColRatio)->text(), fryRatio);
     QVERIFY(MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color() !=
@@ -297,8 +303,12 @@ void TestMethodsWindow::staleAfterEditCurrentAfterUndo()
     QCOMPARE(MethodsCtl(dock).lblStatus->text(),
              QStringLiteral("The centre error has changed since these results: press Compute."));
     QVERIFY(MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color() != current);
+    QVERIFY(TheDocument().HasStaleObjectiveFit());
+    QVERIFY(ObjectiveFitLine(TheDocument(), 0).endsWith(
+        QStringLiteral("Stale: the centre error has changed since this fit.")));
     RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
     QCOMPARE(MethodsCtl(dock).lblStatus->text(), stale);
+    QVERIFY(ObjectiveFitLine(TheDocument(), 0).endsWith(QStringLiteral("Stale: the points have changed since this fit.")));
     UndoStack().undo();
     UndoStack().undo();
     QVERIFY(MethodFitsCurrent(TheDocument().State()));

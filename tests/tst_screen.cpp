@@ -31,8 +31,8 @@ private Q_SLOTS:
     void fryRefLineThroughOrigin_data();
     void fryRefLineThroughOrigin();
     void angleFollowsNewRefLine();
-    void objectiveFitDroppedWhenPointsChange_data();
-    void objectiveFitDroppedWhenPointsChange();
+    void objectiveFitStaleWhenPointsChange_data();
+    void objectiveFitStaleWhenPointsChange();
     void objectiveFitCountsDistinctCentres();
     void ellipseSurvivesRebuild_data();
     void ellipseSurvivesRebuild();
@@ -285,27 +285,42 @@ void TestScreen::angleFollowsNewRefLine()
     QVERIFY(std::fabs(gEllipse[2] - (gEllipseAngle - gRefAngle)) < 1e-12);
 }
 
-void TestScreen::objectiveFitDroppedWhenPointsChange_data()
+void TestScreen::objectiveFitStaleWhenPointsChange_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::newRow("a point added") << "add";
-    QTest::newRow("a point deleted") << "delete";
-    QTest::newRow("new data") << "new";
-    QTest::newRow("a file loaded") << "load";
-    QTest::newRow("a new reference line") << "refline";
+    QTest::addColumn<QString>("after");
+    QTest::newRow("a point added") << "add" << "stale";
+    QTest::newRow("a point deleted") << "delete" << "stale";
+    QTest::newRow("new data") << "new" << "gone";
+    QTest::newRow("a file loaded") << "load" << "gone";
+    QTest::newRow("a new reference line") << "refline" << "current";
 }
 
-void TestScreen::objectiveFitDroppedWhenPointsChange()
+// A change of the points keeps the objective fit, greyed and offered for nothing, until it is
+// fitted again or the change is undone; another dataset takes it away.
+void TestScreen::objectiveFitStaleWhenPointsChange()
 {
     QFETCH(QString, change);
+    QFETCH(QString, after);
+    const QRgb green = BgrColour(kObjectiveEllipseColour).rgb(), grey = qRgb(0x80, 0x80, 0x80);
+    const auto fitAndWait = [] {
+        FryCtl().mnuOptionsObjectiveFit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
+    };
+    const auto current = [&] {
+        QVERIFY(TheDocument().HasObjectiveFit());
+        QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+        QVERIFY(CountColour(frmPlot->PlotBitmap(), green) > 20);
+        QCOMPARE(CountColour(frmPlot->PlotBitmap(), grey), 0);
+        QVERIFY(FryCtl().panInfoLine->text().startsWith(QStringLiteral("Objective fit")));
+        QVERIFY(!FryCtl().panInfoLine->text().contains(QStringLiteral("Stale")));
+    };
     TheDocument().AppendPoints(StrainedCentres(60, 3000, 5));
     frmPlot->ResizeFryPlotArea();
-    FryCtl().mnuOptionsObjectiveFit->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
+    fitAndWait();
     QVERIFY(TheDocument().State().objectiveFit.ok);
     const QString summary = FryCtl().panInfoLine->text();
-    QVERIFY(summary.startsWith(QStringLiteral("Objective fit")));
-    QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+    current();
     DataCtl().cmdAddData->setChecked(true);
     if (change == QLatin1String("add")) {
         DataPress(1, 0, 5, 5);
@@ -316,20 +331,43 @@ void TestScreen::objectiveFitDroppedWhenPointsChange()
     } else if (change == QLatin1String("load")) {
         LoadWorkedExample();
     } else {
-        // Not a change of points: the fit stays, its angle to the new line follows.
+        // Not a change of points: the fit stays current, its angle to the new line follows.
         DataPress(2, 0, 0, 0);
         DataPress(2, 0, 100, 100);
-        QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
-        QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
-        const QString now = FryCtl().panInfoLine->text();
-        QVERIFY(now.startsWith(QStringLiteral("Objective fit")));
-        QVERIFY(now != summary);
+    }
+    if (after == QLatin1String("current")) {
+        current();
+        QVERIFY(FryCtl().panInfoLine->text() != summary);
         return;
     }
-    QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
+    if (after == QLatin1String("gone")) {
+        QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
+        QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
+        QVERIFY(!TheDocument().State().objectiveFit.ok);
+        QVERIFY(FryCtl().panInfoLine->text() != summary);
+        return;
+    }
+    // Stale: the same ellipse in grey, its line saying why, and nothing to use.
+    QVERIFY(!TheDocument().HasObjectiveFit());
+    QVERIFY(TheDocument().HasStaleObjectiveFit());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
-    QVERIFY(!TheDocument().State().objectiveFit.ok);
-    QVERIFY(FryCtl().panInfoLine->text() != summary);
+    QVERIFY(CountColour(frmPlot->PlotBitmap(), grey) > 20);
+    QCOMPARE(CountColour(frmPlot->PlotBitmap(), green), 0);
+    QCOMPARE(FryCtl().panInfoLine->text(), summary + QStringLiteral(". Stale: the points have changed since this fit."));
+    // Using it does nothing.
+    const auto ellipse = TheDocument().State().ellipse;
+    FryCtl().mnuOptionsUseObjectiveFit->trigger();
+    QCOMPARE(TheDocument().State().ellipse, ellipse);
+    // Undoing the change brings the points it was made for back: current again; redoing makes
+    // it stale again, and fitting again makes it current.
+    UndoStack().undo();
+    current();
+    QCOMPARE(FryCtl().panInfoLine->text(), summary);
+    UndoStack().redo();
+    QVERIFY(TheDocument().HasStaleObjectiveFit());
+    QVERIFY(CountColour(frmPlot->PlotBitmap(), grey) > 20);
+    fitAndWait();
+    current();
 }
 
 void TestScreen::objectiveFitCountsDistinctCentres()

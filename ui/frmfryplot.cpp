@@ -51,6 +51,8 @@ constexpr int kCountAfterIdleMs = 200;
 
 // The line style of the objective ellipse.
 constexpr int kDashed = 2;
+// A stale objective fit's ellipse: grey (0x00BBGGRR).
+constexpr int32_t kStaleFitColour = 0x808080;
 
 } // namespace
 
@@ -353,7 +355,7 @@ void frmFryPlot::ShowRefLine()
                         gRefSlope.has_value());
     // The objective fit's angle is taken to the reference line too.
     if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
-        m_objectiveText = ObjectiveFitText(TheDocument().State().objectiveFit, gRefAngle);
+        m_objectiveText = ObjectiveFitLine(TheDocument(), gRefAngle);
         ShowInfo(m_objectiveText);
     }
 }
@@ -387,10 +389,18 @@ void frmFryPlot::ShowEllipse()
 
 void frmFryPlot::ShowResults()
 {
-    const ObjectiveFit &fit = TheDocument().State().objectiveFit;
+    const Document &document = TheDocument();
+    const ObjectiveFit &fit = document.State().objectiveFit;
     if (fit.ok) {
-        picFryPlot->SetOverlayPath(EllipseOutline(0, 0, fit.major, fit.minor, fit.angle), kObjectiveEllipseColour,
-                                   kDashed);
+        // A stale fit stays, greyed, until the fit is run again; only a current one can be used.
+        const bool current = document.HasObjectiveFit();
+        picFryPlot->SetOverlayPath(EllipseOutline(0, 0, fit.major, fit.minor, fit.angle),
+                                   current ? kObjectiveEllipseColour : kStaleFitColour, kDashed);
+        // Its line on the info line says which.
+        if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
+            m_objectiveText = ObjectiveFitLine(document, gRefAngle);
+            ShowInfo(m_objectiveText);
+        }
     } else {
         picFryPlot->SetOverlayPath({}, 0, 0);
         // Its line on the info line goes with it.
@@ -398,7 +408,7 @@ void frmFryPlot::ShowResults()
             ShowInfo(QString());
         m_objectiveText.clear();
     }
-    mnuOptionsUseObjectiveFit->setEnabled(fit.ok && !AnalysisRunner::The().IsActive(m_fit));
+    mnuOptionsUseObjectiveFit->setEnabled(document.HasObjectiveFit() && !AnalysisRunner::The().IsActive(m_fit));
 }
 
 void frmFryPlot::cmdEllipse_Click(bool down)

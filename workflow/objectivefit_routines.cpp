@@ -49,6 +49,20 @@ QString StartObjectiveFit(AnalysisRunner &runner, Document &document, QObject *o
     return QString();
 }
 
+QString ObjectiveFitLine(const Document &document, double refAngle)
+{
+    const DocumentState &state = document.State();
+    if (!state.objectiveFit.ok)
+        return QString();
+    const QString line = ObjectiveFitText(state.objectiveFit, refAngle);
+    if (!document.HasStaleObjectiveFit())
+        return line;
+    // The points' own revision is newer than the fit when they changed, not only their error.
+    const bool pointsChanged = state.pointsRevision > state.objectiveRevision;
+    return line + (pointsChanged ? QStringLiteral(". Stale: the points have changed since this fit.")
+                                 : QStringLiteral(". Stale: the centre error has changed since this fit."));
+}
+
 std::optional<QString> ObjectiveFitEndedLine(AnalysisRunner::Outcome outcome, const Document &document,
                                              double refAngle, const QString &before)
 {

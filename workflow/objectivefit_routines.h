@@ -21,6 +21,11 @@ class Document;
 [[nodiscard]] QString StartObjectiveFit(AnalysisRunner &runner, Document &document, QObject *owner,
                                         AnalysisJob callbacks, AnalysisHandle *started);
 
+// The Fry window's line for the document's objective fit, its angles to the reference line at
+// `refAngle`: the fit's line, which says so when the points or the centre error have changed
+// since the fit (a stale fit); "" without a fit.
+[[nodiscard]] QString ObjectiveFitLine(const Document &document, double refAngle);
+
 // The info line once an objective fit has ended with `outcome`: the fit's line, that no ellipse
 // fits, or (cancelled) the line that stood before the fit, `before`; nothing when it stays.
 [[nodiscard]] std::optional<QString> ObjectiveFitEndedLine(AnalysisRunner::Outcome outcome, const Document &document,

@@ -32,11 +32,9 @@ void Document::PointsEdited()
 {
     m_state.revision = ++m_lastRevision;
     m_state.pointsRevision = m_state.revision;
-    // The objective fit describes the points it was made from; other points make it void.
-    if (HasObjectiveFit()) {
-        m_state.objectiveFit = ObjectiveFit();
+    // The results stay, stale now.
+    if (m_state.objectiveFit.ok)
         Q_EMIT ResultsChanged();
-    }
 }
 
 bool Document::AppendPoint(int32_t x, int32_t y)
@@ -128,10 +126,8 @@ void Document::SetCentreError(double error)
     m_state.centreError = e;
     // Results, and fits still running, were made for the error as it was.
     m_state.revision = ++m_lastRevision;
-    if (HasObjectiveFit()) {
-        m_state.objectiveFit = ObjectiveFit();
+    if (m_state.objectiveFit.ok)
         Q_EMIT ResultsChanged();
-    }
     Q_EMIT CentreErrorChanged();
 }
 
@@ -272,6 +268,7 @@ bool Document::TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevisio
     if (madeFromRevision != m_state.revision)
         return false;
     m_state.objectiveFit = fit;
+    m_state.objectiveRevision = madeFromRevision;
     Q_EMIT ResultsChanged();
     return true;
 }

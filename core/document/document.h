@@ -86,10 +86,14 @@ struct DocumentState {
     std::shared_ptr<const TeachingStrokes> strokes;
     PixelClassifierSettings teaching;
 
-    // Analysis results, each valid for the points it was made from.
+    // Analysis results, under one rule: each is kept with the revision it was made for; when the
+    // points or the centre error change it stays, stale (shown greyed, offered for nothing),
+    // until it is computed again. A result that arrives for a revision already gone is dropped.
+    // The objective fit, stale while objectiveRevision is not `revision`.
     ObjectiveFit objectiveFit;
-    // The strain methods side by side (Fry, Delaunay, Rf/phi, normalized Fry), kept when the
-    // points change: they are stale while methodsRevision is not `revision`.
+    quint64 objectiveRevision = 0;
+    // The strain methods side by side (Fry, Delaunay, Rf/phi, normalized Fry), stale while
+    // methodsRevision is not `revision`.
     std::array<std::optional<StrainMethodFit>, kStrainMethods.size()> methodFits;
     quint64 methodsRevision = 0;
     // Names the points as they are: a result computed for another revision is stale.
@@ -108,7 +112,7 @@ struct DocumentState {
                                                   double tolerance);
 
 // The one document of the program. Its operations keep the invariants (the points' order, the
-// bounding box, the 32767 limit, results dropped when their points change) and announce
+// bounding box, the 32767 limit, results kept and marked stale when their points change) and announce
 // each kind of change. Edits the user can undo run these through the commands.
 class Document : public QObject
 {
@@ -127,7 +131,16 @@ public:
     // The grains alone, in the order of their points.
     [[nodiscard]] std::vector<Grain> Grains() const;
     [[nodiscard]] bool HasGrains() const { return !m_state.grains.empty(); }
-    [[nodiscard]] bool HasObjectiveFit() const { return m_state.objectiveFit.ok; }
+    // An objective fit made for the points as they are.
+    [[nodiscard]] bool HasObjectiveFit() const
+    {
+        return m_state.objectiveFit.ok && m_state.objectiveRevision == m_state.revision;
+    }
+    // An objective fit made before the points or the centre error last changed.
+    [[nodiscard]] bool HasStaleObjectiveFit() const
+    {
+        return m_state.objectiveFit.ok && m_state.objectiveRevision != m_state.revision;
+    }
 
     // Adds a point (bounding box grown). False when the list is full.
     bool AppendPoint(int32_t x, int32_t y);
@@ -159,9 +172,9 @@ public:
     void ShowEllipseResult();
 
     void SetName(const QString &name);
-    // A result of the objective fit, kept only when it was made from the points as they are.
+    // A result of the objective fit, taken only when it was made from the points as they are.
     bool TakeObjectiveFit(const ObjectiveFit &fit, quint64 madeFromRevision);
-    // The strain methods' results, kept only when made from the points as they are.
+    // The strain methods' results, taken only when made from the points as they are.
     bool TakeMethodFits(const std::array<std::optional<StrainMethodFit>, kStrainMethods.size()> &fits,
                         quint64 madeFromRevision);
 
