@@ -2,11 +2,13 @@
 // dialog, the clipboard, and printing (windows and figures) without a printer.
 
 #include "csvrows.h"
+#include "figurekinds.h"
 #include "fixture.h"
 #include "workedexample.h"
 
 #include "core/output/resultsreport.h"
 #include "core/strain/objectivefit.h"
+#include "workflow/figurefile_routines.h"
 #include "platform/printing.h"
 
 #include <QCheckBox>
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void importIsOneUndoableEdit();
     void figures_data();
     void figures();
+    void everyKindThroughTheExportPath_data();
+    void everyKindThroughTheExportPath();
     void figureDialogSetsSizeAndResolution();
     void figureDialogRemembersAndCancels();
     void figurePixelsBounded_data();
@@ -365,6 +369,90 @@ void TestExports::figures()
             text.contains(QStringLiteral("Fry plot of quartzite A: 3 points, 6 centre-to-centre vectors.")));
     }
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("Wrote figure")));
+}
+
+// Every kind of figure through the one export path: the Save dialog offers the name with the
+// format's filter, the name's ending picks the format, the file is written and said so; a PNG
+// past the pixel limit is refused before the figure is even drawn, and a cancelled dialog
+// draws and writes nothing.
+void TestExports::everyKindThroughTheExportPath_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("format"); // as the figure dialog chose it
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("widthMm");
+    QTest::addColumn<QByteArray>("start"); // of the file written; empty: nothing written
+    for (const QString &kind : kFigureKinds) {
+        const QByteArray tag = kind.toUtf8();
+        QTest::addRow("%s as SVG", tag.constData()) << kind << int(FigureFormat::Svg) << "f.svg" << 0.0
+                                                    << QByteArray("<?xml");
+        QTest::addRow("%s as PDF", tag.constData()) << kind << int(FigureFormat::Pdf) << "f.pdf" << 0.0
+                                                    << QByteArray("%PDF");
+        QTest::addRow("%s as PNG", tag.constData()) << kind << int(FigureFormat::Png) << "f.png" << 0.0
+                                                    << QByteArray("\x89PNG");
+        QTest::addRow("%s, PNG chosen, named .svg", tag.constData())
+            << kind << int(FigureFormat::Png) << "g.svg" << 0.0 << QByteArray("<?xml");
+        // A metre wide at 1000 dpi: about 39 000 pixels across.
+        QTest::addRow("%s as a PNG past the limit", tag.constData())
+            << kind << int(FigureFormat::Png) << "big.png" << 1000.0 << QByteArray();
+        QTest::addRow("%s as an SVG a metre wide", tag.constData())
+            << kind << int(FigureFormat::Svg) << "big.svg" << 1000.0 << QByteArray("<?xml");
+    }
+}
+
+void TestExports::everyKindThroughTheExportPath()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, format);
+    QFETCH(QString, file);
+    QFETCH(double, widthMm);
+    QFETCH(QByteArray, start);
+    FigureOptions options;
+    options.format = FigureFormat(format);
+    options.dpi = widthMm > 0 ? 1000 : 150;
+    int drawn = 0;
+    const auto draw = [&] {
+        ++drawn;
+        FigureDrawing drawing = FigureOfKind(kind, QSizeF(400, 300));
+        if (widthMm > 0)
+            drawing.size = QSizeF(widthMm * 96 / 25.4, 300);
+        return drawing;
+    };
+    const QString what = QStringLiteral("the test figure");
+    auto &dialogs = m_fixture.dialogs();
+    const QString path = Path(file);
+    QFile::remove(path);
+
+    dialogs.AnswerSave(path);
+    const FigureExport done = ExportFigureFile(frmData, QStringLiteral("offered.") + FigureSuffix(FigureFormat(format)),
+                                               options, draw, what);
+    QCOMPARE(dialogs.LastSaveProposal(), QStringLiteral("offered.") + FigureSuffix(FigureFormat(format)));
+    QCOMPARE(dialogs.LastSaveFilters().size(), qsizetype(1));
+    QVERIFY(dialogs.LastSaveFilters().first().contains(QStringLiteral("*.") + FigureSuffix(FigureFormat(format))));
+    QVERIFY(done.chosen);
+    QCOMPARE(done.path, path);
+    QCOMPARE(drawn, 1);
+    const QString line = FigureExportLine(done, what);
+    if (start.isEmpty()) {
+        QVERIFY(!done.saved);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY2(line.contains(QStringLiteral("beyond the limit of 120 megapixels")), qPrintable(line));
+    } else {
+        QVERIFY(done.refusal.isEmpty());
+        QVERIFY(done.saved && done.saved->saved());
+        const QByteArray bytes = Read(path);
+        QVERIFY2(bytes.startsWith(start), bytes.left(16).constData());
+        QCOMPARE(line, QStringLiteral("Wrote the test figure to %1").arg(QDir::toNativeSeparators(path)));
+    }
+
+    // Cancelled: nothing drawn, nothing written, nothing to say.
+    QFile::remove(path);
+    dialogs.AnswerSave(std::nullopt);
+    const FigureExport cancelled = ExportFigureFile(frmData, QStringLiteral("offered.svg"), options, draw, what);
+    QVERIFY(!cancelled.chosen);
+    QCOMPARE(drawn, 1);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(FigureExportLine(cancelled, what).isEmpty());
 }
 
 void TestExports::figureDialogSetsSizeAndResolution()

@@ -1,11 +1,9 @@
 #include "core/formats/datafile.h"
-#include "core/output/ellipsoidplots.h"
 #include "core/output/figure.h"
-#include "core/output/methodsfigure.h"
-#include "core/output/rfphifigure.h"
 #include "core/fry/fryraster.h"
 #include "core/geometry/usermapping.h"
 #include "util/angles.h"
+#include "figurekinds.h"
 #include "workedexample.h"
 
 #include <QMimeData>
@@ -18,6 +16,7 @@
 #include <set>
 
 using namespace fry;
+using namespace fry::test;
 
 // Figures of the plots as SVG, PDF and PNG, read back: the marks, the ellipse paths, the dots
 // as an image beyond the vector limit at the figure's resolution, the legend, the axes' ticks
@@ -711,69 +710,6 @@ void TestFigure::clipboardData()
     QCOMPARE(ParseSvg(svg, kDots).dotMarks.size(), size_t(6));
 }
 
-namespace {
-
-// Each kind of figure, as it says what it draws, with the title its SVG and PDF carry. The
-// painted kinds get `size` figure units; the plots take theirs from their view.
-FigureDrawing KindDrawing(const QString &kind, const QSizeF &size)
-{
-    if (kind == QLatin1String("Fry plot"))
-        return PlotFigureDrawing(WorkedExampleFigure());
-    if (kind == QLatin1String("Data plot")) {
-        FigureDescription f = WorkedExampleFigure();
-        f.fryPlot = false;
-        f.grainOutlines = {Grain{0, 0, 300, 150, 0.5, 1}};
-        return PlotFigureDrawing(f);
-    }
-    if (kind == QLatin1String("Normalized Fry plot")) {
-        FigureDescription f = WorkedExampleFigure();
-        f.dots = std::vector<QPointF>{{100, 50}, {-100, -50}, {300, -20}, {-300, 20}};
-        return PlotFigureDrawing(f);
-    }
-    if (kind == QLatin1String("Rf/phi plot")) {
-        RfPhiFigure figure;
-        for (int i = 0; i < 12; ++i)
-            figure.grains.push_back(Grain{10.0 * i, 0, 20.0 + i, 10, Radians(15 * i - 90), 1});
-        figure.fit.ok = true;
-        figure.fit.ratio = 1.8;
-        figure.fit.angle = Radians(20);
-        figure.lines = {QStringLiteral("Rf/φ: R = 1.80, long axis at 20.0°")};
-        figure.title = kind;
-        return RfPhiFigureDrawing(figure, size);
-    }
-    if (kind == QLatin1String("Strain methods")) {
-        MethodsFigure figure;
-        figure.rows = {{QStringLiteral("Fry"), 1.8, 1.6, 2.0, 30.0, 25.0, 35.0},
-                       {QStringLiteral("Rf/φ"), 1.7, {}, {}, -80.0, 80.0, -85.0}};
-        figure.handRatio = 1.75;
-        return MethodsFigureDrawing(figure, size);
-    }
-    std::vector<SectionReading> sections(3);
-    const SectionPlane planes[3] = {{0, 90}, {90, 90}, {0, 0}};
-    const double ratios[3] = {1.8, 1.4, 1.3}, rakes[3] = {20, 70, 40};
-    EllipsoidFigure figure;
-    for (int i = 0; i < 3; ++i) {
-        sections[size_t(i)].plane = planes[i];
-        sections[size_t(i)].ratio = ratios[i];
-        sections[size_t(i)].rake = rakes[i];
-        figure.planes.push_back(planes[i]);
-    }
-    figure.fit = FitEllipsoidOnly(sections);
-    figure.plot = kind == QLatin1String("Flinn plot") ? EllipsoidPlot::Flinn
-                  : kind == QLatin1String("Hsu plot") ? EllipsoidPlot::Hsu
-                                                      : EllipsoidPlot::Stereonet;
-    figure.lines = EllipsoidResultLines(figure.fit);
-    figure.title = kind;
-    return EllipsoidFigureDrawing(figure, size);
-}
-
-const QStringList kFigureKinds = {QStringLiteral("Fry plot"),    QStringLiteral("Data plot"),
-                                  QStringLiteral("Normalized Fry plot"), QStringLiteral("Rf/phi plot"),
-                                  QStringLiteral("Strain methods"), QStringLiteral("Flinn plot"),
-                                  QStringLiteral("Hsu plot"),    QStringLiteral("Stereonet")};
-
-} // namespace
-
 // Every kind of figure in every format through the one encoder: the format's own file, the
 // kind's title, the page or picture of the figure's size, a PNG with the bitmap's pixels and no
 // pixel left unset where the size ends inside one.
@@ -793,7 +729,7 @@ void TestFigure::everyKindEveryFormat()
     QFETCH(int, format);
     // 150 dpi puts the painted figures' last row of pixels partly outside them.
     const double dpi = 150;
-    const FigureDrawing drawing = KindDrawing(kind, QSizeF(400, 300));
+    const FigureDrawing drawing = FigureOfKind(kind, QSizeF(400, 300));
     QVERIFY(drawing.Drawable());
     QCOMPARE(drawing.title, kind);
     const QByteArray bytes = EncodeFigure(drawing, FigureFormat(format), dpi);
@@ -843,7 +779,7 @@ void TestFigure::everyKindRefusesTooManyPixels()
     QFETCH(QString, kind);
     // The refusal looks at the size alone: 1056 figure units (11 inches) a side for every kind,
     // 121 megapixels at 1000 dpi.
-    FigureDrawing drawing = KindDrawing(kind, QSizeF(1056, 1056));
+    FigureDrawing drawing = FigureOfKind(kind, QSizeF(1056, 1056));
     drawing.size = QSizeF(1056, 1056);
     const QString refusal = FigureTooLarge(drawing, FigureFormat::Png, 1000);
     QVERIFY2(refusal.startsWith(QStringLiteral("The figure would be 11000 x 11000 pixels, beyond the limit of 120 "
