@@ -27,8 +27,12 @@
 #include <QTableWidget>
 #include <QUndoStack>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <thread>
 
 using namespace fry;
 using namespace fry::test;
@@ -72,6 +76,7 @@ private Q_SLOTS:
     void staleAfterEditCurrentAfterUndo();
     void grainMethodsRefuseWithoutGrains();
     void escapeCancelsTheMethods();
+    void computeWaitsForAnotherAnalysis();
     void pictureDrawsTheTable();
     void noStrainRowsAndResamples_data();
     void noStrainRowsAndResamples();
@@ -365,6 +370,45 @@ void TestMethodsWindow::escapeCancelsTheMethods()
     QVERIFY(MethodsCtl(dock).cmdCompute->isEnabled());
     QVERIFY2(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Cancelled")), qPrintable(MethodsCtl(dock).lblStatus->text()));
     QVERIFY(!HasMethodFits(TheDocument().State()));
+}
+
+// Compute while another analysis runs: the methods wait for it, then run and deliver; Cancel
+// while they wait takes them off at once.
+void TestMethodsWindow::computeWaitsForAnotherAnalysis()
+{
+    LoadGrains();
+    MethodsDock *dock = OpenDock();
+    QVERIFY(dock);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto other = [release] {
+        AnalysisJob job;
+        job.work = [release](const AnalysisControl &control) -> AnalysisJob::HandOver {
+            while (!release->load() && !control.cancel->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return {};
+        };
+        return job;
+    };
+    QObject otherOwner;
+    (void)AnalysisRunner::The().Start(&otherOwner, other());
+    QTest::mouseClick(MethodsCtl(dock).cmdCompute, Qt::LeftButton);
+    QVERIFY(dock->Running());
+    QCOMPARE(MethodsCtl(dock).lblStatus->text(), QStringLiteral("Waiting for another analysis to end..."));
+    QTest::mouseClick(MethodsCtl(dock).cmdCancel, Qt::LeftButton);
+    QVERIFY(!dock->Running());
+    QVERIFY(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Cancelled")));
+    QVERIFY(AnalysisRunner::The().IsRunning()); // the other analysis goes on
+
+    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
+    QTest::mouseClick(MethodsCtl(dock).cmdCompute, Qt::LeftButton);
+    QCOMPARE(MethodsCtl(dock).lblStatus->text(), QStringLiteral("Waiting for another analysis to end..."));
+    QTest::qWait(50);
+    QVERIFY(results.isEmpty());
+    release->store(true);
+    QVERIFY(QTest::qWaitFor([&] { return !dock->Running(); }, 60000));
+    QVERIFY(!results.isEmpty());
+    QVERIFY(MethodFitsCurrent(TheDocument().State()));
+    QVERIFY(MethodsCtl(dock).cmdCompute->isEnabled());
 }
 
 void TestMethodsWindow::pictureDrawsTheTable()

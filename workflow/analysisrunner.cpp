@@ -119,8 +119,8 @@ AnalysisRunner::State AnalysisRunner::StateOf(AnalysisHandle handle) const
 
 void AnalysisRunner::EndWaiting(std::shared_ptr<Entry> entry, Outcome outcome)
 {
-    // Out of the queue before its owner hears: the owner may start another job from here. (A
-    // copy of the entry: the queue's own goes.)
+    // Out of the queue before its owner hears, as the owner may start another job from here;
+    // `entry` is a copy, so it outlives the queue's.
     std::erase(m_queue, entry);
     if (entry->owner && entry->job.finished)
         entry->job.finished(outcome);
