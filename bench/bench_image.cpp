@@ -57,8 +57,8 @@ void BM_FullScaleRedraw(benchmark::State &state)
 {
     PlotSurface *plot = DataCtl().picDataPlots;
     QImage target(plot->size(), QImage::Format_RGB32);
-    const QPoint topLeft = plot->UserToPixel(gImageLeft, gImageTop);
-    const QPoint bottomRight = plot->UserToPixel(gImageLeft + gImageWidth, gImageTop - gImageHeight);
+    const QPoint topLeft = plot->UserToPixel(ThePicture().place.left, ThePicture().place.top);
+    const QPoint bottomRight = plot->UserToPixel(ThePicture().place.left + ThePicture().place.width, ThePicture().place.top - ThePicture().place.height);
     for (auto _ : state) {
         target.fill(Qt::white);
         const QRect place(topLeft, bottomRight);
@@ -110,8 +110,8 @@ int main(int argc, char **argv)
 
     // With points on the plot a zoom step rescales the picture (without, it is refitted to
     // the same pixels).
-    TheDocument().AppendPoint(int(gImageWidth / 3), int(gImageTop / 2));
-    TheDocument().AppendPoint(int(gImageWidth / 2), int(gImageTop / 3));
+    TheDocument().AppendPoint(int(ThePicture().place.width / 3), int(ThePicture().place.top / 2));
+    TheDocument().AppendPoint(int(ThePicture().place.width / 2), int(ThePicture().place.top / 3));
     frmData->ResizeDataArea();
     bench::Repeated(benchmark::RegisterBenchmark("ScrollStep", BM_ScrollStep), 5);
     bench::Repeated(benchmark::RegisterBenchmark("ZoomStep", BM_ZoomStep), 5);

@@ -330,8 +330,10 @@ int WriteGrainsDataFile(const Console &console, const QString &photo, const QIma
         return kDetectExitNoGrain;
     }
     DataFileExtras extras;
-    extras.photograph = {PhotographPathForFile(photo, settings.output), 0, height, kDataUnitsPerPixel * picture.width(),
-                         height, false, settings.exclusions};
+    extras.photograph = {PhotographPathForFile(photo, settings.output),
+                         {0, height, kDataUnitsPerPixel * picture.width(), height},
+                         false,
+                         settings.exclusions};
     extras.grains = grains;
     extras.strokes = settings.teaching.strokes;
     extras.teaching = settings.teaching.settings;

@@ -221,10 +221,10 @@ int WritePhotograph(const Console &console, const SynthRequest &request)
     }
     extras.photograph.path = PhotographPathForFile(QFileInfo(request.photo).absoluteFilePath(),
                                                         QFileInfo(request.output).absoluteFilePath());
-    extras.photograph.left = 0;
-    extras.photograph.top = height;
-    extras.photograph.width = photo.image.width() * kUnitsPerPixel;
-    extras.photograph.height = height;
+    extras.photograph.place.left = 0;
+    extras.photograph.place.top = height;
+    extras.photograph.place.width = photo.image.width() * kUnitsPerPixel;
+    extras.photograph.place.height = height;
     const QString name = QStringLiteral("synthetic photograph, pure shear: R %1, long axis %2 deg")
                              .arg(request.ratio)
                              .arg(request.angle);

@@ -422,14 +422,14 @@ void PlotSurface::DrawDotMask(const DotMask &centres)
     update();
 }
 
-void PlotSurface::PaintPicture(const QImage &picture, double x, double y, double width, double height)
+void PlotSurface::PaintPicture(const QImage &picture, const PicturePlacement &place)
 {
     EnsureImageSize();
     if (picture.isNull() || m_image.isNull())
         return;
     const UserPixelMap map = Mapping();
-    int x0 = map.MapX(x), x1 = map.MapX(x + width);
-    int y0 = map.MapY(y), y1 = map.MapY(y + height);
+    int x0 = map.MapX(place.left), x1 = map.MapX(place.left + place.width);
+    int y0 = map.MapY(place.top), y1 = map.MapY(place.bottom());
     const bool mirrorX = x1 < x0;
     const bool mirrorY = y1 < y0;
     if (mirrorX)

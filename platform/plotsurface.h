@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/fry/fryraster.h"
-#include "core/model/plotstyles.h"
 #include "core/geometry/usermapping.h"
+#include "core/model/placement.h"
+#include "core/model/plotstyles.h"
 #include "util/ellipse.h"
 
 #include <QImage>
@@ -117,9 +118,9 @@ public:
     // Dots of the current pen at every marked centre, at once (copy pen only; other modes
     // fall back to one dot at a time).
     void DrawDotMask(const DotMask &centres);
-    // The picture stretched into the user rectangle with corner (x, y); a negative height on
-    // a y-upward surface draws it upright.
-    void PaintPicture(const QImage &picture, double x, double y, double width, double height);
+    // The picture stretched over its place in user units: from (left, top) to
+    // (left + width, top - height), upright on a y-upward surface.
+    void PaintPicture(const QImage &picture, const PicturePlacement &place);
     // An image of the surface's own size laid over the drawing, its transparency kept.
     void PaintOverImage(const QImage &image);
     void Refresh();

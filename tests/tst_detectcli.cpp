@@ -287,10 +287,10 @@ void TestDetectCli::dataFileOfGrains()
     QCOMPARE(c.photograph.path, QFileInfo(mPhoto).fileName());
     QCOMPARE(ResolvePhotographPath(c.photograph.path, output), QFileInfo(mPhoto).absoluteFilePath());
     const double height = 16.0 * mTruth.image.height();
-    QCOMPARE(c.photograph.left, 0.0);
-    QCOMPARE(c.photograph.top, height);
-    QCOMPARE(c.photograph.width, 16.0 * mTruth.image.width());
-    QCOMPARE(c.photograph.height, height);
+    QCOMPARE(c.photograph.place.left, 0.0);
+    QCOMPARE(c.photograph.place.top, height);
+    QCOMPARE(c.photograph.place.width, 16.0 * mTruth.image.width());
+    QCOMPARE(c.photograph.place.height, height);
 
     const GrainDetection found = DetectGrains(ReadPictureForDetection(mPhoto).image);
     std::vector<const DetectedGrain *> inside;

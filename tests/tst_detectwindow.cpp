@@ -118,8 +118,7 @@ void Click(QDialog *dialog, const char *button)
 // The picture's placement on the plot as the review maps it.
 PicturePlacement Placement()
 {
-    const PictureState &p = ThePicture();
-    return {p.left, p.top, p.width, double(p.height), p.image.width(), p.image.height()};
+    return ThePicture().Placement();
 }
 
 void SaveAs(ScriptedDialogs &dialogs, const QString &path)
@@ -341,10 +340,10 @@ void TestDetectWindow::acceptUndoSaveAndReload()
         QVERIFY(reread[k].x == points[k].x && reread[k].y == points[k].y);
     QCOMPARE(TheDocument().PointGrains(), before);
     QVERIFY(ThePicture().loaded);
-    QCOMPARE(ThePicture().left, placed.left);
-    QCOMPARE(ThePicture().top, placed.top);
-    QCOMPARE(ThePicture().width, placed.width);
-    QCOMPARE(ThePicture().height, placed.height);
+    QCOMPARE(ThePicture().place.left, placed.place.left);
+    QCOMPARE(ThePicture().place.top, placed.place.top);
+    QCOMPARE(ThePicture().place.width, placed.place.width);
+    QCOMPARE(ThePicture().place.height, placed.place.height);
 }
 
 void TestDetectWindow::rejectLeavesTheDocument()
@@ -635,9 +634,9 @@ void TestDetectWindow::reviewZoomedWithoutPoints()
     QVERIFY(std::abs(plot->ScaleLeft() + plot->ScaleWidth() / 2 - before.x()) < 1e-6 * std::fabs(before.x()) + 1);
     QVERIFY(std::abs(plot->ScaleTop() + plot->ScaleHeight() / 2 - before.y()) < 1e-6 * std::fabs(before.y()) + 1);
     // The photograph stays where it was; no point was made.
-    QCOMPARE(ThePicture().left, placed.left);
-    QCOMPARE(ThePicture().top, placed.top);
-    QCOMPARE(ThePicture().width, placed.width);
+    QCOMPARE(ThePicture().place.left, placed.place.left);
+    QCOMPARE(ThePicture().place.top, placed.place.top);
+    QCOMPARE(ThePicture().place.width, placed.place.width);
     QCOMPARE(gPoints.size(), size_t(0));
     // The grain's cross at the middle of the view, drawn large: the candidate's colour there.
     const QPoint pixel = ScreenOf(target.x, target.y);
@@ -911,7 +910,7 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
     const TeachingStrokes strokes = StrokesFromLabels(LabelsOfGrains(m_photo.image.size(), m_photo.grains)).strokes;
     const double w = m_photo.image.width(), h = m_photo.image.height();
     DataFileExtras extras;
-    extras.photograph = {m_photoPath, 0, 16 * h, 16 * w, 16 * h, false, {}};
+    extras.photograph = {m_photoPath, {0, 16 * h, 16 * w, 16 * h}, false, {}};
     extras.strokes = strokes;
     const QString taught = WriteTestFile(m_dir, QStringLiteral("taught.txt"),
                                          WriteDataFile(QStringLiteral("taught"), 0, 0, 0, std::nullopt, {}, extras));

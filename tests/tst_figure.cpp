@@ -317,7 +317,7 @@ void TestFigure::dataPlotSvg()
     f.dotSize = 3;
     f.photograph = QImage(40, 30, QImage::Format_RGB32);
     f.photograph.fill(Qt::darkYellow);
-    f.photographRect = QRectF(1000, 3000, 1000, -750);
+    f.photographPlace = {1000, 3000, 1000, 750, 40, 30};
     f.refAngle = 0;
     f.refThrough = QPointF(2000, 2000);
     QCOMPARE(FigureDotCount(f), qint64(4));
@@ -353,7 +353,7 @@ void TestFigure::photographCroppedToView()
     f.photograph.fill(Qt::red);
     for (int y = 0; y < 4000; ++y)
         std::fill_n(reinterpret_cast<QRgb *>(f.photograph.scanLine(y)) + 3000, 3000, qRgb(0, 0, 255));
-    f.photographRect = QRectF(0, 4000, 6000, -4000); // one photograph pixel per data unit
+    f.photographPlace = {0, 4000, 6000, 4000, 6000, 4000}; // one photograph pixel per data unit
     const QByteArray bytes = EncodeFigure(PlotFigureDrawing(f), FigureFormat::Svg);
     QVERIFY2(bytes.size() < 100000, qPrintable(QString::number(bytes.size())));
     const SvgContent svg = ParseSvg(bytes, kDots);

@@ -98,8 +98,8 @@ void TestImage::movesWithZoomAndScroll()
     LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
     PlotSurface *plot = DataCtl().picDataPlots;
     // The dark quarter's bottom-right corner, in data units.
-    const double cornerX = gImageWidth / 4;
-    const double cornerY = gImageTop - gImageHeight / 4.0;
+    const double cornerX = ThePicture().place.width / 4;
+    const double cornerY = ThePicture().place.top - ThePicture().place.height / 4.0;
     auto darkAt = [&](double x, double y) {
         const QPoint p = PixelOf(plot, x, y);
         return qGray(plot->Image().pixel(p)) < 60;
@@ -147,7 +147,7 @@ void TestImage::hideAndShow()
     QCOMPARE(DataCtl().cmdImage[1]->text(), QStringLiteral("Hide"));
     QCOMPARE(DataCtl().mnuOptionsHideImage->text(), QStringLiteral("Hide Image"));
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 4);
-    const QPoint centre = PixelOf(plot, gImageWidth / 2, gImageTop - gImageHeight / 2.0);
+    const QPoint centre = PixelOf(plot, ThePicture().place.width / 2, ThePicture().place.top - ThePicture().place.height / 2.0);
     QVERIFY(plot->Image().rect().contains(centre));
     QVERIFY(qBlue(plot->Image().pixel(centre)) > 150);
     // Hidden, a redraw leaves the picture out.
@@ -197,11 +197,11 @@ void TestImage::failures()
     QFETCH(QByteArray, bytes);
     LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("good.png"), QSize(200, 100), Qt::red));
     const QImage before = DataCtl().picDataPlots->Image().copy();
-    const float width = gImageWidth;
+    const double width = ThePicture().place.width;
     LoadPicture(m_fixture.dialogs(), WriteTestFile(m_dir, QStringLiteral("bad.png"), bytes));
     QCOMPARE(DataCtl().panInfoLine->text(), QStringLiteral("invalid picture file"));
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
-    QCOMPARE(gImageWidth, width);
+    QCOMPARE(ThePicture().place.width, width);
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("New"));
 }
 

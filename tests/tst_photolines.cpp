@@ -61,7 +61,7 @@ DataFileExtras Extras(const QString &path, double left, double top, double width
                       LengthScale scale = {})
 {
     DataFileExtras extras;
-    extras.photograph = {path, left, top, width, height, hidden, {}};
+    extras.photograph = {path, {left, top, width, height}, hidden, {}};
     extras.scale = scale;
     return extras;
 }

@@ -85,7 +85,7 @@ double PixelWorth()
 {
     PlotSurface *plot = DataCtl().picDataPlots;
     const double screen = std::fabs(plot->ScaleWidth()) / plot->width();
-    const double photo = std::fabs(double(ThePicture().width)) / ThePicture().image.width();
+    const double photo = std::fabs(double(ThePicture().place.width)) / ThePicture().image.width();
     return std::max(screen, photo);
 }
 
@@ -175,10 +175,10 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
     Open(m_fixture.dialogs(), data);
     QCOMPARE(gPoints.size(), size_t(3));
     QVERIFY(ThePicture().loaded);
-    QCOMPARE(ThePicture().left, placed.left);
-    QCOMPARE(ThePicture().top, placed.top);
-    QCOMPARE(ThePicture().width, placed.width);
-    QCOMPARE(ThePicture().height, placed.height);
+    QCOMPARE(ThePicture().place.left, placed.place.left);
+    QCOMPARE(ThePicture().place.top, placed.place.top);
+    QCOMPARE(ThePicture().place.width, placed.place.width);
+    QCOMPARE(ThePicture().place.height, placed.place.height);
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("New"));
     QVERIFY(!DocumentModified());
     // The feature as the plot now shows it, clicked again: the same data point within a pixel.
@@ -244,9 +244,9 @@ void TestPhotoLink::missingPhotographKeepsTheData()
     QCOMPARE(ThePicture().loaded, locate);
     if (locate) {
         // Found in its new place, where it lay before; the new place is a change to save.
-        QCOMPARE(ThePicture().left, placed.left);
-        QCOMPARE(ThePicture().top, placed.top);
-        QCOMPARE(ThePicture().width, placed.width);
+        QCOMPARE(ThePicture().place.left, placed.place.left);
+        QCOMPARE(ThePicture().place.top, placed.place.top);
+        QCOMPARE(ThePicture().place.width, placed.place.width);
         QVERIFY(DocumentModified());
         QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("Photograph found")));
         SaveAs(m_fixture.dialogs(), data);
@@ -290,15 +290,15 @@ void TestPhotoLink::unreadPlaceIsPlacedAsNew()
     QCOMPARE(gPoints.size(), size_t(2));
     QVERIFY(ThePicture().loaded);
     // Where a photograph loaded now would lie: a picture of its own shape, not of no size.
-    QVERIFY(ThePicture().width > 0 && ThePicture().height > 0);
-    QVERIFY(std::fabs(double(ThePicture().width) / ThePicture().height - 1.5) < 0.01);
+    QVERIFY(ThePicture().place.width > 0 && ThePicture().place.height > 0);
+    QVERIFY(std::fabs(double(ThePicture().place.width) / ThePicture().place.height - 1.5) < 0.01);
     QCOMPARE(DataCtl().panInfoLine->text(), message);
     // Saved, the place is one the reader takes back.
     SaveAs(m_fixture.dialogs(), data);
     const DataFileContent back = ReadDataFile(ReadAll(data));
     QCOMPARE(back.linesNotRead, 0);
     QVERIFY(back.photographPlaced);
-    QCOMPARE(back.photograph.width, double(ThePicture().width));
+    QCOMPARE(back.photograph.place.width, double(ThePicture().place.width));
     QCOMPARE(NotReadMessage(back), QString());
 }
 
@@ -493,7 +493,7 @@ void TestPhotoLink::scaleDraggedAndTyped()
     ScaleCtl(dialog).txtPixels->setText(QStringLiteral("120"));
     ScaleCtl(dialog).cboUnit->setCurrentIndex(2); // cm
     ScaleCtl(dialog).cmdOK->click();
-    const double perPixel = std::fabs(double(ThePicture().width)) / kPhotoSize.width();
+    const double perPixel = std::fabs(double(ThePicture().place.width)) / kPhotoSize.width();
     QCOMPARE(TheDocument().State().scale.unit, LengthUnit::Centimetre);
     QVERIFY(std::fabs(TheDocument().State().scale.dataUnitsPerUnit - 120 * perPixel) < 1e-6 * 120 * perPixel);
 }

@@ -481,7 +481,7 @@ void TestScreen::pictureOutOfViewIsReported()
     DataCtl().mnuFileImage->trigger();
     QVERIFY(ThePicture().loaded);
     // The placement is kept: the top-left corner at data x 0.
-    QCOMPARE(gImageLeft, 0.0f);
+    QCOMPARE(ThePicture().place.left, 0.0);
     const QString text = DataCtl().panInfoLine->text();
     QVERIFY2(text.contains(QStringLiteral("outside the view")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("scroll down and left")), qPrintable(text));
@@ -527,8 +527,8 @@ void TestScreen::noStalePictureAfterNarrowing()
     frmData->resize(frmData->width() - 150, frmData->height());
     const QImage drawing = plot->Image().copy();
     // Only the picture at its new place: every picture pixel lies inside it.
-    const QPoint a = PixelOf(plot, gImageLeft, gImageTop);
-    const QPoint b = PixelOf(plot, gImageLeft + gImageWidth, gImageTop - gImageHeight);
+    const QPoint a = PixelOf(plot, ThePicture().place.left, ThePicture().place.top);
+    const QPoint b = PixelOf(plot, ThePicture().place.left + ThePicture().place.width, ThePicture().place.top - ThePicture().place.height);
     const QRect placed = QRect(a, b).normalized().adjusted(-1, -1, 1, 1);
     int outside = 0;
     for (int y = 0; y < drawing.height(); ++y)

@@ -36,6 +36,9 @@ private Q_SLOTS:
     void pictureOutOfView();
     void placement_data();
     void placement();
+    void pictureMapping_data();
+    void pictureMapping();
+    void pictureAsShown();
     void firstStartPlacement_data();
     void firstStartPlacement();
     void placementBeside_data();
@@ -320,7 +323,7 @@ void TestViewLogic::pictureOutOfView()
     QFETCH(double, top);
     QFETCH(QString, scroll);
     // A picture 400 wide and 300 high with its top-left corner at (left, top).
-    const DataRect picture = DataRect::Picture(left, top, 400, 300);
+    const DataRect picture = DataRect::Picture({left, top, 400, 300});
     const DataRect view = DataRect::View(0, 2500, 5000, -2500);
     const QString text = PictureOutOfViewText(picture, view);
     if (scroll.isEmpty()) {
@@ -361,13 +364,70 @@ void TestViewLogic::placement()
     QFETCH(double, sh);
     QFETCH(double, width);
     QFETCH(int, height);
-    const ImagePlacement p = PlaceImageIn(double(picture.width()) / picture.height(), sw, sh);
-    QCOMPARE(p.left, 0.0f);
-    QCOMPARE(p.top, 2500.0f);
-    QCOMPARE(p.width, float(width));
-    QCOMPARE(p.height, height);
-    QCOMPARE(p.scrollStepX, sw / 50);
-    QCOMPARE(p.scrollStepY, -sh / 50);
+    const PicturePlacement p = PlaceImageIn(double(picture.width()) / picture.height(), sw, sh);
+    QCOMPARE(p.left, 0.0);
+    QCOMPARE(p.top, 2500.0);
+    QCOMPARE(p.width, double(float(width)));
+    QCOMPARE(p.height, double(height));
+    QCOMPARE(ImageScrollStep(sw), sw / 50);
+    QCOMPARE(ImageScrollStep(sh), -sh / 50);
+}
+
+void TestViewLogic::pictureMapping_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QPointF>("pixel");
+    QTest::addColumn<QPointF>("data");
+    QTest::newRow("top-left corner") << 0.0 << 300.0 << 400.0 << 300.0 << QSize(400, 300) << QPointF(0, 0)
+                                     << QPointF(0, 300);
+    QTest::newRow("bottom-right corner") << 0.0 << 300.0 << 400.0 << 300.0 << QSize(400, 300)
+                                         << QPointF(400, 300) << QPointF(400, 0);
+    QTest::newRow("two units a pixel, moved") << -12.5 << 7.25 << 80.0 << 60.0 << QSize(40, 30)
+                                              << QPointF(10, 15) << QPointF(7.5, -22.75);
+    QTest::newRow("pixels squeezed across") << 1000.0 << 3000.0 << 1000.0 << 750.0 << QSize(40, 30)
+                                            << QPointF(20, 30) << QPointF(1500, 2250);
+}
+
+void TestViewLogic::pictureMapping()
+{
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(QSize, pixels);
+    QFETCH(QPointF, pixel);
+    QFETCH(QPointF, data);
+    const PicturePlacement place{left, top, width, height, pixels.width(), pixels.height()};
+    QVERIFY(place.valid());
+    QCOMPARE(place.ToData(pixel.x(), pixel.y()), data);
+    QCOMPARE(place.ToPicture(data.x(), data.y()), pixel);
+    QCOMPARE(place.bottom(), top - height);
+    // The place in data units is the same without its pixels, and maps nothing.
+    const PicturePlacement stored = place.WithPixels(0, 0);
+    QVERIFY(stored.SamePlace(place));
+    QVERIFY(!(stored == place));
+    QVERIFY(!stored.valid());
+}
+
+// The data plot keeps a picture's place as it always has: left, top and width in single
+// precision, the height in whole units with halves away from zero.
+void TestViewLogic::pictureAsShown()
+{
+    const PicturePlacement exact{0.1, 1.0 / 3, 2736.0 / 3, 2.5, 7, 9};
+    const PicturePlacement shown = exact.AsShown();
+    QCOMPARE(shown.left, double(0.1f));
+    QCOMPARE(shown.top, double(float(1.0 / 3)));
+    QCOMPARE(shown.width, double(float(2736.0 / 3)));
+    QCOMPARE(shown.height, 3.0);
+    QCOMPARE(PicturePlacement({0, 0, 1, -2.5}).AsShown().height, -3.0);
+    QCOMPARE(shown.pixelsWide, 7);
+    QCOMPARE(shown.pixelsHigh, 9);
+    QVERIFY(!shown.SamePlace(exact));
+    QVERIFY(shown.AsShown() == shown);
 }
 
 void TestViewLogic::firstStartPlacement_data()

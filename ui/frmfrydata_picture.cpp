@@ -69,7 +69,7 @@ void frmFryData::ShowPictureState()
 void frmFryData::PaintPicture()
 {
     const PictureState &p = ThePicture();
-    picDataPlots->PaintPicture(p.image, p.left, p.top, p.width, -double(p.height));
+    picDataPlots->PaintPicture(p.image, p.place);
 }
 
 void frmFryData::ShowScaleDialog()

@@ -85,22 +85,12 @@ private:
     bool m_first = true;
 };
 
-QPointF PicturePlacement::ToData(double px, double py) const
-{
-    return {left + px * width / pixelsWide, top - py * height / pixelsHigh};
-}
-
-QPointF PicturePlacement::ToPicture(double x, double y) const
-{
-    return {(x - left) * pixelsWide / width, (top - y) * pixelsHigh / height};
-}
-
 Grain GrainInData(const DetectedGrain &found, const PicturePlacement &placement)
 {
     // Pixels run down and the angle turns as seen on screen: mirrored into data units, y up.
     const Grain inPixels{found.x, found.y, found.a, found.b, -found.angle, found.area};
-    return MappedGrain(inPixels, placement.width / placement.pixelsWide, 0, 0,
-                       -placement.height / placement.pixelsHigh, placement.left, placement.top);
+    return MappedGrain(inPixels, placement.DataUnitsPerPixelX(), 0, 0, -placement.DataUnitsPerPixelY(),
+                       placement.left, placement.top);
 }
 
 GrainReview::GrainReview()
@@ -199,8 +189,7 @@ QPolygonF GrainReview::ToPicture(const QPolygonF &data) const
 
 PicturePlacement GrainReview::Placement() const
 {
-    const PictureState &p = ThePicture();
-    return {p.left, p.top, p.width, double(p.height), m_picture.width(), m_picture.height()};
+    return ThePicture().place.WithPixels(m_picture.width(), m_picture.height());
 }
 
 void GrainReview::Detect(const GrainReviewOptions &options)

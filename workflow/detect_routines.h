@@ -2,6 +2,7 @@
 
 #include "core/detect/graindetector.h"
 #include "core/formats/datafile.h"
+#include "core/model/placement.h"
 #include "workflow/analysisrunner.h"
 
 #include <QImage>
@@ -17,20 +18,6 @@
 #include <vector>
 
 namespace fry {
-
-// Where the photograph's pixels lie on the data plot: pixel (px, py), y down, is the data point
-// (left + px * width / pixelsWide, top - py * height / pixelsHigh).
-struct PicturePlacement {
-    double left = 0;
-    double top = 0;
-    double width = 0;
-    double height = 0;
-    int pixelsWide = 0;
-    int pixelsHigh = 0;
-    [[nodiscard]] bool valid() const { return pixelsWide > 0 && pixelsHigh > 0 && width > 0 && height > 0; }
-    [[nodiscard]] QPointF ToData(double px, double py) const;
-    [[nodiscard]] QPointF ToPicture(double x, double y) const;
-};
 
 // A grain found on the picture, carried into data units exactly (y up, angle counter-clockwise).
 [[nodiscard]] Grain GrainInData(const DetectedGrain &found, const PicturePlacement &placement);

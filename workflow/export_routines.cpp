@@ -134,7 +134,7 @@ FigureDescription DescribeFigure(bool fryPlot, const FigureOptions &options = {}
         const PictureState &picture = ThePicture();
         if (options.photograph && picture.loaded && picture.shown) {
             figure.photograph = picture.image;
-            figure.photographRect = QRectF(picture.left, picture.top, picture.width, -double(picture.height));
+            figure.photographPlace = picture.Placement();
         }
         if (options.grainOutlines)
             figure.grainOutlines = TheDocument().Grains();

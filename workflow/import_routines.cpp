@@ -17,17 +17,16 @@
 
 namespace fry {
 
-PointsImportOptions ImportPlacement(const ImportChoice &choice, double left, double top, double width,
-                                    double height, int pixelWidth, int pixelHeight)
+PointsImportOptions ImportPlacement(const ImportChoice &choice, const PicturePlacement &photograph)
 {
     PointsImportOptions options;
-    if (choice.onPhotograph && pixelWidth > 0 && pixelHeight > 0) {
+    if (choice.onPhotograph && photograph.pixelsWide > 0 && photograph.pixelsHigh > 0) {
         // Pixel coordinates run from 0 at the picture's left (top, or bottom for y up) edge.
-        options.xFactor = width / pixelWidth;
-        options.xOffset = left;
-        const double perPixelY = height / pixelHeight;
+        options.xFactor = photograph.DataUnitsPerPixelX();
+        options.xOffset = photograph.left;
+        const double perPixelY = photograph.DataUnitsPerPixelY();
         options.yFactor = choice.yDown ? -perPixelY : perPixelY;
-        options.yOffset = choice.yDown ? top : top - height;
+        options.yOffset = choice.yDown ? photograph.top : photograph.bottom();
     } else if (choice.yDown) {
         options.yFactor = -1;
     }
@@ -74,9 +73,7 @@ void ImportPointsTable()
     const bool onPhotograph = choice->onPhotograph && proposal.photographAvailable;
     ImportChoice used = *choice;
     used.onPhotograph = onPhotograph;
-    PointsImportOptions options =
-        ImportPlacement(used, picture.left, picture.top, picture.width, picture.height, picture.image.width(),
-                        picture.image.height());
+    PointsImportOptions options = ImportPlacement(used, picture.Placement());
     options.xColumn = first.xColumn;
     options.yColumn = first.yColumn;
     // The table is read again only when its numbers are to be taken otherwise. Nothing of the
@@ -90,13 +87,7 @@ void ImportPointsTable()
     }
     PhotographLink on;
     if (onPhotograph)
-        on = {QFileInfo(picture.path).absoluteFilePath(),
-              picture.left,
-              picture.top,
-              picture.width,
-              double(picture.height),
-              !picture.shown,
-              {}};
+        on = {QFileInfo(picture.path).absoluteFilePath(), picture.place, !picture.shown, {}};
     DataFileContent content;
     content.name = QFileInfo(path).completeBaseName();
     content.pointsNotRead = table.pointsNotRead;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/formats/pointscsv.h"
+#include "core/model/placement.h"
 
 #include <QString>
 
@@ -14,10 +15,8 @@ struct ImportChoice {
 };
 
 // The table's numbers turned into data units: y mirrored for pixels counted downward, or
-// taken through the photograph's placement (`left`, `top`, size in data units and in pixels).
-[[nodiscard]] PointsImportOptions ImportPlacement(const ImportChoice &choice, double left, double top,
-                                                  double width, double height, int pixelWidth,
-                                                  int pixelHeight);
+// taken through the photograph's placement (its place in data units and its size in pixels).
+[[nodiscard]] PointsImportOptions ImportPlacement(const ImportChoice &choice, const PicturePlacement &photograph);
 
 // "Import Points...": asks about unsaved changes, a table and where its points come from, then
 // shows the points as a new dataset with the view fitted to them.

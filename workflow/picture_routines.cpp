@@ -28,18 +28,14 @@ PhotographLink LinkOf(const PictureState &picture)
 {
     PhotographLink link;
     link.path = AbsolutePath(picture.path);
-    link.left = picture.left;
-    link.top = picture.top;
-    link.width = picture.width;
-    link.height = picture.height;
+    link.place = picture.place;
     link.hidden = !picture.shown;
     return link;
 }
 
 bool SamePlace(const PictureState &picture, const PhotographLink &link)
 {
-    return double(picture.left) == link.left && double(picture.top) == link.top &&
-           double(picture.width) == link.width && double(picture.height) == link.height;
+    return picture.place.SamePlace(link.place);
 }
 
 // A path as a message shows it: a very long one keeps its start and its end, so that the message
@@ -112,19 +108,15 @@ void PlaceImage()
     if (state.aspect <= 0)
         return;
     const PlotScale scale = DataWindow()->DataPlotScale();
-    const ImagePlacement p = PlaceImageIn(state.aspect, scale.width, scale.height);
-    state.left = p.left;
-    state.top = p.top;
-    state.width = p.width;
-    state.height = p.height;
-    gScrollStepX = p.scrollStepX;
-    gScrollStepY = p.scrollStepY;
+    state.place = PlaceImageIn(state.aspect, scale.width, scale.height);
+    gScrollStepX = ImageScrollStep(scale.width);
+    gScrollStepY = ImageScrollStep(scale.height);
     // The dataset's photograph follows while nothing fixes it; a picture being loaded in its
     // place is linked by its own edit.
     Document &document = TheDocument();
     const PhotographLink &link = document.State().photograph;
     if (link.linked() && !document.State().photographFixed && link.path == AbsolutePath(state.path))
-        document.PlacePhotograph(state.left, state.top, state.width, state.height);
+        document.PlacePhotograph(state.place);
 }
 
 void ReportPictureOutOfView()
@@ -134,7 +126,7 @@ void ReportPictureOutOfView()
     if (!data || p.image.isNull())
         return;
     const PlotScale view = data->DataPlotScale();
-    const QString text = PictureOutOfViewText(DataRect::Picture(p.left, p.top, p.width, p.height),
+    const QString text = PictureOutOfViewText(DataRect::Picture(p.place),
                                               DataRect::View(view.left, view.top, view.width, view.height));
     if (!text.isEmpty())
         ShowInfoLine(data, text);
@@ -179,10 +171,7 @@ void FollowPhotograph()
         picture.shown = !s.photograph.hidden;
         picture.keptForNewDataset = false;
         if (s.photographFixed && !SamePlace(picture, s.photograph)) {
-            picture.left = float(s.photograph.left);
-            picture.top = float(s.photograph.top);
-            picture.width = float(s.photograph.width);
-            picture.height = int32_t(std::lround(s.photograph.height));
+            picture.place = s.photograph.place.AsShown();
             changed = true;
         }
     }
@@ -251,7 +240,7 @@ double DataUnitsPerPhotographPixel()
     const PictureState &picture = ThePicture();
     if (picture.image.isNull() || picture.image.width() <= 0)
         return 0;
-    return std::fabs(double(picture.width)) / double(picture.image.width());
+    return std::fabs(picture.place.width) / double(picture.image.width());
 }
 
 } // namespace fry

@@ -292,15 +292,16 @@ void Document::LinkPhotograph(const PhotographLink &photograph, bool fixed)
     Q_EMIT PhotographChanged();
 }
 
-void Document::PlacePhotograph(double left, double top, double width, double height)
+void Document::PlacePhotograph(const PicturePlacement &place)
 {
-    PhotographLink &p = m_state.photograph;
-    if (p.left == left && p.top == top && p.width == width && p.height == height)
+    PicturePlacement &p = m_state.photograph.place;
+    if (p.SamePlace(place))
         return;
-    p.left = left;
-    p.top = top;
-    p.width = width;
-    p.height = height;
+    // The link keeps the place alone: the pixels are the picture's, whichever is read.
+    p.left = place.left;
+    p.top = place.top;
+    p.width = place.width;
+    p.height = place.height;
     Q_EMIT PhotographChanged();
 }
 

@@ -181,7 +181,7 @@ public:
     // Links the photograph and places it; a fixed placement no longer follows the layout.
     void LinkPhotograph(const PhotographLink &photograph, bool fixed);
     // The photograph moves with the layout while its placement is not fixed.
-    void PlacePhotograph(double left, double top, double width, double height);
+    void PlacePhotograph(const PicturePlacement &place);
     void SetPhotographHidden(bool hidden);
     // The photograph's exclusion regions (picture pixels), where detection takes no grain.
     void SetExclusions(const std::vector<PictureRegion> &regions);

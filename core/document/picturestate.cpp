@@ -10,9 +10,5 @@ PictureState &ThePicture()
 
 QImage &gImage = ThePicture().image;
 double &gImageAspect = ThePicture().aspect;
-float &gImageLeft = ThePicture().left;
-float &gImageTop = ThePicture().top;
-float &gImageWidth = ThePicture().width;
-int32_t &gImageHeight = ThePicture().height;
 
 } // namespace fry

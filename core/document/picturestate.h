@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/placement.h"
+
 #include <QImage>
 #include <QString>
 
@@ -13,23 +15,21 @@ struct PictureState {
     QImage image;
     QString path; // the file it was read from
     double aspect = 0;
-    float left = 0;
-    float top = 0;
-    float width = 0;
-    int32_t height = 0;
+    // Where it is shown (gImageLeft, gImageTop, gImageWidth, gImageHeight), rounded as the data
+    // plot keeps it (PicturePlacement::AsShown); the pixels are the image's, given by Placement().
+    PicturePlacement place;
     bool loaded = false;
     bool shown = true; // shown as soon as one is loaded, until hidden
     // New Data kept the picture: the new dataset links it when it is first saved.
     bool keptForNewDataset = false;
+
+    // The place with the image's size in pixels.
+    [[nodiscard]] PicturePlacement Placement() const { return place.WithPixels(image.width(), image.height()); }
 };
 
 [[nodiscard]] PictureState &ThePicture();
 
 extern QImage &gImage;
 extern double &gImageAspect;
-extern float &gImageLeft;
-extern float &gImageTop;
-extern float &gImageWidth;
-extern int32_t &gImageHeight;
 
 } // namespace fry

@@ -161,7 +161,7 @@ bool ValidEscapes(const QByteArray &encoded)
     return true;
 }
 
-bool IsFilePlace(const PhotographLink &p)
+bool IsFilePlace(const PicturePlacement &p)
 {
     return std::isfinite(p.left) && std::isfinite(p.top) && std::isfinite(p.width) && std::isfinite(p.height) &&
            p.width > 0 && p.height > 0;
@@ -242,12 +242,12 @@ bool ReadExtraLine(const QString &line, DataFileContent &content, int &placeLine
             ++content.linesNotRead;
             return true;
         }
-        PhotographLink &p = content.photograph;
-        p.left = *v[0];
-        p.top = *v[1];
-        p.width = *v[2];
-        p.height = *v[3];
-        p.hidden = words.size() == 5;
+        PhotographLink &link = content.photograph;
+        link.place.left = *v[0];
+        link.place.top = *v[1];
+        link.place.width = *v[2];
+        link.place.height = *v[3];
+        link.hidden = words.size() == 5;
         content.photographPlaced = true;
         ++placeLines;
         return true;
@@ -568,9 +568,9 @@ QByteArray WriteDataFile(const QString &name, double ellipseMajor, double ellips
     // line, and is placed as a new one when the file is read.
     if (const PhotographLink &p = extras.photograph; p.linked()) {
         out += "Photograph: " + PathBytes(p.path).toPercentEncoding("/") + kCrLf;
-        if (IsFilePlace(p))
-            out += "PhotographPlace: " + ExactNumber(p.left) + ' ' + ExactNumber(p.top) + ' ' + ExactNumber(p.width) +
-                   ' ' + ExactNumber(p.height) + (p.hidden ? " hidden" : "") + kCrLf;
+        if (const PicturePlacement &place = p.place; IsFilePlace(place))
+            out += "PhotographPlace: " + ExactNumber(place.left) + ' ' + ExactNumber(place.top) + ' ' +
+                   ExactNumber(place.width) + ' ' + ExactNumber(place.height) + (p.hidden ? " hidden" : "") + kCrLf;
     }
     if (extras.photograph.linked()) {
         for (const PictureRegion &region : extras.photograph.exclusions) {

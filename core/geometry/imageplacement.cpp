@@ -21,9 +21,9 @@ int32_t ClampedRound(double v)
 
 } // namespace
 
-ImagePlacement PlaceImageIn(double aspect, double sw, double sh)
+PicturePlacement PlaceImageIn(double aspect, double sw, double sh)
 {
-    ImagePlacement p;
+    PicturePlacement p;
     const double absW = std::fabs(sw);
     const double absH = std::fabs(sh);
     p.left = 0;
@@ -37,17 +37,21 @@ ImagePlacement PlaceImageIn(double aspect, double sw, double sh)
         p.height = ClampedRound(absH);
         p.width = static_cast<float>(double(p.height) * aspect);
     }
-    p.scrollStepX = absW / 50;
-    p.scrollStepY = absH / 50;
     return p;
+}
+
+double ImageScrollStep(double extent)
+{
+    return std::fabs(extent) / 50;
 }
 
 } // namespace fry
 
 namespace fry {
 
-DataRect DataRect::Picture(double left, double top, double width, double height)
+DataRect DataRect::Picture(const PicturePlacement &picture)
 {
+    const double left = picture.left, top = picture.top, width = picture.width, height = picture.height;
     return {std::min(left, left + width), std::max(left, left + width), std::min(top - height, top),
             std::max(top - height, top)};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/placement.h"
+
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -13,14 +15,10 @@ namespace fry {
 using PictureRegion = QList<QPointF>;
 
 // The photograph a dataset was digitized on: its file (as written: relative to the data file
-// when it lies beside or below it) and where it lies on the data plot, in data units (top-left
-// corner, width and height; y grows upward, so the picture runs from top down to top - height).
+// when it lies beside or below it) and where it lies on the data plot (its pixels not known).
 struct PhotographLink {
     QString path;
-    double left = 0;
-    double top = 0;
-    double width = 0;
-    double height = 0;
+    PicturePlacement place;
     bool hidden = false;
     // Regions of the photograph where no grain is taken (a scale bar, a label card, a crack):
     std::vector<PictureRegion> exclusions;

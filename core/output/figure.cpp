@@ -401,10 +401,9 @@ void DrawPhotograph(QPainter &painter, const FigureDescription &figure, const Fi
                     const QRectF &plot, double scale)
 {
     const QImage &photo = figure.photograph;
-    const QRectF r = figure.photographRect;
-    const QRectF target = QRectF(QPointF(map.X(r.left()), map.Y(r.top())),
-                                 QPointF(map.X(r.left() + r.width()), map.Y(r.top() + r.height())))
-                              .normalized();
+    const PicturePlacement &r = figure.photographPlace;
+    const QRectF target =
+        QRectF(QPointF(map.X(r.left), map.Y(r.top)), QPointF(map.X(r.left + r.width), map.Y(r.bottom()))).normalized();
     const QRectF visible = target.intersected(plot);
     if (visible.isEmpty())
         return;

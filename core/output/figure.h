@@ -3,6 +3,7 @@
 #include "core/model/datapoint.h"
 #include "core/model/grain.h"
 #include "core/model/lengthscale.h"
+#include "core/model/placement.h"
 #include "core/output/figureencoder.h"
 #include "core/output/resultsreport.h"
 #include "core/strain/objectivefit.h"
@@ -73,7 +74,7 @@ struct FigureDescription {
     QPointF refThrough;                            // user point the reference line passes through
     QColor refColour = QColor(0xFF, 0x80, 0x00);
     QImage photograph;                     // drawn under the dots when not null
-    QRectF photographRect;                 // where, in user units (top-left corner and signed size)
+    PicturePlacement photographPlace;      // where, in user units
     std::vector<Grain> grainOutlines;      // the data plot's grains drawn as their ellipses
     QColor grainColour = QColor(0xFF, 0xC0, 0x00);
     std::vector<FigureLegendEntry> legend; // below the plot; none when empty
