@@ -240,13 +240,22 @@ void TestDataFile::badInput()
 
 void TestDataFile::tooManyPoints()
 {
+    // The last point kept and the first one beyond the limit each have a grain line: the first
+    // grain goes with the last point, the second with its point, neither counted as not read.
     QByteArray file;
-    for (int k = 0; k < kMaxPoints + 5; ++k)
+    for (int k = 0; k < kMaxPoints + 5; ++k) {
         file += QByteArray::number(k) + " 1\r\n";
+        if (k == kMaxPoints - 1 || k == kMaxPoints)
+            file += "Grain: " + QByteArray::number(k) + " 1 3 2 10 18.8\r\n";
+    }
     const DataFileContent c = ReadDataFile(file);
     QCOMPARE(int(c.points.size()), kMaxPoints);
     QCOMPARE(c.pointsNotRead, 5);
+    QCOMPARE(c.linesNotRead, 0);
     QCOMPARE(c.points.back().x, kMaxPoints - 1);
+    QCOMPARE(c.grains.size(), c.points.size());
+    QCOMPARE(std::count_if(c.grains.begin(), c.grains.end(), [](const auto &g) { return g.has_value(); }), 1);
+    QVERIFY(c.grains.back() && c.grains.back()->x == kMaxPoints - 1);
 }
 
 void TestDataFile::extremeValuesAreWrittenWithoutExponent()
