@@ -526,12 +526,6 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
         result.refusal = Tr("The centres lie on one line: they have no neighbours across it.");
         return result;
     }
-    auto cancelled = [&] {
-        StrainMethodFit none;
-        none.used = result.used;
-        none.cancelled = true;
-        return none;
-    };
 
     // Large sets settle first on a central window of them (a triangulation of every centre costs
     // about ten of it), then take a few Newton steps on all.
@@ -553,7 +547,7 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
     bool stopped = false;
     const Settled settled = Settle(first, options, stopped);
     if (stopped)
-        return cancelled();
+        return CancelledFit(result.used);
     if (!settled.ok) {
         result.refusal = Tr("The centres could not be triangulated into neighbours away from the border.");
         return result;
@@ -567,7 +561,7 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
     std::vector<PlanePoint> deviations;
     Feedback feedback;
     if (!Smooth(first, settled.scatter, options, estimate, feedback))
-        return cancelled();
+        return CancelledFit(result.used);
     if (window.empty()) {
         // The pass the resamples build on: the neighbours of the smoothed estimate's frame.
         pass = RunPass(points, estimate);
@@ -577,11 +571,11 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
             return result;
         }
         if (!Resample(pass, options, deviations))
-            return cancelled();
+            return CancelledFit(result.used);
     } else {
         for (int k = 0;; ++k) {
             if (Cancelled(options.cancel))
-                return cancelled();
+                return CancelledFit(result.used);
             pass = RunPass(points, estimate);
             if (!pass.ok) {
                 result.refusal =
@@ -595,10 +589,10 @@ StrainMethodFit FitDelaunayStrain(const std::vector<PlanePoint> &centres, const 
             estimate = {estimate.x + move.x, estimate.y + move.y};
         }
         if (!Resample(pass, options, deviations))
-            return cancelled();
+            return CancelledFit(result.used);
     }
     if (Cancelled(options.cancel))
-        return cancelled();
+        return CancelledFit(result.used);
     result.ok = true;
     result.ratio = StrainRatioOf(estimate);
     result.angle = StrainAngleOf(estimate);

@@ -261,6 +261,16 @@ double LowTailSize(double count, double quantile)
     return std::max(quantile * count, 1.0);
 }
 
+// Reorders a sector (not empty) so that its low tail, its shortest vectors up to the quantile,
+// comes first; returns the tail's size.
+size_t PartitionLowTail(std::vector<PairVector> &sector, double quantile)
+{
+    const size_t tail = std::min(sector.size(), size_t(std::ceil(LowTailSize(double(sector.size()), quantile))));
+    std::nth_element(sector.begin(), sector.begin() + std::ptrdiff_t(tail - 1), sector.end(),
+                     [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
+    return tail;
+}
+
 // The shortest vectors of each sector, up to the low quantile of its lengths: their moments, in
 // data units divided by `scale`. The whole low tail, not one order statistic, keeps the fit smooth
 // in the data and in the resampling weights. Reorders each sector.
@@ -270,10 +280,7 @@ Moments LowTailMoments(std::vector<std::vector<PairVector>> &sectors, const Cent
     for (auto &sector : sectors) {
         if (sector.empty())
             continue;
-        const size_t tail = std::min(
-            sector.size(), size_t(std::ceil(LowTailSize(double(sector.size()), centres.tailQuantile))));
-        std::nth_element(sector.begin(), sector.begin() + std::ptrdiff_t(tail - 1), sector.end(),
-                         [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
+        const size_t tail = PartitionLowTail(sector, centres.tailQuantile);
         for (size_t k = 0; k < tail; ++k) {
             const Vec v = centres.VectorOf(sector[k].i, sector[k].j);
             sum.Add(v.x / scale, v.y / scale, 1.0);
@@ -465,10 +472,7 @@ void RemoveRoundingBias(const Centres &centres, const Sectors &sectors, double c
     for (auto &sector : vectors) {
         if (sector.empty())
             continue;
-        const size_t size = std::min(
-            sector.size(), size_t(std::ceil(LowTailSize(double(sector.size()), centres.tailQuantile))));
-        std::nth_element(sector.begin(), sector.begin() + std::ptrdiff_t(size - 1), sector.end(),
-                         [](const PairVector &a, const PairVector &b) { return a.length2 < b.length2; });
+        const size_t size = PartitionLowTail(sector, centres.tailQuantile);
         const double limit = std::pow(std::sqrt(sector[size - 1].length2) + margin, 2);
         Tail tail{size, {}};
         for (const PairVector &p : sector)

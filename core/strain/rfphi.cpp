@@ -45,6 +45,15 @@ bool StrainPointOfSum(const ShapeVector &sum, PlanePoint &point)
     return StrainOfMoment(sum.c, sum.x, sum.y, point);
 }
 
+// The refusal of a shape method given too few grains with valid axes.
+QString TooFewGrainsText(const QString &method, int used)
+{
+    return QStringLiteral("%1 needs at least %2 grains with valid axes; the dataset has %3.")
+        .arg(method)
+        .arg(kMinGrainsForRfPhi)
+        .arg(used);
+}
+
 QString InvalidGrainsWarning(int skipped)
 {
     return skipped == 1 ? QStringLiteral("1 grain with invalid axes skipped")
@@ -253,18 +262,9 @@ StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOpt
     const MeasuredShapes measured = MeasuredShapesOf(grains, errors);
     const bool perturbed = !measured.empty();
     if (fit.used < kMinGrainsForRfPhi) {
-        fit.refusal =
-            QStringLiteral("The Rf/φ fit needs at least %1 grains with valid axes; the dataset has %2.")
-                .arg(kMinGrainsForRfPhi)
-                .arg(fit.used);
+        fit.refusal = TooFewGrainsText(QStringLiteral("The Rf/φ fit"), fit.used);
         return fit;
     }
-    auto cancelled = [&] {
-        StrainMethodFit none;
-        none.used = fit.used;
-        none.cancelled = true;
-        return none;
-    };
 
     ShapeVector sum;
     for (const ShapeVector &v : vectors) {
@@ -309,7 +309,7 @@ StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOpt
             return PlanePoint{z.x - estimate.x, z.y - estimate.y};
         });
     if (!resampled)
-        return cancelled();
+        return CancelledFit(fit.used);
     const std::vector<PlanePoint> &deviations = *resampled;
     fit.resamplesUsed = int(deviations.size());
     fit.region = RegionFromDeviations(estimate, deviations);
@@ -385,10 +385,7 @@ StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMet
     StrainMethodFit fit;
     std::vector<ShapeVector> vectors = ValidShapeVectors(grains, fit);
     if (fit.used < kMinGrainsForRfPhi) {
-        fit.refusal =
-            QStringLiteral("The θ-curve test needs at least %1 grains with valid axes; the dataset has %2.")
-                .arg(kMinGrainsForRfPhi)
-                .arg(fit.used);
+        fit.refusal = TooFewGrainsText(QStringLiteral("The θ-curve test"), fit.used);
         return fit;
     }
     // The grid reaches well past the mean tensor's strain: three times its ln R, and at least
@@ -434,12 +431,6 @@ StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMet
             }
         }
         return true;
-    };
-    const auto cancelled = [&] {
-        StrainMethodFit none;
-        none.used = fit.used;
-        none.cancelled = true;
-        return none;
     };
     // With measurement errors, the grains' shapes are drawn this many times more, and the
     // strains that any draw's test accepts join the region.
@@ -490,7 +481,7 @@ StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMet
         return true;
     };
     if (!twoScans())
-        return cancelled();
+        return CancelledFit(fit.used);
 
     // The estimate: the least chi-square; its ties averaged as strain points.
     double least = trials.front().chiSquare;
@@ -526,7 +517,7 @@ StrainMethodFit FitThetaCurves(const std::vector<Grain> &grains, const StrainMet
             for (size_t i = 0; i < vectors.size(); ++i)
                 vectors[i] = DrawnShape(measured, i, blurError, rng, normal);
             if (!twoScans())
-                return cancelled();
+                return CancelledFit(fit.used);
             for (const Trial &t : trials)
                 if (t.chiSquare <= critical)
                     accepted.push_back({t.lnRatio * std::cos(2 * t.angle), t.lnRatio * std::sin(2 * t.angle)});

@@ -103,4 +103,13 @@ struct StrainMethodFit {
     QString warning; // a note that comes with the estimate, or ""
 };
 
+// A cancelled fit gives nothing but the flag and what it rested on: no half-made estimate.
+[[nodiscard]] inline StrainMethodFit CancelledFit(int used)
+{
+    StrainMethodFit none;
+    none.used = used;
+    none.cancelled = true;
+    return none;
+}
+
 } // namespace fry
