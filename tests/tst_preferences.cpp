@@ -125,9 +125,9 @@ void TestPreferences::swatchAndSliderChangePreview()
     RunDialog([&](frmPreferences *d) {
         PrefCtl(d).optSymbolType[2]->click();
         QTest::mouseClick(PrefCtl(d).picColour[6], Qt::LeftButton); // red
-        QCOMPARE(d->PreviewRefLine(0)->BorderColor(), 0x0000FF);
+        QCOMPARE(PrefCtl(d).shpRefLine[0]->BorderColor(), 0x0000FF);
         PrefCtl(d).sldSymbSize->setValue(5);
-        QCOMPARE(d->PreviewRefLine(0)->BorderWidth(), 5);
+        QCOMPARE(PrefCtl(d).shpRefLine[0]->BorderWidth(), 5);
         // Data points: swatch and slider redraw box 0's dot at once.
         PrefCtl(d).optSymbolType[0]->click();
         QTest::mouseDClick(PrefCtl(d).picColour[15], Qt::LeftButton); // green

@@ -189,6 +189,7 @@ inline FryControls FryCtl(QWidget *w = frmPlot)
 struct PreferencesControls {
     std::array<QRadioButton *, 7> optSymbolType;
     std::array<PlotSurface *, 2> picPlotSymbols;
+    std::array<const OverlayLine *, 2> shpRefLine; // the reference line in each preview box
     std::array<QWidget *, 25> picColour;
     QPushButton *cmdMoreColours;
     QSlider *sldSymbSize;
@@ -202,6 +203,8 @@ inline PreferencesControls PrefCtl(QWidget *w = frmPrefs)
         c.optSymbolType[k] = Find<QRadioButton>(w, QStringLiteral("optSymbolType%1").arg(k));
     for (size_t k = 0; k < c.picPlotSymbols.size(); ++k)
         c.picPlotSymbols[k] = Find<PlotSurface>(w, QStringLiteral("picPlotSymbols%1").arg(k));
+    for (size_t k = 0; k < c.shpRefLine.size(); ++k)
+        c.shpRefLine[k] = c.picPlotSymbols[k]->Overlay(0);
     for (size_t k = 0; k < c.picColour.size(); ++k)
         c.picColour[k] = Find<QWidget>(w, QStringLiteral("picColour%1").arg(k));
     c.cmdMoreColours = Find<QPushButton>(w, QStringLiteral("cmdMoreColours"));

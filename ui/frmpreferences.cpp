@@ -192,11 +192,6 @@ void frmPreferences::Hide()
     hide();
 }
 
-const OverlayLine *frmPreferences::PreviewRefLine(int plot) const
-{
-    return plot == 0 ? shpRefLineData : shpRefLineFry;
-}
-
 void frmPreferences::ShowModal()
 {
     m_opening = true;

@@ -52,8 +52,6 @@ public:
     void SetStyles(const PlotStyles &styles) override;
     [[nodiscard]] PlotStyles Styles() const override;
     void Hide() override;
-    // The reference-line sample of the data plot's (0) or the Fry plot's (1) preview.
-    [[nodiscard]] const OverlayLine *PreviewRefLine(int plot) const;
 
     [[nodiscard]] int SymbolType() const { return mSymbolType; }
 
