@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include "core/document/recentfiles.h"
 #include "core/formats/settingsschema.h"
 #include "platform/controls.h"
 
@@ -112,7 +113,7 @@ void TestLifecycle::stateAfterStartUp()
     QCOMPARE(DataCtl().RefLine->BorderColor(), 0x0080FF);
     QCOMPARE(FryCtl().RefLine->BorderStyle(), 5);
     QCOMPARE(FryCtl().picFryPlot->Image().pixel(5, 5), qRgb(255, 255, 255));
-    QCOMPARE(gFileMenuArray[0], QStringLiteral("0"));
+    QVERIFY(TheSession().recentFiles.isEmpty());
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 }
 
@@ -309,26 +310,33 @@ void TestLifecycle::offScreenPlacementComesBack()
 void TestLifecycle::fileMenuArray_data()
 {
     QTest::addColumn<QStringList>("values");
-    QTest::addColumn<QString>("count");
     QTest::addColumn<QStringList>("taken");
-    QTest::newRow("None is empty") << QStringList{"None"} << "0" << QStringList{};
-    QTest::newRow("six entries") << QStringList{"a", "b", "c", "d", "e", "f"} << " 4"
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("None is empty") << QStringList{"None"} << QStringList{} << QStringList{};
+    QTest::newRow("six entries") << QStringList{"a", "b", "c", "d", "e", "f"} << QStringList{"a", "b", "c", "d"}
                                  << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("second empty") << QStringList{"a", "", "c"} << " 1" << QStringList{"a"};
+    QTest::newRow("second empty") << QStringList{"a", "", "c"} << QStringList{"a"} << QStringList{"a"};
+    // Kept as stored, and written back so; the menu shows the file once.
+    QTest::newRow("same file twice") << QStringList{"a", "a", "b"} << QStringList{"a", "a", "b"}
+                                     << QStringList{"a", "b"};
 }
 
 void TestLifecycle::fileMenuArray()
 {
     QFETCH(QStringList, values);
-    QFETCH(QString, count);
     QFETCH(QStringList, taken);
+    QFETCH(QStringList, shown);
     for (qsizetype k = 0; k < values.size(); ++k)
         m_fixture.Store(QStringLiteral("FileMenuArray"), QLatin1Char(' ') + QString::number(k + 1),
                         values.at(k));
     m_fixture.Start();
-    QCOMPARE(gFileMenuArray[0], count);
-    for (qsizetype k = 0; k < taken.size(); ++k)
-        QCOMPARE(gFileMenuArray[size_t(k + 1)], taken.at(k));
+    QCOMPARE(TheSession().recentFiles, taken);
+    for (int k = 0; k < kMaxRecentFiles; ++k) {
+        const QAction *item = Find<QAction>(frmData, QStringLiteral("mnuFileRecent%1").arg(k));
+        QCOMPARE(item->isVisible(), k < shown.size());
+        if (k < shown.size())
+            QCOMPARE(item->text(), RecentFileCaption(k + 1, shown.at(k)));
+    }
     frmData->close();
     for (qsizetype k = 0; k < taken.size(); ++k)
         QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QLatin1Char(' ') + QString::number(k + 1)),

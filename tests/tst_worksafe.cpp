@@ -533,7 +533,7 @@ void TestWorkSafe::settingsOfThePartsLoadUnchanged()
     for (int k = 0; k < stored.size(); ++k)
         m_fixture.Store(section, QStringLiteral(" %1").arg(k + 1), stored[k]);
     m_fixture.Start();
-    QCOMPARE(gFileMenuArray[0], QStringLiteral(" 4"));
+    QCOMPARE(TheSession().recentFiles.size(), 4);
     QCOMPARE(Recent(0)->text(), QStringLiteral("&1 C:\\DATA\\OOIDS.TXT"));
     QCOMPARE(Recent(3)->text(), QStringLiteral("&4 fourth"));
     frmData->close();
@@ -565,7 +565,7 @@ void TestWorkSafe::missingRecentFileTakenOff()
     QCOMPARE(m_fixture.Stored(section, QStringLiteral(" 2")), QString());
     m_fixture.Stop();
     m_fixture.Start();
-    QCOMPARE(gFileMenuArray[0], QStringLiteral(" 1"));
+    QCOMPARE(TheSession().recentFiles.size(), 1);
     QVERIFY(!Recent(1)->isVisible());
 }
 

@@ -105,12 +105,12 @@ void NoteChangesAnswered()
 
 QStringList RecentDataFiles()
 {
-    return RecentFiles(gFileMenuArray);
+    return RecentFiles(TheSession().recentFiles);
 }
 
 void NoteRecentFile(const QString &path)
 {
-    SetRecentFiles(gFileMenuArray, WithRecentFile(RecentDataFiles(), QFileInfo(path).absoluteFilePath()));
+    TheSession().recentFiles = WithRecentFile(RecentDataFiles(), QFileInfo(path).absoluteFilePath());
     if (DataView *data = DataWindow())
         data->ShowRecentFiles(RecentDataFiles());
 }
@@ -119,7 +119,7 @@ void ForgetRecentFile(const QString &path)
 {
     QStringList files = RecentDataFiles();
     files.removeAll(path);
-    SetRecentFiles(gFileMenuArray, files);
+    TheSession().recentFiles = files;
     if (DataView *data = DataWindow())
         data->ShowRecentFiles(files);
 }

@@ -2,6 +2,7 @@
 
 #include "core/document/document.h"
 #include "core/document/session.h"
+#include "core/document/recentfiles.h"
 #include "core/geometry/firststart.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/program.h"
@@ -197,20 +198,18 @@ void LoadSettings()
     TheSession().grainOutlinesShown =
         StoredFlag(Get(kPlot, QStringLiteral("ShowGrainOutlines"), QStringLiteral("0")), false);
 
-    for (QString &entry : gFileMenuArray)
-        entry.clear();
-    if (Get(kFileMenu, QStringLiteral(" 1"), QStringLiteral("None")) == QLatin1String("None")) {
-        gFileMenuArray[0] = QStringLiteral("0");
+    // The keys " 1" to " 4" hold the recent files, newest first; "None", or an empty entry after
+    // the last, ends the list.
+    QStringList &recent = TheSession().recentFiles;
+    recent.clear();
+    if (Get(kFileMenu, QStringLiteral(" 1"), QStringLiteral("None")) == QLatin1String("None"))
         return;
-    }
-    int taken = 0;
     const auto pairs = store.GetAll(kFileMenu);
     for (const auto &pair : pairs) {
-        if (pair.second.isEmpty() || taken == 4)
+        if (pair.second.isEmpty() || recent.size() == kMaxRecentFiles)
             break;
-        gFileMenuArray[size_t(++taken)] = pair.second;
+        recent << pair.second;
     }
-    gFileMenuArray[0] = QLatin1Char(' ') + QString::number(taken);
 }
 
 void SaveSettings()
@@ -234,11 +233,11 @@ void SaveSettings()
     for (int i = 0; i < 2; ++i)
         Put(kPlot, Key("gRefLineStyle", i), QString::number(gRefLineStyle[size_t(i)]));
     Put(kPlot, QStringLiteral("ShowGrainOutlines"), FlagText(TheSession().grainOutlinesShown));
-    const double count = LeadingNumber(gFileMenuArray[0]);
+    const QStringList &recent = TheSession().recentFiles;
     int written = 0;
-    for (int k = 1; k <= 4 && k <= count; ++k)
-        if (!gFileMenuArray[size_t(k)].isEmpty()) {
-            Put(kFileMenu, QLatin1Char(' ') + QString::number(k), gFileMenuArray[size_t(k)]);
+    for (int k = 1; k <= kMaxRecentFiles && k <= recent.size(); ++k)
+        if (!recent[k - 1].isEmpty()) {
+            Put(kFileMenu, QLatin1Char(' ') + QString::number(k), recent[k - 1]);
             written = k;
         }
     // A list that shrank (a missing file taken off) would come back whole from the keys

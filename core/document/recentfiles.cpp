@@ -9,16 +9,21 @@
 
 namespace fry {
 
-QStringList RecentFiles(const std::array<QString, 5> &array)
+QStringList RecentFiles(const QStringList &stored)
 {
-    const double count = std::clamp(LeadingNumber(array[0]), 0.0, double(kMaxRecentFiles));
     QStringList files;
-    for (int k = 1; k <= int(count); ++k) {
-        const QString &entry = array[size_t(k)];
+    for (qsizetype k = 0; k < stored.size() && k < kMaxRecentFiles; ++k) {
+        const QString &entry = stored[k];
         if (!entry.isEmpty() && !files.contains(entry))
             files << entry;
     }
     return files;
+}
+
+QStringList RecentFiles(const std::array<QString, 5> &array)
+{
+    const double count = std::clamp(LeadingNumber(array[0]), 0.0, double(kMaxRecentFiles));
+    return RecentFiles(QStringList(array.begin() + 1, array.begin() + 1 + int(count)));
 }
 
 void SetRecentFiles(std::array<QString, 5> &array, const QStringList &files)

@@ -7,11 +7,12 @@
 
 namespace fry {
 
-// The recent data files live in the five texts of the file menu array as the settings store
-// keeps them: position 0 the count (" 3", or "0" for none), positions 1..4 the paths, newest
-// first.
 inline constexpr int kMaxRecentFiles = 4;
 
+// The files of a recent-file list as its menu shows them: each once, none empty, at most four.
+[[nodiscard]] QStringList RecentFiles(const QStringList &stored);
+// The recent sample files live in five texts as the settings store keeps them: position 0 the
+// count (" 3", or "0" for none), positions 1..4 the paths, newest first.
 [[nodiscard]] QStringList RecentFiles(const std::array<QString, 5> &array);
 void SetRecentFiles(std::array<QString, 5> &array, const QStringList &files);
 // `path` first; an older entry of the same path goes, and at most four stay.

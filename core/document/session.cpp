@@ -18,6 +18,5 @@ double &gScrollStepY = TheSession().scrollStepY;
 std::array<int32_t, 7> &gPlotColour = TheSession().styles.colour;
 std::array<int, 5> &gPlotSize = TheSession().styles.size;
 std::array<int, 2> &gRefLineStyle = TheSession().styles.refLineStyle;
-std::array<QString, 5> &gFileMenuArray = TheSession().fileMenu;
 
 } // namespace fry

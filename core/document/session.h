@@ -3,6 +3,7 @@
 #include "core/model/plotstyles.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -29,7 +30,8 @@ struct Session {
     // The accepted grains' outlines show on the data plot (a setting).
     bool grainOutlinesShown = false;
     PlotStyles styles;
-    std::array<QString, 5> fileMenu;
+    // The recent data files, newest first, as the settings store holds them (at most four).
+    QStringList recentFiles;
 
     // The zooms and scroll steps of a new dataset.
     void ResetView()
@@ -54,6 +56,5 @@ extern double &gScrollStepY;
 extern std::array<int32_t, 7> &gPlotColour;
 extern std::array<int, 5> &gPlotSize;
 extern std::array<int, 2> &gRefLineStyle;
-extern std::array<QString, 5> &gFileMenuArray;
 
 } // namespace fry
