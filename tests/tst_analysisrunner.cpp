@@ -94,6 +94,8 @@ public:
         }
         if (verb == QLatin1String("cancel")) {
             m_runner.Cancel(m_handles[words[1]]);
+        } else if (verb == QLatin1String("stop")) {
+            m_runner.Stop(m_handles[words[1]]);
         } else if (verb == QLatin1String("release")) {
             Release(words[1]);
         } else if (verb == QLatin1String("add")) {
@@ -222,6 +224,11 @@ void TestAnalysisRunner::scripts_data()
     // A handle of a job that has ended cancels nothing.
     QTest::newRow("cancel ended") << "a=A.fit.-; release a; b=A.fit.-; cancel a; ?b=running" << "a b"
                                   << "a:delivered@A b:delivered@A" << "a b" << "";
+    // Stop, for an owner on its way out, ends a job without a word: a running one once its
+    // worker has stopped, which Stop waits for; a waiting one at once.
+    QTest::newRow("stop running") << "a=A.fit.-; b=B.fit.-; stop a; ?a=ended; ?b=waiting" << "a b"
+                                  << "b:delivered@B" << "b" << "a";
+    QTest::newRow("stop waiting") << "a=A.fit.-; b=B.fit.-; stop b; ?b=ended" << "a" << "a:delivered@A" << "a" << "";
     // A change of a document's points stops the running job made from them, drops the waiting
     // one, and leaves the jobs on no points or on another document's points running.
     QTest::newRow("points change drops only their jobs")

@@ -218,7 +218,7 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     connect(cmdReject, &QPushButton::clicked, &m_review, &GrainReview::Reject);
     connect(cmdRemoveExclusions, &QPushButton::clicked, &m_review, &GrainReview::RemoveExclusions);
     connect(cmdCancel, &QPushButton::clicked, &m_review, &GrainReview::Cancel);
-    connect(&m_review, &GrainReview::Progress, this, &DetectGrainsDialog::ShowProgress);
+    connect(&m_review, &GrainReview::Progress, lblCount, &QLabel::setText);
     connect(&m_review, &GrainReview::Changed, this, &DetectGrainsDialog::ShowReview);
     // However the dialog closes, its candidates go, a detection in progress stops, and the Edit
     // menus act on the document's history again.
@@ -393,12 +393,6 @@ void DetectGrainsDialog::ShowReview()
     cmdReject->setEnabled(!detecting && any);
     cmdRemoveExclusions->setEnabled(!TheDocument().State().photograph.exclusions.empty());
     cmdClearStrokes->setEnabled(TheDocument().State().strokes != nullptr);
-}
-
-void DetectGrainsDialog::ShowProgress(const QString &text)
-{
-    if (m_review.Detecting())
-        lblCount->setText(text);
 }
 
 void DetectGrainsDialog::AcceptCandidates(bool inView)

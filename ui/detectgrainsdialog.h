@@ -83,7 +83,6 @@ private:
     [[nodiscard]] GrainReviewOptions Options() const;
     void ChoiceChanged();
     void ShowReview();
-    void ShowProgress(const QString &text);
     void AcceptCandidates(bool inView);
     void StrokesChanged();
     void WidenBrush(int steps);

@@ -550,7 +550,10 @@ void frmFryPlot::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    AnalysisRunner::The().Stop(m_fit);
+    if (AnalysisRunner &runner = AnalysisRunner::The(); runner.IsActive(m_fit)) {
+        runner.Stop(m_fit);
+        ObjectiveFitEnded(AnalysisOutcome::Cancelled);
+    }
     event->accept();
 }
 

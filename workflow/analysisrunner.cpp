@@ -141,17 +141,21 @@ void AnalysisRunner::Cancel(AnalysisHandle handle)
 
 void AnalysisRunner::Stop(AnalysisHandle handle)
 {
-    const bool running = m_running && m_running->id == handle.m_id;
-    Cancel(handle);
-    if (running)
+    if (handle.IsNull())
+        return;
+    std::erase_if(m_queue, [&](const auto &e) { return e->id == handle.m_id; });
+    if (m_running && m_running->id == handle.m_id) {
+        m_running->silent = true;
+        m_running->cancel->store(true);
         m_watcher.waitForFinished();
+    }
 }
 
 void AnalysisRunner::StopAll()
 {
-    while (!m_queue.empty())
-        EndWaiting(m_queue.front(), Outcome::Cancelled);
+    m_queue.clear();
     if (m_running) {
+        m_running->silent = true;
         m_running->cancel->store(true);
         m_watcher.waitForFinished();
     }

@@ -71,7 +71,7 @@ private:
 // - A job made from a document's points is stopped, or leaves the queue, when those points
 //   change, and its result is dropped even if it comes; other jobs run on.
 // - The owner of a waiting job hears at once when it is cancelled or dropped; a running job's
-//   end comes once its worker has stopped.
+//   end comes once its worker has stopped. A job stopped (Stop, StopAll) ends without a word.
 // - A running job that has run for a moment reports its progress, then every 100 ms.
 class AnalysisRunner : public QObject
 {
@@ -95,9 +95,10 @@ public:
     // Cancels the job: a waiting one leaves the queue (its owner hears it at once), a running one
     // is asked to stop (its owner hears it when it has).
     void Cancel(AnalysisHandle handle);
-    // Cancels the job and, if it runs, waits for its worker (a closing window).
+    // Cancels the job without a word to its owner and, if it runs, waits for its worker: for an
+    // owner that closes or goes, and must not be called back on its way.
     void Stop(AnalysisHandle handle);
-    // Cancels every job and waits for the running one's worker (the program's end).
+    // The same for every job (the program's end).
     void StopAll();
 
 private:

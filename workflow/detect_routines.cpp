@@ -102,7 +102,7 @@ GrainReview::GrainReview()
 
 GrainReview::~GrainReview()
 {
-    AnalysisRunner::The().Cancel(m_job);
+    // Its detection, if any, ends with it, silently: the runner drops the jobs of an owner gone.
     if (EditHistories().activeStack() == &m_history)
         EditHistories().setActiveStack(&UndoStack());
 }
