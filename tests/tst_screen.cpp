@@ -291,6 +291,7 @@ void TestScreen::objectiveFitStaleWhenPointsChange_data()
     QTest::addColumn<QString>("after");
     QTest::newRow("a point added") << "add" << "stale";
     QTest::newRow("a point deleted") << "delete" << "stale";
+    QTest::newRow("a centre error") << "error" << "stale";
     QTest::newRow("new data") << "new" << "gone";
     QTest::newRow("a file loaded") << "load" << "gone";
     QTest::newRow("a new reference line") << "refline" << "current";
@@ -326,6 +327,8 @@ void TestScreen::objectiveFitStaleWhenPointsChange()
         DataPress(1, 0, 5, 5);
     } else if (change == QLatin1String("delete")) {
         DataPress(1, kShiftKey, float(gPoints[2].x), float(gPoints[2].y));
+    } else if (change == QLatin1String("error")) {
+        RunEdit(EditKind::SetCentreError, [](Document &d) { d.SetCentreError(2); });
     } else if (change == QLatin1String("new")) {
         DataCtl().mnuFileNew->trigger();
     } else if (change == QLatin1String("load")) {
@@ -353,7 +356,10 @@ void TestScreen::objectiveFitStaleWhenPointsChange()
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
     QVERIFY(CountColour(frmPlot->PlotBitmap(), grey) > 20);
     QCOMPARE(CountColour(frmPlot->PlotBitmap(), green), 0);
-    QCOMPARE(FryCtl().panInfoLine->text(), summary + QStringLiteral(". Stale: the points have changed since this fit."));
+    QCOMPARE(FryCtl().panInfoLine->text(),
+             summary + (change == QLatin1String("error")
+                            ? QStringLiteral(". Stale: the centre error has changed since this fit.")
+                            : QStringLiteral(". Stale: the points have changed since this fit.")));
     // Using it does nothing.
     const auto ellipse = TheDocument().State().ellipse;
     FryCtl().mnuOptionsUseObjectiveFit->trigger();
