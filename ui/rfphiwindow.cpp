@@ -148,13 +148,10 @@ bool RfPhiWindow::FitPending() const
 
 void RfPhiWindow::FitEnded(AnalysisOutcome outcome)
 {
+    // Dropped because the points changed: the change starts a fit of the points of now.
     if (outcome != AnalysisOutcome::Delivered)
         m_stale = true;
-    // The points changed under it: it runs again on the points of now.
-    if (outcome == AnalysisOutcome::Dropped && isVisible())
-        StartFit();
-    else
-        ShowFitLine();
+    ShowFitLine();
 }
 
 void RfPhiWindow::TakeResult(const RfPhiResult &result)
