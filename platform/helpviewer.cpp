@@ -50,7 +50,6 @@ HelpViewer::HelpViewer(QWidget *parent) : QWidget(parent, Qt::Window), m_browser
 
 void HelpViewer::Open(const QString &helpFile, int command)
 {
-    m_file.clear();
     if (command == kHelpOnHelp) {
         setWindowTitle(QStringLiteral("How to use help"));
         m_browser->setHtml(QString::fromUtf8(kHelpOnHelpPage));
@@ -65,7 +64,6 @@ void HelpViewer::Open(const QString &helpFile, int command)
                 .arg(helpFile.toHtmlEscaped(), file.errorString().toHtmlEscaped()));
         return;
     }
-    m_file = helpFile;
     m_browser->setSearchPaths({QFileInfo(helpFile).absolutePath()});
     m_browser->setHtml(QString::fromUtf8(file.readAll()));
     m_browser->scrollToAnchor(QStringLiteral("contents"));

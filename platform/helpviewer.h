@@ -19,11 +19,9 @@ public:
     explicit HelpViewer(QWidget *parent = nullptr);
     void Open(const QString &helpFile, int command);
     [[nodiscard]] QTextBrowser *browser() const { return m_browser; }
-    [[nodiscard]] QString shownFile() const { return m_file; }
 
 private:
     QTextBrowser *m_browser;
-    QString m_file;
 };
 
 // Runs `command` on `helpFile` in the single shared viewer and returns at once.

@@ -194,8 +194,9 @@ void TestCommands::helpFoundFromAnotherDirectory()
     QDir::setCurrent(previous);
     platform::HelpViewer *viewer = platform::SharedHelpViewer();
     QVERIFY(viewer && viewer->isVisible());
-    QCOMPARE(viewer->shownFile(),
-             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarnwick.hlp")));
+    // The help file beside the program, whose pictures are found in its folder.
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("Tarnwick Help"));
+    QCOMPARE(viewer->browser()->searchPaths(), QStringList{QCoreApplication::applicationDirPath()});
     QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Fitting the strain ellipse")));
     // It covers detection, the methods and which to choose, with their pictures.
     const QString text = viewer->browser()->toPlainText();
@@ -220,7 +221,7 @@ void TestCommands::helpOnHelp()
     DataCtl().mnuHelpContents[1]->trigger();
     platform::HelpViewer *viewer = platform::SharedHelpViewer();
     QVERIFY(viewer);
-    QVERIFY(viewer->shownFile().isEmpty());
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("How to use help"));
     QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Using the help viewer")));
 }
 
