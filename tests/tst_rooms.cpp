@@ -140,6 +140,37 @@ private Q_SLOTS:
         QVERIFY2(files > 0, "no source found");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
+
+    // Figures are written by the one figure encoder: no other file of the program makes an SVG
+    // or a PDF of its own.
+    void figuresHaveOneEncoder()
+    {
+        const QString root = QStringLiteral(TARNWICK_SOURCE_DIR);
+        const QString encoder = QStringLiteral("core/output/figureencoder.cpp");
+        const QRegularExpression writer(QStringLiteral("#\\s*include\\s*<(QSvgGenerator|QPdfWriter)>"));
+        QStringList others;
+        bool encoderFound = false;
+        for (const Room &room : kRooms) {
+            QDirIterator it(root + u'/' + QLatin1String(room.folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString file = path.mid(root.size() + 1);
+                if (qstrcmp(RoomOf(file)->folder, room.folder) != 0)
+                    continue;
+                QFile source(path);
+                QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(path));
+                if (!writer.match(QString::fromUtf8(source.readAll())).hasMatch())
+                    continue;
+                if (file == encoder)
+                    encoderFound = true;
+                else
+                    others << file;
+            }
+        }
+        QVERIFY2(encoderFound, "the figure encoder writes no SVG or PDF");
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(u'\n')));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Rooms)
