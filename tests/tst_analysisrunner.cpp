@@ -277,7 +277,8 @@ void TestAnalysisRunner::progressGoesToItsOwnerAlone()
     QVERIFY(QTest::qWaitFor([&] { return run.log.progress[QStringLiteral("A")].size() >= 2; }, 3000));
     QVERIFY(run.log.progress[QStringLiteral("B")].isEmpty());
     QVERIFY(run.Step(QStringLiteral("release a")).isEmpty());
-    QVERIFY(QTest::qWaitFor([&] { return !run.log.progress[QStringLiteral("B")].isEmpty(); }, 3000));
+    // A job that waited says so as soon as it starts, not a moment later.
+    QVERIFY(!run.log.progress[QStringLiteral("B")].isEmpty());
     QVERIFY(run.Finish());
     QCOMPARE(run.log.progress[QStringLiteral("A")].count(QStringLiteral("a")),
              run.log.progress[QStringLiteral("A")].size());

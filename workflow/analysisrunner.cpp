@@ -24,6 +24,7 @@ struct AnalysisRunner::Entry {
     bool readsPoints = false;
     quint64 revision = 0; // of the points the work was made from
     bool silent = false;  // replaced by a newer job, or its owner gone: it ends without a word
+    bool waited = false;  // it had to wait for another job
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<int>> done = std::make_shared<std::atomic<int>>(0);
 };
@@ -90,6 +91,7 @@ AnalysisHandle AnalysisRunner::Start(QObject *owner, AnalysisJob job)
     }
     m_queue.insert(place, entry);
     StartNext();
+    entry->waited = entry != m_running;
     return AnalysisHandle(entry->id);
 }
 
@@ -104,7 +106,11 @@ void AnalysisRunner::StartNext()
                                            done = m_running->done] {
         return work ? work(AnalysisControl{cancel.get(), done.get()}) : AnalysisJob::HandOver();
     }));
-    m_progressTimer.start(kProgressDelayMs);
+    // A job that waited tells its owner at once that it runs now, in place of its waiting line.
+    if (m_running->waited)
+        ShowProgress();
+    else
+        m_progressTimer.start(kProgressDelayMs);
 }
 
 AnalysisRunner::State AnalysisRunner::StateOf(AnalysisHandle handle) const

@@ -72,7 +72,8 @@ private:
 //   change, and its result is dropped even if it comes; other jobs run on.
 // - The owner of a waiting job hears at once when it is cancelled or dropped; a running job's
 //   end comes once its worker has stopped. A job stopped (Stop, StopAll) ends without a word.
-// - A running job that has run for a moment reports its progress, then every 100 ms.
+// - A running job that has run for a moment reports its progress, then every 100 ms; one that
+//   had to wait reports it as soon as it starts.
 class AnalysisRunner : public QObject
 {
     Q_OBJECT
