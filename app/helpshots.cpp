@@ -13,6 +13,7 @@
 #include "workflow/analysisrunner.h"
 #include "workflow/picture_routines.h"
 #include "workflow/preferences_routines.h"
+#include "workflow/workspace.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
@@ -118,11 +119,15 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
     NobodyThere dialogs;
 
-    frmFryData *data = StartProgram(dialogs);
+    Workspace workspace;
+    std::unique_ptr<ProgramWindows> windows = StartProgram(workspace, dialogs);
+    Dataset &dataset = *windows->First().dataset;
+    frmFryData *data = windows->First().data;
+    frmFryPlot *plot = windows->First().plot;
     data->move(0, 0);
     data->resize(820, 640);
-    frmPlot->move(840, 0);
-    frmPlot->resize(560, 640);
+    plot->move(840, 0);
+    plot->resize(560, 640);
 
     // A photograph of known strain (R 2, long axis 30 degrees), made by the project's generator.
     SyntheticPhotoOptions options;
@@ -136,7 +141,7 @@ int main(int argc, char *argv[])
     const SyntheticPhoto photo = MakeSyntheticPhoto(options);
     QTemporaryDir work;
     const QString photoPath = work.filePath(QStringLiteral("oolite.png"));
-    if (!photo.image.save(photoPath, "PNG") || !LoadPhotograph(photoPath)) {
+    if (!photo.image.save(photoPath, "PNG") || !LoadPhotograph(dataset, photoPath)) {
         std::fprintf(stderr, "tarnwick-helpshots: the photograph could not be loaded\n");
         return 1;
     }
@@ -148,8 +153,11 @@ int main(int argc, char *argv[])
     auto *dialog = Child<QDialog>(data, "frmDetectGrains");
     auto *count = Child<QLabel>(dialog, "lblGrainCount");
     if (!dialog || !count ||
-        !WaitFor([count] { return !AnalysisRunner::The().IsRunning() && count->text().contains(QStringLiteral("found")); },
-                 60000)) {
+        !WaitFor(
+            [&dataset, count] {
+                return !dataset.runner.IsRunning() && count->text().contains(QStringLiteral("found"));
+            },
+            60000)) {
         std::fprintf(stderr, "tarnwick-helpshots: the detection did not end\n");
         return 1;
     }
@@ -158,12 +166,12 @@ int main(int argc, char *argv[])
     if (auto *accept = Child<QPushButton>(dialog, "cmdAcceptAll"))
         accept->click();
     dialog->close();
-    WaitFor([] { return !frmPlot->RebuildPending(); }, 10000);
+    WaitFor([plot] { return !plot->RebuildPending(); }, 10000);
 
     // The strain methods, computed.
-    if (QAction *compare = Child<QAction>(frmPlot, "mnuOptionsCompareMethods"))
+    if (QAction *compare = Child<QAction>(plot, "mnuOptionsCompareMethods"))
         compare->trigger();
-    auto *dock = frmPlot->findChild<MethodsDock *>();
+    auto *dock = plot->findChild<MethodsDock *>();
     if (!dock) {
         std::fprintf(stderr, "tarnwick-helpshots: no methods table\n");
         return 1;
@@ -185,19 +193,20 @@ int main(int argc, char *argv[])
     dock->hide();
 
     ok = Save(data, folder, "help-data-window.png") && ok;
-    ok = Save(frmPlot, folder, "help-fry-window.png") && ok;
+    ok = Save(plot, folder, "help-fry-window.png") && ok;
 
     // The Rf/phi plot of the grains.
-    if (QAction *rfphi = Child<QAction>(frmPlot, "mnuOptionsRfPhi"))
+    if (QAction *rfphi = Child<QAction>(plot, "mnuOptionsRfPhi"))
         rfphi->trigger();
     QWidget *rfphiWindow = nullptr;
-    WaitFor([&rfphiWindow] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmRfPhi") && w->isVisible())
-                rfphiWindow = w;
-        return rfphiWindow != nullptr && !AnalysisRunner::The().IsRunning();
-    },
-            60000);
+    WaitFor(
+        [&dataset, &rfphiWindow] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmRfPhi") && w->isVisible())
+                    rfphiWindow = w;
+            return rfphiWindow != nullptr && !dataset.runner.IsRunning();
+        },
+        60000);
     ok = Save(rfphiWindow, folder, "help-rfphi.png") && ok;
 
     // The preferences dialog is modal: taken and closed from the event loop it runs, and
@@ -220,12 +229,12 @@ int main(int argc, char *argv[])
         }
     });
     poll.start();
-    EditPreferences();
+    EditPreferences(dataset);
     poll.stop();
     ok = preferencesTaken && ok;
     if (!preferencesTaken)
         std::fprintf(stderr, "tarnwick-helpshots: the preferences dialog did not show\n");
 
-    DestroyProgramWindows();
+    windows.reset();
     return ok ? 0 : 1;
 }

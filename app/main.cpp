@@ -4,6 +4,7 @@
 #include "ui/program.h"
 #include "workflow/help_routines.h"
 #include "workflow/session_routines.h"
+#include "workflow/workspace.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -65,14 +66,18 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     SetUp(parser, locateHelp);
     parser.process(app); // --locate-help, help and version were handled above
+    // The program's state, and the windows that show it.
     fry::platform::DesktopDialogs dialogs;
-    fry::StartProgram(dialogs);
+    fry::Workspace workspace;
+    std::unique_ptr<fry::ProgramWindows> windows = fry::StartProgram(workspace, dialogs);
+    fry::Dataset &dataset = *windows->First().dataset;
     // Opened once the windows have their size, as a file chosen from the menu would be.
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
-        QTimer::singleShot(0, &app, [file = files.constFirst()] { fry::OpenFromOutside(file); });
+        QTimer::singleShot(0, &app,
+                           [&dataset, file = files.constFirst()] { fry::OpenFromOutside(dataset, file); });
     const int status = QApplication::exec();
     // The windows, and the menu items the edit history keeps enabling, go while the
-    // application is still there.
-    fry::DestroyProgramWindows();
+    // application is still there, before the state they show.
+    windows.reset();
     return status;
 }

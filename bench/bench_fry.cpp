@@ -46,17 +46,17 @@ void FillRandomPoints(int n)
     std::vector<DataPoint> points;
     for (int k = 0; k < n; ++k)
         points.push_back({rng.bounded(0, 10000), rng.bounded(0, 10000)});
-    TheDocument().Reset();
-    TheDocument().AppendPoints(points);
+    TestDocument().Reset();
+    TestDocument().AppendPoints(points);
 }
 
 // The Fry plot window with a plot of kPlotPixels square at zoom 1: the plot is as high as the
 // window less 1890 twips (tool strip, two-line status line, title and menu).
 void SizeFryWindow()
 {
-    SetOuterSize(frmPlot, 9000, PixelsToTwips(kPlotPixels) + 1890);
+    SetOuterSize(TestFryWindow(), 9000, PixelsToTwips(kPlotPixels) + 1890);
     // The plot takes the window's width too: widen or narrow the window by the difference.
-    SetOuterSize(frmPlot, 9000 + PixelsToTwips(kPlotPixels - FryCtl().picFryPlot->width()),
+    SetOuterSize(TestFryWindow(), 9000 + PixelsToTwips(kPlotPixels - FryCtl().picFryPlot->width()),
                  PixelsToTwips(kPlotPixels) + 1890);
     if (FryCtl().picFryPlot->width() != kPlotPixels || FryCtl().picFryPlot->height() != kPlotPixels)
         qFatal("the Fry plot is %dx%d pixels, not %d square", FryCtl().picFryPlot->width(),
@@ -67,10 +67,11 @@ void BM_FryRebuild(benchmark::State &state)
 {
     FillRandomPoints(int(state.range(0)));
     SizeFryWindow();
-    gPlotSize[1] = 2;
+    TestSession().styles.size[1] = 2;
     for (auto _ : state)
-        frmPlot->ResizeFryPlotArea();
-    state.counters["dots"] = double(int64_t(gPoints.size()) * (int64_t(gPoints.size()) - 1));
+        TestFryWindow()->ResizeFryPlotArea();
+    state.counters["dots"] = double(int64_t(TestDocument().State().points.size()) *
+                                    (int64_t(TestDocument().State().points.size()) - 1));
 }
 
 // Baseline: every dot its own QPainter drawPoint with a square 2-pixel pen, at the pixels the
@@ -81,10 +82,12 @@ QImage PerDotPicture(const UserPixelMap &map)
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::SquareCap));
-    for (size_t n = 1; n < gPoints.size(); ++n)
+    for (size_t n = 1; n < TestDocument().State().points.size(); ++n)
         for (size_t i = 0; i < n; ++i) {
-            const float dx = float(int64_t(gPoints[n].x) - gPoints[i].x);
-            const float dy = float(int64_t(gPoints[n].y) - gPoints[i].y);
+            const float dx =
+                float(int64_t(TestDocument().State().points[n].x) - TestDocument().State().points[i].x);
+            const float dy =
+                float(int64_t(TestDocument().State().points[n].y) - TestDocument().State().points[i].y);
             painter.drawPoint(QPoint(map.MapX(dx), map.MapY(dy)));
             painter.drawPoint(QPoint(map.MapX(-dx), map.MapY(-dy)));
         }
@@ -95,7 +98,7 @@ void BM_PerDotQPainter(benchmark::State &state)
 {
     FillRandomPoints(int(state.range(0)));
     SizeFryWindow();
-    frmPlot->ResizeFryPlotArea();
+    TestFryWindow()->ResizeFryPlotArea();
     const UserPixelMap map = FryCtl().picFryPlot->Mapping();
     for (auto _ : state) {
         QImage image = PerDotPicture(map);
@@ -258,11 +261,11 @@ void BM_RebuildVsReference(benchmark::State &state)
 {
     FillRandomPoints(int(state.range(0)));
     SizeFryWindow();
-    gPlotSize[1] = 2;
-    frmPlot->ResizeFryPlotArea();
+    TestSession().styles.size[1] = 2;
+    TestFryWindow()->ResizeFryPlotArea();
     const UserPixelMap map = FryCtl().picFryPlot->Mapping();
     std::vector<int32_t> xs, ys;
-    for (const DataPoint &p : gPoints) {
+    for (const DataPoint &p : TestDocument().State().points) {
         xs.push_back(p.x);
         ys.push_back(p.y);
     }
@@ -271,7 +274,7 @@ void BM_RebuildVsReference(benchmark::State &state)
     for (auto _ : state) {
         const double c0 = ProcessCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
-        frmPlot->ResizeFryPlotArea();
+        TestFryWindow()->ResizeFryPlotArea();
         const auto t1 = std::chrono::steady_clock::now();
         const double c1 = ProcessCpuSeconds();
         if (!ReferenceRebuild(xs, ys, map, image)) {
@@ -293,7 +296,7 @@ void BM_RebuildVsReference(benchmark::State &state)
     state.counters["reference_cpu_ms"] = Median(referenceCpu) * 1e3;
     // The reference must have drawn the same plot, but for its single-precision ties.
     const QImage plot = FryCtl().picFryPlot->Image().convertToFormat(QImage::Format_RGB32);
-    const QRgb dot = BgrToRgb(gPlotColour[1]);
+    const QRgb dot = BgrToRgb(TestSession().styles.colour[1]);
     int differing = 0;
     for (int y = 0; y < plot.height(); ++y)
         for (int x = 0; x < plot.width(); ++x)
@@ -309,12 +312,12 @@ void BM_RebuildThreads(benchmark::State &state)
     const int threads = int(state.range(1));
     FillRandomPoints(int(state.range(0)));
     SizeFryWindow();
-    gPlotSize[1] = 2;
-    frmPlot->ResizeFryPlotArea();
+    TestSession().styles.size[1] = 2;
+    TestFryWindow()->ResizeFryPlotArea();
     PlotSurface *plot = FryCtl().picFryPlot;
     const UserPixelMap map = plot->Mapping();
     std::vector<int32_t> xs, ys;
-    for (const DataPoint &p : gPoints) {
+    for (const DataPoint &p : TestDocument().State().points) {
         xs.push_back(p.x);
         ys.push_back(p.y);
     }
@@ -346,9 +349,9 @@ void BM_FryRebuildWith(benchmark::State &state, PairKernel kernel)
     ForcePairKernel(kernel);
     FillRandomPoints(int(state.range(0)));
     SizeFryWindow();
-    gPlotSize[1] = 2;
+    TestSession().styles.size[1] = 2;
     for (auto _ : state)
-        frmPlot->ResizeFryPlotArea();
+        TestFryWindow()->ResizeFryPlotArea();
     state.SetLabel(PairKernelName(ActivePairKernel()));
     ForcePairKernel(PairKernel::Best);
 }
@@ -359,11 +362,11 @@ void BM_DeletePoint(benchmark::State &state, bool first)
 {
     FillRandomPoints(int(state.range(0)));
     SizeFryWindow();
-    gPlotSize[1] = 2;
-    frmPlot->ResizeFryPlotArea();
+    TestSession().styles.size[1] = 2;
+    TestFryWindow()->ResizeFryPlotArea();
     PlotSurface *plot = FryCtl().picFryPlot;
     std::vector<int32_t> xs, ys;
-    for (const DataPoint &p : gPoints) {
+    for (const DataPoint &p : TestDocument().State().points) {
         xs.push_back(p.x);
         ys.push_back(p.y);
     }
@@ -389,7 +392,7 @@ void BM_DeletePoint(benchmark::State &state, bool first)
 bool WaitUntilDeletePrepared()
 {
     const auto start = std::chrono::steady_clock::now();
-    while (!frmPlot->DeleteIsPrepared()) {
+    while (!TestFryWindow()->DeleteIsPrepared()) {
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
             return false;
         QCoreApplication::processEvents();
@@ -407,9 +410,9 @@ void BM_WindowDelete(benchmark::State &state, DeleteCase which)
 {
     FillRandomPoints(kMaxPoints);
     SizeFryWindow();
-    SetOuterSize(frmData, 9000, 9000);
-    gPlotSize[1] = 2;
-    frmPlot->ResizeFryPlotArea();
+    SetOuterSize(TestDataWindow(), 9000, 9000);
+    TestSession().styles.size[1] = 2;
+    TestFryWindow()->ResizeFryPlotArea();
     DataCtl().cmdAddData->setChecked(true);
     if (which == DeleteCase::Later && !WaitUntilDeletePrepared())
         state.SkipWithError("the dots were never counted");
@@ -418,16 +421,17 @@ void BM_WindowDelete(benchmark::State &state, DeleteCase which)
     int rebuilds = 0;
     for (auto _ : state) {
         if (which != DeleteCase::Later) {
-            frmPlot->ResizeFryPlotArea();
+            TestFryWindow()->ResizeFryPlotArea();
             if (which == DeleteCase::AfterPause && !WaitUntilDeletePrepared())
                 state.SkipWithError("the dots were never counted");
         }
-        const DataPoint p = gPoints[size_t(rng.bounded(int(gPoints.size())))];
-        const int before = frmPlot->RebuildCount();
+        const DataPoint p =
+            TestDocument().State().points[size_t(rng.bounded(int(TestDocument().State().points.size())))];
+        const int before = TestFryWindow()->RebuildCount();
         const auto t0 = std::chrono::steady_clock::now();
         DataPress(1, kShiftKey, float(p.x), float(p.y));
         const auto t1 = std::chrono::steady_clock::now();
-        rebuilds += frmPlot->RebuildCount() - before;
+        rebuilds += TestFryWindow()->RebuildCount() - before;
         times.push_back(Seconds(t1 - t0));
         state.SetIterationTime(Seconds(t1 - t0));
     }
@@ -435,7 +439,7 @@ void BM_WindowDelete(benchmark::State &state, DeleteCase which)
     state.counters["rebuilds"] = rebuilds;
     // What the deletes left equals a full rebuild of the remaining points.
     const QImage left = FryCtl().picFryPlot->Image().copy();
-    frmPlot->ResizeFryPlotArea();
+    TestFryWindow()->ResizeFryPlotArea();
     const bool same = left == FryCtl().picFryPlot->Image();
     state.counters["identical"] = same ? 1 : 0;
     if (!same)
@@ -450,22 +454,22 @@ void BM_ZoomTwentySteps(benchmark::State &state)
 {
     FillRandomPoints(kMaxPoints);
     SizeFryWindow();
-    gPlotSize[1] = 2;
-    frmPlot->ResizeFryPlotArea();
+    TestSession().styles.size[1] = 2;
+    TestFryWindow()->ResizeFryPlotArea();
     QCoreApplication::processEvents();
     std::vector<double> times;
     std::vector<double> rebuilds;
     int base = 50;
     for (auto _ : state) {
-        const int before = frmPlot->RebuildCount();
+        const int before = TestFryWindow()->RebuildCount();
         const auto t0 = std::chrono::steady_clock::now();
         for (int k = 1; k <= 20; ++k)
             FryCtl().spnZoom->setValue(base + k);
-        while (frmPlot->RebuildPending())
+        while (TestFryWindow()->RebuildPending())
             QCoreApplication::processEvents();
         const auto t1 = std::chrono::steady_clock::now();
         times.push_back(Seconds(t1 - t0));
-        rebuilds.push_back(frmPlot->RebuildCount() - before);
+        rebuilds.push_back(TestFryWindow()->RebuildCount() - before);
         state.SetIterationTime(Seconds(t1 - t0));
         base = base == 50 ? 30 : 50; // 51..70, then 31..50: every step changes the zoom
     }
@@ -475,7 +479,7 @@ void BM_ZoomTwentySteps(benchmark::State &state)
     std::vector<double> single;
     for (int k = 0; k < 5; ++k) {
         const auto t0 = std::chrono::steady_clock::now();
-        frmPlot->ResizeFryPlotArea();
+        TestFryWindow()->ResizeFryPlotArea();
         single.push_back(Seconds(std::chrono::steady_clock::now() - t0));
     }
     state.counters["one_rebuild_ms"] = Median(single) * 1e3;
@@ -486,10 +490,10 @@ void BM_FryRepaint(benchmark::State &state, bool withEllipse)
 {
     FillRandomPoints(int(state.range(0)));
     SizeFryWindow();
-    frmPlot->ResizeFryPlotArea();
+    TestFryWindow()->ResizeFryPlotArea();
     // The hand ellipse lies over the dots in XOR, composed at every paint.
-    TheSession().ellipseShown = withEllipse;
-    TheDocument().SetEllipse(200, 90, 0.5);
+    TestDataset().ellipseShown = withEllipse;
+    TestDocument().SetEllipse(200, 90, 0.5);
     for (auto _ : state) {
         QPixmap shot = FryCtl().picFryPlot->grab();
         benchmark::DoNotOptimize(shot.cacheKey());
@@ -501,15 +505,15 @@ void BM_AddOnePoint(benchmark::State &state)
     FillRandomPoints(kMaxPoints);
     SizeFryWindow();
     for (auto _ : state)
-        PlotFryPairs(int(gPoints.size()) - 1);
+        PlotFryPairs(TestDataset(), int(TestDocument().State().points.size()) - 1);
 }
 
 void BM_RedrawDataPoints(benchmark::State &state)
 {
     FillRandomPoints(kMaxPoints);
-    SetOuterSize(frmData, 9000, 9000);
+    SetOuterSize(TestDataWindow(), 9000, 9000);
     for (auto _ : state)
-        frmData->RedrawDataPoints();
+        TestDataWindow()->RedrawDataPoints();
 }
 
 // Reading a 32767-point file: parse, zoom to the data, full Fry rebuild.
@@ -519,7 +523,7 @@ void BM_LoadDataFile(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("big.txt"));
     FillRandomPoints(kMaxPoints);
     {
-        const std::vector<DataPoint> points = gPoints;
+        const std::vector<DataPoint> points = TestDocument().State().points;
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             state.SkipWithError("cannot write the data file");
@@ -527,8 +531,8 @@ void BM_LoadDataFile(benchmark::State &state)
     }
     SizeFryWindow();
     for (auto _ : state)
-        LoadDataFromPath(path);
-    if (gPoints.size() != size_t(kMaxPoints))
+        LoadDataFromPath(TestDataset(), path);
+    if (TestDocument().State().points.size() != size_t(kMaxPoints))
         state.SkipWithError("the file did not load");
 }
 

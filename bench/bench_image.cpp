@@ -57,12 +57,14 @@ void BM_FullScaleRedraw(benchmark::State &state)
 {
     PlotSurface *plot = DataCtl().picDataPlots;
     QImage target(plot->size(), QImage::Format_RGB32);
-    const QPoint topLeft = plot->UserToPixel(ThePicture().place.left, ThePicture().place.top);
-    const QPoint bottomRight = plot->UserToPixel(ThePicture().place.left + ThePicture().place.width, ThePicture().place.top - ThePicture().place.height);
+    const QPoint topLeft = plot->UserToPixel(TestPicture().place.left, TestPicture().place.top);
+    const QPoint bottomRight = plot->UserToPixel(TestPicture().place.left + TestPicture().place.width,
+                                                 TestPicture().place.top - TestPicture().place.height);
     for (auto _ : state) {
         target.fill(Qt::white);
         const QRect place(topLeft, bottomRight);
-        const QImage scaled = gImage.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled =
+            TestPicture().image.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QPainter painter(&target);
         painter.drawImage(place.topLeft(), scaled);
         painter.end();
@@ -99,20 +101,21 @@ void BM_BareReadCameraJpeg(benchmark::State &state)
 int main(int argc, char **argv)
 {
     bench::OffscreenProgram program(argc, argv);
-    SetOuterSize(frmData, 11000, 9000); // a plot of about 700 x 400 pixels
+    SetOuterSize(TestDataWindow(), 11000, 9000); // a plot of about 700 x 400 pixels
 
     const QString path = program.scratchPath(QStringLiteral("photo.png"));
     Photograph().save(path);
     program.dialogs().AnswerOpen(path);
     DataCtl().cmdImage[0]->click();
-    std::printf("picture %dx%d, plot %dx%d pixels\n", gImage.width(), gImage.height(),
-                DataCtl().picDataPlots->width(), DataCtl().picDataPlots->height());
+    std::printf("picture %dx%d, plot %dx%d pixels\n", TestPicture().image.width(),
+                TestPicture().image.height(), DataCtl().picDataPlots->width(),
+                DataCtl().picDataPlots->height());
 
     // With points on the plot a zoom step rescales the picture (without, it is refitted to
     // the same pixels).
-    TheDocument().AppendPoint(int(ThePicture().place.width / 3), int(ThePicture().place.top / 2));
-    TheDocument().AppendPoint(int(ThePicture().place.width / 2), int(ThePicture().place.top / 3));
-    frmData->ResizeDataArea();
+    TestDocument().AppendPoint(int(TestPicture().place.width / 3), int(TestPicture().place.top / 2));
+    TestDocument().AppendPoint(int(TestPicture().place.width / 2), int(TestPicture().place.top / 3));
+    TestDataWindow()->ResizeDataArea();
     bench::Repeated(benchmark::RegisterBenchmark("ScrollStep", BM_ScrollStep), 5);
     bench::Repeated(benchmark::RegisterBenchmark("ZoomStep", BM_ZoomStep), 5);
     bench::Repeated(benchmark::RegisterBenchmark("FullScaleRedraw", BM_FullScaleRedraw), 5);

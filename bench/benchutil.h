@@ -28,9 +28,9 @@ public:
     OffscreenProgram(int &argc, char **argv) : m_app((PrepareEnvironment(), argc), argv)
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
-        StartProgram(m_dialogs);
+        StartRunningProgram(m_dialogs);
     }
-    ~OffscreenProgram() { DestroyProgramWindows(); }
+    ~OffscreenProgram() { StopRunningProgram(); }
     OffscreenProgram(const OffscreenProgram &) = delete;
     OffscreenProgram &operator=(const OffscreenProgram &) = delete;
 

@@ -80,21 +80,21 @@ public:
             !Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinState")).isEmpty() ||
             !Stored(QStringLiteral("StartUp"), QStringLiteral("FryWinState")).isEmpty();
         m_dialogs.Clear();
-        frmFryData *data = StartProgram(m_dialogs);
+        frmFryData *data = StartRunningProgram(m_dialogs);
         if (!firstStart && !placementsStored) {
             SetOuterPlacement(data, kDataWindowDesign.left(), kDataWindowDesign.top(), kDataWindowDesign.width(),
                               kDataWindowDesign.height());
-            SetOuterPlacement(frmPlot, kFryWindowDesign.left(), kFryWindowDesign.top(), kFryWindowDesign.width(),
-                              kFryWindowDesign.height());
+            SetOuterPlacement(TestFryWindow(), kFryWindowDesign.left(), kFryWindowDesign.top(),
+                              kFryWindowDesign.width(), kFryWindowDesign.height());
         }
-        if (!QTest::qWaitForWindowExposed(data) || !QTest::qWaitForWindowExposed(frmPlot))
+        if (!QTest::qWaitForWindowExposed(data) || !QTest::qWaitForWindowExposed(TestFryWindow()))
             qWarning("windows were not exposed");
         return data;
     }
 
     void Stop()
     {
-        DestroyProgramWindows();
+        StopRunningProgram();
         QCoreApplication::processEvents();
     }
 
@@ -188,9 +188,9 @@ inline QRect InkBox(const QImage &image, QRgb background)
 // copy of the state, which the document then takes whole.
 template <typename Change> void EditState(Change change)
 {
-    DocumentState state = TheDocument().State();
+    DocumentState state = TestDocument().State();
     change(state);
-    TheDocument().Restore(state);
+    TestDocument().Restore(state);
 }
 
 // The text of an SVG's text elements, in order, joined by spaces.

@@ -125,7 +125,7 @@ void TestCaptions::cleanup()
 
 void TestCaptions::windowFontIsInstalled()
 {
-    for (QWidget *w : {static_cast<QWidget *>(frmData), static_cast<QWidget *>(frmPlot)}) {
+    for (QWidget *w : {static_cast<QWidget *>(TestDataWindow()), static_cast<QWidget *>(TestFryWindow())}) {
         const QFontInfo info(w->font());
         QCOMPARE(info.family(), QStringLiteral("DejaVu Sans Condensed"));
         QVERIFY(info.bold());
@@ -176,7 +176,8 @@ void TestCaptions::mainWindowCaptionsFit()
     QFETCH(bool, fry);
     QFETCH(QString, control);
     QFETCH(QString, text);
-    QWidget *window = fry ? static_cast<QWidget *>(frmPlot) : static_cast<QWidget *>(frmData);
+    QWidget *window =
+        fry ? static_cast<QWidget *>(TestFryWindow()) : static_cast<QWidget *>(TestDataWindow());
     auto *w = Find<QWidget>(window, control);
     SetCaption(w, text);
     const QString misfit = Misfit(w, text);
@@ -248,8 +249,8 @@ void TestCaptions::fryPlotBelowToolStrip()
 void TestCaptions::preferencesCaptionsFit()
 {
     QStringList misfits;
-    QTimer::singleShot(0, frmData, [&misfits] {
-        QWidget *d = frmPrefs;
+    QTimer::singleShot(0, TestDataWindow(), [&misfits] {
+        QWidget *d = TestPreferencesWindow();
         const std::pair<const char *, const char *> captions[] = {
             {"lblSymbols2", "Change:"},    {"lblSymbols0", "Data plot"},
             {"lblSymbols1", "Fry plot"},   {"optSymbolType0", "Points"},

@@ -77,9 +77,9 @@ void TestCommands::copyDataPlot()
 
 void TestCommands::copyFryPlotWithEllipse()
 {
-    TheDocument().AppendPoint(0, 0);
-    TheDocument().AppendPoint(500, 200);
-    frmPlot->ResizeFryPlotArea();
+    TestDocument().AppendPoint(0, 0);
+    TestDocument().AppendPoint(500, 200);
+    TestFryWindow()->ResizeFryPlotArea();
     DataCtl().cmdAddData->setChecked(true);
     DataPress(2, 0, 0, 0);
     DataPress(2, 0, 100, 30);
@@ -88,7 +88,7 @@ void TestCommands::copyFryPlotWithEllipse()
     FryCtl().cmdEllipse->setChecked(true);
     FryPress(1, 0, 900, 300);
     FryPress(2, 0, -100, 300);
-    QVERIFY(TheSession().ellipseShown);
+    QVERIFY(TestDataset().ellipseShown);
     // The ellipse is copied; the reference line above the drawing is not.
     FryCtl().mnuFileCopyFryPlot->trigger();
     QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
@@ -149,16 +149,16 @@ void TestCommands::noPrinterIsReported()
 void TestCommands::fryplotActiveOffThenOn()
 {
     DataCtl().mnuOptionsFryplot->trigger();
-    QVERIFY(!gFryActive);
+    QVERIFY(!TestSession().gFryActive);
     QVERIFY(!DataCtl().mnuOptionsFryplot->isChecked());
     DataCtl().cmdAddData->setChecked(true);
     DataPress(1, 0, 100, 100);
     DataPress(1, 0, 400, 200);
     DataPress(1, 0, 250, 600);
     DataCtl().mnuOptionsFryplot->trigger();
-    QVERIFY(gFryActive);
+    QVERIFY(TestSession().gFryActive);
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
-    frmPlot->resize(frmPlot->width(), frmPlot->height() + 15);
+    TestFryWindow()->resize(TestFryWindow()->width(), TestFryWindow()->height() + 15);
     QVERIFY(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)) > 0);
 }
 
@@ -179,11 +179,11 @@ void TestCommands::referenceLineItemTwice()
 
 void TestCommands::showDataPlotBringsWindowBack()
 {
-    frmData->showMinimized();
-    QTRY_VERIFY(frmData->isMinimized());
+    TestDataWindow()->showMinimized();
+    QTRY_VERIFY(TestDataWindow()->isMinimized());
     FryCtl().mnuOptionsData->trigger();
-    QTRY_VERIFY(!frmData->isMinimized());
-    QVERIFY(frmData->isVisible());
+    QTRY_VERIFY(!TestDataWindow()->isMinimized());
+    QVERIFY(TestDataWindow()->isVisible());
 }
 
 void TestCommands::helpFoundFromAnotherDirectory()
@@ -230,7 +230,7 @@ void TestCommands::missingHelpFileReported()
     platform::HelpViewer *viewer =
         platform::RunHelp(m_dir.filePath(QStringLiteral("nowhere.hlp")), platform::kHelpContents);
     QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("could not be opened")));
-    QVERIFY(frmData->isVisible());
+    QVERIFY(TestDataWindow()->isVisible());
 }
 
 void TestCommands::aboutText()
@@ -253,7 +253,7 @@ void TestCommands::aboutText()
 void TestCommands::objectiveFitNeedsEnoughPoints()
 {
     for (int k = 0; k < kMinPointsForObjectiveFit - 1; ++k)
-        TheDocument().AppendPoint(k * 300, (k * 170) % 900);
+        TestDocument().AppendPoint(k * 300, (k * 170) % 900);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QVERIFY(FryCtl().panInfoLine->text().contains(
         QStringLiteral("at least %1 points").arg(kMinPointsForObjectiveFit)));
@@ -263,14 +263,14 @@ void TestCommands::objectiveFitNeedsEnoughPoints()
 
 void TestCommands::objectiveFitDrawnBesideHandFit()
 {
-    TheDocument().AppendPoints(StrainedCentres(200, 3000, 3));
+    TestDocument().AppendPoints(StrainedCentres(200, 3000, 3));
     FryCtl().spnZoom->setValue(90); // zoom 5: the vacancy fills a good part of the plot
     const QImage drawing = FryCtl().picFryPlot->Image().copy();
     FryCtl().mnuOptionsObjectiveFit->trigger();
     // The fit runs on a worker; its command comes back when it is done.
     QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
-    const ObjectiveFit &fit = TheDocument().State().objectiveFit;
+    const ObjectiveFit &fit = TestDocument().State().objectiveFit;
     QVERIFY(fit.ok);
     QVERIFY(std::fabs(std::log(fit.ratio / 2.0)) < 0.15);
     QVERIFY(FryCtl().panInfoLine->text().startsWith(QStringLiteral("Objective fit: R = ")));
@@ -278,13 +278,13 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
     QCOMPARE(FryCtl().picFryPlot->Image(), drawing);
     QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), qRgb(0, 0x80, 0)) > 20);
-    QCOMPARE(gEllipse[0], 0.0);
+    QCOMPARE(TestDocument().State().ellipse[0], 0.0);
     // Using it makes it the fitted ellipse: drawn, shown in the boxes and saved.
     FryCtl().mnuOptionsUseObjectiveFit->trigger();
-    QCOMPARE(gEllipse[0], fit.major);
-    QCOMPARE(gEllipse[1], fit.minor);
-    QCOMPARE(gEllipseAngle, fit.angle);
-    QVERIFY(TheSession().ellipseShown);
+    QCOMPARE(TestDocument().State().ellipse[0], fit.major);
+    QCOMPARE(TestDocument().State().ellipse[1], fit.minor);
+    QCOMPARE(TestDocument().State().ellipseAngle, fit.angle);
+    QVERIFY(TestDataset().ellipseShown);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QString::number(fit.ratio, 'f', 2));
     QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
     const QString path = m_dir.filePath(QStringLiteral("fit.txt"));
@@ -304,7 +304,7 @@ namespace {
 // A large strained dataset whose fit takes long enough to be cancelled (a few tenths of a second).
 void AddLargeDataset(int points)
 {
-    TheDocument().AppendPoints(StrainedCentres(points, 60000, 11, 2.0, 0.3));
+    TestDocument().AppendPoints(StrainedCentres(points, 60000, 11, 2.0, 0.3));
 }
 
 } // namespace
@@ -312,36 +312,36 @@ void AddLargeDataset(int points)
 void TestCommands::objectiveFitCancelKeepsPreviousResults()
 {
     AddLargeDataset(kMaxPoints);
-    QCOMPARE(int(gPoints.size()), kMaxPoints);
+    QCOMPARE(int(TestDocument().State().points.size()), kMaxPoints);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 120000);
-    const ObjectiveFit first = TheDocument().State().objectiveFit;
+    const ObjectiveFit first = TestDocument().State().objectiveFit;
     QVERIFY(first.ok);
     const QString line = FryCtl().panInfoLine->text();
     const QImage shown = FryCtl().picFryPlot->ComposedImage();
 
     // A second fit of the same points, stopped with Esc at once. Esc is a shortcut of the
     // window, so the window must be the active one.
-    frmPlot->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frmPlot));
-    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
+    TestFryWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(TestFryWindow()));
+    QSignalSpy results(&TestDocument(), &Document::ResultsChanged);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
     QElapsedTimer clock;
     clock.start();
-    QTest::keyClick(frmPlot, Qt::Key_Escape);
+    QTest::keyClick(TestFryWindow(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 5000);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     // It stopped because of the Esc, not because it came to its end: no result reached the
     // document.
     QTest::qWait(50);
-    QVERIFY(!AnalysisRunner::The().IsRunning());
+    QVERIFY(!TestRunner().IsRunning());
     QCOMPARE(results.count(), 0);
-    QVERIFY(!Find<QPushButton>(frmPlot, QStringLiteral("cmdCancelFit"))->isVisible());
+    QVERIFY(!Find<QPushButton>(TestFryWindow(), QStringLiteral("cmdCancelFit"))->isVisible());
     // The first fit's results are all still there.
-    QCOMPARE(TheDocument().State().objectiveFit.ratio, first.ratio);
-    QCOMPARE(TheDocument().State().objectiveFit.region.ratioHigh, first.region.ratioHigh);
+    QCOMPARE(TestDocument().State().objectiveFit.ratio, first.ratio);
+    QCOMPARE(TestDocument().State().objectiveFit.region.ratioHigh, first.region.ratioHigh);
     QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
     QCOMPARE(FryCtl().panInfoLine->text(), line);
     QCOMPARE(FryCtl().picFryPlot->ComposedImage(), shown);
@@ -350,18 +350,18 @@ void TestCommands::objectiveFitCancelKeepsPreviousResults()
 void TestCommands::closingDuringObjectiveFit()
 {
     AddLargeDataset(kMaxPoints);
-    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
+    QSignalSpy results(&TestDocument(), &Document::ResultsChanged);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QVERIFY(!FryCtl().mnuOptionsObjectiveFit->isEnabled());
     QTest::qWait(50);
     QElapsedTimer clock;
     clock.start();
-    frmPlot->close(); // closes both windows; the worker is stopped and waited for
-    QVERIFY(!frmPlot->isVisible());
-    QVERIFY(!frmData->isVisible());
+    TestFryWindow()->close(); // closes both windows; the worker is stopped and waited for
+    QVERIFY(!TestFryWindow()->isVisible());
+    QVERIFY(!TestDataWindow()->isVisible());
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     // The close stopped the fit; it did not wait for it to end.
-    QVERIFY(!AnalysisRunner::The().IsRunning());
+    QVERIFY(!TestRunner().IsRunning());
     // The window hears that its fit ended, and no result reached the document.
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 1000);
     QCOMPARE(results.count(), 0);

@@ -41,7 +41,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void acceptUndoSaveAndReload();
-    void rejectLeavesTheDocument();
+    void rejectLeavesTestDocument();
     void clickTogglesACandidate();
     void acceptInViewTakesFewer();
     void acceptedGrainsOpenFryPlotReadable_data();
@@ -74,21 +74,19 @@ constexpr QRgb kCandidateRgb = 0xFF00FF;
 
 QAction *DetectItem()
 {
-    return Find<QAction>(frmData, QStringLiteral("mnuDataDetectGrains"));
+    return Find<QAction>(TestDataWindow(), QStringLiteral("mnuDataDetectGrains"));
 }
 
 // Opens Detect Grains and waits for its detection; the dialog.
 QDialog *DetectOnPhotograph()
 {
     DetectItem()->trigger();
-    auto *dialog = Find<QDialog>(frmData, QStringLiteral("frmDetectGrains"));
+    auto *dialog = Find<QDialog>(TestDataWindow(), QStringLiteral("frmDetectGrains"));
     if (!QTest::qWaitForWindowExposed(dialog))
         qWarning("the dialog was not exposed");
     QLabel *count = Find<QLabel>(dialog, QStringLiteral("lblGrainCount"));
     if (!QTest::qWaitFor(
-            [count] {
-                return !AnalysisRunner::The().IsRunning() && count->text().contains(QStringLiteral("found"));
-            },
+            [count] { return !TestRunner().IsRunning() && count->text().contains(QStringLiteral("found")); },
             10000))
         qWarning("the detection did not end");
     return dialog;
@@ -118,7 +116,7 @@ void Click(QDialog *dialog, const char *button)
 // The picture's placement on the plot as the review maps it.
 PicturePlacement Placement()
 {
-    return ThePicture().Placement();
+    return TestPicture().Placement();
 }
 
 void SaveAs(ScriptedDialogs &dialogs, const QString &path)
@@ -161,20 +159,20 @@ void ClickOn(const QPoint &pixel)
 // A key pressed on the data window, where the plot is.
 void Key(Qt::Key key)
 {
-    frmData->activateWindow();
-    if (!QTest::qWaitForWindowActive(frmData))
+    TestDataWindow()->activateWindow();
+    if (!QTest::qWaitForWindowActive(TestDataWindow()))
         qWarning("the data window is not active");
-    QTest::keyClick(frmData, key);
+    QTest::keyClick(TestDataWindow(), key);
 }
 
 QAction *EditUndo()
 {
-    return Find<QAction>(frmData, QStringLiteral("mnuEditUndo"));
+    return Find<QAction>(TestDataWindow(), QStringLiteral("mnuEditUndo"));
 }
 
 QAction *EditRedo()
 {
-    return Find<QAction>(frmData, QStringLiteral("mnuEditRedo"));
+    return Find<QAction>(TestDataWindow(), QStringLiteral("mnuEditRedo"));
 }
 
 // Grains wholly inside the picture, at least `clear` pixels from its border.
@@ -231,7 +229,7 @@ void TestDetectWindow::init()
     QVERIFY(!DetectItem()->isEnabled());
     m_fixture.dialogs().AnswerOpen(m_photoPath);
     DataCtl().cmdImage[0]->click();
-    QVERIFY(ThePicture().loaded);
+    QVERIFY(TestPicture().loaded);
     QVERIFY(DetectItem()->isEnabled());
 }
 
@@ -255,12 +253,12 @@ void TestDetectWindow::acceptUndoSaveAndReload()
              qPrintable(CountText(dialog) + QStringLiteral(" against %1 inside").arg(inside)));
     QVERIFY(cutShown > 0 && cutShown <= cut);
 
-    const int steps = UndoStack().count();
+    const int steps = TestHistory().count();
     Click(dialog, "cmdAcceptAll");
-    QCOMPARE(int(gPoints.size()), inside);
-    QCOMPARE(UndoStack().count(), steps + 1);
-    QCOMPARE(UndoStack().undoText(), QStringLiteral("Accept Grains"));
-    const std::vector<Grain> grains = TheDocument().Grains();
+    QCOMPARE(int(TestDocument().State().points.size()), inside);
+    QCOMPARE(TestHistory().count(), steps + 1);
+    QCOMPARE(TestHistory().undoText(), QStringLiteral("Accept Grains"));
+    const std::vector<Grain> grains = TestDocument().Grains();
     QCOMPARE(int(grains.size()), inside);
     // Every grain where the truth has one: its centre within 0.05 pixels, carried into data
     // units; its point the centre rounded to whole units.
@@ -277,8 +275,8 @@ void TestDetectWindow::acceptUndoSaveAndReload()
         }
         worst = std::max(worst, nearest / perPixel);
         errors.push_back(nearest / perPixel);
-        QCOMPARE(gPoints[k].x, int32_t(std::lround(g.x)));
-        QCOMPARE(gPoints[k].y, int32_t(std::lround(g.y)));
+        QCOMPARE(TestDocument().State().points[k].x, int32_t(std::lround(g.x)));
+        QCOMPARE(TestDocument().State().points[k].y, int32_t(std::lround(g.y)));
         QVERIFY(g.area > 0 && g.a >= g.b);
     }
     std::sort(errors.begin(), errors.end());
@@ -308,49 +306,49 @@ void TestDetectWindow::acceptUndoSaveAndReload()
     // The accepted leave the preview: only the ones cut by the border stay.
     QCOMPARE(CountShown(dialog), cutShown);
     dialog->close();
-    QVERIFY(!AnalysisRunner::The().IsRunning());
+    QVERIFY(!TestRunner().IsRunning());
 
     // One undo takes every grain back, one redo brings them.
-    UndoStack().undo();
-    QCOMPARE(gPoints.size(), size_t(0));
-    QVERIFY(!TheDocument().HasGrains());
-    UndoStack().redo();
-    QCOMPARE(int(gPoints.size()), inside);
+    TestHistory().undo();
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QVERIFY(!TestDocument().HasGrains());
+    TestHistory().redo();
+    QCOMPARE(int(TestDocument().State().points.size()), inside);
 
     // A grain deleted with the delete tool, and the deletion undone.
-    const std::vector<std::optional<Grain>> before = TheDocument().PointGrains();
-    const std::vector<DataPoint> points = TheDocument().Points();
+    const std::vector<std::optional<Grain>> before = TestDocument().PointGrains();
+    const std::vector<DataPoint> points = TestDocument().Points();
     DataCtl().cmdAddData->click();
     PlotSurface *plot = DataCtl().picDataPlots;
     QTest::mouseClick(plot, Qt::LeftButton, Qt::ShiftModifier, plot->UserToPixel(points[3].x, points[3].y));
-    QCOMPARE(int(gPoints.size()), inside - 1);
-    QCOMPARE(int(TheDocument().Grains().size()), inside - 1);
-    UndoStack().undo();
-    QCOMPARE(TheDocument().PointGrains(), before);
+    QCOMPARE(int(TestDocument().State().points.size()), inside - 1);
+    QCOMPARE(int(TestDocument().Grains().size()), inside - 1);
+    TestHistory().undo();
+    QCOMPARE(TestDocument().PointGrains(), before);
 
-    const PictureState placed = ThePicture();
+    const PictureState placed = TestPicture();
     const QString data = m_dir.filePath(QStringLiteral("grains.txt"));
     SaveAs(m_fixture.dialogs(), data);
     m_fixture.Stop();
     m_fixture.Start();
     Open(m_fixture.dialogs(), data);
-    const std::vector<DataPoint> reread = TheDocument().Points();
+    const std::vector<DataPoint> reread = TestDocument().Points();
     QCOMPARE(reread.size(), points.size());
     for (size_t k = 0; k < points.size(); ++k)
         QVERIFY(reread[k].x == points[k].x && reread[k].y == points[k].y);
-    QCOMPARE(TheDocument().PointGrains(), before);
-    QVERIFY(ThePicture().loaded);
-    QCOMPARE(ThePicture().place.left, placed.place.left);
-    QCOMPARE(ThePicture().place.top, placed.place.top);
-    QCOMPARE(ThePicture().place.width, placed.place.width);
-    QCOMPARE(ThePicture().place.height, placed.place.height);
+    QCOMPARE(TestDocument().PointGrains(), before);
+    QVERIFY(TestPicture().loaded);
+    QCOMPARE(TestPicture().place.left, placed.place.left);
+    QCOMPARE(TestPicture().place.top, placed.place.top);
+    QCOMPARE(TestPicture().place.width, placed.place.width);
+    QCOMPARE(TestPicture().place.height, placed.place.height);
 }
 
-void TestDetectWindow::rejectLeavesTheDocument()
+void TestDetectWindow::rejectLeavesTestDocument()
 {
-    const DocumentState before = TheDocument().State();
-    const bool modified = DocumentModified();
-    const int steps = UndoStack().count();
+    const DocumentState before = TestDocument().State();
+    const bool modified = DocumentModified(TestDataset());
+    const int steps = TestHistory().count();
     QDialog *dialog = DetectOnPhotograph();
     QVERIFY(CountShown(dialog) > 0);
     const QImage withCandidates = DataCtl().picDataPlots->Image();
@@ -358,10 +356,10 @@ void TestDetectWindow::rejectLeavesTheDocument()
     Click(dialog, "cmdReject");
     QCOMPARE(CountShown(dialog), 0);
     QCOMPARE(CountColour(DataCtl().picDataPlots->Image(), kCandidateRgb), 0);
-    QCOMPARE(UndoStack().count(), steps);
-    QCOMPARE(TheDocument().State().revision, before.revision);
-    QCOMPARE(gPoints.size(), size_t(0));
-    QCOMPARE(DocumentModified(), modified);
+    QCOMPARE(TestHistory().count(), steps);
+    QCOMPARE(TestDocument().State().revision, before.revision);
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(DocumentModified(TestDataset()), modified);
 }
 
 void TestDetectWindow::clickTogglesACandidate()
@@ -398,7 +396,7 @@ void TestDetectWindow::clickTogglesACandidate()
     const int boxed = CountShown(dialog);
     QVERIFY2(boxed < count, qPrintable(CountText(dialog) + QLatin1Char(' ') + DataCtl().panInfoLine->text()));
     QVERIFY(colourAt() != kCandidateRgb);
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
 
     // With the candidates rejected, a click on a grain finds it by itself.
     Click(dialog, "cmdReject");
@@ -406,7 +404,7 @@ void TestDetectWindow::clickTogglesACandidate()
     QTest::mouseClick(plot, Qt::LeftButton, {}, pixel);
     QCOMPARE(CountShown(dialog), 1);
     QCOMPARE(colourAt(), kCandidateRgb);
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
 }
 
 void TestDetectWindow::acceptInViewTakesFewer()
@@ -418,19 +416,19 @@ void TestDetectWindow::acceptInViewTakesFewer()
     DataCtl().cmdAddData->click();
     QTest::mouseClick(plot, Qt::LeftButton, {}, plot->UserToPixel(middle.x(), middle.y()));
     DataCtl().cmdAddData->click();
-    QCOMPARE(gPoints.size(), size_t(1));
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
     DataCtl().spnZoom->setValue(DataCtl().spnZoom->value() + 40);
     QDialog *dialog = DetectOnPhotograph();
     const int count = CountShown(dialog);
     Click(dialog, "cmdAcceptInView");
-    const int inView = int(gPoints.size()) - 1;
+    const int inView = int(TestDocument().State().points.size()) - 1;
     QVERIFY2(inView > 0 && inView < count, qPrintable(QStringLiteral("%1 of %2").arg(inView).arg(count)));
-    const PlotScale view = DataWindow()->DataPlotScale();
-    for (size_t k = 1; k < gPoints.size(); ++k) {
-        QVERIFY(gPoints[k].x >= std::min(view.left, view.left + view.width) - 1);
-        QVERIFY(gPoints[k].x <= std::max(view.left, view.left + view.width) + 1);
+    const PlotScale view = TestDataset().DataWindow()->DataPlotScale();
+    for (size_t k = 1; k < TestDocument().State().points.size(); ++k) {
+        QVERIFY(TestDocument().State().points[k].x >= std::min(view.left, view.left + view.width) - 1);
+        QVERIFY(TestDocument().State().points[k].x <= std::max(view.left, view.left + view.width) + 1);
     }
-    QCOMPARE(UndoStack().undoText(), QStringLiteral("Accept Grains"));
+    QCOMPARE(TestHistory().undoText(), QStringLiteral("Accept Grains"));
 }
 
 void TestDetectWindow::acceptedGrainsOpenFryPlotReadable_data()
@@ -449,8 +447,8 @@ void TestDetectWindow::acceptedGrainsOpenFryPlotReadable()
     QDialog *dialog = DetectOnPhotograph();
     Click(dialog, "cmdAcceptAll");
     dialog->close();
-    QTRY_VERIFY(!frmPlot->RebuildPending());
-    QVERIFY(gPoints.size() > 30);
+    QTRY_VERIFY(!TestFryWindow()->RebuildPending());
+    QVERIFY(TestDocument().State().points.size() > 30);
     if (linked) {
         // The data plot's zoom rules both.
         QCOMPARE(FryCtl().spnZoom->value(), before);
@@ -460,7 +458,7 @@ void TestDetectWindow::acceptedGrainsOpenFryPlotReadable()
     PlotSurface *fry = FryCtl().picFryPlot;
     const int side = std::min(fry->width(), fry->height());
     std::vector<PlanePoint> centres;
-    for (const DataPoint &p : gPoints)
+    for (const DataPoint &p : TestDocument().State().points)
         centres.push_back({double(p.x), double(p.y)});
     const auto expected = VacancyZoomSpinner(MeanNearestNeighbourDistance(centres), PixelsToTwips(side));
     QVERIFY(expected && *expected > before);
@@ -499,17 +497,17 @@ void TestDetectWindow::outlinesOptionRemembered()
     Click(dialog, "cmdAcceptAll");
     dialog->close();
     constexpr QRgb kOutline = 0xFFC000; // the accepted grains' ellipses
-    auto *item = Find<QAction>(frmData, QStringLiteral("mnuOptionsGrainOutlines"));
+    auto *item = Find<QAction>(TestDataWindow(), QStringLiteral("mnuOptionsGrainOutlines"));
     QVERIFY(!item->isChecked());
     QCOMPARE(CountColour(DataCtl().picDataPlots->Image(), kOutline), 0);
     item->trigger();
     QVERIFY(CountColour(DataCtl().picDataPlots->Image(), kOutline) > 100);
     // Kept by the settings for the next start.
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
-    frmData->close();
+    TestDataWindow()->close();
     m_fixture.Stop();
     m_fixture.Start();
-    QVERIFY(Find<QAction>(frmData, QStringLiteral("mnuOptionsGrainOutlines"))->isChecked());
+    QVERIFY(Find<QAction>(TestDataWindow(), QStringLiteral("mnuOptionsGrainOutlines"))->isChecked());
 }
 
 // Another analysis runs when Detect Grains opens: the detection waits for it. Cancel then stops
@@ -531,10 +529,10 @@ void TestDetectWindow::cancelWhileWaitingLeavesTheOtherAnalysis()
     };
     other.progressText = [](int) { return QStringLiteral("Another analysis"); };
     QObject otherOwner;
-    QVERIFY(!AnalysisRunner::The().Start(&otherOwner, std::move(other)).IsNull());
+    QVERIFY(!TestRunner().Start(&otherOwner, std::move(other)).IsNull());
 
     DetectItem()->trigger();
-    auto *dialog = Find<QDialog>(frmData, QStringLiteral("frmDetectGrains"));
+    auto *dialog = Find<QDialog>(TestDataWindow(), QStringLiteral("frmDetectGrains"));
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(CountText(dialog), QStringLiteral("Detecting grains..."));
     auto *cancel = Find<QPushButton>(dialog, QStringLiteral("cmdCancelDetect"));
@@ -543,15 +541,15 @@ void TestDetectWindow::cancelWhileWaitingLeavesTheOtherAnalysis()
     QVERIFY(!cancel->isEnabled());
     QVERIFY(!CountText(dialog).startsWith(QStringLiteral("Detecting")));
     QTest::qWait(50);
-    QVERIFY(AnalysisRunner::The().IsRunning());
+    QVERIFY(TestRunner().IsRunning());
     QVERIFY(!cancelled->load());
 
     // The other analysis ends as it would have; no detection starts after it.
     release->store(true);
-    QVERIFY(QTest::qWaitFor([] { return !AnalysisRunner::The().IsRunning(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return !TestRunner().IsRunning(); }, 5000));
     QVERIFY(!cancelled->load());
     QTest::qWait(50);
-    QVERIFY(!AnalysisRunner::The().IsRunning());
+    QVERIFY(!TestRunner().IsRunning());
     QCOMPARE(CountShown(dialog), 0);
 }
 
@@ -563,7 +561,7 @@ void TestDetectWindow::detectionRunsOnWhenThePointsChange()
     QDialog *dialog = DetectOnPhotograph();
     const int found = CountShown(dialog);
     Click(dialog, "cmdAcceptAll");
-    QVERIFY(int(gPoints.size()) >= kMinPointsForObjectiveFit);
+    QVERIFY(int(TestDocument().State().points.size()) >= kMinPointsForObjectiveFit);
 
     Click(dialog, "cmdDetect");
     QVERIFY(GrainReviewOf(dialog).Detecting());
@@ -581,15 +579,15 @@ void TestDetectWindow::detectionRunsOnWhenThePointsChange()
         return {};
     };
     QObject otherOwner;
-    const AnalysisHandle held = AnalysisRunner::The().Start(&otherOwner, std::move(other));
-    QCOMPARE(AnalysisRunner::The().StateOf(held), AnalysisRunner::State::Waiting);
+    const AnalysisHandle held = TestRunner().Start(&otherOwner, std::move(other));
+    QCOMPARE(TestRunner().StateOf(held), AnalysisRunner::State::Waiting);
 
-    const int before = int(gPoints.size());
-    RunEdit(EditKind::AddPoint, [](Document &d) { d.AppendPoint(-7, -7); });
-    QCOMPARE(int(gPoints.size()), before + 1);
+    const int before = int(TestDocument().State().points.size());
+    RunEdit(TestDataset(), EditKind::AddPoint, [](Document &d) { d.AppendPoint(-7, -7); });
+    QCOMPARE(int(TestDocument().State().points.size()), before + 1);
     // The fit is gone at once, with no result; the detection goes on.
     QVERIFY(fit->isEnabled());
-    QVERIFY(!TheDocument().HasObjectiveFit());
+    QVERIFY(!TestDocument().HasObjectiveFit());
     QVERIFY(!FryCtl().panInfoLine->text().contains(QStringLiteral("waiting")));
     QVERIFY(GrainReviewOf(dialog).Detecting());
     // It delivers while the other analysis is still held behind it.
@@ -598,9 +596,9 @@ void TestDetectWindow::detectionRunsOnWhenThePointsChange()
         10000));
     QCOMPARE(CountShown(dialog), found);
     QVERIFY(QTest::qWaitFor([&] { return started->load(); }, 5000));
-    QCOMPARE(AnalysisRunner::The().StateOf(held), AnalysisRunner::State::Running);
+    QCOMPARE(TestRunner().StateOf(held), AnalysisRunner::State::Running);
     release->store(true);
-    QVERIFY(QTest::qWaitFor([&] { return !AnalysisRunner::The().IsActive(held); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !TestRunner().IsActive(held); }, 5000));
 }
 
 // With no point yet, Detect Grains fixes the photograph where it lies; the plot then zooms about
@@ -608,11 +606,11 @@ void TestDetectWindow::detectionRunsOnWhenThePointsChange()
 // review works there.
 void TestDetectWindow::reviewZoomedWithoutPoints()
 {
-    QVERIFY(!TheDocument().State().photographFixed);
+    QVERIFY(!TestDocument().State().photographFixed);
     QDialog *dialog = DetectOnPhotograph();
-    QVERIFY(TheDocument().State().photographFixed);
+    QVERIFY(TestDocument().State().photographFixed);
     const int count = CountShown(dialog);
-    const PictureState placed = ThePicture();
+    const PictureState placed = TestPicture();
     PlotSurface *plot = DataCtl().picDataPlots;
     auto screenPerPicturePixel = [plot] {
         const PicturePlacement p = Placement();
@@ -623,21 +621,24 @@ void TestDetectWindow::reviewZoomedWithoutPoints()
     // The view's middle on the grain, by the scroll bars, then zoomed in.
     const QPointF centre = Placement().ToData(target.x, target.y);
     const double middleX = plot->ScaleLeft() + plot->ScaleWidth() / 2;
-    DataCtl().scrlHorz->setValue(DataCtl().scrlHorz->value() + int(std::lround((centre.x() - middleX) / gScrollStepX)));
+    DataCtl().scrlHorz->setValue(DataCtl().scrlHorz->value() +
+                                 int(std::lround((centre.x() - middleX) / TestSession().gScrollStepX)));
     const double middleY = plot->ScaleTop() + plot->ScaleHeight() / 2;
-    DataCtl().scrlVert->setValue(DataCtl().scrlVert->value() - int(std::lround((centre.y() - middleY) / gScrollStepY)));
+    DataCtl().scrlVert->setValue(DataCtl().scrlVert->value() -
+                                 int(std::lround((centre.y() - middleY) / TestSession().gScrollStepY)));
     const QPointF before(plot->ScaleLeft() + plot->ScaleWidth() / 2, plot->ScaleTop() + plot->ScaleHeight() / 2);
-    QVERIFY(std::abs(before.x() - centre.x()) <= gScrollStepX && std::abs(before.y() - centre.y()) <= gScrollStepY);
+    QVERIFY(std::abs(before.x() - centre.x()) <= TestSession().gScrollStepX &&
+            std::abs(before.y() - centre.y()) <= TestSession().gScrollStepY);
     while (screenPerPicturePixel() < 3 && DataCtl().spnZoom->value() < DataCtl().spnZoom->maximum())
         DataCtl().spnZoom->setValue(DataCtl().spnZoom->value() + 10);
     QVERIFY2(screenPerPicturePixel() >= 3, qPrintable(QString::number(screenPerPicturePixel())));
     QVERIFY(std::abs(plot->ScaleLeft() + plot->ScaleWidth() / 2 - before.x()) < 1e-6 * std::fabs(before.x()) + 1);
     QVERIFY(std::abs(plot->ScaleTop() + plot->ScaleHeight() / 2 - before.y()) < 1e-6 * std::fabs(before.y()) + 1);
     // The photograph stays where it was; no point was made.
-    QCOMPARE(ThePicture().place.left, placed.place.left);
-    QCOMPARE(ThePicture().place.top, placed.place.top);
-    QCOMPARE(ThePicture().place.width, placed.place.width);
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestPicture().place.left, placed.place.left);
+    QCOMPARE(TestPicture().place.top, placed.place.top);
+    QCOMPARE(TestPicture().place.width, placed.place.width);
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
     // The grain's cross at the middle of the view, drawn large: the candidate's colour there.
     const QPoint pixel = ScreenOf(target.x, target.y);
     QVERIFY(QRect(QPoint(0, 0), plot->size()).contains(pixel));
@@ -704,7 +705,7 @@ void TestDetectWindow::splitAndMergeUndoneAndRedone()
     QVERIFY(!EditUndo()->isEnabled() || EditUndo()->text() != QStringLiteral("&Undo Split Grain"));
     dialog->close();
     QCOMPARE(EditUndo()->text(), QStringLiteral("&Undo Load Photograph"));
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
 }
 
 // A missed grain outlined by hand, by a lasso and by a polygon's corners, measured as a detected
@@ -765,8 +766,8 @@ void TestDetectWindow::outlinesUndoneAndRedone()
     QCOMPARE(CountShown(dialog), 2);
     // Accepted, each becomes a point with its grain.
     Click(dialog, "cmdAcceptAll");
-    QCOMPARE(int(gPoints.size()), 2);
-    QCOMPARE(int(TheDocument().Grains().size()), 2);
+    QCOMPARE(int(TestDocument().State().points.size()), 2);
+    QCOMPARE(int(TestDocument().Grains().size()), 2);
 }
 
 // An exclusion region drawn over grains: the candidates reaching into it go; it is an edit of
@@ -786,28 +787,28 @@ void TestDetectWindow::exclusionUndoneRedoneSavedAndUsed()
     Key(Qt::Key_X);
     Drag({ScreenOf(region.left() - 5, region.top() - 5), ScreenOf(region.center().x(), region.center().y()),
           ScreenOf(region.right(), region.bottom() + 5)});
-    QCOMPARE(TheDocument().State().photograph.exclusions.size(), size_t(1));
+    QCOMPARE(TestDocument().State().photograph.exclusions.size(), size_t(1));
     QCOMPARE(CountShown(dialog), count - reaching);
-    QVERIFY(DocumentModified());
+    QVERIFY(DocumentModified(TestDataset()));
     // The region drawn in its colour.
     QVERIFY(CountColour(DataCtl().picDataPlots->Image(), 0xFF0000) > 100);
     QCOMPARE(EditUndo()->text(), QStringLiteral("&Undo Exclude Region"));
     EditUndo()->trigger();
-    QVERIFY(TheDocument().State().photograph.exclusions.empty());
+    QVERIFY(TestDocument().State().photograph.exclusions.empty());
     QCOMPARE(CountShown(dialog), count);
     EditRedo()->trigger();
-    QCOMPARE(TheDocument().State().photograph.exclusions.size(), size_t(1));
+    QCOMPARE(TestDocument().State().photograph.exclusions.size(), size_t(1));
     QCOMPARE(CountShown(dialog), count - reaching);
-    const PictureRegion drawn = TheDocument().State().photograph.exclusions.front();
+    const PictureRegion drawn = TestDocument().State().photograph.exclusions.front();
     QVERIFY(std::abs(drawn[2].x() - region.right()) < 2);
     // Removed by the dialog's button, and that undone too.
     auto *remove = Find<QPushButton>(dialog, QStringLiteral("cmdRemoveExclusions"));
     QVERIFY(remove->isEnabled());
     remove->click();
-    QVERIFY(TheDocument().State().photograph.exclusions.empty());
+    QVERIFY(TestDocument().State().photograph.exclusions.empty());
     QVERIFY(!remove->isEnabled());
     EditUndo()->trigger();
-    QCOMPARE(TheDocument().State().photograph.exclusions.size(), size_t(1));
+    QCOMPARE(TestDocument().State().photograph.exclusions.size(), size_t(1));
     QVERIFY(remove->isEnabled());
 
     // A detection with other choices takes no grain there either.
@@ -831,8 +832,8 @@ void TestDetectWindow::exclusionUndoneRedoneSavedAndUsed()
     m_fixture.Stop();
     m_fixture.Start();
     Open(m_fixture.dialogs(), data);
-    QCOMPARE(TheDocument().State().photograph.exclusions.size(), size_t(1));
-    QCOMPARE(TheDocument().State().photograph.exclusions.front(), drawn);
+    QCOMPARE(TestDocument().State().photograph.exclusions.size(), size_t(1));
+    QCOMPARE(TestDocument().State().photograph.exclusions.front(), drawn);
     dialog = DetectOnPhotograph();
     QVERIFY(CountShown(dialog) > 0);
     for (const GrainReview::Candidate &c : GrainReviewOf(dialog).Candidates())
@@ -847,23 +848,23 @@ void TestDetectWindow::undoOfAcceptPutsTheCandidatesBack()
     const QString found = CountText(dialog);
     const int count = CountShown(dialog);
     Click(dialog, "cmdAcceptAll");
-    const int accepted = int(gPoints.size());
+    const int accepted = int(TestDocument().State().points.size());
     QVERIFY(accepted > 0);
     QVERIFY2(CountText(dialog).endsWith(QStringLiteral("(%1 accepted)").arg(accepted)), qPrintable(CountText(dialog)));
     EditUndo()->trigger();
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
     QCOMPARE(CountText(dialog), found);
     QCOMPARE(CountShown(dialog), count);
     EditRedo()->trigger();
-    QCOMPARE(int(gPoints.size()), accepted);
+    QCOMPARE(int(TestDocument().State().points.size()), accepted);
     QVERIFY(CountText(dialog).endsWith(QStringLiteral("(%1 accepted)").arg(accepted)));
     // A step after it: the count no longer speaks of the accepted.
     Click(dialog, "cmdReject");
     QVERIFY(!CountText(dialog).contains(QStringLiteral("accepted")));
     // The same from the FryPlot window's Edit menu.
     EditUndo()->trigger();
-    Find<QAction>(frmPlot, QStringLiteral("mnuEditUndo"))->trigger();
-    QCOMPARE(gPoints.size(), size_t(0));
+    Find<QAction>(TestFryWindow(), QStringLiteral("mnuEditUndo"))->trigger();
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
     QCOMPARE(CountText(dialog), found);
 }
 
@@ -890,7 +891,7 @@ void TestDetectWindow::escapeAbandonsThenStopsThenCloses()
     };
     other.progressText = [](int) { return QStringLiteral("Another analysis"); };
     QObject otherOwner;
-    QVERIFY(!AnalysisRunner::The().Start(&otherOwner, std::move(other)).IsNull());
+    QVERIFY(!TestRunner().Start(&otherOwner, std::move(other)).IsNull());
     auto *minArea = Find<QSpinBox>(dialog, QStringLiteral("spnMinArea"));
     minArea->setValue(minArea->value() + 1);
     QVERIFY(QTest::qWaitFor([&] { return GrainReviewOf(dialog).Detecting(); }, 2000));
@@ -898,7 +899,7 @@ void TestDetectWindow::escapeAbandonsThenStopsThenCloses()
     QVERIFY(!GrainReviewOf(dialog).Detecting());
     QVERIFY(dialog->isVisible());
     release->store(true);
-    QVERIFY(QTest::qWaitFor([] { return !AnalysisRunner::The().IsRunning(); }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return !TestRunner().IsRunning(); }, 5000));
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());
 }
@@ -917,7 +918,7 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
     m_fixture.Stop();
     m_fixture.Start();
     Open(m_fixture.dialogs(), taught);
-    QVERIFY(TheDocument().State().strokes);
+    QVERIFY(TestDocument().State().strokes);
     QDialog *dialog = DetectOnPhotograph();
     const TaughtDetector detector = TeachDetector(ReadPictureAsStored(m_photoPath).image, strokes, {});
     const GrainDetection expected = DetectTaughtGrains(ReadPictureAsStored(m_photoPath).image, detector);
@@ -937,7 +938,7 @@ void TestDetectWindow::keptStrokesTeachTheDetection()
     m_fixture.Stop();
     m_fixture.Start();
     Open(m_fixture.dialogs(), again);
-    QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == strokes);
+    QVERIFY(TestDocument().State().strokes && *TestDocument().State().strokes == strokes);
     dialog = DetectOnPhotograph();
     QCOMPARE(CandidateCentres(dialog), centres);
 }
@@ -949,10 +950,10 @@ namespace {
 std::vector<QPointF> ExpectedPreview(QDialog *dialog, const QString &photoPath)
 {
     const QImage photo = ReadPictureAsStored(photoPath).image;
-    const std::shared_ptr<const TeachingStrokes> strokes = TheDocument().State().strokes;
+    const std::shared_ptr<const TeachingStrokes> strokes = TestDocument().State().strokes;
     std::vector<QPointF> centres;
-    const TaughtDetector detector = strokes ? TeachDetector(photo, *strokes, TheDocument().State().teaching)
-                                            : TaughtDetector{};
+    const TaughtDetector detector =
+        strokes ? TeachDetector(photo, *strokes, TestDocument().State().teaching) : TaughtDetector{};
     if (!detector.ready())
         return centres;
     const QRect crop = GrainReviewOf(dialog).PictureArea(PlotView());
@@ -967,7 +968,7 @@ bool PreviewFollows(QDialog *dialog, const QString &photoPath)
 {
     if (!QTest::qWaitFor(
             [dialog] {
-                return !GrainReviewOf(dialog).Detecting() && !AnalysisRunner::The().IsRunning() &&
+                return !GrainReviewOf(dialog).Detecting() && !TestRunner().IsRunning() &&
                        CountText(dialog).contains(QStringLiteral("taught"));
             },
             15000))
@@ -1013,21 +1014,21 @@ void TestDetectWindow::paintedStrokesTeachThePreview()
     const std::vector<SyntheticGrain> inner = InnerGrains(m_photo, 20);
     QVERIFY(inner.size() >= 8);
     const QImage before = DataCtl().picDataPlots->Image().copy();
-    const int steps = UndoStack().count();
+    const int steps = TestHistory().count();
     // Grain: a short drag across the middle of each of eight grains.
     for (size_t k = 0; k < 8; ++k) {
         const SyntheticGrain &g = inner[k * (inner.size() - 1) / 7];
         Drag({ScreenOf(g.x - 2, g.y), ScreenOf(g.x, g.y), ScreenOf(g.x + 2, g.y)});
     }
-    QVERIFY(TheDocument().State().strokes);
-    const TeachingStrokes grainOnly = *TheDocument().State().strokes;
+    QVERIFY(TestDocument().State().strokes);
+    const TeachingStrokes grainOnly = *TestDocument().State().strokes;
     QVERIFY(grainOnly.count(kStrokeGrain) > 8 * 15);
     QCOMPARE(grainOnly.count(kStrokeNotGrain), 0);
     const SyntheticGrain &first = inner.front();
     QCOMPARE(grainOnly.at(int(first.x), int(first.y)), uint8_t(kStrokeGrain));
-    QCOMPARE(UndoStack().count(), steps + 8);
-    QCOMPARE(UndoStack().undoText(), QStringLiteral("Paint Strokes"));
-    QVERIFY(DocumentModified());
+    QCOMPARE(TestHistory().count(), steps + 8);
+    QCOMPARE(TestHistory().undoText(), QStringLiteral("Paint Strokes"));
+    QVERIFY(DocumentModified(TestDataset()));
     QVERIFY(Find<QPushButton>(dialog, QStringLiteral("cmdClearStrokes"))->isEnabled());
     // Drawn over the photograph in green where painted (beside the candidate's centre cross).
     const QPoint onStroke = ScreenOf(first.x + 1.5, first.y + 1.5);
@@ -1044,38 +1045,39 @@ void TestDetectWindow::paintedStrokesTeachThePreview()
     QVERIFY(matrix.size() >= 6);
     for (size_t k = 0; k + 1 < matrix.size() && k < 8; ++k)
         QTest::mouseClick(DataCtl().picDataPlots, Qt::RightButton, {}, ScreenOf(matrix[k].x(), matrix[k].y()));
-    const TeachingStrokes beforeLast = *TheDocument().State().strokes;
+    const TeachingStrokes beforeLast = *TestDocument().State().strokes;
     QVERIFY(beforeLast.count(kStrokeNotGrain) > 0);
     QCOMPARE(beforeLast.at(int(matrix[0].x()), int(matrix[0].y())), uint8_t(kStrokeNotGrain));
     const QPointF last = matrix.back();
     Drag({ScreenOf(last.x() - 1, last.y()), ScreenOf(last.x() + 1, last.y())}, Qt::RightButton);
-    QVERIFY(TheDocument().State().strokes->count(kStrokeNotGrain) > beforeLast.count(kStrokeNotGrain));
+    QVERIFY(TestDocument().State().strokes->count(kStrokeNotGrain) > beforeLast.count(kStrokeNotGrain));
     QVERIFY2(PreviewFollows(dialog, m_photoPath), qPrintable(CountText(dialog)));
     QVERIFY(!GrainReviewOf(dialog).Candidates().empty());
 
     // Undo takes back the last stroke, in the dataset too, and the preview follows.
     EditUndo()->trigger();
-    QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == beforeLast);
+    QVERIFY(TestDocument().State().strokes && *TestDocument().State().strokes == beforeLast);
     QVERIFY2(PreviewFollows(dialog, m_photoPath), qPrintable(CountText(dialog)));
     EditRedo()->trigger();
-    QVERIFY(TheDocument().State().strokes->count(kStrokeNotGrain) > beforeLast.count(kStrokeNotGrain));
-    const TeachingStrokes taught = *TheDocument().State().strokes;
+    QVERIFY(TestDocument().State().strokes->count(kStrokeNotGrain) > beforeLast.count(kStrokeNotGrain));
+    const TeachingStrokes taught = *TestDocument().State().strokes;
 
     // Detect looks at the whole photograph with the taught detector; saved and reopened, the
     // dataset's strokes find the same grains.
     Click(dialog, "cmdDetect");
-    QVERIFY(QTest::qWaitFor([&] { return !GrainReviewOf(dialog).Detecting() && !AnalysisRunner::The().IsRunning(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return !GrainReviewOf(dialog).Detecting() && !TestRunner().IsRunning(); },
+                            15000));
     QVERIFY2(CountText(dialog).endsWith(QStringLiteral(", taught by the dataset's strokes")), qPrintable(CountText(dialog)));
     const std::vector<QPointF> whole = CandidateCentres(dialog);
     QVERIFY(whole.size() > 10);
     dialog->close();
     const QString path = m_dir.filePath(QStringLiteral("painted.txt"));
     SaveAs(m_fixture.dialogs(), path);
-    QVERIFY(!DocumentModified());
+    QVERIFY(!DocumentModified(TestDataset()));
     m_fixture.Stop();
     m_fixture.Start();
     Open(m_fixture.dialogs(), path);
-    QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == taught);
+    QVERIFY(TestDocument().State().strokes && *TestDocument().State().strokes == taught);
     QDialog *again = DetectOnPhotograph();
     QCOMPARE(CandidateCentres(again), whole);
 }
@@ -1089,34 +1091,34 @@ void TestDetectWindow::eraserAndClearUndoable()
     Find<QSpinBox>(dialog, QStringLiteral("spnBrushWidth"))->setValue(9);
     const SyntheticGrain g = InnerGrains(m_photo, 20).front();
     Drag({ScreenOf(g.x - 20, g.y), ScreenOf(g.x, g.y), ScreenOf(g.x + 20, g.y)});
-    const TeachingStrokes painted = *TheDocument().State().strokes;
+    const TeachingStrokes painted = *TestDocument().State().strokes;
     QCOMPARE(painted.at(int(g.x), int(g.y)), uint8_t(kStrokeGrain));
     QCOMPARE(painted.at(int(g.x) + 15, int(g.y)), uint8_t(kStrokeGrain));
 
     Key(Qt::Key_E);
     QCOMPARE(dialog->Tool(), ReviewTool::Eraser);
     Drag({ScreenOf(g.x - 3, g.y), ScreenOf(g.x + 3, g.y)}, Qt::RightButton);
-    const TeachingStrokes erased = *TheDocument().State().strokes;
+    const TeachingStrokes erased = *TestDocument().State().strokes;
     QCOMPARE(erased.at(int(g.x), int(g.y)), uint8_t(kStrokeNone));
     QCOMPARE(erased.at(int(g.x) + 15, int(g.y)), uint8_t(kStrokeGrain));
-    QCOMPARE(UndoStack().undoText(), QStringLiteral("Erase Strokes"));
+    QCOMPARE(TestHistory().undoText(), QStringLiteral("Erase Strokes"));
     // Rubbing out where nothing is painted is no step.
-    const int steps = UndoStack().count();
+    const int steps = TestHistory().count();
     ClickOn(ScreenOf(g.x, g.y));
-    QCOMPARE(UndoStack().count(), steps);
+    QCOMPARE(TestHistory().count(), steps);
 
     Click(dialog, "cmdClearStrokes");
-    QVERIFY(!TheDocument().State().strokes);
+    QVERIFY(!TestDocument().State().strokes);
     QVERIFY(!Find<QPushButton>(dialog, QStringLiteral("cmdClearStrokes"))->isEnabled());
     EditUndo()->trigger();
-    QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == erased);
+    QVERIFY(TestDocument().State().strokes && *TestDocument().State().strokes == erased);
     EditUndo()->trigger();
-    QVERIFY(TheDocument().State().strokes && *TheDocument().State().strokes == painted);
+    QVERIFY(TestDocument().State().strokes && *TestDocument().State().strokes == painted);
     // With the dialog closed the document's own history holds the strokes' edits.
     dialog->close();
-    QCOMPARE(UndoStack().undoText(), QStringLiteral("Paint Strokes"));
-    UndoStack().undo();
-    QVERIFY(!TheDocument().State().strokes);
+    QCOMPARE(TestHistory().undoText(), QStringLiteral("Paint Strokes"));
+    TestHistory().undo();
+    QVERIFY(!TestDocument().State().strokes);
 }
 
 // Zoomed in, the preview after a stroke looks only at the part of the photograph in view, and
@@ -1153,7 +1155,8 @@ void TestDetectWindow::previewLooksAtTheView()
     for (const QPointF &c : inView)
         QVERIFY(QRectF(view).adjusted(-0.5, -0.5, 0.5, 0.5).contains(c));
     Click(dialog, "cmdDetect");
-    QVERIFY(QTest::qWaitFor([&] { return !dialog->Review().Detecting() && !AnalysisRunner::The().IsRunning(); }, 15000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return !dialog->Review().Detecting() && !TestRunner().IsRunning(); }, 15000));
     QVERIFY2(!CountText(dialog).contains(QStringLiteral("in view")), qPrintable(CountText(dialog)));
     QVERIFY(CandidateCentres(dialog).size() > inView.size());
 }

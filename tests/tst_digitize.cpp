@@ -67,8 +67,8 @@ void Press(int button, float x, float y)
 // The pen the Fry plot must be left with after every drawing step.
 void VerifyFryPen()
 {
-    QCOMPARE(FryCtl().picFryPlot->ForeColor(), gPlotColour[1]);
-    QCOMPARE(FryCtl().picFryPlot->DrawWidth(), int(gPlotSize[1]));
+    QCOMPARE(FryCtl().picFryPlot->ForeColor(), TestSession().styles.colour[1]);
+    QCOMPARE(FryCtl().picFryPlot->DrawWidth(), int(TestSession().styles.size[1]));
     QCOMPARE(FryCtl().picFryPlot->DrawMode(), PenMode::CopyPen);
 }
 
@@ -88,7 +88,7 @@ void TestDigitize::cleanup()
 void TestDigitize::clicksDoNothingWhileOff()
 {
     Click(1, 0, 100, 100);
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
     QCOMPARE(DataCtl().lblXY->text(), QString());
     DataMove(0, 0, 12.5f, 3);
@@ -130,11 +130,11 @@ void TestDigitize::clickRounding()
     QFETCH(int, shift);
     DataCtl().cmdAddData->setChecked(true);
     Click(1, shift, x, y);
-    QCOMPARE(gPoints.size(), size_t(1));
-    QCOMPARE(gPoints[0].x, sx);
-    QCOMPARE(gPoints[0].y, sy);
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().points[0].x, sx);
+    QCOMPARE(TestDocument().State().points[0].y, sy);
     // The bounding box starts from the first point, whatever its sign or size.
-    const std::optional<DataBox> &box = TheDocument().State().box;
+    const std::optional<DataBox> &box = TestDocument().State().box;
     QVERIFY(box);
     QCOMPARE(box->minX, sx);
     QCOMPARE(box->maxY, sy);
@@ -151,11 +151,11 @@ void TestDigitize::realClicksAddPointsAndGrowFry()
     const int h = plot->height();
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(40, h - 30));
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(50, h - 35));
-    QCOMPARE(gPoints.size(), size_t(2));
-    QCOMPARE(gPoints[0].x, 40);
-    QCOMPARE(gPoints[0].y, 30);
-    QCOMPARE(gPoints[1].x, 50);
-    QCOMPARE(gPoints[1].y, 35);
+    QCOMPARE(TestDocument().State().points.size(), size_t(2));
+    QCOMPARE(TestDocument().State().points[0].x, 40);
+    QCOMPARE(TestDocument().State().points[0].y, 30);
+    QCOMPARE(TestDocument().State().points[1].x, 50);
+    QCOMPARE(TestDocument().State().points[1].y, 35);
     QCOMPARE(DataCtl().lblXY->text(), QStringLiteral("50, 35"));
     // Both points drawn, and the Fry plot holds (10, 5) and (-10, -5).
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 8);
@@ -167,12 +167,12 @@ void TestDigitize::realClicksAddPointsAndGrowFry()
     QCOMPARE(fry->Image().pixel(q.x(), q.y()), qRgb(0, 0, 0));
     // Shift-click deletes the first point: its dot is erased on the white plot.
     QTest::mouseClick(plot, Qt::LeftButton, Qt::ShiftModifier, QPoint(41, h - 31));
-    QCOMPARE(gPoints.size(), size_t(1));
-    QCOMPARE(gPoints[0].x, 50);
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().points[0].x, 50);
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 4);
     // The Fry plot drops the deleted point's dots at once: one point has none.
     QCOMPARE(CountColour(fry->Image(), qRgb(0, 0, 0)), 0);
-    frmPlot->ResizeFryPlotArea();
+    TestFryWindow()->ResizeFryPlotArea();
     QCOMPARE(CountColour(fry->Image(), qRgb(0, 0, 0)), 0);
 }
 
@@ -182,11 +182,11 @@ void TestDigitize::scrollStepsFromFirstPoint()
     const double w = std::fabs(DataCtl().picDataPlots->ScaleWidth());
     const double h = std::fabs(DataCtl().picDataPlots->ScaleHeight());
     Click(1, 0, 10, 10);
-    QCOMPARE(gScrollStepX, w / 50);
-    QCOMPARE(gScrollStepY, h / 50);
+    QCOMPARE(TestSession().gScrollStepX, w / 50);
+    QCOMPARE(TestSession().gScrollStepY, h / 50);
     DataCtl().spnZoom->setValue(60);
     Click(1, 0, 20, 20);
-    QCOMPARE(gScrollStepX, w / 50);
+    QCOMPARE(TestSession().gScrollStepX, w / 50);
 }
 
 void TestDigitize::deleteFirstWithinTolerance()
@@ -195,8 +195,8 @@ void TestDigitize::deleteFirstWithinTolerance()
     Click(1, 0, 0, 0);
     Click(1, 0, 10, 10);
     Click(1, 1, 15, 15);
-    QCOMPARE(gPoints.size(), size_t(1));
-    QCOMPARE(gPoints[0].x, 10);
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().points[0].x, 10);
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("1"));
 }
 
@@ -206,9 +206,9 @@ void TestDigitize::deleteNothingAtTwenty()
     Click(1, 0, 100, 100);
     Click(1, 1, 120, 100);
     Click(1, 1, 80, 110);
-    QCOMPARE(gPoints.size(), size_t(1));
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
     Click(1, 1, 119.5f, 119.5f);
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
 }
 
 void TestDigitize::deleteOnlyPointKeepsBox()
@@ -216,8 +216,8 @@ void TestDigitize::deleteOnlyPointKeepsBox()
     DataCtl().cmdAddData->setChecked(true);
     Click(1, 0, 321, 654);
     Click(1, 1, 321, 654);
-    QCOMPARE(gPoints.size(), size_t(0));
-    QCOMPARE(TheDocument().State().box, DataBox({321, 654, 321, 654}));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().box, DataBox({321, 654, 321, 654}));
 }
 
 void TestDigitize::referenceLine_data()
@@ -241,12 +241,12 @@ void TestDigitize::referenceLine()
     FryCtl().mnuOptionsReference->trigger();
     DataCtl().cmdAddData->setChecked(true);
     Click(2, 0, float(first.x()), float(first.y()));
-    QVERIFY(gRefLinePending);
+    QVERIFY(TestDocument().State().refLinePending);
     QVERIFY(!DataCtl().RefLine->Visible());
     QVERIFY(!FryCtl().RefLine->Visible());
     Click(2, 0, float(second.x()), float(second.y()));
-    QVERIFY(!gRefLinePending);
-    QCOMPARE(gRefSlope, std::optional<double>(slope));
+    QVERIFY(!TestDocument().State().refLinePending);
+    QCOMPARE(TestDocument().State().refSlope, std::optional<double>(slope));
     QCOMPARE(DataCtl().txtRefLine->text(), text);
     QVERIFY(DataCtl().RefLine->Visible());
     QVERIFY(FryCtl().RefLine->Visible());
@@ -262,7 +262,7 @@ void TestDigitize::referenceLine()
     }
     QCOMPARE(fryLine->X2(), -fryLine->X1());
     QCOMPARE(fryLine->Y2(), -fryLine->Y1());
-    QCOMPARE(gRefAngle, slope == 999999.0 ? kProgramPi / 2 : std::atan(slope));
+    QCOMPARE(TestDocument().State().refAngle, slope == 999999.0 ? kProgramPi / 2 : std::atan(slope));
 }
 
 void TestDigitize::referenceLineShownOnlyWhenChecked()
@@ -288,7 +288,7 @@ void TestDigitize::shiftRightHidesDataLine()
     Click(2, 0, 100, 100);
     Click(2, 1, 5, 5);
     QVERIFY(!DataCtl().RefLine->Visible());
-    QCOMPARE(gRefSlope, std::optional<double>(1.0));
+    QCOMPARE(TestDocument().State().refSlope, std::optional<double>(1.0));
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("45"));
 }
 
@@ -298,19 +298,19 @@ void TestDigitize::fullListRefusesMore()
     for (int k = 0; k <= kMaxPoints; ++k)
         points.push_back({k % 1000, k / 1000});
     // One more than the list holds: the last is left out.
-    TheDocument().AppendPoints(points);
-    QCOMPARE(gPoints.size(), size_t(kMaxPoints));
+    TestDocument().AppendPoints(points);
+    QCOMPARE(TestDocument().State().points.size(), size_t(kMaxPoints));
     DataCtl().cmdAddData->setChecked(true);
     const int beeps = m_fixture.dialogs().Beeps();
     Click(1, 0, 5, 5);
-    QCOMPARE(gPoints.size(), size_t(kMaxPoints));
+    QCOMPARE(TestDocument().State().points.size(), size_t(kMaxPoints));
     // The list is intact: the last point kept is the last one that fitted.
-    QCOMPARE(gPoints.back().x, (kMaxPoints - 1) % 1000);
-    QCOMPARE(gPoints.back().y, (kMaxPoints - 1) / 1000);
+    QCOMPARE(TestDocument().State().points.back().x, (kMaxPoints - 1) % 1000);
+    QCOMPARE(TestDocument().State().points.back().y, (kMaxPoints - 1) / 1000);
     QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 1);
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("full")));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("32767"));
-    QVERIFY(!TheDocument().AppendPoint(1, 1));
+    QVERIFY(!TestDocument().AppendPoint(1, 1));
 }
 
 void TestDigitize::clickBeyondIntegerRangeRefused()
@@ -319,9 +319,9 @@ void TestDigitize::clickBeyondIntegerRangeRefused()
     const int beeps = m_fixture.dialogs().Beeps();
     Click(1, 0, 3.0e9f, 10);
     Click(1, 0, 10, -2.2e9f);
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
     QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 2);
-    QVERIFY(!TheDocument().State().box);
+    QVERIFY(!TestDocument().State().box);
 }
 
 void TestDigitize::ellipseCases_data()
@@ -365,9 +365,9 @@ void TestDigitize::ellipseCases()
     QVERIFY(std::fabs(FryCtl().AxisLine[1]->Y1() - perpendicular.y()) < 1e-6);
     Press(2, float(minor.x()), float(minor.y()));
     VerifyFryPen();
-    QVERIFY(std::fabs(gEllipse[0] - a) < 1e-9);
-    QVERIFY(std::fabs(gEllipse[1] - b) < 1e-6);
-    QVERIFY(TheSession().ellipseShown);
+    QVERIFY(std::fabs(TestDocument().State().ellipse[0] - a) < 1e-9);
+    QVERIFY(std::fabs(TestDocument().State().ellipse[1] - b) < 1e-6);
+    QVERIFY(TestDataset().ellipseShown);
     QVERIFY(!FryCtl().AxisLine[0]->Visible());
     QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), ratio);
@@ -383,9 +383,9 @@ void TestDigitize::realPressesFitEllipse()
     const QPoint origin = PixelOf(fry, 0, 0);
     const QImage blank = fry->ImageWithOverlayPath().copy();
     QTest::mousePress(fry, Qt::LeftButton, {}, origin + QPoint(30, -40));
-    QCOMPARE(gEllipse[0], 50.0);
+    QCOMPARE(TestDocument().State().ellipse[0], 50.0);
     QTest::mousePress(fry, Qt::RightButton, {}, origin + QPoint(-20, -15));
-    QCOMPARE(gEllipse[1], 25.0);
+    QCOMPARE(TestDocument().State().ellipse[1], 25.0);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("2.00"));
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("53"));
     // The ellipse is in the retained drawing in the XOR colour of 0xC0C000 on white.
@@ -419,27 +419,27 @@ void TestDigitize::angleToReference()
         s.ellipseAngle = ellipseAngle;
         s.refAngle = refAngle;
     });
-    TheDocument().ShowEllipseResult();
+    TestDocument().ShowEllipseResult();
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), text);
-    QVERIFY(gEllipse[2] >= -kHalfPi && gEllipse[2] <= kHalfPi);
+    QVERIFY(TestDocument().State().ellipse[2] >= -kHalfPi && TestDocument().State().ellipse[2] <= kHalfPi);
 }
 
 void TestDigitize::xorEllipseTwiceRestores()
 {
-    TheDocument().AppendPoint(0, 0);
-    TheDocument().AppendPoint(300, 100);
-    TheDocument().AppendPoint(-200, 400);
-    frmPlot->ResizeFryPlotArea();
+    TestDocument().AppendPoint(0, 0);
+    TestDocument().AppendPoint(300, 100);
+    TestDocument().AppendPoint(-200, 400);
+    TestFryWindow()->ResizeFryPlotArea();
     PlotSurface *fry = FryCtl().picFryPlot;
     const QImage before = fry->ComposedImage().copy();
-    TheDocument().SetEllipse(900, 400, 0.7);
+    TestDocument().SetEllipse(900, 400, 0.7);
     FryCtl().mnuOptionsEllipse->setVisible(true);
     FryCtl().mnuOptionsEllipse->trigger();
-    QVERIFY(TheSession().ellipseShown);
+    QVERIFY(TestDataset().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
     QVERIFY(fry->ComposedImage() != before);
     FryCtl().mnuOptionsEllipse->trigger();
-    QVERIFY(!TheSession().ellipseShown);
+    QVERIFY(!TestDataset().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
     QCOMPARE(fry->ComposedImage(), before);
     VerifyFryPen();
@@ -450,13 +450,13 @@ void TestDigitize::rightPressWithoutMajorDoesNothing()
     FryCtl().cmdEllipse->setChecked(true);
     const QImage before = FryCtl().picFryPlot->Image().copy();
     Press(2, 40, 40);
-    QCOMPARE(gEllipse[1], 0.0);
-    QVERIFY(!TheSession().ellipseShown);
+    QCOMPARE(TestDocument().State().ellipse[1], 0.0);
+    QVERIFY(!TestDataset().ellipseShown);
     QCOMPARE(FryCtl().picFryPlot->Image(), before);
     // Points added afterwards are drawn in the Fry point colour.
-    TheDocument().AppendPoint(0, 0);
-    TheDocument().AppendPoint(150, 150);
-    PlotFryPairs(1);
+    TestDocument().AppendPoint(0, 0);
+    TestDocument().AppendPoint(150, 150);
+    PlotFryPairs(TestDataset(), 1);
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 8);
 }
 
@@ -466,11 +466,11 @@ void TestDigitize::erasesTheEllipseActuallyDrawn()
     // the next fit must still remove it completely.
     PlotSurface *fry = FryCtl().picFryPlot;
     const QImage blank = fry->ImageWithOverlayPath().copy();
-    TheDocument().SetEllipse(600, 300, 0.3);
+    TestDocument().SetEllipse(600, 300, 0.3);
     FryCtl().mnuOptionsEllipse->setVisible(true);
     FryCtl().mnuOptionsEllipse->trigger();
-    QVERIFY(TheSession().ellipseShown);
-    gPlotColour[4] = 0x0000FF;
+    QVERIFY(TestDataset().ellipseShown);
+    TestSession().styles.colour[4] = 0x0000FF;
     FryCtl().cmdEllipse->setChecked(true);
     Press(1, 100, 100);
     QCOMPARE(fry->ImageWithOverlayPath(), blank);
@@ -486,7 +486,7 @@ void TestDigitize::zeroMinorShowsMark()
     FryCtl().cmdEllipse->setChecked(true);
     Press(1, 100, 0);
     Press(2, 50, 0);
-    QCOMPARE(gEllipse[1], 0.0);
+    QCOMPARE(TestDocument().State().ellipse[1], 0.0);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), kNoRatioMark);
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("0"));
 }
@@ -499,9 +499,9 @@ void TestDigitize::toggleOnRedrawsHiddenEllipse()
     FryCtl().cmdEllipse->setChecked(false);
     FryCtl().mnuOptionsEllipse->trigger();
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
-    QVERIFY(!TheSession().ellipseShown);
+    QVERIFY(!TestDataset().ellipseShown);
     FryCtl().cmdEllipse->setChecked(true);
-    QVERIFY(TheSession().ellipseShown);
+    QVERIFY(TestDataset().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
 }
 

@@ -2,6 +2,7 @@
 #include "core/document/session.h"
 #include "workflow/analysisrunner.h"
 #include "workflow/commands.h"
+#include "workflow/workspace.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +32,10 @@ private Q_SLOTS:
     void runnerDelivers();
     void runnerCancels();
     void runnerDropsStaleResult();
+
+private:
+    std::unique_ptr<Workspace> m_workspace;
+    Dataset *m_dataset = nullptr;
 };
 
 namespace {
@@ -86,20 +91,19 @@ AnalysisOutcome Ending(Heard &heard)
 
 void TestDocument::init()
 {
-    UndoStack().clear();
-    TheSession().ellipseShown = false;
-    TheDocument().Reset();
+    m_workspace = std::make_unique<Workspace>();
+    m_dataset = &m_workspace->OpenDataset();
 }
 
 void TestDocument::cleanup()
 {
-    AnalysisRunner::The().StopAll();
+    m_workspace->runner.StopAll();
     QCoreApplication::processEvents();
 }
 
 void TestDocument::refLineTakesTwoClicks()
 {
-    Document &d = TheDocument();
+    Document &d = m_dataset->document;
     QSignalSpy changed(&d, &Document::RefLineChanged);
     d.ClickRefLine(0, 0);
     QVERIFY(d.State().refLinePending);
@@ -131,7 +135,7 @@ void TestDocument::refLineTakesTwoClicks()
 
 void TestDocument::resultKeptOnlyForItsPoints()
 {
-    Document &d = TheDocument();
+    Document &d = m_dataset->document;
     d.AppendPoints({{0, 0}, {10, 5}, {20, 30}});
     const quint64 made = d.State().revision;
     QVERIFY(d.TakeObjectiveFit(SomeFit(1.5), made));
@@ -163,13 +167,13 @@ void TestDocument::editsUndoAndRedo_data()
 void TestDocument::editsUndoAndRedo()
 {
     QFETCH(int, kind);
-    Document &d = TheDocument();
+    Document &d = m_dataset->document;
     d.AppendPoints({{0, 0}, {10, 5}, {20, 30}});
     d.ClickRefLine(0, 0);
     d.ClickRefLine(50, 20);
     QVERIFY(d.TakeObjectiveFit(SomeFit(1.5), d.State().revision));
     const DocumentState before = d.State();
-    const auto edit = [kind](Document &doc) {
+    const auto edit = [this, kind](Document &doc) {
         switch (EditKind(kind)) {
         case EditKind::AddPoint:
             doc.AppendPoint(-7, 9);
@@ -181,7 +185,7 @@ void TestDocument::editsUndoAndRedo()
             doc.HideRefLine();
             break;
         case EditKind::HandFit:
-            TheSession().ellipseShown = true;
+            m_dataset->ellipseShown = true;
             doc.SetEllipse(30, 10, 0.5);
             doc.ShowEllipseResult();
             break;
@@ -195,10 +199,10 @@ void TestDocument::editsUndoAndRedo()
             break;
         }
     };
-    RunEdit(EditKind(kind), edit);
+    RunEdit(*m_dataset, EditKind(kind), edit);
     const DocumentState after = d.State();
-    const bool shownAfter = TheSession().ellipseShown;
-    QCOMPARE(UndoStack().count(), 1);
+    const bool shownAfter = m_dataset->ellipseShown;
+    QCOMPARE(m_dataset->history.count(), 1);
     const auto same = [](const DocumentState &a, const DocumentState &b) {
         return std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
                           [](DataPoint p, DataPoint q) { return p.x == q.x && p.y == q.y; }) &&
@@ -208,48 +212,48 @@ void TestDocument::editsUndoAndRedo()
                a.objectiveFit.ok == b.objectiveFit.ok && a.revision == b.revision;
     };
     QVERIFY(!same(before, after));
-    UndoStack().undo();
+    m_dataset->history.undo();
     QVERIFY(same(d.State(), before));
-    QCOMPARE(TheSession().ellipseShown, false);
+    QCOMPARE(m_dataset->ellipseShown, false);
     // The result made for the points before the edit is valid again for them.
     QVERIFY(d.HasObjectiveFit());
-    UndoStack().redo();
+    m_dataset->history.redo();
     QVERIFY(same(d.State(), after));
-    QCOMPARE(TheSession().ellipseShown, shownAfter);
+    QCOMPARE(m_dataset->ellipseShown, shownAfter);
 }
 
 void TestDocument::twoClickEditsJoin()
 {
-    Document &d = TheDocument();
+    Document &d = m_dataset->document;
     RunEdit(
-        EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(0, 0); }, true);
+        *m_dataset, EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(0, 0); }, true);
     RunEdit(
-        EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(10, 10); }, false);
-    QCOMPARE(UndoStack().count(), 1);
-    QCOMPARE(UndoStack().undoText(), QStringLiteral("Set Reference Line"));
-    UndoStack().undo();
+        *m_dataset, EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(10, 10); }, false);
+    QCOMPARE(m_dataset->history.count(), 1);
+    QCOMPARE(m_dataset->history.undoText(), QStringLiteral("Set Reference Line"));
+    m_dataset->history.undo();
     QVERIFY(!d.State().refSlope);
     QVERIFY(!d.State().refLinePending);
     // A closed edit takes no more.
-    UndoStack().redo();
+    m_dataset->history.redo();
     RunEdit(
-        EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(5, 0); }, true);
-    QCOMPARE(UndoStack().count(), 2);
+        *m_dataset, EditKind::SetRefLine, [](Document &doc) { doc.ClickRefLine(5, 0); }, true);
+    QCOMPARE(m_dataset->history.count(), 2);
 }
 
 void TestDocument::renameBackLeavesNothing()
 {
-    RunEdit(EditKind::Rename, [](Document &doc) { doc.SetName(QStringLiteral("q")); });
-    RunEdit(EditKind::Rename, [](Document &doc) { doc.SetName(QStringLiteral("qz")); });
-    QCOMPARE(UndoStack().count(), 1);
-    RunEdit(EditKind::Rename, [](Document &doc) { doc.SetName(kUnnamedDataset); });
-    QCOMPARE(UndoStack().count(), 0);
-    QCOMPARE(TheDocument().State().name, kUnnamedDataset);
+    RunEdit(*m_dataset, EditKind::Rename, [](Document &doc) { doc.SetName(QStringLiteral("q")); });
+    RunEdit(*m_dataset, EditKind::Rename, [](Document &doc) { doc.SetName(QStringLiteral("qz")); });
+    QCOMPARE(m_dataset->history.count(), 1);
+    RunEdit(*m_dataset, EditKind::Rename, [](Document &doc) { doc.SetName(kUnnamedDataset); });
+    QCOMPARE(m_dataset->history.count(), 0);
+    QCOMPARE(m_dataset->document.State().name, kUnnamedDataset);
 }
 
 void TestDocument::grainsStayWithTheirPoints()
 {
-    Document &d = TheDocument();
+    Document &d = m_dataset->document;
     const Grain g1{0.25, -0.5, 30, 20, 0.5, 1885};
     const Grain g3{20.125, 30, 12, 4, -1.25, 151};
     // Whoever hears of the points finds their grains with them.
@@ -261,14 +265,14 @@ void TestDocument::grainsStayWithTheirPoints()
     QVERIFY(d.HasGrains());
     QCOMPARE(d.Grains().size(), size_t(2));
     // A point clicked by hand has no grain; deleting one takes its grain with it.
-    RunEdit(EditKind::AddPoint, [](Document &doc) { doc.AppendPoint(40, 40); });
-    RunEdit(EditKind::DeletePoint, [](Document &doc) { doc.DeletePoint(0); });
+    RunEdit(*m_dataset, EditKind::AddPoint, [](Document &doc) { doc.AppendPoint(40, 40); });
+    RunEdit(*m_dataset, EditKind::DeletePoint, [](Document &doc) { doc.DeletePoint(0); });
     auto grains = d.PointGrains();
     QCOMPARE(grains.size(), size_t(3));
     QVERIFY(!grains[0] && grains[1] && !grains[2]);
     QCOMPARE(*grains[1], g3);
     // Undo brings the grain back with its point, in its place.
-    UndoStack().undo();
+    m_dataset->history.undo();
     grains = d.PointGrains();
     QCOMPARE(grains.size(), size_t(4));
     QVERIFY(grains[0] && *grains[0] == g1 && !grains[1] && grains[2] && *grains[2] == g3 && !grains[3]);
@@ -290,18 +294,18 @@ void TestDocument::grainsStayWithTheirPoints()
 
 void TestDocument::centreErrorVoidsTheFit()
 {
-    Document &d = TheDocument();
+    Document &d = m_dataset->document;
     d.AppendPoints({{0, 0}, {10, 5}, {20, 30}});
     QVERIFY(d.TakeObjectiveFit(SomeFit(1.5), d.State().revision));
     const quint64 made = d.State().revision;
     QSignalSpy changed(&d, &Document::CentreErrorChanged);
-    RunEdit(EditKind::SetCentreError, [](Document &doc) { doc.SetCentreError(2.5); });
+    RunEdit(*m_dataset, EditKind::SetCentreError, [](Document &doc) { doc.SetCentreError(2.5); });
     QCOMPARE(d.State().centreError, 2.5);
     QCOMPARE(changed.count(), 1);
     // The fit was made for another error, and so is one still running.
     QVERIFY(!d.HasObjectiveFit());
     QVERIFY(!d.TakeObjectiveFit(SomeFit(1.6), made));
-    UndoStack().undo();
+    m_dataset->history.undo();
     QCOMPARE(d.State().centreError, 0.0);
     QCOMPARE(changed.count(), 2);
     QVERIFY(d.HasObjectiveFit());
@@ -314,7 +318,7 @@ void TestDocument::centreErrorVoidsTheFit()
 
 void TestDocument::runnerDelivers()
 {
-    AnalysisRunner &runner = AnalysisRunner::The();
+    AnalysisRunner &runner = m_workspace->runner;
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto heard = std::make_shared<Heard>();
     auto heardOther = std::make_shared<Heard>();
@@ -339,7 +343,7 @@ void TestDocument::runnerDelivers()
 
 void TestDocument::runnerCancels()
 {
-    AnalysisRunner &runner = AnalysisRunner::The();
+    AnalysisRunner &runner = m_workspace->runner;
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto heard = std::make_shared<Heard>();
     int target = 0;
@@ -352,8 +356,8 @@ void TestDocument::runnerCancels()
 
 void TestDocument::runnerDropsStaleResult()
 {
-    AnalysisRunner &runner = AnalysisRunner::The();
-    Document &d = TheDocument();
+    AnalysisRunner &runner = m_workspace->runner;
+    Document &d = m_dataset->document;
     d.AppendPoints({{0, 0}, {10, 5}});
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto heard = std::make_shared<Heard>();
@@ -368,10 +372,10 @@ void TestDocument::runnerDropsStaleResult()
     // looks at its cancel flag.
     AnalysisJob deaf;
     deaf.points = &d;
-    deaf.work = [release](const AnalysisControl &) -> AnalysisJob::HandOver {
+    deaf.work = [this, release](const AnalysisControl &) -> AnalysisJob::HandOver {
         while (!release->load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return [] { TheDocument().SetName(QStringLiteral("should not happen")); };
+        return [this] { m_dataset->document.SetName(QStringLiteral("should not happen")); };
     };
     deaf.finished = [heard](AnalysisOutcome outcome) { heard->outcomes.push_back(outcome); };
     (void)runner.Start(&owner, deaf);

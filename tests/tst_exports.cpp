@@ -156,7 +156,7 @@ void TestExports::LoadWorkedExample()
 {
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gPoints.size(), size_t(3));
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
 }
 
 void TestExports::resultsOfWorkedExample_data()
@@ -204,22 +204,22 @@ void TestExports::resultsOfWorkedExample()
 void TestExports::pointsRoundTrip()
 {
     LoadWorkedExample();
-    const std::vector<DataPoint> before = gPoints;
+    const std::vector<DataPoint> before = TestDocument().State().points;
     m_fixture.dialogs().AnswerSave(Path(QStringLiteral("p.csv")));
     DataCtl().mnuFileExportPoints->trigger();
     QCOMPARE(Read(Path(QStringLiteral("p.csv"))).left(5), QByteArray("x,y\r\n"));
     DataCtl().mnuFileNew->trigger();
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
     m_fixture.dialogs().AnswerOpen(Path(QStringLiteral("p.csv")));
     DataCtl().mnuFileImportPoints->trigger();
-    QCOMPARE(int(gPoints.size()), int(before.size()));
+    QCOMPARE(int(TestDocument().State().points.size()), int(before.size()));
     for (size_t k = 0; k < before.size(); ++k) {
-        QCOMPARE(gPoints[k].x, before[k].x);
-        QCOMPARE(gPoints[k].y, before[k].y);
+        QCOMPARE(TestDocument().State().points[k].x, before[k].x);
+        QCOMPARE(TestDocument().State().points[k].y, before[k].y);
     }
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("p"));
     // Imported points are in no data file yet: the dataset counts as unsaved.
-    QVERIFY(frmData->isWindowModified());
+    QVERIFY(TestDataWindow()->isWindowModified());
     // The Fry plot shows the imported points: 6 vectors, each a dot of 2 x 2 pixels.
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 6 * 4);
 }
@@ -234,9 +234,9 @@ void TestExports::grainEllipsesRoundTrip()
                             " 3000  1000 \r\n";
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("grains.txt"), data));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gPoints.size(), size_t(4));
-    const std::vector<DataPoint> points = TheDocument().Points();
-    const std::vector<std::optional<Grain>> grains = TheDocument().PointGrains();
+    QCOMPARE(TestDocument().State().points.size(), size_t(4));
+    const std::vector<DataPoint> points = TestDocument().Points();
+    const std::vector<std::optional<Grain>> grains = TestDocument().PointGrains();
     QCOMPARE(std::count_if(grains.begin(), grains.end(), [](const auto &g) { return g.has_value(); }), 3);
 
     // The ellipse table is the last file type offered.
@@ -247,16 +247,16 @@ void TestExports::grainEllipsesRoundTrip()
     QCOMPARE(m_fixture.dialogs().LastSaveFilters().at(1), QStringLiteral("Points with grain ellipses, data units (*.csv)"));
     QVERIFY(Read(table).startsWith("x,y,Major,Minor,Angle,Area\r\n"));
     DataCtl().mnuFileNew->trigger();
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
 
     m_fixture.dialogs().AnswerOpen(table);
     DataCtl().mnuFileImportPoints->trigger();
-    const std::vector<DataPoint> back = TheDocument().Points();
+    const std::vector<DataPoint> back = TestDocument().Points();
     QCOMPARE(back.size(), points.size());
     for (size_t k = 0; k < points.size(); ++k)
         QVERIFY(back[k].x == points[k].x && back[k].y == points[k].y);
     // The very grains: every number of every grain as it was.
-    QCOMPARE(TheDocument().PointGrains(), grains);
+    QCOMPARE(TestDocument().PointGrains(), grains);
     QVERIFY2(DataCtl().panInfoLine->text().contains(QStringLiteral("with 3 grains")),
              qPrintable(DataCtl().panInfoLine->text()));
 }
@@ -270,7 +270,7 @@ void TestExports::dataFigureDrawsGrainOutlines()
                             " 2500  1800 \r\nGrain: 2500 1800 250 200 -60 157079.63267948966\r\n";
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("two.txt"), data));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gPoints.size(), size_t(2));
+    QCOMPARE(TestDocument().State().points.size(), size_t(2));
     int counts[2] = {0, 0};
     for (const bool on : {true, false}) {
         FigureChoice choice;
@@ -302,7 +302,7 @@ void TestExports::badImportKeepsDataset()
     m_fixture.dialogs().AnswerOpen(
         WriteTestFile(m_dir, QStringLiteral("bad.csv"), "x,y\r\n1,2\r\n3,four\r\n5,6\r\n"));
     DataCtl().mnuFileImportPoints->trigger();
-    QCOMPARE(gPoints.size(), size_t(3));
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
     QVERIFY2(m_fixture.dialogs().LastMessage().contains(QStringLiteral("Line 3")),
              qPrintable(m_fixture.dialogs().LastMessage()));
@@ -315,21 +315,21 @@ void TestExports::importIsOneUndoableEdit()
         table += QByteArray::number(k % 3000) + ',' + QByteArray::number(k / 3000) + "\r\n";
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("many.csv"), table));
     DataCtl().mnuFileImportPoints->trigger();
-    QCOMPARE(int(gPoints.size()), kMaxPoints);
+    QCOMPARE(int(TestDocument().State().points.size()), kMaxPoints);
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("3 points were not read")));
-    QAction *undo = Find<QAction>(frmData, QStringLiteral("mnuEditUndo"));
+    QAction *undo = Find<QAction>(TestDataWindow(), QStringLiteral("mnuEditUndo"));
     QCOMPARE(undo->text(), QStringLiteral("&Undo Import Points"));
-    QVERIFY(frmData->isWindowModified());
+    QVERIFY(TestDataWindow()->isWindowModified());
     // Undone, the new dataset is empty, as it was before the points came: nothing to save.
     undo->trigger();
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("many"));
-    QVERIFY(!frmData->isWindowModified());
+    QVERIFY(!TestDataWindow()->isWindowModified());
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
-    Find<QAction>(frmData, QStringLiteral("mnuEditRedo"))->trigger();
-    QCOMPARE(int(gPoints.size()), kMaxPoints);
+    Find<QAction>(TestDataWindow(), QStringLiteral("mnuEditRedo"))->trigger();
+    QCOMPARE(int(TestDocument().State().points.size()), kMaxPoints);
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 32767"));
-    QVERIFY(frmData->isWindowModified());
+    QVERIFY(TestDataWindow()->isWindowModified());
 }
 
 void TestExports::figures_data()
@@ -424,8 +424,9 @@ void TestExports::everyKindThroughTheExportPath()
     QFile::remove(path);
 
     dialogs.AnswerSave(path);
-    const FigureExport done = ExportFigureFile(frmData, QStringLiteral("offered.") + FigureSuffix(FigureFormat(format)),
-                                               options, draw, what);
+    const FigureExport done = ExportFigureFile(
+        TestDataset(), TestDataWindow(), QStringLiteral("offered.") + FigureSuffix(FigureFormat(format)),
+        options, draw, what);
     QCOMPARE(dialogs.LastSaveProposal(), QStringLiteral("offered.") + FigureSuffix(FigureFormat(format)));
     QCOMPARE(dialogs.LastSaveFilters().size(), qsizetype(1));
     QVERIFY(dialogs.LastSaveFilters().first().contains(QStringLiteral("*.") + FigureSuffix(FigureFormat(format))));
@@ -448,7 +449,8 @@ void TestExports::everyKindThroughTheExportPath()
     // Cancelled: nothing drawn, nothing written, nothing to say.
     QFile::remove(path);
     dialogs.AnswerSave(std::nullopt);
-    const FigureExport cancelled = ExportFigureFile(frmData, QStringLiteral("offered.svg"), options, draw, what);
+    const FigureExport cancelled =
+        ExportFigureFile(TestDataset(), TestDataWindow(), QStringLiteral("offered.svg"), options, draw, what);
     QVERIFY(!cancelled.chosen);
     QCOMPARE(drawn, 1);
     QVERIFY(!QFile::exists(path));
@@ -586,11 +588,11 @@ void TestExports::figureShowsScaleAndNoStrain()
 
 void TestExports::copyCarriesObjectiveEllipseAndSvg()
 {
-    TheDocument().AppendPoints(StrainedCentres(200, 3000, 3));
+    TestDocument().AppendPoints(StrainedCentres(200, 3000, 3));
     FryCtl().spnZoom->setValue(90);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
-    QVERIFY(TheDocument().State().objectiveFit.ok);
+    QVERIFY(TestDocument().State().objectiveFit.ok);
     FryCtl().mnuFileCopyFryPlot->trigger();
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     QVERIFY(mime);
@@ -624,8 +626,10 @@ void TestExports::printFigureWithoutPrinter()
         QSKIP("this machine has a printer: the test would really print");
     // Beyond 20 000 dots the print carries them as a picture at the dialog's resolution: the
     // plot's pixels times 300 / 96, not the screen's.
-    TheDocument().AppendPoints(StrainedCentres(150, 3000, 3));
-    QVERIFY(int64_t(gPoints.size()) * (int64_t(gPoints.size()) - 1) > kMaxVectorDots);
+    TestDocument().AppendPoints(StrainedCentres(150, 3000, 3));
+    QVERIFY(int64_t(TestDocument().State().points.size()) *
+                (int64_t(TestDocument().State().points.size()) - 1) >
+            kMaxVectorDots);
     m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Print Figure"));
         QVERIFY(!Find<QComboBox>(&dialog, QStringLiteral("cboFigureFormat"))->isVisible());
@@ -635,7 +639,7 @@ void TestExports::printFigureWithoutPrinter()
         QTest::mouseClick(Find<QPushButton>(&dialog, QStringLiteral("cmdFigureOK")), Qt::LeftButton);
     });
     m_fixture.dialogs().AnswerSave(Path(QStringLiteral("figure.pdf")));
-    Find<QAction>(frmPlot, QStringLiteral("mnuFilePrintFigure"))->trigger();
+    Find<QAction>(TestFryWindow(), QStringLiteral("mnuFilePrintFigure"))->trigger();
     const QByteArray pdf = Read(Path(QStringLiteral("figure.pdf")));
     QVERIFY(pdf.startsWith("%PDF"));
     QVERIFY(FryCtl().panInfoLine->text().contains(QStringLiteral("saved as")));
@@ -648,7 +652,7 @@ void TestExports::printFigureWithoutPrinter()
                                                                    .arg(PdfImageSizes(pdf).size())));
     // The data window's item prints the data plot; cancelled, nothing is printed.
     m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) { dialog.reject(); });
-    Find<QAction>(frmData, QStringLiteral("mnuFilePrintFigure"))->trigger();
+    Find<QAction>(TestDataWindow(), QStringLiteral("mnuFilePrintFigure"))->trigger();
     QVERIFY(!DataCtl().panInfoLine->text().contains(QStringLiteral("saved as")));
 }
 

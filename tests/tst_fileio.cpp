@@ -68,10 +68,10 @@ int DataDots()
 void TestFileIo::SetUpWorkedExample()
 {
     DataCtl().txtName->setText(QStringLiteral("quartzite A"));
-    TheDocument().AppendPoint(1520, 2340);
-    TheDocument().AppendPoint(1875, 2012);
-    TheDocument().AppendPoint(2210, 2466);
-    TheDocument().SetEllipse(412.5, 236.75, DegToRad(-31.5));
+    TestDocument().AppendPoint(1520, 2340);
+    TestDocument().AppendPoint(1875, 2012);
+    TestDocument().AppendPoint(2210, 2466);
+    TestDocument().SetEllipse(412.5, 236.75, DegToRad(-31.5));
     EditState([](DocumentState &s) {
         s.refAngle = DegToRad(12.5);
         s.refSlope = std::tan(s.refAngle);
@@ -97,7 +97,7 @@ void TestFileIo::savesWorkedExampleByteForByte()
     DataCtl().mnuFileSave->trigger();
     QCOMPARE(ReadAll(path), kWorkedExample);
     // Nothing on screen changes.
-    QCOMPARE(gPoints.size(), size_t(3));
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
     QCOMPARE(m_fixture.dialogs().Messages(), 0);
 }
 
@@ -107,24 +107,24 @@ void TestFileIo::loadsWorkedExample()
     m_fixture.dialogs().AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
-    QCOMPARE(gPoints.size(), size_t(3));
-    QCOMPARE(gPoints[1].x, 1875);
-    QCOMPARE(gPoints[2].y, 2466);
-    QCOMPARE(gEllipse[0], 412.5);
-    QCOMPARE(gEllipse[1], 236.75);
-    QCOMPARE(RadToDeg(gEllipseAngle), -31.5f);
-    QCOMPARE(RadToDeg(gRefAngle), 12.5f);
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().points[1].x, 1875);
+    QCOMPARE(TestDocument().State().points[2].y, 2466);
+    QCOMPARE(TestDocument().State().ellipse[0], 412.5);
+    QCOMPARE(TestDocument().State().ellipse[1], 236.75);
+    QCOMPARE(RadToDeg(TestDocument().State().ellipseAngle), -31.5f);
+    QCOMPARE(RadToDeg(TestDocument().State().refAngle), 12.5f);
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 12.5"));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 3"));
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("1.74"));
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("-44"));
     QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
-    QVERIFY(!TheSession().ellipseShown);
+    QVERIFY(!TestDataset().ellipseShown);
     QVERIFY(DataCtl().RefLine->Visible());
     // Zoom 1 fits: the plot shows exactly the three dots, centred on their box.
     QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
     QCOMPARE(DataDots(), 12);
-    for (const DataPoint &point : gPoints) {
+    for (const DataPoint &point : TestDocument().State().points) {
         const QPoint p = PixelOf(DataCtl().picDataPlots, point.x, point.y);
         QCOMPARE(DataCtl().picDataPlots->Image().pixel(p.x() - 1, p.y() - 1), qRgb(0, 0, 0));
     }
@@ -142,7 +142,7 @@ void TestFileIo::loadFromFryWindowMenu()
     const QString path = WriteTestFile(m_dir, QStringLiteral("two.txt"), "0 0\r\n10 5\r\n");
     m_fixture.dialogs().AnswerOpen(path);
     FryCtl().mnuLoadData->trigger();
-    QCOMPARE(gPoints.size(), size_t(2));
+    QCOMPARE(TestDocument().State().points.size(), size_t(2));
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
 }
 
@@ -163,7 +163,7 @@ void TestFileIo::refLineReadouts()
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("ref.txt"), line + "\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtRefLine->text(), readout);
-    QVERIFY(gRefSlope);
+    QVERIFY(TestDocument().State().refSlope);
 }
 
 void TestFileIo::emptyAndHeaderOnlyFiles_data()
@@ -178,16 +178,16 @@ void TestFileIo::emptyAndHeaderOnlyFiles()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
-    TheDocument().AppendPoint(5, 5);
+    TestDocument().AppendPoint(5, 5);
     const QString path = WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes);
     m_fixture.dialogs().AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtName->text(), name);
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 0"));
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
     // No box and no reference line; saved again, the file holds the header and the name alone.
-    QVERIFY(!TheDocument().State().box && !gRefSlope);
+    QVERIFY(!TestDocument().State().box && !TestDocument().State().refSlope);
     DataCtl().mnuFileSave->trigger();
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -197,15 +197,15 @@ void TestFileIo::emptyAndHeaderOnlyFiles()
 void TestFileIo::cancelKeepsDataset()
 {
     SetUpWorkedExample();
-    frmData->ResizeDataArea();
+    TestDataWindow()->ResizeDataArea();
     const QImage before = DataCtl().picDataPlots->Image().copy();
     // The typed name is an unsaved change: the user lets it go and picks a file.
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     m_fixture.dialogs().AnswerOpen(std::nullopt);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gPoints.size(), size_t(3));
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
-    QCOMPARE(gEllipse[0], 412.5);
+    QCOMPARE(TestDocument().State().ellipse[0], 412.5);
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
     QCOMPARE(m_fixture.dialogs().Messages(), 0);
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
@@ -219,7 +219,7 @@ void TestFileIo::unreadableFileKeepsDataset()
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     m_fixture.dialogs().AnswerOpen(missing);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gPoints.size(), size_t(3));
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
     QCOMPARE(m_fixture.dialogs().Messages(), 1);
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("vanished.txt")));
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("does not exist")));
@@ -257,9 +257,9 @@ void TestFileIo::notDataKeepsDataset()
     m_fixture.dialogs().AnswerOpen(path.isEmpty() ? WriteTestFile(m_dir, QStringLiteral("x.txt"), bytes)
                                                 : path);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gPoints.size(), size_t(3));
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
-    QCOMPARE(gEllipse[0], 412.5);
+    QCOMPARE(TestDocument().State().ellipse[0], 412.5);
     QCOMPARE(FryCtl().picFryPlot->Image(), fry);
     const QString shown = DataCtl().panInfoLine->text() + m_fixture.dialogs().LastMessage();
     QVERIFY2(shown.contains(message), qPrintable(shown));
@@ -278,7 +278,7 @@ void TestFileIo::failedSaveKeepsOldFile()
     std::vector<DataPoint> points;
     for (int k = 0; k < 500; ++k)
         points.push_back({k, k});
-    TheDocument().AppendPoints(points);
+    TestDocument().AppendPoints(points);
     // A file size limit makes the write fail part-way, as a full disk would.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
@@ -294,12 +294,12 @@ void TestFileIo::failedSaveKeepsOldFile()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
     QCOMPARE(m_fixture.dialogs().Messages(), 1);
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("keep.txt")));
-    QCOMPARE(gPoints.size(), size_t(500));
+    QCOMPARE(TestDocument().State().points.size(), size_t(500));
 }
 
 void TestFileIo::saveIntoMissingFolderReports()
 {
-    TheDocument().AppendPoint(1, 1);
+    TestDocument().AppendPoint(1, 1);
     const QString path = m_dir.filePath(QStringLiteral("gone/data.txt"));
     m_fixture.dialogs().AnswerSave(path);
     DataCtl().mnuFileSave->trigger();
@@ -315,7 +315,7 @@ void TestFileIo::tooManyPointsReported()
         bytes += QByteArray::number(k % 5000) + ' ' + QByteArray::number(k / 5000) + "\r\n";
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("big.txt"), bytes));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gPoints.size(), size_t(kMaxPoints));
+    QCOMPARE(TestDocument().State().points.size(), size_t(kMaxPoints));
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("3 points were not read")));
 }
 
@@ -357,7 +357,7 @@ void TestFileIo::extremeCoordinates()
     m_fixture.dialogs().AnswerOpen(
         WriteTestFile(m_dir, QStringLiteral("far.txt"), "2147483647 0\r\n-2147483648 0\r\n"));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(gPoints.size(), size_t(2));
+    QCOMPARE(TestDocument().State().points.size(), size_t(2));
     // The vector 4294967295 lies far outside any view; nothing lands near the origin.
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
     // The data plot is centred on the box (-0.5, 0).
@@ -372,9 +372,9 @@ void TestFileIo::lastNameOfferedAgain()
 {
     const QString path = WriteTestFile(m_dir, QStringLiteral("one.txt"), "1 1\r\n");
     m_fixture.dialogs().AnswerOpen(path);
-    QCOMPARE(ShowOpenDialog(), path);
+    QCOMPARE(ShowOpenDialog(TestDataset()), path);
     m_fixture.dialogs().AnswerOpen(std::nullopt);
-    QCOMPARE(ShowOpenDialog(), QString());
+    QCOMPARE(ShowOpenDialog(TestDataset()), QString());
 }
 
 
@@ -391,16 +391,16 @@ void TestFileIo::strokesKeptWithTheDataset()
                               " 10  20 \r\n";
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("taught.txt"), taught));
     DataCtl().mnuFileOpen->trigger();
-    QVERIFY(TheDocument().State().strokes);
-    QCOMPARE(TheDocument().State().strokes->count(kStrokeGrain), int64_t(2));
-    QCOMPARE(TheDocument().State().teaching.trees, 60);
+    QVERIFY(TestDocument().State().strokes);
+    QCOMPARE(TestDocument().State().strokes->count(kStrokeGrain), int64_t(2));
+    QCOMPARE(TestDocument().State().teaching.trees, 60);
     const QString again = m_dir.filePath(QStringLiteral("again.txt"));
     m_fixture.dialogs().AnswerSave(again);
     FryCtl().mnuSaveDataAs->trigger();
     QCOMPARE(ReadAll(again), taught);
 
     DataCtl().mnuFileNew->trigger();
-    QVERIFY(!TheDocument().State().strokes);
+    QVERIFY(!TestDocument().State().strokes);
     const QString fresh = m_dir.filePath(QStringLiteral("fresh.txt"));
     m_fixture.dialogs().AnswerSave(fresh);
     FryCtl().mnuSaveDataAs->trigger();

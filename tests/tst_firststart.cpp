@@ -89,8 +89,8 @@ void TestFirstStart::nothingStoredSizesForTheScreen()
         qPrintable(
             QStringLiteral("no expected sizes for a %1x%2 screen").arg(screen.width()).arg(screen.height())));
     m_fixture.Start(true);
-    const QRectF data = OuterTwips(frmData);
-    const QRectF fry = OuterTwips(frmPlot);
+    const QRectF data = OuterTwips(TestDataWindow());
+    const QRectF fry = OuterTwips(TestFryWindow());
     QVERIFY2(WithinAPixel(data, expected->data), qPrintable(Describe(data)));
     QVERIFY2(WithinAPixel(fry, expected->fry), qPrintable(Describe(fry)));
     // Side by side, both on the screen.
@@ -102,7 +102,7 @@ void TestFirstStart::nothingStoredSizesForTheScreen()
     // window less 492.
     QVERIFY(std::abs(FryCtl().picFryPlot->HeightTwips() - (fry.height() - 1890)) <= TwipsPerPixel());
     QVERIFY(std::abs(FryCtl().picFryPlot->WidthTwips() -
-                     (PixelsToTwips(frmPlot->centralWidget()->width()) - 100)) <= TwipsPerPixel());
+                     (PixelsToTwips(TestFryWindow()->centralWidget()->width()) - 100)) <= TwipsPerPixel());
     QVERIFY(std::abs(DataCtl().picDataPlots->WidthTwips() - (data.width() - 492)) <= TwipsPerPixel());
 }
 
@@ -132,8 +132,8 @@ void TestFirstStart::oneStoredOtherBeside()
     m_fixture.Store(QStringLiteral("StartUp"), prefix + QStringLiteral("WinHeight"),
                     QString::number(stored.height()));
     m_fixture.Start(true);
-    QWidget *storedWindow = dataStored ? static_cast<QWidget *>(frmData) : frmPlot;
-    QWidget *other = dataStored ? static_cast<QWidget *>(frmPlot) : frmData;
+    QWidget *storedWindow = dataStored ? static_cast<QWidget *>(TestDataWindow()) : TestFryWindow();
+    QWidget *other = dataStored ? static_cast<QWidget *>(TestFryWindow()) : TestDataWindow();
     QVERIFY2(WithinAPixel(OuterTwips(storedWindow), stored), qPrintable(Describe(OuterTwips(storedWindow))));
     // The other at its first-start size, at the stored window's top, one gap beside it.
     const QRectF size = dataStored ? expected->fry : expected->data;
@@ -145,13 +145,13 @@ void TestFirstStart::oneStoredOtherBeside()
 void TestFirstStart::storedPlacementRestoredUnchanged()
 {
     m_fixture.Start();
-    SetOuterPlacement(frmData, 1500, 900, 6000, 5100);
-    SetOuterPlacement(frmPlot, 8100, 1200, 5400, 5700);
-    frmData->close(); // writes the placements
+    SetOuterPlacement(TestDataWindow(), 1500, 900, 6000, 5100);
+    SetOuterPlacement(TestFryWindow(), 8100, 1200, 5400, 5700);
+    TestDataWindow()->close(); // writes the placements
     m_fixture.Stop();
     m_fixture.Start();
-    QCOMPARE(OuterTwips(frmData), QRectF(1500, 900, 6000, 5100));
-    QCOMPARE(OuterTwips(frmPlot), QRectF(8100, 1200, 5400, 5700));
+    QCOMPARE(OuterTwips(TestDataWindow()), QRectF(1500, 900, 6000, 5100));
+    QCOMPARE(OuterTwips(TestFryWindow()), QRectF(8100, 1200, 5400, 5700));
 }
 
 QTEST_MAIN(TestFirstStart)

@@ -98,8 +98,8 @@ void TestImage::movesWithZoomAndScroll()
     LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
     PlotSurface *plot = DataCtl().picDataPlots;
     // The dark quarter's bottom-right corner, in data units.
-    const double cornerX = ThePicture().place.width / 4;
-    const double cornerY = ThePicture().place.top - ThePicture().place.height / 4.0;
+    const double cornerX = TestPicture().place.width / 4;
+    const double cornerY = TestPicture().place.top - TestPicture().place.height / 4.0;
     auto darkAt = [&](double x, double y) {
         const QPoint p = PixelOf(plot, x, y);
         return qGray(plot->Image().pixel(p)) < 60;
@@ -111,7 +111,7 @@ void TestImage::movesWithZoomAndScroll()
     QVERIFY(darkAt(cornerX - 30, cornerY + 30));
     QVERIFY(!darkAt(cornerX + 30, cornerY - 30));
     // Points are drawn on top of it.
-    TheDocument().AppendPoint(int(cornerX - 100), int(cornerY + 100));
+    TestDocument().AppendPoint(int(cornerX - 100), int(cornerY + 100));
     DataCtl().spnZoom->setValue(60);
     QVERIFY(darkAt(cornerX - 15, cornerY + 15));
     QVERIFY(!darkAt(cornerX + 15, cornerY - 15));
@@ -135,8 +135,8 @@ void TestImage::pointsStayOnTheNewPicture()
 
 void TestImage::hideAndShow()
 {
-    TheDocument().AppendPoint(500, 500);
-    frmData->ResizeDataArea();
+    TestDocument().AppendPoint(500, 500);
+    TestDataWindow()->ResizeDataArea();
     LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("rock.png"), QSize(400, 300), QColor(kPictureColour)));
     PlotSurface *plot = DataCtl().picDataPlots;
     DataCtl().cmdImage[1]->click();
@@ -147,7 +147,8 @@ void TestImage::hideAndShow()
     QCOMPARE(DataCtl().cmdImage[1]->text(), QStringLiteral("Hide"));
     QCOMPARE(DataCtl().mnuOptionsHideImage->text(), QStringLiteral("Hide Image"));
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 4);
-    const QPoint centre = PixelOf(plot, ThePicture().place.width / 2, ThePicture().place.top - ThePicture().place.height / 2.0);
+    const QPoint centre = PixelOf(plot, TestPicture().place.width / 2,
+                                  TestPicture().place.top - TestPicture().place.height / 2.0);
     QVERIFY(plot->Image().rect().contains(centre));
     QVERIFY(qBlue(plot->Image().pixel(centre)) > 150);
     // Hidden, a redraw leaves the picture out.
@@ -197,11 +198,11 @@ void TestImage::failures()
     QFETCH(QByteArray, bytes);
     LoadPicture(m_fixture.dialogs(), Picture(QStringLiteral("good.png"), QSize(200, 100), Qt::red));
     const QImage before = DataCtl().picDataPlots->Image().copy();
-    const double width = ThePicture().place.width;
+    const double width = TestPicture().place.width;
     LoadPicture(m_fixture.dialogs(), WriteTestFile(m_dir, QStringLiteral("bad.png"), bytes));
     QCOMPARE(DataCtl().panInfoLine->text(), QStringLiteral("invalid picture file"));
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
-    QCOMPARE(ThePicture().place.width, width);
+    QCOMPARE(TestPicture().place.width, width);
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("New"));
 }
 
@@ -212,9 +213,9 @@ void TestImage::cancelChangesNothing()
     DataCtl().mnuFileImage->trigger();
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
     QVERIFY(!DataCtl().cmdImage[1]->isVisible());
-    QVERIFY(gImage.isNull());
+    QVERIFY(TestPicture().image.isNull());
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
-    frmData->ResizeDataArea();
+    TestDataWindow()->ResizeDataArea();
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 }
 
@@ -228,7 +229,7 @@ void TestImage::newDataKeepsPictureForMenu()
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
     QVERIFY(!DataCtl().cmdImage[1]->isVisible());
     QVERIFY(DataCtl().mnuOptionsHideImage->isVisible());
-    QVERIFY(!gImage.isNull());
+    QVERIFY(!TestPicture().image.isNull());
     // The data plot is erased: neither the old points nor the picture remain.
     PlotSurface *plot = DataCtl().picDataPlots;
     QCOMPARE(CountColour(plot->Image(), qRgb(255, 255, 255)), plot->width() * plot->height());

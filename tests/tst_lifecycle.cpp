@@ -59,14 +59,14 @@ struct Snapshot {
 
 Snapshot Take()
 {
-    return Snapshot{int(gPoints.size()),
-                    gRefSlope,
-                    gEllipse[0],
-                    TheDocument().State().box,
-                    gFryZoom,
-                    gDataZoom,
-                    gScrollStepX,
-                    gScrollStepY,
+    return Snapshot{int(TestDocument().State().points.size()),
+                    TestDocument().State().refSlope,
+                    TestDocument().State().ellipse[0],
+                    TestDocument().State().box,
+                    TestSession().gFryZoom,
+                    TestSession().gDataZoom,
+                    TestSession().gScrollStepX,
+                    TestSession().gScrollStepY,
                     DataCtl().txtName->text(),
                     DataCtl().panNumData->text(),
                     DataCtl().lblXY->text(),
@@ -92,15 +92,15 @@ void TestLifecycle::cleanup()
 void TestLifecycle::stateAfterStartUp()
 {
     m_fixture.Start();
-    QCOMPARE(gPoints.size(), size_t(0));
-    QVERIFY(!gRefSlope);
-    QCOMPARE(gEllipse[0], 0.0);
-    QVERIFY(!TheDocument().State().box);
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QVERIFY(!TestDocument().State().refSlope);
+    QCOMPARE(TestDocument().State().ellipse[0], 0.0);
+    QVERIFY(!TestDocument().State().box);
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("unnamed"));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
-    QVERIFY(gFryActive);
-    QVERIFY(!gZoomLinked);
-    QVERIFY(frmData->isVisible() && frmPlot->isVisible());
+    QVERIFY(TestSession().gFryActive);
+    QVERIFY(!TestSession().gZoomLinked);
+    QVERIFY(TestDataWindow()->isVisible() && TestFryWindow()->isVisible());
     QVERIFY(DataCtl().mnuOptionsFryplot->isChecked());
     QVERIFY(!DataCtl().mnuOptionsHideImage->isVisible());
     QVERIFY(!FryCtl().mnuOptionsEllipse->isVisible());
@@ -108,12 +108,12 @@ void TestLifecycle::stateAfterStartUp()
     QCOMPARE(DataCtl().scrlHorz->value(), 50);
     QCOMPARE(DataCtl().spnZoom->value(), 50);
     // Default styles: black 2-pixel points on white, orange 1-pixel reference lines.
-    QCOMPARE(gPlotColour, kDefaultPlotColour);
-    QCOMPARE(gPlotSize, kDefaultPlotSize);
+    QCOMPARE(TestSession().styles.colour, kDefaultPlotColour);
+    QCOMPARE(TestSession().styles.size, kDefaultPlotSize);
     QCOMPARE(DataCtl().RefLine->BorderColor(), 0x0080FF);
     QCOMPARE(FryCtl().RefLine->BorderStyle(), 5);
     QCOMPARE(FryCtl().picFryPlot->Image().pixel(5, 5), qRgb(255, 255, 255));
-    QVERIFY(TheSession().recentFiles.isEmpty());
+    QVERIFY(TestSession().recentFiles.isEmpty());
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 }
 
@@ -121,10 +121,10 @@ void TestLifecycle::resetTwiceEqualsOnce()
 {
     m_fixture.Start();
     DataCtl().txtName->setText(QStringLiteral("changed"));
-    TheDocument().AppendPoint(10, 20);
-    ResetData();
+    TestDocument().AppendPoint(10, 20);
+    ResetData(TestDataset());
     const Snapshot once = Take();
-    ResetData();
+    ResetData(TestDataset());
     QVERIFY(Take() == once);
     QCOMPARE(once.name, QStringLiteral("unnamed"));
     QCOMPARE(once.points, 0);
@@ -135,14 +135,14 @@ void TestLifecycle::newDataKeepsRefLineText()
     m_fixture.Start();
     DataCtl().txtRefLine->setText(QStringLiteral("45"));
     DataCtl().txtZoom->setText(QStringLiteral("2"));
-    TheDocument().AppendPoint(5, 5);
+    TestDocument().AppendPoint(5, 5);
     DataCtl().mnuFileNew->trigger();
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("45"));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
     // The zoom was changed during the run: New Data leaves it at 0.4.
     QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("0.4"));
     QCOMPARE(DataCtl().spnZoom->value(), 20);
-    QCOMPARE(gDataZoom, 0.4);
+    QCOMPARE(TestSession().gDataZoom, 0.4);
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
 }
 
@@ -159,11 +159,11 @@ void TestLifecycle::closingEitherWindowWritesOnce()
     m_fixture.Start();
     QVERIFY(!QFile::exists(m_fixture.settingsFile()));
     if (closeFryWindow)
-        frmPlot->close();
+        TestFryWindow()->close();
     else
-        frmData->close();
-    QVERIFY(!frmData->isVisible());
-    QVERIFY(!frmPlot->isVisible());
+        TestDataWindow()->close();
+    QVERIFY(!TestDataWindow()->isVisible());
+    QVERIFY(!TestFryWindow()->isVisible());
     QVERIFY(QFile::exists(m_fixture.settingsFile()));
     QCOMPARE(m_fixture.Stored(QStringLiteral("LastPlotSettings"), QStringLiteral("gPlotColour4")),
              QStringLiteral("12632064"));
@@ -187,11 +187,11 @@ void TestLifecycle::quitWritesNothing()
     QFETCH(bool, fromFryWindow);
     m_fixture.Start();
     QVERIFY(!QFile::exists(m_fixture.settingsFile()));
-    frmData->move(100, 100);
+    TestDataWindow()->move(100, 100);
     (fromFryWindow ? FryCtl().mnuFileQuit : DataCtl().mnuFileQuit)->trigger();
-    QVERIFY(ProgramEnded());
+    QVERIFY(TestWorkspace().ended);
     QVERIFY(!QFile::exists(m_fixture.settingsFile()));
-    QVERIFY(!frmData->isVisible() && !frmPlot->isVisible());
+    QVERIFY(!TestDataWindow()->isVisible() && !TestFryWindow()->isVisible());
 }
 
 void TestLifecycle::storedValues_data()
@@ -243,11 +243,11 @@ void TestLifecycle::storedValues()
     m_fixture.Start();
     int value = 0;
     if (index < 10)
-        value = gPlotColour[size_t(index)];
+        value = TestSession().styles.colour[size_t(index)];
     else if (index < 20)
-        value = gPlotSize[size_t(index - 10)];
+        value = TestSession().styles.size[size_t(index - 10)];
     else
-        value = gRefLineStyle[size_t(index - 20)];
+        value = TestSession().styles.refLineStyle[size_t(index - 20)];
     QCOMPARE(value, expected);
     // Whatever the store says, both reference lines stay dash-dot-dot.
     QCOMPARE(DataCtl().RefLine->BorderStyle(), 5);
@@ -263,16 +263,16 @@ void TestLifecycle::placementIsRestored()
     m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("DataWinHeight"), QStringLiteral("5100"));
     m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("FryWinState"), QStringLiteral("7"));
     m_fixture.Start();
-    QCOMPARE(OuterLeftTwips(frmData), 1500.0);
-    QCOMPARE(OuterTopTwips(frmData), 900.0);
-    QCOMPARE(OuterWidthTwips(frmData), 6000.0);
-    QCOMPARE(OuterHeightTwips(frmData), 5100.0);
+    QCOMPARE(OuterLeftTwips(TestDataWindow()), 1500.0);
+    QCOMPARE(OuterTopTwips(TestDataWindow()), 900.0);
+    QCOMPARE(OuterWidthTwips(TestDataWindow()), 6000.0);
+    QCOMPARE(OuterHeightTwips(TestDataWindow()), 5100.0);
     // An unknown state reads as nothing stored: the Fry window opens beside the data window,
     // at its top, a gap of 1 % of the screen's width to its right.
     const double gap = 0.01 * PixelsToTwips(QGuiApplication::primaryScreen()->availableGeometry().width());
-    QVERIFY(std::abs(OuterLeftTwips(frmPlot) - (1500 + 6000 + gap)) <= TwipsPerPixel());
-    QCOMPARE(OuterTopTwips(frmPlot), 900.0);
-    frmData->close();
+    QVERIFY(std::abs(OuterLeftTwips(TestFryWindow()) - (1500 + 6000 + gap)) <= TwipsPerPixel());
+    QCOMPARE(OuterTopTwips(TestFryWindow()), 900.0);
+    TestDataWindow()->close();
     QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinleft")),
              QStringLiteral("1500"));
 }
@@ -281,16 +281,16 @@ void TestLifecycle::maximisedKeepsStoredPlacement()
 {
     m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("DataWinTop"), QStringLiteral("1234"));
     m_fixture.Start();
-    SetWindowStateCode(frmData, 2);
-    QTRY_VERIFY(frmData->isMaximized());
-    frmData->close();
+    SetWindowStateCode(TestDataWindow(), 2);
+    QTRY_VERIFY(TestDataWindow()->isMaximized());
+    TestDataWindow()->close();
     QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinState")),
              QStringLiteral("2"));
     QCOMPARE(m_fixture.Stored(QStringLiteral("StartUp"), QStringLiteral("DataWinTop")),
              QStringLiteral("1234"));
     m_fixture.Stop();
     m_fixture.Start();
-    QVERIFY(frmData->isMaximized());
+    QVERIFY(TestDataWindow()->isMaximized());
 }
 
 void TestLifecycle::offScreenPlacementComesBack()
@@ -301,10 +301,10 @@ void TestLifecycle::offScreenPlacementComesBack()
     m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("FryWinLeft"), QString::number(farRight));
     m_fixture.Store(QStringLiteral("StartUp"), QStringLiteral("FryWinTop"), QStringLiteral("600"));
     m_fixture.Start();
-    const QRect frame(frmPlot->pos(), frmPlot->size());
+    const QRect frame(TestFryWindow()->pos(), TestFryWindow()->size());
     QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2").arg(frame.x()).arg(frame.y())));
-    QVERIFY(qAbs(OuterWidthTwips(frmPlot) - 4700.0) < 15); // whole pixels
-    QCOMPARE(OuterTopTwips(frmPlot), 600.0);
+    QVERIFY(qAbs(OuterWidthTwips(TestFryWindow()) - 4700.0) < 15); // whole pixels
+    QCOMPARE(OuterTopTwips(TestFryWindow()), 600.0);
 }
 
 void TestLifecycle::fileMenuArray_data()
@@ -330,14 +330,14 @@ void TestLifecycle::fileMenuArray()
         m_fixture.Store(QStringLiteral("FileMenuArray"), QLatin1Char(' ') + QString::number(k + 1),
                         values.at(k));
     m_fixture.Start();
-    QCOMPARE(TheSession().recentFiles, taken);
+    QCOMPARE(TestSession().recentFiles, taken);
     for (int k = 0; k < kMaxRecentFiles; ++k) {
-        const QAction *item = Find<QAction>(frmData, QStringLiteral("mnuFileRecent%1").arg(k));
+        const QAction *item = Find<QAction>(TestDataWindow(), QStringLiteral("mnuFileRecent%1").arg(k));
         QCOMPARE(item->isVisible(), k < shown.size());
         if (k < shown.size())
             QCOMPARE(item->text(), RecentFileCaption(k + 1, shown.at(k)));
     }
-    frmData->close();
+    TestDataWindow()->close();
     for (qsizetype k = 0; k < taken.size(); ++k)
         QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QLatin1Char(' ') + QString::number(k + 1)),
                  taken.at(k));
@@ -356,11 +356,11 @@ void TestLifecycle::unwritableStore()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        dir.filePath(QStringLiteral("file/config")));
     m_fixture.Start();
-    QCOMPARE(gPlotColour, kDefaultPlotColour);
-    TheDocument().AppendPoint(1, 2);
+    QCOMPARE(TestSession().styles.colour, kDefaultPlotColour);
+    TestDocument().AppendPoint(1, 2);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings could not be saved")));
-    frmData->close();
-    QVERIFY(!frmData->isVisible());
+    TestDataWindow()->close();
+    QVERIFY(!TestDataWindow()->isVisible());
     // Closing still works, and the loss is not silent.
     QVERIFY(DataCtl().panInfoLine->text().startsWith(QStringLiteral("The settings could not be saved")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_fixture.configPath());

@@ -101,7 +101,7 @@ void TestMethodsWindow::init()
 
 void TestMethodsWindow::cleanup()
 {
-    AnalysisRunner::The().StopAll();
+    TestRunner().StopAll();
     m_fixture.dialogs().ClearModalDialogHandlers();
     m_fixture.Stop();
     m_fixture.ClearSettings();
@@ -109,11 +109,11 @@ void TestMethodsWindow::cleanup()
 
 MethodsDock *TestMethodsWindow::OpenDock()
 {
-    auto *item = frmPlot->findChild<QAction *>(QStringLiteral("mnuOptionsCompareMethods"));
+    auto *item = TestFryWindow()->findChild<QAction *>(QStringLiteral("mnuOptionsCompareMethods"));
     if (!item)
         return nullptr;
     item->trigger();
-    auto *dock = frmPlot->findChild<MethodsDock *>(QStringLiteral("dockStrainMethods"));
+    auto *dock = TestFryWindow()->findChild<MethodsDock *>(QStringLiteral("dockStrainMethods"));
     if (dock)
         MethodsCtl(dock).spnResamples->setValue(100);
     return dock;
@@ -121,7 +121,7 @@ MethodsDock *TestMethodsWindow::OpenDock()
 
 bool TestMethodsWindow::Compute(MethodsDock *dock)
 {
-    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
+    QSignalSpy results(&TestDocument(), &Document::ResultsChanged);
     QTest::mouseClick(MethodsCtl(dock).cmdCompute, Qt::LeftButton);
     // The table's job stays its own until the runner tells the table it has ended.
     if (!dock->Running())
@@ -129,14 +129,14 @@ bool TestMethodsWindow::Compute(MethodsDock *dock)
     if (!QTest::qWaitFor([&] { return !dock->Running(); }, 60000))
         return false;
     // Delivered: its results reached the document, and they are those of the points as they are.
-    return !results.isEmpty() && MethodFitsCurrent(TheDocument().State());
+    return !results.isEmpty() && MethodFitsCurrent(TestDocument().State());
 }
 
 void TestMethodsWindow::LoadGrains()
 {
     const QString path = WriteTestFile(m_dir, QStringLiteral("grains.txt"), GrainDataFile(StrainedGrains()));
-    QVERIFY(LoadDataFromPath(path));
-    QVERIFY(TheDocument().HasGrains());
+    QVERIFY(LoadDataFromPath(TestDataset(), path));
+    QVERIFY(TestDocument().HasGrains());
 }
 
 void TestMethodsWindow::methodsAgreeOnGrains()
@@ -151,7 +151,7 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     QCOMPARE(table->rowCount(), int(kStrainMethods.size()));
     // Without a reference line the long axis is given to the x axis, and the header says so.
     QCOMPARE(table->horizontalHeaderItem(kColAngle)->text(), QStringLiteral("Long axis to x axis (deg)"));
-    qInfo().noquote() << MethodsTableText(MethodsTableRows(TheDocument().State().methodFits, 0));
+    qInfo().noquote() << MethodsTableText(MethodsTableRows(TestDocument().State().methodFits, 0));
     for (int r = 0; r < table->rowCount(); ++r) {
         const QString title = table->item(r, 0)->text();
         QCOMPARE(title, MethodTitle(kStrainMethods[size_t(r)]));
@@ -168,8 +168,8 @@ void TestMethodsWindow::methodsAgreeOnGrains()
         QCOMPARE(table->item(r, kColAgrees)->text(), QStringLiteral("yes"));
     }
     // The Fry row and the objective fit's ellipse are one result.
-    const DocumentState &s = TheDocument().State();
-    QVERIFY(TheDocument().HasObjectiveFit());
+    const DocumentState &s = TestDocument().State();
+    QVERIFY(TestDocument().HasObjectiveFit());
     QCOMPARE(table->item(0, kColRatio)->text(), QString::number(s.objectiveFit.ratio, 'f', 2));
     QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
     QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
@@ -212,7 +212,7 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     QCOMPARE(header.indexOf(QStringLiteral("delaunay_axis_low_deg")), 53);
     // Every method's R and long axis with their 95 % intervals; without a reference line the
     // angles to it stay empty.
-    QVERIFY(!gRefSlope);
+    QVERIFY(!TestDocument().State().refSlope);
     for (const char *word : {"objective", "delaunay", "rfphi", "nfry"}) {
         const QString w = QLatin1String(word);
         bool ok = true;
@@ -249,7 +249,7 @@ void TestMethodsWindow::disagreementIsSaid()
         grains[i].y = 2 * initial[i].y;
     }
     const QString path = WriteTestFile(m_dir, QStringLiteral("apart.txt"), GrainDataFile(grains));
-    QVERIFY(LoadDataFromPath(path));
+    QVERIFY(LoadDataFromPath(TestDataset(), path));
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     QVERIFY(Compute(dock));
@@ -277,51 +277,53 @@ void TestMethodsWindow::staleAfterEditCurrentAfterUndo()
     const QString stale = QStringLiteral("The points have changed since these results: press Compute.");
 
     // Compute gave the Fry result to the objective fit as well.
-    QVERIFY(TheDocument().HasObjectiveFit());
-    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
+    QVERIFY(TestDocument().HasObjectiveFit());
+    RunEdit(TestDataset(), EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
     QCOMPARE(MethodsCtl(dock).lblStatus->text(), stale);
     // The results stay, greyed, and the objective fit by the same rule.
     QCOMPARE(MethodsCtl(dock).tblMethods->item(0, kColRatio)->text(), fryRatio);
     QVERIFY(MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color() != current);
-    QVERIFY(!MethodFitsCurrent(TheDocument().State()));
-    QVERIFY(TheDocument().HasStaleObjectiveFit());
-    QVERIFY(ObjectiveFitLine(TheDocument(), 0).endsWith(QStringLiteral("Stale: the points have changed since this fit.")));
+    QVERIFY(!MethodFitsCurrent(TestDocument().State()));
+    QVERIFY(TestDocument().HasStaleObjectiveFit());
+    QVERIFY(ObjectiveFitLine(TestDocument(), 0)
+                .endsWith(QStringLiteral("Stale: the points have changed since this fit.")));
 
-    UndoStack().undo();
-    QVERIFY(MethodFitsCurrent(TheDocument().State()));
-    QVERIFY(TheDocument().HasObjectiveFit());
+    TestHistory().undo();
+    QVERIFY(MethodFitsCurrent(TestDocument().State()));
+    QVERIFY(TestDocument().HasObjectiveFit());
     QVERIFY(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Results for the points as they are")));
     QCOMPARE(MethodsCtl(dock).tblMethods->item(0, kColRatio)->text(), fryRatio);
     QVERIFY(MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color() !=
             dock->palette().color(QPalette::Disabled, QPalette::Text));
 
     // With a reference line the header names it.
-    TheDocument().ClickRefLine(0, 0);
-    TheDocument().ClickRefLine(1000, 500);
+    TestDocument().ClickRefLine(0, 0);
+    TestDocument().ClickRefLine(1000, 500);
     QCOMPARE(MethodsCtl(dock).tblMethods->horizontalHeaderItem(kColAngle)->text(),
              QStringLiteral("Long axis to ref. line (deg)"));
-    TheDocument().HideRefLine();
+    TestDocument().HideRefLine();
 
     // A new centre error changes what the results were made from too, and the table says so;
     // a change of the points on top of it is the points'.
-    RunEdit(EditKind::SetCentreError, [](Document &d) { d.SetCentreError(3); });
+    RunEdit(TestDataset(), EditKind::SetCentreError, [](Document &d) { d.SetCentreError(3); });
     QCOMPARE(MethodsCtl(dock).lblStatus->text(),
              QStringLiteral("The centre error has changed since these results: press Compute."));
     QVERIFY(MethodsCtl(dock).tblMethods->item(0, kColRatio)->foreground().color() != current);
-    QVERIFY(TheDocument().HasStaleObjectiveFit());
-    QVERIFY(ObjectiveFitLine(TheDocument(), 0).endsWith(
-        QStringLiteral("Stale: the centre error has changed since this fit.")));
-    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
+    QVERIFY(TestDocument().HasStaleObjectiveFit());
+    QVERIFY(ObjectiveFitLine(TestDocument(), 0)
+                .endsWith(QStringLiteral("Stale: the centre error has changed since this fit.")));
+    RunEdit(TestDataset(), EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
     QCOMPARE(MethodsCtl(dock).lblStatus->text(), stale);
-    QVERIFY(ObjectiveFitLine(TheDocument(), 0).endsWith(QStringLiteral("Stale: the points have changed since this fit.")));
-    UndoStack().undo();
-    UndoStack().undo();
-    QVERIFY(MethodFitsCurrent(TheDocument().State()));
+    QVERIFY(ObjectiveFitLine(TestDocument(), 0)
+                .endsWith(QStringLiteral("Stale: the points have changed since this fit.")));
+    TestHistory().undo();
+    TestHistory().undo();
+    QVERIFY(MethodFitsCurrent(TestDocument().State()));
 
     // Stale results are not reported.
-    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
+    RunEdit(TestDataset(), EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
     ResultsReport report;
-    FillOtherMethods(report, TheDocument().State());
+    FillOtherMethods(report, TestDocument().State());
     QVERIFY(!report.methodsAgree.has_value());
     QVERIFY(!report.otherMethods[0].has_value());
 }
@@ -329,7 +331,7 @@ void TestMethodsWindow::staleAfterEditCurrentAfterUndo()
 void TestMethodsWindow::grainMethodsRefuseWithoutGrains()
 {
     const std::vector<DataPoint> centres = StrainedCentres(400, 8000, 5, kTrueRatio, kTrueAngle);
-    RunEdit(EditKind::ImportPoints, [&centres](Document &d) { d.AppendPoints(centres); });
+    RunEdit(TestDataset(), EditKind::ImportPoints, [&centres](Document &d) { d.AppendPoints(centres); });
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     QVERIFY(Compute(dock));
@@ -357,7 +359,7 @@ void TestMethodsWindow::escapeCancelsTheMethods()
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     MethodsCtl(dock).spnResamples->setValue(MethodsCtl(dock).spnResamples->maximum());
-    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
+    QSignalSpy results(&TestDocument(), &Document::ResultsChanged);
     QTest::mouseClick(MethodsCtl(dock).cmdCompute, Qt::LeftButton);
     QVERIFY(dock->Running());
     // Esc is a shortcut of the window the table belongs to: the table's own window is active.
@@ -369,7 +371,7 @@ void TestMethodsWindow::escapeCancelsTheMethods()
     QCOMPARE(results.count(), 0);
     QVERIFY(MethodsCtl(dock).cmdCompute->isEnabled());
     QVERIFY2(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Cancelled")), qPrintable(MethodsCtl(dock).lblStatus->text()));
-    QVERIFY(!HasMethodFits(TheDocument().State()));
+    QVERIFY(!HasMethodFits(TestDocument().State()));
 }
 
 // Compute while another analysis runs: the methods wait for it, then run and deliver; Cancel
@@ -390,16 +392,16 @@ void TestMethodsWindow::computeWaitsForAnotherAnalysis()
         return job;
     };
     QObject otherOwner;
-    (void)AnalysisRunner::The().Start(&otherOwner, other());
+    (void)TestRunner().Start(&otherOwner, other());
     QTest::mouseClick(MethodsCtl(dock).cmdCompute, Qt::LeftButton);
     QVERIFY(dock->Running());
     QCOMPARE(MethodsCtl(dock).lblStatus->text(), QStringLiteral("Waiting for another analysis to end..."));
     QTest::mouseClick(MethodsCtl(dock).cmdCancel, Qt::LeftButton);
     QVERIFY(!dock->Running());
     QVERIFY(MethodsCtl(dock).lblStatus->text().startsWith(QStringLiteral("Cancelled")));
-    QVERIFY(AnalysisRunner::The().IsRunning()); // the other analysis goes on
+    QVERIFY(TestRunner().IsRunning()); // the other analysis goes on
 
-    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
+    QSignalSpy results(&TestDocument(), &Document::ResultsChanged);
     QTest::mouseClick(MethodsCtl(dock).cmdCompute, Qt::LeftButton);
     QCOMPARE(MethodsCtl(dock).lblStatus->text(), QStringLiteral("Waiting for another analysis to end..."));
     QTest::qWait(50);
@@ -407,7 +409,7 @@ void TestMethodsWindow::computeWaitsForAnotherAnalysis()
     release->store(true);
     QVERIFY(QTest::qWaitFor([&] { return !dock->Running(); }, 60000));
     QVERIFY(!results.isEmpty());
-    QVERIFY(MethodFitsCurrent(TheDocument().State()));
+    QVERIFY(MethodFitsCurrent(TestDocument().State()));
     QVERIFY(MethodsCtl(dock).cmdCompute->isEnabled());
 }
 
@@ -432,8 +434,8 @@ void TestMethodsWindow::pictureDrawsTheTable()
     fits[0] = fit(2.0, 1.8, 2.25, 30, 25, 35, true);
     fits[1] = fit(2.6, 2.6, 2.6, -40, -40, -40, false);
     fits[3] = fit(1.5, 1.3, 1.7, 86, 80, -85, true);
-    TheDocument().SetEllipse(400, 200, std::numbers::pi / 4);
-    QVERIFY(TheDocument().TakeMethodFits(fits, TheDocument().State().revision));
+    TestDocument().SetEllipse(400, 200, std::numbers::pi / 4);
+    QVERIFY(TestDocument().TakeMethodFits(fits, TestDocument().State().revision));
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     QWidget *picture = MethodsCtl(dock).picMethods;
@@ -443,7 +445,7 @@ void TestMethodsWindow::pictureDrawsTheTable()
     QVERIFY(picture->geometry().left() >= MethodsCtl(dock).tblMethods->geometry().right());
 
     const QImage image = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const MethodsFigure figure = MethodsFigureOf(TheDocument().State());
+    const MethodsFigure figure = MethodsFigureOf(TestDocument().State());
     QCOMPARE(int(figure.rows.size()), int(kStrainMethods.size()));
     const MethodsFigureLayout layout =
         LayOutMethodsFigure(QRectF(picture->rect()), figure, QFontMetricsF(picture->font()));
@@ -523,7 +525,8 @@ void TestMethodsWindow::noStrainRowsAndResamples()
     options.initialRatio = 1.5;
     options.seed = 7;
     const std::vector<Grain> set = DeformGrains(NonOverlappingGrains(options), ratio, kTrueAngle);
-    QVERIFY(LoadDataFromPath(WriteTestFile(m_dir, QStringLiteral("g.txt"), GrainDataFile(set))));
+    QVERIFY(
+        LoadDataFromPath(TestDataset(), WriteTestFile(m_dir, QStringLiteral("g.txt"), GrainDataFile(set))));
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     QVERIFY(Compute(dock));
@@ -574,8 +577,8 @@ void TestMethodsWindow::centreErrorNoteOnDetectedCentroids()
     if (clickedPoint)
         extras.grains[0].reset();
     const QByteArray bytes = WriteDataFile(QStringLiteral("grains"), 0, 0, 0, std::nullopt, GrainCentres(grains), extras);
-    QVERIFY(LoadDataFromPath(WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes)));
-    QCOMPARE(TheDocument().State().centreError, centreError);
+    QVERIFY(LoadDataFromPath(TestDataset(), WriteTestFile(m_dir, QStringLiteral("e.txt"), bytes)));
+    QCOMPARE(TestDocument().State().centreError, centreError);
     MethodsDock *dock = OpenDock();
     QVERIFY(dock);
     QVERIFY(Compute(dock));
@@ -604,9 +607,9 @@ void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit()
     QFETCH(QString, typed);
     LoadGrains();
     if (scaled)
-        RunEdit(EditKind::SetScale,
+        RunEdit(TestDataset(), EditKind::SetScale,
                 [](Document &d) { d.SetScale(ScaleFromLength(100, 1, LengthUnit::Millimetre)); });
-    const int edits = UndoStack().count();
+    const int edits = TestHistory().count();
     QString spacing;
     m_fixture.dialogs().HandleModalDialog([&typed, &spacing](QDialog &dialog) {
         auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("txtCentreError"));
@@ -616,37 +619,37 @@ void TestMethodsWindow::centreErrorIsOneUndoableSavedEdit()
         spacing = dialog.findChild<QLabel *>(QStringLiteral("lblCentreSpacing"))->text();
         dialog.accept();
     });
-    frmPlot->findChild<QAction *>(QStringLiteral("mnuOptionsCentreError"))->trigger();
+    TestFryWindow()->findChild<QAction *>(QStringLiteral("mnuOptionsCentreError"))->trigger();
     QCOMPARE(m_fixture.dialogs().ModalDialogsUnhandled(), 0);
-    QCOMPARE(TheDocument().State().centreError, 5.0);
-    QCOMPARE(UndoStack().count(), edits + 1);
-    QCOMPARE(UndoStack().undoText(), EditText(EditKind::SetCentreError));
+    QCOMPARE(TestDocument().State().centreError, 5.0);
+    QCOMPARE(TestHistory().count(), edits + 1);
+    QCOMPARE(TestHistory().undoText(), EditText(EditKind::SetCentreError));
     // The error is set beside the centres' spacing (about 80 units here).
     QVERIFY2(spacing.contains(QStringLiteral("nearest-neighbour")), qPrintable(spacing));
 
-    UndoStack().undo();
-    QCOMPARE(TheDocument().State().centreError, 0.0);
-    UndoStack().redo();
-    QCOMPARE(TheDocument().State().centreError, 5.0);
+    TestHistory().undo();
+    QCOMPARE(TestDocument().State().centreError, 0.0);
+    TestHistory().redo();
+    QCOMPARE(TestDocument().State().centreError, 5.0);
 
     // Saved in the data file and read back.
     const QString path = m_dir.filePath(QStringLiteral("saved.txt"));
     m_fixture.dialogs().AnswerSave(path);
-    QVERIFY(SaveDataFileAs());
+    QVERIFY(SaveDataFileAs(TestDataset()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("CentreError"));
     file.close();
-    QVERIFY(LoadDataFromPath(path));
-    QCOMPARE(TheDocument().State().centreError, 5.0);
+    QVERIFY(LoadDataFromPath(TestDataset(), path));
+    QCOMPARE(TestDocument().State().centreError, 5.0);
 
     // Cancel leaves the document alone.
     m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) {
         dialog.findChild<QLineEdit *>(QStringLiteral("txtCentreError"))->setText(QStringLiteral("9"));
         dialog.reject();
     });
-    frmPlot->findChild<QAction *>(QStringLiteral("mnuOptionsCentreError"))->trigger();
-    QCOMPARE(TheDocument().State().centreError, 5.0);
+    TestFryWindow()->findChild<QAction *>(QStringLiteral("mnuOptionsCentreError"))->trigger();
+    QCOMPARE(TestDocument().State().centreError, 5.0);
 }
 
 // The methods picture, the Rf/phi figure and the sample's plots share the Fry figure's pixel

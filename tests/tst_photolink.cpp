@@ -85,7 +85,7 @@ double PixelWorth()
 {
     PlotSurface *plot = DataCtl().picDataPlots;
     const double screen = std::fabs(plot->ScaleWidth()) / plot->width();
-    const double photo = std::fabs(double(ThePicture().place.width)) / ThePicture().image.width();
+    const double photo = std::fabs(double(TestPicture().place.width)) / TestPicture().image.width();
     return std::max(screen, photo);
 }
 
@@ -146,17 +146,17 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
 {
     const QString photo = Photograph(QStringLiteral("site/photos/oolite A.png"));
     LoadPicture(m_fixture.dialogs(), photo);
-    QVERIFY(ThePicture().loaded);
+    QVERIFY(TestPicture().loaded);
     // Digitize the feature and two more grains.
     const auto seen = FeatureOnScreen();
     QVERIFY(seen);
     Digitize(seen->toPoint());
     Digitize(seen->toPoint() + QPoint(-60, 40));
     Digitize(seen->toPoint() + QPoint(-120, 90));
-    QCOMPARE(gPoints.size(), size_t(3));
-    const DataPoint first = gPoints[0];
-    const PictureState placed = ThePicture();
-    QVERIFY(TheDocument().State().photographFixed);
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    const DataPoint first = TestDocument().State().points[0];
+    const PictureState placed = TestPicture();
+    QVERIFY(TestDocument().State().photographFixed);
 
     const QString data = m_dir.filePath(QStringLiteral("site/oolite.txt"));
     SaveAs(m_fixture.dialogs(), data);
@@ -169,28 +169,29 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
     // The next day, in a window of another size, the photograph comes back where it was.
     m_fixture.Stop();
     m_fixture.Start();
-    frmData->resize(frmData->width() + 230, frmData->height() - 120);
+    TestDataWindow()->resize(TestDataWindow()->width() + 230, TestDataWindow()->height() - 120);
     QCoreApplication::processEvents();
-    QVERIFY(!ThePicture().loaded);
+    QVERIFY(!TestPicture().loaded);
     Open(m_fixture.dialogs(), data);
-    QCOMPARE(gPoints.size(), size_t(3));
-    QVERIFY(ThePicture().loaded);
-    QCOMPARE(ThePicture().place.left, placed.place.left);
-    QCOMPARE(ThePicture().place.top, placed.place.top);
-    QCOMPARE(ThePicture().place.width, placed.place.width);
-    QCOMPARE(ThePicture().place.height, placed.place.height);
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QVERIFY(TestPicture().loaded);
+    QCOMPARE(TestPicture().place.left, placed.place.left);
+    QCOMPARE(TestPicture().place.top, placed.place.top);
+    QCOMPARE(TestPicture().place.width, placed.place.width);
+    QCOMPARE(TestPicture().place.height, placed.place.height);
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("New"));
-    QVERIFY(!DocumentModified());
+    QVERIFY(!DocumentModified(TestDataset()));
     // The feature as the plot now shows it, clicked again: the same data point within a pixel.
     const auto again = FeatureOnScreen();
     QVERIFY(again);
     Digitize(again->toPoint());
-    QCOMPARE(gPoints.size(), size_t(4));
+    QCOMPARE(TestDocument().State().points.size(), size_t(4));
     const double worth = PixelWorth();
-    QVERIFY2(std::abs(gPoints[3].x - first.x) <= worth + 1 && std::abs(gPoints[3].y - first.y) <= worth + 1,
+    QVERIFY2(std::abs(TestDocument().State().points[3].x - first.x) <= worth + 1 &&
+                 std::abs(TestDocument().State().points[3].y - first.y) <= worth + 1,
              qPrintable(QStringLiteral("(%1, %2) against (%3, %4), a pixel is %5")
-                            .arg(gPoints[3].x)
-                            .arg(gPoints[3].y)
+                            .arg(TestDocument().State().points[3].x)
+                            .arg(TestDocument().State().points[3].y)
                             .arg(first.x)
                             .arg(first.y)
                             .arg(worth)));
@@ -210,8 +211,8 @@ void TestPhotoLink::missingPhotographKeepsTheData()
     const QString moved = m_dir.filePath(locate ? QStringLiteral("moved.png") : QStringLiteral("gone.png"));
     QFile::remove(moved);
     LoadPicture(m_fixture.dialogs(), photo);
-    TheDocument().AppendPoint(1000, 1000);
-    TheDocument().AppendPoint(1400, 1200);
+    TestDocument().AppendPoint(1000, 1000);
+    TestDocument().AppendPoint(1400, 1200);
     EditState([](DocumentState &s) {
         s.refSlope = 0.5;
         s.refAngle = std::atan(0.5);
@@ -221,7 +222,7 @@ void TestPhotoLink::missingPhotographKeepsTheData()
     });
     const QString data = m_dir.filePath(QStringLiteral("rock.txt"));
     SaveAs(m_fixture.dialogs(), data);
-    const PictureState placed = ThePicture();
+    const PictureState placed = TestPicture();
     QVERIFY(QFile::rename(photo, moved));
 
     // Read again in a new run, when the photograph has moved.
@@ -238,23 +239,23 @@ void TestPhotoLink::missingPhotographKeepsTheData()
     QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("could not be opened")));
     QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("rock.png")));
     // Whatever the answer, the points, the reference line and the fit are there.
-    QCOMPARE(gPoints.size(), size_t(2));
-    QVERIFY(gRefSlope && std::fabs(*gRefSlope - 0.5) < 1e-6);
-    QCOMPARE(gEllipse[0], 300.0);
-    QCOMPARE(ThePicture().loaded, locate);
+    QCOMPARE(TestDocument().State().points.size(), size_t(2));
+    QVERIFY(TestDocument().State().refSlope && std::fabs(*TestDocument().State().refSlope - 0.5) < 1e-6);
+    QCOMPARE(TestDocument().State().ellipse[0], 300.0);
+    QCOMPARE(TestPicture().loaded, locate);
     if (locate) {
         // Found in its new place, where it lay before; the new place is a change to save.
-        QCOMPARE(ThePicture().place.left, placed.place.left);
-        QCOMPARE(ThePicture().place.top, placed.place.top);
-        QCOMPARE(ThePicture().place.width, placed.place.width);
-        QVERIFY(DocumentModified());
+        QCOMPARE(TestPicture().place.left, placed.place.left);
+        QCOMPARE(TestPicture().place.top, placed.place.top);
+        QCOMPARE(TestPicture().place.width, placed.place.width);
+        QVERIFY(DocumentModified(TestDataset()));
         QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("Photograph found")));
         SaveAs(m_fixture.dialogs(), data);
         QVERIFY(ReadAll(data).contains("Photograph: moved.png\r\n"));
         QFile::rename(moved, photo);
     } else {
         QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("missing")));
-        QVERIFY(!DocumentModified());
+        QVERIFY(!DocumentModified(TestDataset()));
         // Saved again, the link is kept for when the photograph is back.
         SaveAs(m_fixture.dialogs(), data);
         QVERIFY(ReadAll(data).contains("Photograph: rock.png\r\n"));
@@ -287,18 +288,18 @@ void TestPhotoLink::unreadPlaceIsPlacedAsNew()
     file.write("Tarnwick data: \r\nName: rock\r\nPhotograph: rock.png\r\n" + place + " 100 200 \r\n 400 300 \r\n");
     file.close();
     Open(m_fixture.dialogs(), data);
-    QCOMPARE(gPoints.size(), size_t(2));
-    QVERIFY(ThePicture().loaded);
+    QCOMPARE(TestDocument().State().points.size(), size_t(2));
+    QVERIFY(TestPicture().loaded);
     // Where a photograph loaded now would lie: a picture of its own shape, not of no size.
-    QVERIFY(ThePicture().place.width > 0 && ThePicture().place.height > 0);
-    QVERIFY(std::fabs(double(ThePicture().place.width) / ThePicture().place.height - 1.5) < 0.01);
+    QVERIFY(TestPicture().place.width > 0 && TestPicture().place.height > 0);
+    QVERIFY(std::fabs(double(TestPicture().place.width) / TestPicture().place.height - 1.5) < 0.01);
     QCOMPARE(DataCtl().panInfoLine->text(), message);
     // Saved, the place is one the reader takes back.
     SaveAs(m_fixture.dialogs(), data);
     const DataFileContent back = ReadDataFile(ReadAll(data));
     QCOMPARE(back.linesNotRead, 0);
     QVERIFY(back.photographPlaced);
-    QCOMPARE(back.photograph.place.width, double(ThePicture().place.width));
+    QCOMPARE(back.photograph.place.width, double(TestPicture().place.width));
     QCOMPARE(NotReadMessage(back), QString());
 }
 
@@ -334,11 +335,11 @@ void TestPhotoLink::photographNamedByRawBytes()
         m_fixture.dialogs().AnswerYesNo(false);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
-    QCOMPARE(gPoints.size(), size_t(1));
-    QCOMPARE(ThePicture().loaded, present);
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestPicture().loaded, present);
     QCOMPARE(m_fixture.dialogs().Questions(), questions + (present ? 0 : 1));
     if (present) {
-        QCOMPARE(ThePicture().image.size(), kPhotoSize);
+        QCOMPARE(TestPicture().image.size(), kPhotoSize);
         QCOMPARE(DataCtl().panInfoLine->text(), QString());
     } else {
         // Said to be missing, in readable text: each stray byte shown as U+FFFD.
@@ -378,9 +379,9 @@ void TestPhotoLink::longPhotographNameIsShortened()
     QVERIFY(question.contains(QStringLiteral("xxxx.png\", could not be opened")));
     QVERIFY(question.contains(QChar(0x2026)));
     QVERIFY(DataCtl().panInfoLine->text().size() < 300);
-    QCOMPARE(gPoints.size(), size_t(1));
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
     // The link itself keeps the whole name.
-    QCOMPARE(QFileInfo(TheDocument().State().photograph.path).fileName(), name);
+    QCOMPARE(QFileInfo(TestDocument().State().photograph.path).fileName(), name);
 }
 
 void TestPhotoLink::loadAndHideAreUndone()
@@ -388,33 +389,33 @@ void TestPhotoLink::loadAndHideAreUndone()
     const QString photo = Photograph(QStringLiteral("rock.png"));
     LoadPicture(m_fixture.dialogs(), photo);
     QVERIFY(FeatureOnScreen());
-    QCOMPARE(UndoStack().undoText(), QStringLiteral("Load Photograph"));
+    QCOMPARE(TestHistory().undoText(), QStringLiteral("Load Photograph"));
     DataCtl().cmdImage[1]->click();
     QVERIFY(!FeatureOnScreen());
-    QVERIFY(TheDocument().State().photograph.hidden);
-    UndoStack().undo(); // shown again
+    QVERIFY(TestDocument().State().photograph.hidden);
+    TestHistory().undo(); // shown again
     QVERIFY(FeatureOnScreen());
     QCOMPARE(DataCtl().cmdImage[1]->text(), QStringLiteral("Hide"));
-    UndoStack().undo(); // no photograph
-    QVERIFY(!ThePicture().loaded);
+    TestHistory().undo(); // no photograph
+    QVERIFY(!TestPicture().loaded);
     QVERIFY(!FeatureOnScreen());
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
-    UndoStack().redo();
-    QVERIFY(ThePicture().loaded);
+    TestHistory().redo();
+    QVERIFY(TestPicture().loaded);
     QVERIFY(FeatureOnScreen());
-    UndoStack().redo();
+    TestHistory().redo();
     QVERIFY(!FeatureOnScreen());
     QCOMPARE(DataCtl().cmdImage[1]->text(), QStringLiteral("Show"));
 
     // Hidden is saved, and read back hidden.
     const QString data = m_dir.filePath(QStringLiteral("hidden.txt"));
-    TheDocument().AppendPoint(10, 10);
+    TestDocument().AppendPoint(10, 10);
     SaveAs(m_fixture.dialogs(), data);
     QVERIFY(ReadAll(data).contains(" hidden\r\n"));
-    TheDocument().Reset();
+    TestDocument().Reset();
     Open(m_fixture.dialogs(), data);
-    QVERIFY(ThePicture().loaded);
-    QVERIFY(!ThePicture().shown);
+    QVERIFY(TestPicture().loaded);
+    QVERIFY(!TestPicture().shown);
     QVERIFY(!FeatureOnScreen());
 }
 
@@ -423,8 +424,8 @@ void TestPhotoLink::newDataLinksKeptPictureOnSave()
     LoadPicture(m_fixture.dialogs(), Photograph(QStringLiteral("rock.png")));
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     DataCtl().mnuFileNew->trigger();
-    QVERIFY(!TheDocument().State().photograph.linked());
-    TheDocument().AppendPoint(500, 500);
+    QVERIFY(!TestDocument().State().photograph.linked());
+    TestDocument().AppendPoint(500, 500);
     const QString data = m_dir.filePath(QStringLiteral("new.txt"));
     SaveAs(m_fixture.dialogs(), data);
     QVERIFY(ReadAll(data).contains("Photograph: rock.png\r\n"));
@@ -439,8 +440,8 @@ void TestPhotoLink::newDataLinksKeptPictureOnSave()
 void TestPhotoLink::scaleDraggedAndTyped()
 {
     LoadPicture(m_fixture.dialogs(), Photograph(QStringLiteral("rock.png")));
-    Find<QAction>(frmData, QStringLiteral("mnuOptionsScale"))->trigger();
-    auto *dialog = frmData->findChild<ScaleDialog *>();
+    Find<QAction>(TestDataWindow(), QStringLiteral("mnuOptionsScale"))->trigger();
+    auto *dialog = TestDataWindow()->findChild<ScaleDialog *>();
     QVERIFY(dialog && dialog->isVisible());
     QVERIFY(!ScaleCtl(dialog).cmdOK->isEnabled());
     // Drag 200 screen pixels along the plot.
@@ -450,14 +451,14 @@ void TestPhotoLink::scaleDraggedAndTyped()
     QTest::mouseMove(plot, from + QPoint(100, 0));
     QTest::mouseMove(plot, from + QPoint(200, 0));
     QTest::mouseRelease(plot, Qt::LeftButton, {}, from + QPoint(200, 0));
-    QCOMPARE(gPoints.size(), size_t(0)); // measuring adds no point
+    QCOMPARE(TestDocument().State().points.size(), size_t(0)); // measuring adds no point
     QVERIFY(plot->Overlay(1)->Visible());
     const double dataLength = std::fabs(plot->ScaleWidth()) / plot->width() * 200;
     ScaleCtl(dialog).txtLength->setText(QStringLiteral("2.5"));
     ScaleCtl(dialog).cboUnit->setCurrentIndex(1); // mm
     QVERIFY(ScaleCtl(dialog).cmdOK->isEnabled());
     ScaleCtl(dialog).cmdOK->click();
-    const LengthScale scale = TheDocument().State().scale;
+    const LengthScale scale = TestDocument().State().scale;
     QVERIFY(scale.valid());
     QCOMPARE(scale.unit, LengthUnit::Millimetre);
     QVERIFY2(std::fabs(scale.dataUnitsPerUnit - dataLength / 2.5) < 0.02 * dataLength / 2.5,
@@ -465,37 +466,39 @@ void TestPhotoLink::scaleDraggedAndTyped()
     QVERIFY(DataCtl().panInfoLine->text().startsWith(QStringLiteral("Scale: 1 mm = ")));
     QVERIFY(!dialog->isVisible());
     QVERIFY(!plot->Overlay(1)->Visible());
-    QCOMPARE(UndoStack().undoText(), QStringLiteral("Set Scale"));
+    QCOMPARE(TestHistory().undoText(), QStringLiteral("Set Scale"));
 
     // Saved and read back; undone, it is gone.
     const QString data = m_dir.filePath(QStringLiteral("scaled.txt"));
     SaveAs(m_fixture.dialogs(), data);
     QVERIFY(ReadAll(data).contains("\r\nScale: "));
-    TheDocument().Reset();
+    TestDocument().Reset();
     Open(m_fixture.dialogs(), data);
-    QCOMPARE(TheDocument().State().scale, scale);
-    UndoStack().push(new DocumentCommand(EditKind::SetScale, [](Document &d) { d.SetScale({}); }));
-    QVERIFY(!TheDocument().State().scale.valid());
-    UndoStack().undo();
-    QCOMPARE(TheDocument().State().scale, scale);
+    QCOMPARE(TestDocument().State().scale, scale);
+    TestHistory().push(new DocumentCommand(TestDocument(), TestDataset().ellipseShown, EditKind::SetScale,
+                                           [](Document &d) { d.SetScale({}); }));
+    QVERIFY(!TestDocument().State().scale.valid());
+    TestHistory().undo();
+    QCOMPARE(TestDocument().State().scale, scale);
 
     // Cancelled after a drag: the scale stays and the measured line goes.
-    Find<QAction>(frmData, QStringLiteral("mnuOptionsScale"))->trigger();
+    Find<QAction>(TestDataWindow(), QStringLiteral("mnuOptionsScale"))->trigger();
     QTest::mousePress(plot, Qt::LeftButton, {}, from);
     QTest::mouseMove(plot, from + QPoint(50, 0));
     QTest::mouseRelease(plot, Qt::LeftButton, {}, from + QPoint(50, 0));
     ScaleCtl(dialog).cmdCancel->click();
     QVERIFY(!plot->Overlay(1)->Visible());
-    QCOMPARE(TheDocument().State().scale, scale);
+    QCOMPARE(TestDocument().State().scale, scale);
 
     // Pixels per unit of the photograph instead: 600 pixels across its placed width.
-    Find<QAction>(frmData, QStringLiteral("mnuOptionsScale"))->trigger();
+    Find<QAction>(TestDataWindow(), QStringLiteral("mnuOptionsScale"))->trigger();
     ScaleCtl(dialog).txtPixels->setText(QStringLiteral("120"));
     ScaleCtl(dialog).cboUnit->setCurrentIndex(2); // cm
     ScaleCtl(dialog).cmdOK->click();
-    const double perPixel = std::fabs(double(ThePicture().place.width)) / kPhotoSize.width();
-    QCOMPARE(TheDocument().State().scale.unit, LengthUnit::Centimetre);
-    QVERIFY(std::fabs(TheDocument().State().scale.dataUnitsPerUnit - 120 * perPixel) < 1e-6 * 120 * perPixel);
+    const double perPixel = std::fabs(double(TestPicture().place.width)) / kPhotoSize.width();
+    QCOMPARE(TestDocument().State().scale.unit, LengthUnit::Centimetre);
+    QVERIFY(std::fabs(TestDocument().State().scale.dataUnitsPerUnit - 120 * perPixel) <
+            1e-6 * 120 * perPixel);
 }
 
 void TestPhotoLink::pixelTableOnPhotograph()
@@ -524,19 +527,19 @@ void TestPhotoLink::pixelTableOnPhotograph()
     DataCtl().mnuFileImportPoints->trigger();
     QVERIFY(proposedDown);
     QVERIFY(proposedOn);
-    QCOMPARE(gPoints.size(), size_t(centres.size()));
-    const EllipseEstimate e = FitObjectiveEllipse(TheDocument().Points());
+    QCOMPARE(TestDocument().State().points.size(), size_t(centres.size()));
+    const EllipseEstimate e = FitObjectiveEllipse(TestDocument().Points());
     QVERIFY(e.ok);
     QVERIFY2(std::fabs(e.angle * 180 / M_PI - 35) < 4, qPrintable(QString::number(e.angle * 180 / M_PI)));
     // The photograph stays linked under the points, and the view frames them.
-    QVERIFY(ThePicture().loaded);
-    QVERIFY(TheDocument().State().photograph.linked());
+    QVERIFY(TestPicture().loaded);
+    QVERIFY(TestDocument().State().photograph.linked());
     const PlotSurface *plot = DataCtl().picDataPlots;
     const double x0 = std::min(plot->ScaleLeft(), plot->ScaleLeft() + plot->ScaleWidth());
     const double x1 = std::max(plot->ScaleLeft(), plot->ScaleLeft() + plot->ScaleWidth());
     const double y0 = std::min(plot->ScaleTop(), plot->ScaleTop() + plot->ScaleHeight());
     const double y1 = std::max(plot->ScaleTop(), plot->ScaleTop() + plot->ScaleHeight());
-    const std::optional<DataBox> &box = TheDocument().State().box;
+    const std::optional<DataBox> &box = TestDocument().State().box;
     QVERIFY(box && box->minX >= x0 && box->maxX <= x1 && box->minY >= y0 && box->maxY <= y1);
     QCOMPARE(DataCtl().panInfoLine->text(),
              QStringLiteral("Imported %1 points from results.csv (y axis pointing down, placed on the photograph).")
@@ -547,32 +550,32 @@ void TestPhotoLink::openedFromOutside()
 {
     const QString photo = Photograph(QStringLiteral("outcrop.png"));
     const QString data = WriteTestFile(m_dir, QStringLiteral("set.txt"), "Tarnwick data: \r\nName: set\r\n 5 6 \r\n 9 9 \r\n");
-    OpenFromOutside(data);
-    QCOMPARE(gPoints.size(), size_t(2));
-    QCOMPARE(DocumentPath(), data);
-    OpenFromOutside(photo);
-    QVERIFY(ThePicture().loaded);
-    QCOMPARE(gPoints.size(), size_t(2)); // a photograph keeps the dataset
+    OpenFromOutside(TestDataset(), data);
+    QCOMPARE(TestDocument().State().points.size(), size_t(2));
+    QCOMPARE(DocumentPath(TestDataset()), data);
+    OpenFromOutside(TestDataset(), photo);
+    QVERIFY(TestPicture().loaded);
+    QCOMPARE(TestDocument().State().points.size(), size_t(2)); // a photograph keeps the dataset
 
     // Dropped on the Fry plot window with unsaved changes: the question first, then the file.
-    TheDocument().AppendPoint(1, 1);
-    RunEdit(EditKind::AddPoint, [](Document &d) { d.AppendPoint(2, 2); });
+    TestDocument().AppendPoint(1, 1);
+    RunEdit(TestDataset(), EditKind::AddPoint, [](Document &d) { d.AppendPoint(2, 2); });
     const int questions = m_fixture.dialogs().Questions();
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Cancel);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(data)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(frmPlot, &enter);
+    QCoreApplication::sendEvent(TestFryWindow(), &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent cancelled(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(frmPlot, &cancelled);
+    QCoreApplication::sendEvent(TestFryWindow(), &cancelled);
     QCOMPARE(m_fixture.dialogs().Questions(), questions + 1);
-    QCOMPARE(gPoints.size(), size_t(4));
+    QCOMPARE(TestDocument().State().points.size(), size_t(4));
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
-    QCoreApplication::sendEvent(frmPlot, &enter);
+    QCoreApplication::sendEvent(TestFryWindow(), &enter);
     QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(frmPlot, &dropped);
-    QCOMPARE(gPoints.size(), size_t(2));
+    QCoreApplication::sendEvent(TestFryWindow(), &dropped);
+    QCOMPARE(TestDocument().State().points.size(), size_t(2));
 }
 
 void TestPhotoLink::ctrlYRedoesAndOldMessagesGo()
@@ -582,19 +585,19 @@ void TestPhotoLink::ctrlYRedoesAndOldMessagesGo()
     QVERIFY(!help.isEmpty());
     const QPoint p(60, DataCtl().picDataPlots->height() / 2);
     QTest::mouseClick(DataCtl().picDataPlots, Qt::LeftButton, {}, p);
-    QCOMPARE(gPoints.size(), size_t(1));
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
     // An older message goes with the next edit; the digitizing help stays.
-    frmData->ShowInfo(QStringLiteral("Wrote figure to somewhere"));
+    TestDataWindow()->ShowInfo(QStringLiteral("Wrote figure to somewhere"));
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
     QCOMPARE(DataCtl().panInfoLine->text(), help);
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(gPoints.size(), size_t(1));
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(gPoints.size(), size_t(1));
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
     // The print's document name has no placeholder of the modified mark.
-    QCOMPARE(PrintableTitle(frmPlot->windowTitle()), QStringLiteral("Tarnwick FryPlot Window"));
+    QCOMPARE(PrintableTitle(TestFryWindow()->windowTitle()), QStringLiteral("Tarnwick FryPlot Window"));
 }
 
 QTEST_MAIN(TestPhotoLink)

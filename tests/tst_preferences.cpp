@@ -46,9 +46,9 @@ private:
 
 void TestPreferences::RunDialog(const std::function<void(frmPreferences *)> &actions, QAction *menu)
 {
-    QTimer::singleShot(0, frmData, [actions] {
-        QVERIFY(frmPrefs && frmPrefs->isVisible());
-        actions(frmPrefs);
+    QTimer::singleShot(0, TestDataWindow(), [actions] {
+        QVERIFY(TestPreferencesWindow() && TestPreferencesWindow()->isVisible());
+        actions(TestPreferencesWindow());
     });
     if (menu)
         menu->trigger();
@@ -105,8 +105,8 @@ void TestPreferences::sliderFollowsSelection()
     QFETCH(int, entry);
     QFETCH(bool, enabled);
     QFETCH(int, value);
-    gPlotSize[1] = 4;
-    gPlotSize[4] = 3;
+    TestSession().styles.size[1] = 4;
+    TestSession().styles.size[4] = 3;
     bool ran = false;
     RunDialog([&](frmPreferences *d) {
         PrefCtl(d).optSymbolType[size_t(entry)]->click();
@@ -137,10 +137,10 @@ void TestPreferences::swatchAndSliderChangePreview()
         PrefCtl(d).cmdOk[1]->click();
     });
     QVERIFY(ran);
-    QCOMPARE(gPlotColour[2], 0x0000FF);
-    QCOMPARE(gPlotSize[2], 5);
-    QCOMPARE(gPlotColour[0], 0x00FF00);
-    QCOMPARE(gPlotSize[0], 4);
+    QCOMPARE(TestSession().styles.colour[2], 0x0000FF);
+    QCOMPARE(TestSession().styles.size[2], 5);
+    QCOMPARE(TestSession().styles.colour[0], 0x00FF00);
+    QCOMPARE(TestSession().styles.size[0], 4);
     QCOMPARE(DataCtl().RefLine->BorderColor(), 0x0000FF);
 }
 
@@ -156,7 +156,7 @@ void TestPreferences::ellipseShowsXorColour()
         PrefCtl(d).cmdOk[0]->click();
     });
     QVERIFY(ran);
-    QCOMPARE(gPlotColour[4], 0xC0C000);
+    QCOMPARE(TestSession().styles.colour[4], 0xC0C000);
 }
 
 void TestPreferences::backgroundFillsBox()
@@ -171,20 +171,20 @@ void TestPreferences::backgroundFillsBox()
         PrefCtl(d).cmdOk[1]->click();
     });
     QVERIFY(ran);
-    QCOMPARE(gPlotColour[6], 0x00FFFF);
+    QCOMPARE(TestSession().styles.colour[6], 0x00FFFF);
     QCOMPARE(FryCtl().picFryPlot->Image().pixel(3, 3), qRgb(255, 255, 0));
 }
 
 void TestPreferences::cancelRestoresOpeningValues()
 {
-    gPlotColour[1] = 0x123456;
-    gPlotSize[3] = 7;
-    const auto colours = gPlotColour;
-    const auto sizes = gPlotSize;
-    TheDocument().AppendPoint(500, 500);
+    TestSession().styles.colour[1] = 0x123456;
+    TestSession().styles.size[3] = 7;
+    const auto colours = TestSession().styles.colour;
+    const auto sizes = TestSession().styles.size;
+    TestDocument().AppendPoint(500, 500);
     MarkCorner(DataCtl().picDataPlots);
     QVERIFY(CornerMarked(DataCtl().picDataPlots));
-    const int rebuilds = frmPlot->RebuildCount();
+    const int rebuilds = TestFryWindow()->RebuildCount();
     RunDialog([](frmPreferences *d) {
         PrefCtl(d).optSymbolType[1]->click();
         QTest::mouseClick(PrefCtl(d).picColour[20], Qt::LeftButton);
@@ -192,18 +192,18 @@ void TestPreferences::cancelRestoresOpeningValues()
         PrefCtl(d).cmdOk[2]->click(); // Defaults
         PrefCtl(d).cmdOk[0]->click(); // Cancel
     });
-    QCOMPARE(gPlotColour, colours);
-    QCOMPARE(gPlotSize, sizes);
+    QCOMPARE(TestSession().styles.colour, colours);
+    QCOMPARE(TestSession().styles.size, sizes);
     // Both plots are laid out and redrawn all the same: the mark is gone, the point drawn again.
     QVERIFY(!CornerMarked(DataCtl().picDataPlots));
     QVERIFY(CountColour(DataCtl().picDataPlots->Image(), qRgb(0, 0, 0)) > 0);
-    QVERIFY(frmPlot->RebuildCount() > rebuilds);
+    QVERIFY(TestFryWindow()->RebuildCount() > rebuilds);
 }
 
 void TestPreferences::defaultsThenOk()
 {
-    gPlotColour = {1, 2, 3, 4, 5, 6, 7};
-    gPlotSize = {9, 9, 9, 9, 9};
+    TestSession().styles.colour = {1, 2, 3, 4, 5, 6, 7};
+    TestSession().styles.size = {9, 9, 9, 9, 9};
     bool ran = false;
     RunDialog([&](frmPreferences *d) {
         PrefCtl(d).optSymbolType[3]->click();
@@ -216,13 +216,13 @@ void TestPreferences::defaultsThenOk()
         PrefCtl(d).cmdOk[1]->click();
     });
     QVERIFY(ran);
-    QCOMPARE(gPlotColour, kDefaultPlotColour);
-    QCOMPARE(gPlotSize, kDefaultPlotSize);
+    QCOMPARE(TestSession().styles.colour, kDefaultPlotColour);
+    QCOMPARE(TestSession().styles.size, kDefaultPlotSize);
 }
 
 void TestPreferences::moreColoursPresetAndTaken()
 {
-    gPlotColour[3] = 0x445566;
+    TestSession().styles.colour[3] = 0x445566;
     m_fixture.dialogs().AnswerColour(0x0A0B0C);
     m_fixture.dialogs().AnswerColour(std::nullopt);
     RunDialog([](frmPreferences *d) {
@@ -232,17 +232,17 @@ void TestPreferences::moreColoursPresetAndTaken()
         PrefCtl(d).cmdMoreColours->click(); // cancelled: no change
         PrefCtl(d).cmdOk[1]->click();
     });
-    QCOMPARE(gPlotColour[3], 0x0A0B0C);
-    QCOMPARE(gPlotColour[1], 0);
+    QCOMPARE(TestSession().styles.colour[3], 0x0A0B0C);
+    QCOMPARE(TestSession().styles.colour[1], 0);
     QCOMPARE(m_fixture.dialogs().LastColourPreset(), 0);
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 }
 
 void TestPreferences::cancelAfterMinimiseAndRestore()
 {
-    gPlotColour[1] = 0x123456;
-    const auto colours = gPlotColour;
-    const auto sizes = gPlotSize;
+    TestSession().styles.colour[1] = 0x123456;
+    const auto colours = TestSession().styles.colour;
+    const auto sizes = TestSession().styles.size;
     int selectedAfterRestore = -1;
     RunDialog([&selectedAfterRestore](frmPreferences *d) {
         PrefCtl(d).optSymbolType[1]->click();
@@ -259,16 +259,16 @@ void TestPreferences::cancelAfterMinimiseAndRestore()
         PrefCtl(d).cmdOk[0]->click(); // Cancel
     });
     QCOMPARE(selectedAfterRestore, 1);
-    QCOMPARE(gPlotColour, colours);
-    QCOMPARE(gPlotSize, sizes);
+    QCOMPARE(TestSession().styles.colour, colours);
+    QCOMPARE(TestSession().styles.size, sizes);
 }
 
 void TestPreferences::escapeCancels()
 {
-    gPlotSize[0] = 4;
-    const auto colours = gPlotColour;
-    const auto sizes = gPlotSize;
-    TheDocument().AppendPoint(500, 500);
+    TestSession().styles.size[0] = 4;
+    const auto colours = TestSession().styles.colour;
+    const auto sizes = TestSession().styles.size;
+    TestDocument().AppendPoint(500, 500);
     MarkCorner(DataCtl().picDataPlots);
     QVERIFY(CornerMarked(DataCtl().picDataPlots));
     RunDialog([](frmPreferences *d) {
@@ -279,9 +279,9 @@ void TestPreferences::escapeCancels()
         // Esc where the focus is, as a person presses it.
         QTest::keyClick(d->focusWidget() ? d->focusWidget() : static_cast<QWidget *>(d), Qt::Key_Escape);
     });
-    QVERIFY(!frmPrefs->isVisible());
-    QCOMPARE(gPlotColour, colours);
-    QCOMPARE(gPlotSize, sizes);
+    QVERIFY(!TestPreferencesWindow()->isVisible());
+    QCOMPARE(TestSession().styles.colour, colours);
+    QCOMPARE(TestSession().styles.size, sizes);
     QVERIFY(!CornerMarked(DataCtl().picDataPlots));
     QVERIFY(CountColour(DataCtl().picDataPlots->Image(), qRgb(0, 0, 0)) > 0);
     // The next opening shows the table's values again.
@@ -300,11 +300,11 @@ void TestPreferences::closeBoxEndsLikeOk()
         QTest::mouseClick(PrefCtl(d).picColour[3], Qt::LeftButton); // grey
         d->close();
     });
-    QCOMPARE(gPlotColour[5], 0x808080);
+    QCOMPARE(TestSession().styles.colour[5], 0x808080);
     QCOMPARE(DataCtl().picDataPlots->Image().pixel(3, 3), qRgb(128, 128, 128));
     // Closing the main window afterwards still ends the program.
-    frmData->close();
-    QVERIFY(!frmData->isVisible() && !frmPlot->isVisible());
+    TestDataWindow()->close();
+    QVERIFY(!TestDataWindow()->isVisible() && !TestFryWindow()->isVisible());
 }
 
 void TestPreferences::bothMenusOpenTheSameDialog()
@@ -328,10 +328,10 @@ void TestPreferences::bothMenusOpenTheSameDialog()
 
 void TestPreferences::newPointStyleAppliesToAllPoints()
 {
-    TheDocument().AppendPoint(0, 0);
-    TheDocument().AppendPoint(300, 150);
-    frmData->ResizeDataArea();
-    frmPlot->ResizeFryPlotArea();
+    TestDocument().AppendPoint(0, 0);
+    TestDocument().AppendPoint(300, 150);
+    TestDataWindow()->ResizeDataArea();
+    TestFryWindow()->ResizeFryPlotArea();
     RunDialog([](frmPreferences *d) {
         QTest::mouseClick(PrefCtl(d).picColour[6], Qt::LeftButton); // data points red
         PrefCtl(d).optSymbolType[1]->click();
@@ -345,12 +345,12 @@ void TestPreferences::newPointStyleAppliesToAllPoints()
 
 void TestPreferences::outOfRangeSizeIsClamped()
 {
-    gPlotSize[0] = 40;
+    TestSession().styles.size[0] = 40;
     RunDialog([](frmPreferences *d) {
         QCOMPARE(PrefCtl(d).sldSymbSize->value(), 20);
         PrefCtl(d).cmdOk[1]->click();
     });
-    QCOMPARE(gPlotSize[0], 20);
+    QCOMPARE(TestSession().styles.size[0], 20);
 }
 
 QTEST_MAIN(TestPreferences)

@@ -5,7 +5,6 @@
 #include "core/strain/ellipsoid.h"
 #include "platform/dialogs.h"
 #include "ui/samplewindow.h"
-#include "workflow/program.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,7 +130,7 @@ void TestSampleWindow::init()
 
 void TestSampleWindow::cleanup()
 {
-    AnalysisRunner::The().StopAll();
+    TestRunner().StopAll();
     m_fixture.Stop();
 }
 
@@ -272,7 +271,7 @@ void TestSampleWindow::questionBeforeDiscarding()
     const int asked = m_fixture.dialogs().Questions();
     Trigger(m_data, "mnuFileQuit");
     QCOMPARE(m_fixture.dialogs().Questions(), asked + 1);
-    QVERIFY(!ProgramEnded());
+    QVERIFY(!TestWorkspace().ended);
     QVERIFY(window->isVisible() && m_data->isVisible());
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     Trigger(window, "mnuSampleNew");

@@ -66,7 +66,7 @@ int Dark(const QImage &image)
 // The Fry plot as a full rebuild of the current points draws it.
 QImage RebuiltFryPlot()
 {
-    frmPlot->ResizeFryPlotArea();
+    TestFryWindow()->ResizeFryPlotArea();
     return FryCtl().picFryPlot->Image().copy();
 }
 
@@ -81,7 +81,7 @@ void FitEllipse(QPointF major, QPointF minor)
 // Opens the preferences and closes them with OK: both plots are laid out and drawn again.
 void PressOkInPreferences()
 {
-    QTimer::singleShot(0, frmData, [] { PrefCtl(frmPrefs).cmdOk[1]->click(); });
+    QTimer::singleShot(0, TestDataWindow(), [] { PrefCtl(TestPreferencesWindow()).cmdOk[1]->click(); });
     DataCtl().cmdPreferences->click();
 }
 
@@ -98,8 +98,8 @@ QString TestScreen::Picture(QSize size, QRgb colour)
 
 void TestScreen::LoadWorkedExample()
 {
-    LoadDataFromPath(WriteTestFile(m_dir, QStringLiteral("example.txt"), kWorkedExample));
-    QCOMPARE(gPoints.size(), size_t(3));
+    LoadDataFromPath(TestDataset(), WriteTestFile(m_dir, QStringLiteral("example.txt"), kWorkedExample));
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
 }
 
 void TestScreen::init()
@@ -135,7 +135,7 @@ void TestScreen::deleteLeavesExactlyTheRemainingDots()
     if (picture) {
         m_fixture.dialogs().AnswerOpen(Picture(QSize(400, 300), kPictureColour));
         DataCtl().mnuFileImage->trigger();
-        QVERIFY(ThePicture().loaded);
+        QVERIFY(TestPicture().loaded);
     }
     DataCtl().cmdAddData->setChecked(true);
     if (addedWhileFryOff) {
@@ -143,10 +143,10 @@ void TestScreen::deleteLeavesExactlyTheRemainingDots()
         DataPress(1, 0, 2000, 2100);
         DataCtl().mnuOptionsFryplot->trigger();
     }
-    const int before = int(gPoints.size());
-    const DataPoint deleted = gPoints[size_t(point)];
+    const int before = int(TestDocument().State().points.size());
+    const DataPoint deleted = TestDocument().State().points[size_t(point)];
     DataPress(1, kShiftKey, float(deleted.x), float(deleted.y));
-    QCOMPARE(int(gPoints.size()), before - 1);
+    QCOMPARE(int(TestDocument().State().points.size()), before - 1);
 
     // The Fry plot holds what a full rebuild of the remaining points draws.
     const QImage fry = FryCtl().picFryPlot->Image().copy();
@@ -154,11 +154,11 @@ void TestScreen::deleteLeavesExactlyTheRemainingDots()
     QCOMPARE(fry, RebuiltFryPlot());
     // The data plot holds the picture and the remaining points, as a fresh layout draws them.
     const QImage shown = data->Image().copy();
-    frmData->ResizeDataArea();
+    TestDataWindow()->ResizeDataArea();
     QCOMPARE(shown, data->Image());
-    const int dotPixels = gPlotSize[0] * gPlotSize[0];
+    const int dotPixels = TestSession().styles.size[0] * TestSession().styles.size[0];
     if (!picture)
-        QCOMPARE(Dark(shown), int(gPoints.size()) * dotPixels);
+        QCOMPARE(Dark(shown), int(TestDocument().State().points.size()) * dotPixels);
     const QPoint gone = PixelOf(data, deleted.x, deleted.y);
     QVERIFY(shown.pixel(gone) != qRgb(0, 0, 0));
     QCOMPARE(shown.pixel(gone), picture ? kPictureColour : qRgb(255, 255, 255));
@@ -168,13 +168,13 @@ void TestScreen::addAndDeleteStayIncremental()
 {
     LoadWorkedExample();
     DataCtl().cmdAddData->setChecked(true);
-    const int rebuilds = frmPlot->RebuildCount();
+    const int rebuilds = TestFryWindow()->RebuildCount();
     DataPress(1, 0, 1700, 2600);
     DataPress(1, kShiftKey, 1875, 2012);
-    QCOMPARE(frmPlot->RebuildCount(), rebuilds);
+    QCOMPARE(TestFryWindow()->RebuildCount(), rebuilds);
     const QImage fry = FryCtl().picFryPlot->Image().copy();
     QCOMPARE(fry, RebuiltFryPlot());
-    QCOMPARE(Dark(fry), 3 * 2 * gPlotSize[1] * gPlotSize[1]);
+    QCOMPARE(Dark(fry), 3 * 2 * TestSession().styles.size[1] * TestSession().styles.size[1]);
 }
 
 void TestScreen::newDataStartsTheFryPlotAfresh()
@@ -204,9 +204,9 @@ void TestScreen::dataRefLineFollowsRelayout()
 {
     QFETCH(QString, change);
     if (!change.contains(QLatin1String("no points"))) {
-        TheDocument().AppendPoint(500, 400);
-        TheDocument().AppendPoint(900, 700);
-        frmData->ResizeDataArea();
+        TestDocument().AppendPoint(500, 400);
+        TestDocument().AppendPoint(900, 700);
+        TestDataWindow()->ResizeDataArea();
     }
     DataCtl().cmdAddData->setChecked(true);
     DataPress(2, 0, 550, 450);
@@ -220,7 +220,7 @@ void TestScreen::dataRefLineFollowsRelayout()
     else if (change == QLatin1String("scroll"))
         DataCtl().scrlHorz->setValue(53);
     else
-        frmData->resize(frmData->width() - 60, frmData->height() + 40);
+        TestDataWindow()->resize(TestDataWindow()->width() - 60, TestDataWindow()->height() + 40);
     QVERIFY(PixelOf(plot, 850, 600) != oldEnd);
     QCOMPARE(line->PixelEnd1(), PixelOf(plot, 550, 450));
     QCOMPARE(line->PixelEnd2(), PixelOf(plot, 850, 600));
@@ -248,14 +248,14 @@ void TestScreen::fryRefLineThroughOrigin()
     PlotSurface *fry = FryCtl().picFryPlot;
     const QPoint origin = PixelOf(fry, 0, 0);
     if (change == QLatin1String("resize")) {
-        frmPlot->resize(frmPlot->width(), frmPlot->height() + 90);
+        TestFryWindow()->resize(TestFryWindow()->width(), TestFryWindow()->height() + 90);
     } else if (change == QLatin1String("zoom")) {
         FryCtl().spnZoom->setValue(70);
     } else {
         DataCtl().mnuOptionsZoom->trigger();
         DataCtl().spnZoom->setValue(65);
     }
-    QTRY_VERIFY(!frmPlot->RebuildPending());
+    QTRY_VERIFY(!TestFryWindow()->RebuildPending());
     const QPoint now = PixelOf(fry, 0, 0);
     if (change == QLatin1String("resize"))
         QVERIFY(now != origin);
@@ -282,7 +282,8 @@ void TestScreen::angleFollowsNewRefLine()
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("45"));
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("8"));
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("2.00"));
-    QVERIFY(std::fabs(gEllipse[2] - (gEllipseAngle - gRefAngle)) < 1e-12);
+    QVERIFY(std::fabs(TestDocument().State().ellipse[2] -
+                      (TestDocument().State().ellipseAngle - TestDocument().State().refAngle)) < 1e-12);
 }
 
 void TestScreen::objectiveFitStaleWhenPointsChange_data()
@@ -309,26 +310,27 @@ void TestScreen::objectiveFitStaleWhenPointsChange()
         QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 30000);
     };
     const auto current = [&] {
-        QVERIFY(TheDocument().HasObjectiveFit());
+        QVERIFY(TestDocument().HasObjectiveFit());
         QVERIFY(FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
-        QVERIFY(CountColour(frmPlot->PlotBitmap(), green) > 20);
-        QCOMPARE(CountColour(frmPlot->PlotBitmap(), grey), 0);
+        QVERIFY(CountColour(TestFryWindow()->PlotBitmap(), green) > 20);
+        QCOMPARE(CountColour(TestFryWindow()->PlotBitmap(), grey), 0);
         QVERIFY(FryCtl().panInfoLine->text().startsWith(QStringLiteral("Objective fit")));
         QVERIFY(!FryCtl().panInfoLine->text().contains(QStringLiteral("Stale")));
     };
-    TheDocument().AppendPoints(StrainedCentres(60, 3000, 5));
-    frmPlot->ResizeFryPlotArea();
+    TestDocument().AppendPoints(StrainedCentres(60, 3000, 5));
+    TestFryWindow()->ResizeFryPlotArea();
     fitAndWait();
-    QVERIFY(TheDocument().State().objectiveFit.ok);
+    QVERIFY(TestDocument().State().objectiveFit.ok);
     const QString summary = FryCtl().panInfoLine->text();
     current();
     DataCtl().cmdAddData->setChecked(true);
     if (change == QLatin1String("add")) {
         DataPress(1, 0, 5, 5);
     } else if (change == QLatin1String("delete")) {
-        DataPress(1, kShiftKey, float(gPoints[2].x), float(gPoints[2].y));
+        DataPress(1, kShiftKey, float(TestDocument().State().points[2].x),
+                  float(TestDocument().State().points[2].y));
     } else if (change == QLatin1String("error")) {
-        RunEdit(EditKind::SetCentreError, [](Document &d) { d.SetCentreError(2); });
+        RunEdit(TestDataset(), EditKind::SetCentreError, [](Document &d) { d.SetCentreError(2); });
     } else if (change == QLatin1String("new")) {
         DataCtl().mnuFileNew->trigger();
     } else if (change == QLatin1String("load")) {
@@ -346,32 +348,32 @@ void TestScreen::objectiveFitStaleWhenPointsChange()
     if (after == QLatin1String("gone")) {
         QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
         QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
-        QVERIFY(!TheDocument().State().objectiveFit.ok);
+        QVERIFY(!TestDocument().State().objectiveFit.ok);
         QVERIFY(FryCtl().panInfoLine->text() != summary);
         return;
     }
     // Stale: the same ellipse in grey, its line saying why, and nothing to use.
-    QVERIFY(!TheDocument().HasObjectiveFit());
-    QVERIFY(TheDocument().HasStaleObjectiveFit());
+    QVERIFY(!TestDocument().HasObjectiveFit());
+    QVERIFY(TestDocument().HasStaleObjectiveFit());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
-    QVERIFY(CountColour(frmPlot->PlotBitmap(), grey) > 20);
-    QCOMPARE(CountColour(frmPlot->PlotBitmap(), green), 0);
+    QVERIFY(CountColour(TestFryWindow()->PlotBitmap(), grey) > 20);
+    QCOMPARE(CountColour(TestFryWindow()->PlotBitmap(), green), 0);
     QCOMPARE(FryCtl().panInfoLine->text(),
              summary + (change == QLatin1String("error")
                             ? QStringLiteral(". Stale: the centre error has changed since this fit.")
                             : QStringLiteral(". Stale: the points have changed since this fit.")));
     // Using it does nothing.
-    const auto ellipse = TheDocument().State().ellipse;
+    const auto ellipse = TestDocument().State().ellipse;
     FryCtl().mnuOptionsUseObjectiveFit->trigger();
-    QCOMPARE(TheDocument().State().ellipse, ellipse);
+    QCOMPARE(TestDocument().State().ellipse, ellipse);
     // Undoing the change brings the points it was made for back: current again; redoing makes
     // it stale again, and fitting again makes it current.
-    UndoStack().undo();
+    TestHistory().undo();
     current();
     QCOMPARE(FryCtl().panInfoLine->text(), summary);
-    UndoStack().redo();
-    QVERIFY(TheDocument().HasStaleObjectiveFit());
-    QVERIFY(CountColour(frmPlot->PlotBitmap(), grey) > 20);
+    TestHistory().redo();
+    QVERIFY(TestDocument().HasStaleObjectiveFit());
+    QVERIFY(CountColour(TestFryWindow()->PlotBitmap(), grey) > 20);
     fitAndWait();
     current();
 }
@@ -382,9 +384,9 @@ void TestScreen::objectiveFitCountsDistinctCentres()
     std::vector<DataPoint> stacked;
     for (int k = 0; k < 1000; ++k)
         stacked.push_back({100 * (k % 3), 100 * (k % 9 / 3)});
-    TheDocument().AppendPoints(stacked);
+    TestDocument().AppendPoints(stacked);
     FryCtl().mnuOptionsObjectiveFit->trigger();
-    QVERIFY(!AnalysisRunner::The().IsRunning());
+    QVERIFY(!TestRunner().IsRunning());
     const QString text = FryCtl().panInfoLine->text();
     QVERIFY2(text.contains(QStringLiteral("30")) && text.contains(QStringLiteral("9")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("one line")));
@@ -412,20 +414,20 @@ void TestScreen::ellipseSurvivesRebuild()
     if (change == QLatin1String("zoom"))
         FryCtl().spnZoom->setValue(40);
     else if (change == QLatin1String("resize"))
-        frmPlot->resize(frmPlot->width(), frmPlot->height() - 50);
+        TestFryWindow()->resize(TestFryWindow()->width(), TestFryWindow()->height() - 50);
     else if (change == QLatin1String("styles"))
         PressOkInPreferences();
     else if (change == QLatin1String("add"))
         DataPress(1, 0, 2400, 2100);
     else
         DataPress(1, kShiftKey, 2210, 2466);
-    QVERIFY(TheSession().ellipseShown);
+    QVERIFY(TestDataset().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Hide ellipse"));
     const int ellipsePixels = CountColour(fry->ComposedImage(), kEllipseOnWhite);
     QVERIFY(ellipsePixels > 50);
     // Hiding it leaves exactly the dots.
     FryCtl().mnuOptionsEllipse->trigger();
-    QVERIFY(!TheSession().ellipseShown);
+    QVERIFY(!TestDataset().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
     const QImage hidden = fry->ComposedImage().copy();
     QCOMPARE(CountColour(hidden, kEllipseOnWhite), 0);
@@ -436,11 +438,11 @@ void TestScreen::loadOffersHiddenEllipse()
 {
     LoadWorkedExample();
     QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
-    QVERIFY(!TheSession().ellipseShown);
+    QVERIFY(!TestDataset().ellipseShown);
     QCOMPARE(FryCtl().mnuOptionsEllipse->text(), QStringLiteral("Show ellipse"));
     QCOMPARE(CountColour(FryCtl().picFryPlot->ComposedImage(), kEllipseOnWhite), 0);
     FryCtl().mnuOptionsEllipse->trigger();
-    QVERIFY(TheSession().ellipseShown);
+    QVERIFY(TestDataset().ellipseShown);
     QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), kEllipseOnWhite) > 50);
 }
 
@@ -456,44 +458,44 @@ void TestScreen::doubleClickIsOnePress()
     QFETCH(int, button);
     DataCtl().cmdAddData->setChecked(true);
     PlotSurface *plot = DataCtl().picDataPlots;
-    QWindow *window = frmData->windowHandle();
+    QWindow *window = TestDataWindow()->windowHandle();
     QVERIFY(window);
-    const QPoint at = plot->mapTo(frmData, QPoint(plot->width() / 3, plot->height() / 2));
+    const QPoint at = plot->mapTo(TestDataWindow(), QPoint(plot->width() / 3, plot->height() / 2));
     // Press, release, press, release at one place: the window system reports a double-click.
     QTest::mouseDClick(window, Qt::MouseButton(button), {}, at);
     QCoreApplication::processEvents();
     if (button == Qt::LeftButton) {
-        QCOMPARE(gPoints.size(), size_t(1));
+        QCOMPARE(TestDocument().State().points.size(), size_t(1));
         QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
     } else {
-        QCOMPARE(gPoints.size(), size_t(0));
-        QVERIFY(gRefLinePending);
+        QCOMPARE(TestDocument().State().points.size(), size_t(0));
+        QVERIFY(TestDocument().State().refLinePending);
         QVERIFY(!DataCtl().RefLine->Visible());
     }
     // A single press afterwards counts as usual.
     QTest::mouseClick(plot, Qt::MouseButton(button), {}, QPoint(plot->width() / 2, plot->height() / 2));
     if (button == Qt::LeftButton)
-        QCOMPARE(gPoints.size(), size_t(2));
+        QCOMPARE(TestDocument().State().points.size(), size_t(2));
     else
-        QVERIFY(!gRefLinePending && DataCtl().RefLine->Visible());
+        QVERIFY(!TestDocument().State().refLinePending && DataCtl().RefLine->Visible());
 }
 
 void TestScreen::pictureOutOfViewIsReported()
 {
-    TheDocument().AppendPoint(60000, 50000);
-    TheDocument().AppendPoint(60300, 50200);
-    frmData->ResizeDataArea();
+    TestDocument().AppendPoint(60000, 50000);
+    TestDocument().AppendPoint(60300, 50200);
+    TestDataWindow()->ResizeDataArea();
     m_fixture.dialogs().AnswerOpen(Picture(QSize(400, 300), kPictureColour));
     DataCtl().mnuFileImage->trigger();
-    QVERIFY(ThePicture().loaded);
+    QVERIFY(TestPicture().loaded);
     // The placement is kept: the top-left corner at data x 0.
-    QCOMPARE(ThePicture().place.left, 0.0);
+    QCOMPARE(TestPicture().place.left, 0.0);
     const QString text = DataCtl().panInfoLine->text();
     QVERIFY2(text.contains(QStringLiteral("outside the view")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("scroll down and left")), qPrintable(text));
     // Hidden and shown again, it is reported again; a picture in view is not.
     DataCtl().cmdImage[1]->click();
-    frmData->ShowInfo(QString());
+    TestDataWindow()->ShowInfo(QString());
     DataCtl().cmdImage[1]->click();
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("outside the view")));
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
@@ -510,14 +512,14 @@ void TestScreen::pictureLoadedUnderPoints()
     FryCtl().mnuOptionsReference->trigger();
     m_fixture.dialogs().AnswerOpen(Picture(QSize(4000, 3000), kPictureColour));
     DataCtl().mnuFileImage->trigger();
-    QVERIFY(ThePicture().loaded);
+    QVERIFY(TestPicture().loaded);
     const QImage drawing = plot->Image().copy();
     QVERIFY(CountColour(drawing, kPictureColour) > drawing.width() * drawing.height() / 4);
-    for (const DataPoint &point : gPoints) {
+    for (const DataPoint &point : TestDocument().State().points) {
         const QPoint p = PixelOf(plot, point.x, point.y);
         QCOMPARE(drawing.pixel(p), qRgb(0, 0, 0));
     }
-    QCOMPARE(Dark(drawing), 3 * gPlotSize[0] * gPlotSize[0]);
+    QCOMPARE(Dark(drawing), 3 * TestSession().styles.size[0] * TestSession().styles.size[0]);
     // The reference line lies above the drawing.
     QVERIFY(DataCtl().RefLine->Visible());
     QVERIFY(plot->ComposedImage() != drawing);
@@ -530,11 +532,12 @@ void TestScreen::noStalePictureAfterNarrowing()
     PlotSurface *plot = DataCtl().picDataPlots;
     const int before = CountColour(plot->Image(), kPictureColour);
     QVERIFY(before > 0);
-    frmData->resize(frmData->width() - 150, frmData->height());
+    TestDataWindow()->resize(TestDataWindow()->width() - 150, TestDataWindow()->height());
     const QImage drawing = plot->Image().copy();
     // Only the picture at its new place: every picture pixel lies inside it.
-    const QPoint a = PixelOf(plot, ThePicture().place.left, ThePicture().place.top);
-    const QPoint b = PixelOf(plot, ThePicture().place.left + ThePicture().place.width, ThePicture().place.top - ThePicture().place.height);
+    const QPoint a = PixelOf(plot, TestPicture().place.left, TestPicture().place.top);
+    const QPoint b = PixelOf(plot, TestPicture().place.left + TestPicture().place.width,
+                             TestPicture().place.top - TestPicture().place.height);
     const QRect placed = QRect(a, b).normalized().adjusted(-1, -1, 1, 1);
     int outside = 0;
     for (int y = 0; y < drawing.height(); ++y)
@@ -559,22 +562,22 @@ void TestScreen::rebuildsCoalesce()
     std::vector<DataPoint> points;
     for (int k = 0; k < kMaxPoints; ++k)
         points.push_back({rng.bounded(0, 10000), rng.bounded(0, 10000)});
-    TheDocument().AppendPoints(points);
-    frmPlot->ResizeFryPlotArea();
-    const int rebuilds = frmPlot->RebuildCount();
+    TestDocument().AppendPoints(points);
+    TestFryWindow()->ResizeFryPlotArea();
+    const int rebuilds = TestFryWindow()->RebuildCount();
     for (int k = 1; k <= 20; ++k) {
         if (input == QLatin1String("spinner"))
             FryCtl().spnZoom->setValue(40 + k);
         else if (input == QLatin1String("typed"))
             FryCtl().txtZoom->setText(QString::number(1 + k / 10.0));
         else
-            frmPlot->resize(frmPlot->width() + 7, frmPlot->height() + 5);
+            TestFryWindow()->resize(TestFryWindow()->width() + 7, TestFryWindow()->height() + 5);
     }
     // Nothing rebuilt while the input lasted; one rebuild afterwards, and no more.
-    QCOMPARE(frmPlot->RebuildCount(), rebuilds);
-    QTRY_COMPARE(frmPlot->RebuildCount(), rebuilds + 1);
+    QCOMPARE(TestFryWindow()->RebuildCount(), rebuilds);
+    QTRY_COMPARE(TestFryWindow()->RebuildCount(), rebuilds + 1);
     QTest::qWait(50);
-    QCOMPARE(frmPlot->RebuildCount(), rebuilds + 1);
+    QCOMPARE(TestFryWindow()->RebuildCount(), rebuilds + 1);
     const QImage coalesced = FryCtl().picFryPlot->Image().copy();
     QVERIFY(Dark(coalesced) > 0);
     QCOMPARE(coalesced, RebuiltFryPlot());

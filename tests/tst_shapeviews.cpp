@@ -37,14 +37,15 @@ void LoadStrainedGrains()
     options.seed = 7;
     const std::vector<Grain> grains = DeformGrains(NonOverlappingGrains(options), kTrueRatio, 0);
     const std::vector<std::optional<Grain>> perPoint(grains.begin(), grains.end());
-    RunEdit(EditKind::ImportPoints, [&](Document &d) { d.AppendPoints(GrainCentres(grains), perPoint); });
+    RunEdit(TestDataset(), EditKind::ImportPoints,
+            [&](Document &d) { d.AppendPoints(GrainCentres(grains), perPoint); });
     QCoreApplication::processEvents();
 }
 
 // Runs an edit that replaces the points and lets the windows take it in.
 void ReplacePoints(const std::vector<DataPoint> &points)
 {
-    RunEdit(EditKind::ImportPoints, [&points](Document &d) {
+    RunEdit(TestDataset(), EditKind::ImportPoints, [&points](Document &d) {
         d.Reset();
         d.AppendPoints(points);
     });
@@ -53,7 +54,7 @@ void ReplacePoints(const std::vector<DataPoint> &points)
 
 QImage FryPlotImage()
 {
-    frmPlot->FlushRebuild();
+    TestFryWindow()->FlushRebuild();
     return FryCtl().picFryPlot->Image();
 }
 
@@ -151,15 +152,15 @@ void TestShapeViews::init()
 
 void TestShapeViews::cleanup()
 {
-    AnalysisRunner::The().StopAll();
+    TestRunner().StopAll();
     m_fixture.Stop();
     m_fixture.ClearSettings();
 }
 
 void TestShapeViews::itemsNeedGrains()
 {
-    auto *normalized = Find<QAction>(frmPlot, QStringLiteral("mnuOptionsNormalizedFry"));
-    auto *rfPhi = Find<QAction>(frmPlot, QStringLiteral("mnuOptionsRfPhi"));
+    auto *normalized = Find<QAction>(TestFryWindow(), QStringLiteral("mnuOptionsNormalizedFry"));
+    auto *rfPhi = Find<QAction>(TestFryWindow(), QStringLiteral("mnuOptionsRfPhi"));
     QVERIFY(!normalized->isEnabled());
     QVERIFY(!rfPhi->isEnabled());
     // Points alone give no grain shapes.
@@ -172,13 +173,13 @@ void TestShapeViews::itemsNeedGrains()
     QVERIFY(normalized->isEnabled());
     QVERIFY(rfPhi->isEnabled());
     normalized->trigger();
-    QVERIFY(frmPlot->windowTitle().contains(QStringLiteral("Normalized Fry")));
+    QVERIFY(TestFryWindow()->windowTitle().contains(QStringLiteral("Normalized Fry")));
     ReplacePoints(StrainedCentres(200, 4000, 3));
     QVERIFY(!normalized->isEnabled());
-    QVERIFY(!frmPlot->windowTitle().contains(QStringLiteral("Normalized Fry")));
+    QVERIFY(!TestFryWindow()->windowTitle().contains(QStringLiteral("Normalized Fry")));
     const QImage shown = FryPlotImage();
     normalized->setChecked(false);
-    frmPlot->RequestRebuild();
+    TestFryWindow()->RequestRebuild();
     QCOMPARE(FryPlotImage(), shown);
 }
 
@@ -188,10 +189,10 @@ void TestShapeViews::normalizedFryShowsTheRim()
     const QImage plain = FryPlotImage();
     QVERIFY(CountColour(plain, plain.rect(), qRgb(0, 0, 0)) > 1000);
 
-    auto *normalized = Find<QAction>(frmPlot, QStringLiteral("mnuOptionsNormalizedFry"));
+    auto *normalized = Find<QAction>(TestFryWindow(), QStringLiteral("mnuOptionsNormalizedFry"));
     normalized->trigger();
     QVERIFY(normalized->isChecked());
-    QVERIFY(frmPlot->windowTitle().contains(QStringLiteral("Normalized Fry")));
+    QVERIFY(TestFryWindow()->windowTitle().contains(QStringLiteral("Normalized Fry")));
     const QImage shown = FryPlotImage();
     QVERIFY(shown != plain);
 
@@ -199,7 +200,7 @@ void TestShapeViews::normalizedFryShowsTheRim()
     // along x, the rim lies at about 1.41 along x and 0.71 along y. Between 0.75 and 0.97 there
     // are dots across the short axis and none along the long axis.
     const UserPixelMap map = FryCtl().picFryPlot->Mapping();
-    const double unit = NormalizedFryUnit(TheDocument().Grains());
+    const double unit = NormalizedFryUnit(TestDocument().Grains());
     QVERIFY2(map.MapX(unit) - map.MapX(0) > 25, "the rim is too small on the plot to be measured");
     const double sector = 25 * std::numbers::pi / 180;
     const int alongShort = DotsInSector(shown, map, unit, 0.75, 0.97, std::numbers::pi / 2, sector);
@@ -211,12 +212,13 @@ void TestShapeViews::normalizedFryShowsTheRim()
 
     // Points added or deleted while it shows keep the normalized plot (a point without a grain
     // adds no normalized vector).
-    RunEdit(EditKind::AddPoint, [](Document &d) { d.AppendPoint(10, 10); });
+    RunEdit(TestDataset(), EditKind::AddPoint, [](Document &d) { d.AppendPoint(10, 10); });
     QCOMPARE(FryPlotImage(), shown);
 
     normalized->trigger();
-    QVERIFY(!frmPlot->windowTitle().contains(QStringLiteral("Normalized Fry")));
-    RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(d.State().PointCount() - 1); });
+    QVERIFY(!TestFryWindow()->windowTitle().contains(QStringLiteral("Normalized Fry")));
+    RunEdit(TestDataset(), EditKind::DeletePoint,
+            [](Document &d) { d.DeletePoint(d.State().PointCount() - 1); });
     QCoreApplication::processEvents();
     QCOMPARE(FryPlotImage(), plain);
 }
@@ -227,7 +229,7 @@ void TestShapeViews::normalizedFryFigure()
     // while they are shown, named and counted in the caption.
     LoadStrainedGrains();
     QTemporaryDir dir;
-    auto *exportFigure = Find<QAction>(frmPlot, QStringLiteral("mnuFileExportFigure"));
+    auto *exportFigure = Find<QAction>(TestFryWindow(), QStringLiteral("mnuFileExportFigure"));
     const auto exported = [&](FigureFormat format, const QString &name) {
         AnswerFigureDialog(m_fixture.dialogs(), format, QSizeF(120, 120), 150);
         m_fixture.dialogs().AnswerSave(dir.filePath(name));
@@ -235,7 +237,7 @@ void TestShapeViews::normalizedFryFigure()
         return ReadFile(dir.filePath(name));
     };
     const QImage plain = QImage::fromData(exported(FigureFormat::Png, QStringLiteral("plain.png")), "PNG");
-    Find<QAction>(frmPlot, QStringLiteral("mnuOptionsNormalizedFry"))->trigger();
+    Find<QAction>(TestFryWindow(), QStringLiteral("mnuOptionsNormalizedFry"))->trigger();
     const QImage normalized =
         QImage::fromData(exported(FigureFormat::Png, QStringLiteral("normalized.png")), "PNG");
     QCOMPARE(normalized.size(), plain.size());
@@ -247,7 +249,7 @@ void TestShapeViews::normalizedFryFigure()
     QCOMPARE(DarkPixels(normalized, corner), 0);
 
     const QString words = SvgText(exported(FigureFormat::Svg, QStringLiteral("normalized.svg")));
-    const auto dots = NormalizedFryPlotPoints(TheDocument().Grains()).size();
+    const auto dots = NormalizedFryPlotPoints(TestDocument().Grains()).size();
     QVERIFY2(words.contains(QStringLiteral("Normalized Fry plot")) &&
                  words.contains(QStringLiteral("300 points, %1 normalized vectors.").arg(dots)),
              qPrintable(words));
@@ -257,8 +259,8 @@ void TestShapeViews::normalizedFryFigure()
 void TestShapeViews::rfPhiViewFitsAndExports()
 {
     LoadStrainedGrains();
-    Find<QAction>(frmPlot, QStringLiteral("mnuOptionsRfPhi"))->trigger();
-    auto *view = frmPlot->findChild<RfPhiWindow *>(QStringLiteral("frmRfPhi"));
+    Find<QAction>(TestFryWindow(), QStringLiteral("mnuOptionsRfPhi"))->trigger();
+    auto *view = TestFryWindow()->findChild<RfPhiWindow *>(QStringLiteral("frmRfPhi"));
     QVERIFY(view);
     QVERIFY(QTest::qWaitForWindowExposed(view));
     auto *line = Find<QLabel>(view, QStringLiteral("lblRfPhiFit"));

@@ -31,7 +31,7 @@ void TestStaleFit::init()
 
 void TestStaleFit::cleanup()
 {
-    AnalysisRunner::The().StopAll();
+    TestRunner().StopAll();
     m_fixture.Stop();
     m_fixture.ClearSettings();
 }
@@ -47,22 +47,22 @@ void TestStaleFit::runningFitDropped()
 {
     QFETCH(QString, change);
     const std::vector<DataPoint> centres = StrainedCentres(2000, 20000, 11);
-    RunEdit(EditKind::ImportPoints, [&centres](Document &d) { d.AppendPoints(centres); });
-    RunEdit(EditKind::AddPoint, [](Document &d) { d.AppendPoint(-5, -5); });
+    RunEdit(TestDataset(), EditKind::ImportPoints, [&centres](Document &d) { d.AppendPoints(centres); });
+    RunEdit(TestDataset(), EditKind::AddPoint, [](Document &d) { d.AppendPoint(-5, -5); });
     if (change == QLatin1String("redo"))
-        UndoStack().undo();
-    const int before = int(gPoints.size());
+        TestHistory().undo();
+    const int before = int(TestDocument().State().points.size());
     const QString table = WriteTestFile(m_dir, QStringLiteral("t.csv"), "x,y\n1,2\n30,40\n500,60\n");
     const QString data = WriteTestFile(m_dir, QStringLiteral("d.txt"), "Tarnwick data: \r\n 1 2 \r\n 7 9 \r\n");
 
     FryCtl().mnuOptionsObjectiveFit->trigger();
-    QVERIFY(AnalysisRunner::The().IsRunning());
+    QVERIFY(TestRunner().IsRunning());
     // The change comes while the fit runs: its result can only arrive through the event loop.
     if (change == QLatin1String("add")) {
         DataCtl().cmdAddData->setChecked(true);
         QTest::mouseClick(DataCtl().picDataPlots, Qt::LeftButton, {}, QPoint(30, 30));
     } else if (change == QLatin1String("delete")) {
-        RunEdit(EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
+        RunEdit(TestDataset(), EditKind::DeletePoint, [](Document &d) { d.DeletePoint(0); });
     } else if (change == QLatin1String("undo")) {
         QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
     } else if (change == QLatin1String("redo")) {
@@ -80,13 +80,14 @@ void TestStaleFit::runningFitDropped()
         DataCtl().mnuFileNew->trigger();
     }
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
-    QVERIFY(int(gPoints.size()) != before);
+    QVERIFY(int(TestDocument().State().points.size()) != before);
     // From here on only the fit's hand-over could change the results.
-    QSignalSpy results(&TheDocument(), &Document::ResultsChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(!AnalysisRunner::The().IsRunning() && FryCtl().mnuOptionsObjectiveFit->isEnabled(), 60000);
+    QSignalSpy results(&TestDocument(), &Document::ResultsChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!TestRunner().IsRunning() && FryCtl().mnuOptionsObjectiveFit->isEnabled(),
+                             60000);
     QCoreApplication::processEvents();
     QCOMPARE(results.count(), 0);
-    QVERIFY(!TheDocument().HasObjectiveFit());
+    QVERIFY(!TestDocument().HasObjectiveFit());
     QVERIFY(!FryCtl().picFryPlot->HasOverlayPath());
     QVERIFY(!FryCtl().mnuOptionsUseObjectiveFit->isEnabled());
     QVERIFY2(!FryCtl().panInfoLine->text().startsWith(QStringLiteral("Objective fit")),

@@ -57,7 +57,7 @@ QLineEdit *ZoomTextBox(bool fry)
 
 double Zoom(bool fry)
 {
-    return fry ? gFryZoom : gDataZoom;
+    return fry ? TestSession().gFryZoom : TestSession().gDataZoom;
 }
 
 int BlackPixels(PlotSurface *surface)
@@ -83,13 +83,13 @@ void TestViews::farAwayPointsAreDrawn()
     // 300 points in a 6000-unit square far from the origin: the box starts from the first
     // point, and the plot frames them all.
     for (int k = 0; k < 300; ++k)
-        TheDocument().AppendPoint(x0 + (k * 397) % 6000, y0 + (k * 211) % 6000);
-    const std::optional<DataBox> &box = TheDocument().State().box;
+        TestDocument().AppendPoint(x0 + (k * 397) % 6000, y0 + (k * 211) % 6000);
+    const std::optional<DataBox> &box = TestDocument().State().box;
     QVERIFY(box);
     QCOMPARE(box->minX, x0 + 0);
     QVERIFY(box->maxX > x0 + 5000);
-    ZoomToData();
-    frmData->ResizeDataArea();
+    ZoomToData(TestDataset());
+    TestDataWindow()->ResizeDataArea();
     PlotSurface *plot = DataCtl().picDataPlots;
     const QRect ink = InkBox(plot->Image(), 0xFFFFFF);
     QVERIFY2(!ink.isEmpty(), "no point is drawn");
@@ -113,20 +113,20 @@ void TestViews::cleanup()
 
 void TestViews::fryPlotEmptyBelowTwoPoints()
 {
-    frmPlot->ResizeFryPlotArea();
+    TestFryWindow()->ResizeFryPlotArea();
     QCOMPARE(BlackPixels(FryCtl().picFryPlot), 0);
-    TheDocument().AppendPoint(100, 100);
-    PlotFryPairs(0);
-    frmPlot->ResizeFryPlotArea();
+    TestDocument().AppendPoint(100, 100);
+    PlotFryPairs(TestDataset(), 0);
+    TestFryWindow()->ResizeFryPlotArea();
     QCOMPARE(BlackPixels(FryCtl().picFryPlot), 0);
 }
 
 void TestViews::twoPointsGiveTwoDots()
 {
     FryCtl().spnZoom->setValue(140); // zoom 10: one unit is 10 twips
-    TheDocument().AppendPoint(0, 0);
-    TheDocument().AppendPoint(10, 5);
-    PlotFryPairs(1);
+    TestDocument().AppendPoint(0, 0);
+    TestDocument().AppendPoint(10, 5);
+    PlotFryPairs(TestDataset(), 1);
     PlotSurface *fry = FryCtl().picFryPlot;
     const QImage &image = fry->Image();
     QCOMPARE(BlackPixels(fry), 8);
@@ -138,7 +138,7 @@ void TestViews::twoPointsGiveTwoDots()
     }
     // A rebuild gives the same picture.
     const QImage before = image.copy();
-    frmPlot->ResizeFryPlotArea();
+    TestFryWindow()->ResizeFryPlotArea();
     QCOMPARE(fry->Image(), before);
 }
 
@@ -166,9 +166,9 @@ void TestViews::plotSizeAndRange()
     QFETCH(double, side);
     QFETCH(double, r);
     FryCtl().txtZoom->setText(zoom);
-    SetOuterSize(frmPlot, width, height);
+    SetOuterSize(TestFryWindow(), width, height);
     PlotSurface *fry = FryCtl().picFryPlot;
-    const double plotWidth = PixelsToTwips(frmPlot->centralWidget()->width()) - 100;
+    const double plotWidth = PixelsToTwips(TestFryWindow()->centralWidget()->width()) - 100;
     QVERIFY(std::abs(fry->WidthTwips() - plotWidth) <= TwipsPerPixel());
     QCOMPARE(fry->HeightTwips(), side);
     QCOMPARE(fry->ScaleTop(), r);
@@ -279,7 +279,7 @@ void TestViews::typedZoom()
     if (QTest::currentTestFailed())
         return;
     const int beeps = m_fixture.dialogs().Beeps();
-    const int rebuilds = frmPlot->RebuildCount();
+    const int rebuilds = TestFryWindow()->RebuildCount();
     const double dataScale = DataCtl().picDataPlots->ScaleWidth();
     box->setText(typed);
     QCOMPARE(box->text(), shown);
@@ -287,10 +287,10 @@ void TestViews::typedZoom()
     QCOMPARE(Zoom(fry), zoom);
     // The Fry plot is rebuilt once the typing has been handled, the data plot at once.
     if (fry && redrawn)
-        QTRY_VERIFY(frmPlot->RebuildCount() != rebuilds);
+        QTRY_VERIFY(TestFryWindow()->RebuildCount() != rebuilds);
     QCoreApplication::processEvents();
     if (fry)
-        QCOMPARE(frmPlot->RebuildCount() != rebuilds, redrawn);
+        QCOMPARE(TestFryWindow()->RebuildCount() != rebuilds, redrawn);
     else // laid out again at the new zoom, or left as it was
         QCOMPARE(DataCtl().picDataPlots->ScaleWidth() != dataScale, redrawn);
     QCOMPARE(m_fixture.dialogs().Beeps() > beeps, beep);
@@ -365,7 +365,7 @@ void TestViews::clearedZoomRefusedOnLeaving()
     DataCtl().txtName->setFocus();
     QTRY_VERIFY(!box->hasFocus());
     QCOMPARE(box->text(), QStringLiteral("1"));
-    QCOMPARE(gDataZoom, 1.0);
+    QCOMPARE(TestSession().gDataZoom, 1.0);
     QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 1);
 }
 
@@ -383,9 +383,9 @@ void TestViews::dataPlotOrigin()
 
 void TestViews::dataPlotCentresPoints()
 {
-    TheDocument().AppendPoint(100, 100);
-    TheDocument().AppendPoint(301, 500);
-    frmData->ResizeDataArea();
+    TestDocument().AppendPoint(100, 100);
+    TestDocument().AppendPoint(301, 500);
+    TestDataWindow()->ResizeDataArea();
     PlotSurface *plot = DataCtl().picDataPlots;
     const double cx = plot->ScaleLeft() + plot->ScaleWidth() / 2;
     const double cy = plot->ScaleTop() + plot->ScaleHeight() / 2;
@@ -408,16 +408,16 @@ void TestViews::scrolling()
     DataCtl().scrlVert->setValue(52);
     QCOMPARE(plot->ScaleTop(), top - 600);
     // A step that rounds to no movement leaves the plot alone.
-    gScrollStepX = 0.4;
+    TestSession().gScrollStepX = 0.4;
     const double before = plot->ScaleLeft();
-    TheDocument().AppendPoint(plot->ScaleLeft() + 500, plot->ScaleTop() - 500);
-    frmData->RedrawDataPoints();
+    TestDocument().AppendPoint(plot->ScaleLeft() + 500, plot->ScaleTop() - 500);
+    TestDataWindow()->RedrawDataPoints();
     const QImage drawing = plot->Image().copy();
     DataCtl().scrlHorz->setValue(50);
     QCOMPARE(plot->ScaleLeft(), before);
     QCOMPARE(plot->Image(), drawing);
     // The bar remembered 50 although nothing moved: the next step scrolls by exactly one step.
-    gScrollStepX = 300;
+    TestSession().gScrollStepX = 300;
     DataCtl().scrlHorz->setValue(51);
     QCOMPARE(plot->ScaleLeft(), before + 300);
 }
@@ -438,36 +438,36 @@ void TestViews::zoomToData()
     QFETCH(int, dy);
     QFETCH(QString, text);
     // A plot of 5000 x 3000 twips, to the pixel.
-    SetOuterSize(frmData, 5000 + 492, 3000 + 2584);
+    SetOuterSize(TestDataWindow(), 5000 + 492, 3000 + 2584);
     QVERIFY(qAbs(DataCtl().picDataPlots->WidthTwips() - 5000) < 15);
     QCOMPARE(DataCtl().picDataPlots->HeightTwips(), 3000.0);
     DataCtl().txtZoom->setText(QStringLiteral("2"));
-    TheDocument().AppendPoint(0, 0);
-    TheDocument().AppendPoint(dx, dy);
-    ZoomToData();
+    TestDocument().AppendPoint(0, 0);
+    TestDocument().AppendPoint(dx, dy);
+    ZoomToData(TestDataset());
     QCOMPARE(DataCtl().txtZoom->text(), text);
-    QCOMPARE(gDataZoom, text.toDouble());
+    QCOMPARE(TestSession().gDataZoom, text.toDouble());
 }
 
 void TestViews::zoomToDataDegenerate()
 {
     // All points on one horizontal line, wider than the plot: the width decides.
-    TheDocument().AppendPoint(0, 0);
-    TheDocument().AppendPoint(100000, 0);
-    ZoomToData();
-    QVERIFY(gDataZoom > 0.02 && gDataZoom < 1);
+    TestDocument().AppendPoint(0, 0);
+    TestDocument().AppendPoint(100000, 0);
+    ZoomToData(TestDataset());
+    QVERIFY(TestSession().gDataZoom > 0.02 && TestSession().gDataZoom < 1);
     // Far too wide for any zoom: refused with a beep, the zoom text comes back.
     DataCtl().mnuFileNew->trigger();
     DataCtl().txtZoom->setText(QStringLiteral("1"));
     const int beeps = m_fixture.dialogs().Beeps();
-    TheDocument().AppendPoint(0, 0);
-    TheDocument().AppendPoint(2000000000, 0);
-    ZoomToData();
+    TestDocument().AppendPoint(0, 0);
+    TestDocument().AppendPoint(2000000000, 0);
+    ZoomToData(TestDataset());
     QVERIFY(m_fixture.dialogs().Beeps() > beeps);
     QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
     // No plot at all: the zoom is left alone, nothing divides by zero.
-    SetOuterSize(frmData, 300, 300);
-    ZoomToData();
+    SetOuterSize(TestDataWindow(), 300, 300);
+    ZoomToData(TestDataset());
     QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
 }
 
@@ -488,7 +488,7 @@ void TestViews::linkedZooms()
     FryCtl().spnZoom->setValue(45);
     DataCtl().spnZoom->setValue(80);
     (linkFromFry ? FryCtl().mnuOptionsZoom : DataCtl().mnuOptionsZoom)->trigger();
-    QVERIFY(gZoomLinked);
+    QVERIFY(TestSession().gZoomLinked);
     QVERIFY(FryCtl().mnuOptionsZoom->isChecked() && DataCtl().mnuOptionsZoom->isChecked());
     // Switching the link on adopts the other window's zoom.
     QCOMPARE(DataCtl().spnZoom->value(), FryCtl().spnZoom->value());
@@ -498,40 +498,40 @@ void TestViews::linkedZooms()
     QCOMPARE(FryCtl().txtZoom->text(), QStringLiteral("2"));
     QCOMPARE(DataCtl().spnZoom->value(), 60);
     QCOMPARE(FryCtl().spnZoom->value(), 60);
-    QCOMPARE(gDataZoom, 2.0);
-    QCOMPARE(gFryZoom, 2.0);
+    QCOMPARE(TestSession().gDataZoom, 2.0);
+    QCOMPARE(TestSession().gFryZoom, 2.0);
     // Unlinked, the windows move apart again.
     DataCtl().mnuOptionsZoom->trigger();
-    QVERIFY(!gZoomLinked && !FryCtl().mnuOptionsZoom->isChecked());
+    QVERIFY(!TestSession().gZoomLinked && !FryCtl().mnuOptionsZoom->isChecked());
     FryCtl().spnZoom->setValue(70);
     QCOMPARE(DataCtl().spnZoom->value(), 60);
 }
 
 void TestViews::minimisedNotRedrawn()
 {
-    frmPlot->showMinimized();
-    QTRY_VERIFY(frmPlot->isMinimized());
-    const int rebuilds = frmPlot->RebuildCount();
-    frmPlot->ResizeFryPlotArea();
-    frmPlot->resize(400, 400);
-    QCOMPARE(frmPlot->RebuildCount(), rebuilds);
-    frmPlot->showNormal();
-    QTRY_VERIFY(frmPlot->RebuildCount() > rebuilds);
+    TestFryWindow()->showMinimized();
+    QTRY_VERIFY(TestFryWindow()->isMinimized());
+    const int rebuilds = TestFryWindow()->RebuildCount();
+    TestFryWindow()->ResizeFryPlotArea();
+    TestFryWindow()->resize(400, 400);
+    QCOMPARE(TestFryWindow()->RebuildCount(), rebuilds);
+    TestFryWindow()->showNormal();
+    QTRY_VERIFY(TestFryWindow()->RebuildCount() > rebuilds);
 }
 
 void TestViews::tinyWindowsDoNotCrash()
 {
-    TheDocument().AppendPoint(0, 0);
-    TheDocument().AppendPoint(50, 80);
-    frmPlot->resize(40, 40);
+    TestDocument().AppendPoint(0, 0);
+    TestDocument().AppendPoint(50, 80);
+    TestFryWindow()->resize(40, 40);
     QCOMPARE(FryCtl().picFryPlot->width(), 0);
     FryCtl().spnZoom->setValue(1000);
-    frmData->resize(100, 100);
-    frmData->resize(600, 500);
+    TestDataWindow()->resize(100, 100);
+    TestDataWindow()->resize(600, 500);
     QVERIFY(DataCtl().picDataPlots->width() > 100);
     QCOMPARE(BlackPixels(DataCtl().picDataPlots), 8);
     FryCtl().spnZoom->setValue(50);
-    SetOuterSize(frmPlot, 4656, 5124);
+    SetOuterSize(TestFryWindow(), 4656, 5124);
     QVERIFY(BlackPixels(FryCtl().picFryPlot) > 0);
 }
 

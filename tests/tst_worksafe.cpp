@@ -68,10 +68,10 @@ void Run(Command command)
         DataCtl().mnuFileOpen->trigger();
         break;
     case CloseDataCmd:
-        frmData->close();
+        TestDataWindow()->close();
         break;
     case CloseFryCmd:
-        frmPlot->close();
+        TestFryWindow()->close();
         break;
     case QuitCmd:
         FryCtl().mnuFileQuit->trigger();
@@ -107,13 +107,13 @@ struct Seen {
 Seen Look()
 {
     Seen s;
-    s.points = gPoints;
-    s.refSlope = gRefSlope;
-    s.refAngle = gRefAngle;
-    s.major = gEllipse[0];
-    s.minor = gEllipse[1];
-    s.direction = gEllipseAngle;
-    s.ellipseDrawn = TheSession().ellipseShown;
+    s.points = TestDocument().State().points;
+    s.refSlope = TestDocument().State().refSlope;
+    s.refAngle = TestDocument().State().refAngle;
+    s.major = TestDocument().State().ellipse[0];
+    s.minor = TestDocument().State().ellipse[1];
+    s.direction = TestDocument().State().ellipseAngle;
+    s.ellipseDrawn = TestDataset().ellipseShown;
     s.name = DataCtl().txtName->text();
     s.count = DataCtl().panNumData->text();
     s.refText = DataCtl().txtRefLine->text();
@@ -166,17 +166,17 @@ QByteArray ReadAll(const QString &path)
 
 QAction *Recent(int k)
 {
-    return Find<QAction>(frmData, QStringLiteral("mnuFileRecent%1").arg(k));
+    return Find<QAction>(TestDataWindow(), QStringLiteral("mnuFileRecent%1").arg(k));
 }
 
 QAction *UndoItem()
 {
-    return Find<QAction>(frmData, QStringLiteral("mnuEditUndo"));
+    return Find<QAction>(TestDataWindow(), QStringLiteral("mnuEditUndo"));
 }
 
 QAction *RedoItem()
 {
-    return Find<QAction>(frmData, QStringLiteral("mnuEditRedo"));
+    return Find<QAction>(TestDataWindow(), QStringLiteral("mnuEditRedo"));
 }
 
 void SendWheel(QWidget *target, int dy, Qt::KeyboardModifiers modifiers)
@@ -202,22 +202,22 @@ void TestWorkSafe::cleanup()
 
 void TestWorkSafe::titleNamesFileAndMarksChanges()
 {
-    QCOMPARE(frmData->windowTitle(), QStringLiteral("untitled[*] - Data Window"));
-    QVERIFY(!frmData->isWindowModified() && !frmPlot->isWindowModified());
+    QCOMPARE(TestDataWindow()->windowTitle(), QStringLiteral("untitled[*] - Data Window"));
+    QVERIFY(!TestDataWindow()->isWindowModified() && !TestFryWindow()->isWindowModified());
     AddPoints({kFour[0]});
-    QVERIFY(frmData->isWindowModified() && frmPlot->isWindowModified());
+    QVERIFY(TestDataWindow()->isWindowModified() && TestFryWindow()->isWindowModified());
     // Zoom, scroll and styles are not changes of the dataset.
-    NewData(false);
+    NewData(TestDataset(), false);
     DataCtl().spnZoom->setValue(60);
     DataCtl().scrlHorz->setValue(55);
-    QVERIFY(!frmData->isWindowModified());
+    QVERIFY(!TestDataWindow()->isWindowModified());
 
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(frmData->windowTitle(), QStringLiteral("quartzite-A.txt[*] - Data Window"));
-    QVERIFY(!frmData->isWindowModified());
+    QCOMPARE(TestDataWindow()->windowTitle(), QStringLiteral("quartzite-A.txt[*] - Data Window"));
+    QVERIFY(!TestDataWindow()->isWindowModified());
     DataCtl().txtName->setText(QStringLiteral("quartzite B"));
-    QVERIFY(frmData->isWindowModified() && frmPlot->isWindowModified());
+    QVERIFY(TestDataWindow()->isWindowModified() && TestFryWindow()->isWindowModified());
 }
 
 void TestWorkSafe::askBeforeDiscarding_data()
@@ -268,22 +268,22 @@ void TestWorkSafe::askBeforeDiscarding()
              QStringLiteral("The dataset \"untitled\" has changes that are not saved."));
     // A cancelled question never goes on to the Open dialog.
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
-    QCOMPARE(gPoints.size(), size_t(kept ? 4 : 0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(kept ? 4 : 0));
     if (kept && open) {
         QVERIFY(FryCtl().picFryPlot->Image() == fry);
         QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("4"));
-        QVERIFY(frmData->isWindowModified());
+        QVERIFY(TestDataWindow()->isWindowModified());
     }
     if (!kept) {
         QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
-        QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), gPlotColour[kStyleFryPoints]), 0);
-        QVERIFY(!frmData->isWindowModified());
+        QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), TestSession().styles.colour[kStyleFryPoints]), 0);
+        QVERIFY(!TestDataWindow()->isWindowModified());
     }
-    QCOMPARE(frmData->isVisible(), open);
-    QCOMPARE(frmPlot->isVisible(), open);
+    QCOMPARE(TestDataWindow()->isVisible(), open);
+    QCOMPARE(TestFryWindow()->isVisible(), open);
     QCOMPARE(QFile::exists(m_fixture.settingsFile()), settingsWrites > 0);
     if (command == QuitCmd && !open) {
-        QVERIFY(ProgramEnded());
+        QVERIFY(TestWorkspace().ended);
         QVERIFY(!QFile::exists(m_fixture.settingsFile()));
     }
     if (saveTo.contains(QLatin1Char('/'))) {
@@ -296,7 +296,7 @@ void TestWorkSafe::saveAnswerWritesThenEmpties()
 {
     DataCtl().txtName->setText(QStringLiteral("quartzite A"));
     AddPoints({{1520, 2340}, {1875, 2012}, {2210, 2466}});
-    TheDocument().SetEllipse(412.5, 236.75, DegToRad(-31.5));
+    TestDocument().SetEllipse(412.5, 236.75, DegToRad(-31.5));
     EditState([](DocumentState &s) {
         s.refAngle = DegToRad(12.5);
         s.refSlope = std::tan(s.refAngle);
@@ -308,9 +308,9 @@ void TestWorkSafe::saveAnswerWritesThenEmpties()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), kWorkedExample);
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("unnamed"));
-    QCOMPARE(frmData->windowTitle(), QStringLiteral("untitled[*] - Data Window"));
+    QCOMPARE(TestDataWindow()->windowTitle(), QStringLiteral("untitled[*] - Data Window"));
 }
 
 void TestWorkSafe::unmodifiedNeverAsked_data()
@@ -331,7 +331,7 @@ void TestWorkSafe::unmodifiedNeverAsked()
     DataCtl().mnuFileOpen->trigger();
     AddPoints({kFour[0]});
     DataCtl().mnuFileSave->trigger();
-    QVERIFY(!frmData->isWindowModified());
+    QVERIFY(!TestDataWindow()->isWindowModified());
     m_fixture.dialogs().AnswerOpen(std::nullopt);
     Run(Command(command));
     QCOMPARE(m_fixture.dialogs().Questions(), 0);
@@ -341,14 +341,14 @@ void TestWorkSafe::sessionEndAsksOnce()
 {
     AddPoints(kFour);
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Cancel);
-    QVERIFY(!CommitSessionData(true));
+    QVERIFY(!CommitSessionData(TestDataset(), true));
     QVERIFY(!QFile::exists(m_fixture.settingsFile()));
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
-    QVERIFY(CommitSessionData(true));
+    QVERIFY(CommitSessionData(TestDataset(), true));
     QVERIFY(QFile::exists(m_fixture.settingsFile()));
     // The windows then close without a second question about the same changes.
-    frmData->close();
-    QVERIFY(!frmData->isVisible());
+    TestDataWindow()->close();
+    QVERIFY(!TestDataWindow()->isVisible());
     QCOMPARE(m_fixture.dialogs().Questions(), 2);
 }
 
@@ -389,7 +389,8 @@ void TestWorkSafe::undoRedo()
         Click(int(MouseButton::Left), 0, 1234, 876);
         break;
     case 1:
-        Click(int(MouseButton::Left), kShiftKey, float(gPoints[29].x), float(gPoints[29].y));
+        Click(int(MouseButton::Left), kShiftKey, float(TestDocument().State().points[29].x),
+              float(TestDocument().State().points[29].y));
         break;
     case 2:
         Click(int(MouseButton::Right), 0, 200, 100);
@@ -412,7 +413,7 @@ void TestWorkSafe::undoRedo()
         break;
     }
     const Seen after = Look();
-    QVERIFY(frmData->isWindowModified());
+    QVERIFY(TestDataWindow()->isWindowModified());
     QCOMPARE(UndoItem()->text(), undoText);
 
     UndoItem()->trigger();
@@ -433,37 +434,37 @@ void TestWorkSafe::undoPastSaveMarksModified()
     AddPoints(kFour);
     m_fixture.dialogs().AnswerSave(m_dir.filePath(QStringLiteral("four.txt")));
     FryCtl().mnuSaveData->trigger();
-    QCOMPARE(frmData->windowTitle(), QStringLiteral("four.txt[*] - Data Window"));
-    QVERIFY(!frmData->isWindowModified());
+    QCOMPARE(TestDataWindow()->windowTitle(), QStringLiteral("four.txt[*] - Data Window"));
+    QVERIFY(!TestDataWindow()->isWindowModified());
     UndoItem()->trigger();
-    QCOMPARE(gPoints.size(), size_t(3));
-    QVERIFY(frmData->isWindowModified() && frmPlot->isWindowModified());
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QVERIFY(TestDataWindow()->isWindowModified() && TestFryWindow()->isWindowModified());
     RedoItem()->trigger();
-    QVERIFY(!frmData->isWindowModified());
+    QVERIFY(!TestDataWindow()->isWindowModified());
     // New Data and Load data begin a new history.
-    NewData(false);
+    NewData(TestDataset(), false);
     QVERIFY(!UndoItem()->isEnabled());
 }
 
 void TestWorkSafe::undoKeyLeftToFocusedNameBox()
 {
-    frmData->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frmData));
+    TestDataWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(TestDataWindow()));
     AddPoints({kFour[0]});
     QLineEdit *name = DataCtl().txtName;
     name->setFocus();
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("gneiss"));
-    QCOMPARE(TheDocument().State().name, QStringLiteral("gneiss"));
+    QCOMPARE(TestDocument().State().name, QStringLiteral("gneiss"));
     // In the name box the undo key takes back the typing, not the point.
     QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(name->text(), QStringLiteral("unnamed"));
-    QCOMPARE(gPoints.size(), size_t(1));
-    QCOMPARE(UndoStack().count(), 1);
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestHistory().count(), 1);
     // Elsewhere in the window it undoes the last edit.
     DataCtl().cmdPreferences->setFocus();
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
 }
 
 void TestWorkSafe::wheelZoomsAndScrolls()
@@ -474,7 +475,7 @@ void TestWorkSafe::wheelZoomsAndScrolls()
     const int spinnerBefore = spinner->value();
     SendWheel(DataCtl().picDataPlots, 120, Qt::ControlModifier);
     QCOMPARE(spinner->value(), spinnerBefore + step);
-    QCOMPARE(gDataZoom, SpinnerToZoom(spinnerBefore + step));
+    QCOMPARE(TestSession().gDataZoom, SpinnerToZoom(spinnerBefore + step));
     QCOMPARE(DataCtl().scrlVert->value(), 50);
 
     const double top = DataCtl().picDataPlots->ScaleTop();
@@ -510,7 +511,7 @@ void TestWorkSafe::recentFilesNewestFirst()
         QCOMPARE(Recent(k)->text(), captions[k]);
         QVERIFY(Recent(k)->isVisible());
     }
-    frmData->close();
+    TestDataWindow()->close();
     for (int k = 0; k < 4; ++k)
         QCOMPARE(m_fixture.Stored(QStringLiteral("FileMenuArray"), QStringLiteral(" %1").arg(k + 1)),
                  paths[k]);
@@ -520,8 +521,8 @@ void TestWorkSafe::recentFilesNewestFirst()
     m_fixture.Start();
     QCOMPARE(Recent(2)->text(), QStringLiteral("&3 c.txt"));
     Recent(2)->trigger();
-    QCOMPARE(gPoints.size(), size_t(3));
-    QCOMPARE(frmData->windowTitle(), QStringLiteral("c.txt[*] - Data Window"));
+    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDataWindow()->windowTitle(), QStringLiteral("c.txt[*] - Data Window"));
     QCOMPARE(Recent(0)->text(), QStringLiteral("&1 c.txt"));
 }
 
@@ -533,10 +534,10 @@ void TestWorkSafe::settingsOfThePartsLoadUnchanged()
     for (int k = 0; k < stored.size(); ++k)
         m_fixture.Store(section, QStringLiteral(" %1").arg(k + 1), stored[k]);
     m_fixture.Start();
-    QCOMPARE(TheSession().recentFiles.size(), 4);
+    QCOMPARE(TestSession().recentFiles.size(), 4);
     QCOMPARE(Recent(0)->text(), QStringLiteral("&1 C:\\DATA\\OOIDS.TXT"));
     QCOMPARE(Recent(3)->text(), QStringLiteral("&4 fourth"));
-    frmData->close();
+    TestDataWindow()->close();
     for (int k = 0; k < stored.size(); ++k)
         QCOMPARE(m_fixture.Stored(section, QStringLiteral(" %1").arg(k + 1)), stored[k]);
 }
@@ -554,18 +555,18 @@ void TestWorkSafe::missingRecentFileTakenOff()
     Recent(0)->trigger();
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("is no longer there")));
     // Nothing was read or asked, and the list lost the missing file.
-    QCOMPARE(gPoints.size(), size_t(1));
+    QCOMPARE(TestDocument().State().points.size(), size_t(1));
     QCOMPARE(m_fixture.dialogs().Questions(), 0);
     QCOMPARE(Recent(0)->text(), QStringLiteral("&1 there.txt"));
     QVERIFY(!Recent(1)->isVisible());
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
-    frmData->close();
+    TestDataWindow()->close();
     QCOMPARE(m_fixture.Stored(section, QStringLiteral(" 1")), there);
     // The old second entry is ended, so that the list reads back as one file.
     QCOMPARE(m_fixture.Stored(section, QStringLiteral(" 2")), QString());
     m_fixture.Stop();
     m_fixture.Start();
-    QCOMPARE(TheSession().recentFiles.size(), 1);
+    QCOMPARE(TestSession().recentFiles.size(), 1);
     QVERIFY(!Recent(1)->isVisible());
 }
 
@@ -584,7 +585,7 @@ void TestWorkSafe::saveProposesOwnName()
     QVERIFY(image.save(photo, "JPG"));
     m_fixture.dialogs().AnswerOpen(photo);
     DataCtl().cmdImage[0]->click();
-    QVERIFY(ThePicture().loaded);
+    QVERIFY(TestPicture().loaded);
     m_fixture.dialogs().AnswerSave(std::nullopt);
     DataCtl().mnuFileSave->trigger();
     QCOMPARE(m_fixture.dialogs().LastSaveProposal(), m_dir.filePath(QStringLiteral("IMG_0042.txt")));
@@ -613,24 +614,24 @@ void TestWorkSafe::saveWritesOwnFile()
     m_fixture.dialogs().AnswerOpen(data);
     DataCtl().mnuFileOpen->trigger();
     AddPoints({{3000, 1000}});
-    QVERIFY(frmData->isWindowModified());
+    QVERIFY(TestDataWindow()->isWindowModified());
     // No Save answer is queued: a dialog would find none and be counted.
     if (way == 0) {
         DataCtl().mnuFileSave->trigger();
     } else if (way == 1) {
         FryCtl().mnuSaveData->trigger();
     } else {
-        frmData->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmData));
-        QTest::keyClick(frmData, Qt::Key_S, Qt::ControlModifier);
+        TestDataWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(TestDataWindow()));
+        QTest::keyClick(TestDataWindow(), Qt::Key_S, Qt::ControlModifier);
     }
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     const QByteArray bytes = ReadAll(data);
     QVERIFY(bytes != kWorkedExample);
     QVERIFY(bytes.startsWith(kWorkedExample));
     QVERIFY(bytes.endsWith(" 3000  1000 \r\n"));
-    QVERIFY(!frmData->isWindowModified());
-    QCOMPARE(frmData->windowTitle(), QStringLiteral("own.txt[*] - Data Window"));
+    QVERIFY(!TestDataWindow()->isWindowModified());
+    QCOMPARE(TestDataWindow()->windowTitle(), QStringLiteral("own.txt[*] - Data Window"));
     QCOMPARE(Recent(0)->data().toString(), QFileInfo(data).absoluteFilePath());
 }
 
@@ -656,7 +657,7 @@ void TestWorkSafe::saveAsksForName()
         ownBytes = ReadAll(own);
         m_fixture.dialogs().AnswerOpen(own);
         DataCtl().mnuFileImportPoints->trigger();
-        QCOMPARE(gPoints.size(), size_t(2));
+        QCOMPARE(TestDocument().State().points.size(), size_t(2));
     } else if (source != QLatin1String("none")) {
         if (source == QLatin1String("notread"))
             ownBytes += "EllipseMajor: x\r\n";
@@ -668,7 +669,7 @@ void TestWorkSafe::saveAsksForName()
         }
         m_fixture.dialogs().AnswerOpen(own);
         DataCtl().mnuFileOpen->trigger();
-        QCOMPARE(gPoints.size(), size_t(3));
+        QCOMPARE(TestDocument().State().points.size(), size_t(3));
     }
     AddPoints({{3000, 1000}});
     const QString other = m_dir.filePath(QStringLiteral("other.txt"));
@@ -682,7 +683,7 @@ void TestWorkSafe::saveAsksForName()
     if (!own.isEmpty())
         QCOMPARE(ReadAll(own), ownBytes);
     // The file written is the dataset's own from now on: the next Save goes there.
-    QCOMPARE(frmData->windowTitle(), QStringLiteral("other.txt[*] - Data Window"));
+    QCOMPARE(TestDataWindow()->windowTitle(), QStringLiteral("other.txt[*] - Data Window"));
     AddPoints({{3100, 1100}});
     DataCtl().mnuFileSave->trigger();
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
@@ -700,7 +701,7 @@ void TestWorkSafe::discardQuestionSavesInPlace()
     QCOMPARE(m_fixture.dialogs().Questions(), 1);
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QVERIFY(ReadAll(data).endsWith(" 3000  1000 \r\n"));
-    QCOMPARE(gPoints.size(), size_t(0));
+    QCOMPARE(TestDocument().State().points.size(), size_t(0));
 }
 
 void TestWorkSafe::interruptedSaveOfferedBack_data()
@@ -731,7 +732,7 @@ void TestWorkSafe::interruptedSaveOfferedBack()
 
     m_fixture.dialogs().Clear();
     m_fixture.dialogs().AnswerYesNo(putBack);
-    StartProgram(m_fixture.dialogs());
+    StartRunningProgram(m_fixture.dialogs());
     QCOMPARE(m_fixture.dialogs().Questions(), 1);
     QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("interrupted")));
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);

@@ -13,7 +13,6 @@
 #include "workflow/picture_routines.h"
 #include "workflow/plot_routines.h"
 #include "workflow/preferences_routines.h"
-#include "workflow/program.h"
 #include "workflow/settings_routines.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -23,6 +22,7 @@
 #include "ui/frmfryplot.h"
 #include "ui/frmpreferences.h"
 #include "ui/program.h"
+#include "tests/runningprogram.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,7 +79,7 @@ struct DataControls {
     QAction *mnuHelpAbout;
 };
 
-inline DataControls DataCtl(QWidget *w = frmData)
+inline DataControls DataCtl(QWidget *w = TestDataWindow())
 {
     DataControls c{};
     c.panTool = Find<QFrame>(w, QStringLiteral("panTool"));
@@ -147,7 +147,7 @@ struct FryControls {
     QAction *mnuHelpAbout;
 };
 
-inline FryControls FryCtl(QWidget *w = frmPlot)
+inline FryControls FryCtl(QWidget *w = TestFryWindow())
 {
     FryControls c{};
     c.panTool = Find<QFrame>(w, QStringLiteral("panTool"));
@@ -196,7 +196,7 @@ struct PreferencesControls {
     std::array<QPushButton *, 3> cmdOk; // 0 Cancel, 1 OK, 2 Defaults
 };
 
-inline PreferencesControls PrefCtl(QWidget *w = frmPrefs)
+inline PreferencesControls PrefCtl(QWidget *w = TestPreferencesWindow())
 {
     PreferencesControls c{};
     for (size_t k = 0; k < c.optSymbolType.size(); ++k)

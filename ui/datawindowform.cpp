@@ -3,6 +3,7 @@
 #include "platform/controls.h"
 #include "platform/plotsurface.h"
 #include "ui/zoombox.h"
+#include "workflow/workspace.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -56,7 +57,7 @@ void DataWindowForm::BuildControls()
     cmdImage[1]->hide();
     Label2 = MakeLabel(panTool, QStringLiteral("Zoom"), Qt::AlignRight | Qt::AlignTop);
     PlaceTwips(Label2, 2724, 60, 588, 192);
-    m_zoom = new ZoomBox(panTool);
+    m_zoom = new ZoomBox(m_dataset.Dialogs(), panTool);
     PlaceTwips(m_zoom->TextBox(), 2832, 240, 444, 252);
     PlaceTwips(m_zoom->Spinner(), 2724, 492, 696, 240);
     cmdPreferences = new QPushButton(QStringLiteral("Preferences..."), panTool);

@@ -1,6 +1,7 @@
 #include "ui/detectgrainsdialog.h"
 
 #include "core/document/document.h"
+#include "workflow/workspace.h"
 #include "workflow/analysisrunner.h"
 #include "workflow/commands.h"
 
@@ -70,8 +71,8 @@ const ReviewToolInfo &ReviewToolOf(ReviewTool tool)
     return ReviewTools().front();
 }
 
-DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> viewArea)
-    : QDialog(parent), m_viewArea(std::move(viewArea))
+DetectGrainsDialog::DetectGrainsDialog(Dataset &dataset, QWidget *parent, std::function<QRectF()> viewArea)
+    : QDialog(parent), m_dataset(dataset), m_review(dataset), m_viewArea(std::move(viewArea))
 {
     setObjectName(QStringLiteral("frmDetectGrains"));
     setWindowTitle(QStringLiteral("Detect Grains"));
@@ -197,7 +198,7 @@ DetectGrainsDialog::DetectGrainsDialog(QWidget *parent, std::function<QRectF()> 
     m_previewDebounce.setInterval(kPreviewDebounceMs);
     connect(&m_previewDebounce, &QTimer::timeout, this,
             [this] { m_review.Preview(Options(), m_review.PictureArea(m_viewArea())); });
-    connect(&TheDocument(), &Document::StrokesChanged, this, &DetectGrainsDialog::StrokesChanged);
+    connect(&m_dataset.document, &Document::StrokesChanged, this, &DetectGrainsDialog::StrokesChanged);
     connect(cmdClearStrokes, &QPushButton::clicked, &m_review, &GrainReview::ClearStrokes);
     connect(cmdDetect, &QPushButton::clicked, this, [this] {
         m_debounce.stop();
@@ -260,7 +261,7 @@ void DetectGrainsDialog::BuildTools(QBoxLayout *layout)
     row->addStretch();
     // Undo and Redo of the review's steps in the dialog itself; in the data and Fry windows the
     // Edit menus do the same while the review has steps. Alt+R is Reject's.
-    QUndoGroup &histories = EditHistories();
+    QUndoGroup &histories = m_dataset.editHistories;
     QAction *undo = histories.createUndoAction(this, QStringLiteral("&Undo"));
     undo->setShortcut(QKeySequence::Undo);
     QAction *redo = histories.createRedoAction(this, QStringLiteral("Re&do"));
@@ -391,8 +392,8 @@ void DetectGrainsDialog::ShowReview()
     cmdAcceptAll->setEnabled(!detecting && any);
     cmdAcceptInView->setEnabled(!detecting && any);
     cmdReject->setEnabled(!detecting && any);
-    cmdRemoveExclusions->setEnabled(!TheDocument().State().photograph.exclusions.empty());
-    cmdClearStrokes->setEnabled(TheDocument().State().strokes != nullptr);
+    cmdRemoveExclusions->setEnabled(!m_dataset.document.State().photograph.exclusions.empty());
+    cmdClearStrokes->setEnabled(m_dataset.document.State().strokes != nullptr);
 }
 
 void DetectGrainsDialog::AcceptCandidates(bool inView)

@@ -21,6 +21,8 @@ class QSpinBox;
 
 namespace fry {
 
+class Dataset;
+
 // What a press, a drag and a release on the data plot do while the candidates are reviewed.
 enum class ReviewTool {
     Pick,    // click: remove or restore a grain, or find one where there is none; drag: a box removed
@@ -54,7 +56,7 @@ class DetectGrainsDialog : public QDialog
     Q_OBJECT
 public:
     // `viewArea` gives the data plot's visible area in data units, for Accept in View.
-    DetectGrainsDialog(QWidget *parent, std::function<QRectF()> viewArea);
+    DetectGrainsDialog(Dataset &dataset, QWidget *parent, std::function<QRectF()> viewArea);
 
     [[nodiscard]] GrainReview &Review() { return m_review; }
     // Shows the dialog and detects with its choices.
@@ -87,6 +89,7 @@ private:
     void StrokesChanged();
     void WidenBrush(int steps);
 
+    Dataset &m_dataset;
     GrainReview m_review;
     std::function<QRectF()> m_viewArea;
     QTimer m_debounce;

@@ -1,8 +1,8 @@
 #include "ui/figuredialog.h"
 #include "platform/dialogs.h"
 
+#include "workflow/workspace.h"
 #include "workflow/export_routines.h"
-#include "workflow/program.h"
 #include "workflow/views.h"
 
 #include <QCheckBox>
@@ -26,17 +26,11 @@ namespace {
 constexpr double kMmPerPixel = 25.4 / 96;
 constexpr double kDefaultWidthMm = 80; // one journal column
 
-FigureOptions &LastChoices()
-{
-    static FigureOptions options;
-    return options;
-}
-
 } // namespace
 
 FigureDialog::FigureDialog(QWidget *parent, const FigureOptions &initial, bool fryPlot, bool printing,
                            QSize plotPixels)
-    : QDialog(parent), m_printing(printing)
+    : QDialog(parent), m_printing(printing), m_format(initial.format)
 {
     setWindowTitle(printing ? QStringLiteral("Print Figure") : QStringLiteral("Export Figure"));
     auto *layout = new QVBoxLayout(this);
@@ -151,7 +145,7 @@ FigureOptions FigureDialog::Options() const
     if (!m_printing)
         options.format = FigureFormat(cboFigureFormat->currentIndex());
     else
-        options.format = LastChoices().format;
+        options.format = m_format; // printing keeps the export format chosen last
     if (optFigurePaperSize->isChecked()) {
         options.widthMm = spnFigureWidth->value();
         options.heightMm = spnFigureHeight->value();
@@ -166,39 +160,42 @@ FigureOptions FigureDialog::Options() const
     return options;
 }
 
-std::optional<FigureOptions> AskFigureChoices(QWidget *parent, FigureOptions &remembered, bool fryPlot, bool printing,
+std::optional<FigureOptions> AskFigureChoices(platform::Dialogs &dialogs, QWidget *parent,
+                                              FigureOptions &remembered, bool fryPlot, bool printing,
                                               QSize plotPixels)
 {
     FigureDialog dialog(parent, remembered, fryPlot, printing, plotPixels);
-    if (!ProgramDialogs().RunModal(dialog))
+    if (!dialogs.RunModal(dialog))
         return std::nullopt;
     remembered = dialog.Options();
     return remembered;
 }
 
-std::optional<FigureOptions> AskFigureOptions(QWidget *parent, bool fryPlot, bool printing)
+std::optional<FigureOptions> AskFigureOptions(Dataset &dataset, QWidget *parent, bool fryPlot, bool printing)
 {
-    WindowView *window = fryPlot ? static_cast<WindowView *>(FryWindow()) : DataWindow();
+    WindowView *window = fryPlot ? static_cast<WindowView *>(dataset.FryWindow()) : dataset.DataWindow();
     const FigureView view = window ? window->PlotView() : FigureView();
-    return AskFigureChoices(parent, LastChoices(), fryPlot, printing, QSize(view.pixelWidth, view.pixelHeight));
+    return AskFigureChoices(dataset.Dialogs(), parent, dataset.workspace.figureChoices.plot, fryPlot,
+                            printing, QSize(view.pixelWidth, view.pixelHeight));
 }
 
-void AskExportFigure(QWidget *parent, bool fryPlot)
+void AskExportFigure(Dataset &dataset, QWidget *parent, bool fryPlot)
 {
-    if (const auto options = AskFigureOptions(parent, fryPlot, false))
-        ExportFigure(fryPlot, *options);
+    if (const auto options = AskFigureOptions(dataset, parent, fryPlot, false))
+        ExportFigure(dataset, fryPlot, *options);
 }
 
-void AskPrintFigure(QWidget *parent, bool fryPlot)
+void AskPrintFigure(Dataset &dataset, QWidget *parent, bool fryPlot)
 {
-    if (const auto options = AskFigureOptions(parent, fryPlot, true))
-        PrintFigure(fryPlot, *options);
+    if (const auto options = AskFigureOptions(dataset, parent, fryPlot, true))
+        PrintFigure(dataset, fryPlot, *options);
 }
 
-void AddPrintFigureItem(QMenu *file, QWidget *window, bool fryPlot)
+void AddPrintFigureItem(Dataset &dataset, QMenu *file, QWidget *window, bool fryPlot)
 {
-    QAction *item = file->addAction(QStringLiteral("Print Fi&gure..."), window,
-                                    [window, fryPlot] { AskPrintFigure(window, fryPlot); });
+    QAction *item = file->addAction(QStringLiteral("Print Fi&gure..."), window, [&dataset, window, fryPlot] {
+        AskPrintFigure(dataset, window, fryPlot);
+    });
     item->setObjectName(QStringLiteral("mnuFilePrintFigure"));
 }
 

@@ -7,6 +7,7 @@
 #include "core/document/picturestate.h"
 #include "core/document/recentfiles.h"
 #include "core/geometry/referenceline.h"
+#include "workflow/workspace.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/export_routines.h"
@@ -16,7 +17,6 @@
 #include "workflow/picture_routines.h"
 #include "workflow/plot_routines.h"
 #include "workflow/preferences_routines.h"
-#include "workflow/program.h"
 #include "workflow/settings_routines.h"
 #include "core/geometry/zoom.h"
 #include "platform/clipboard.h"
@@ -57,7 +57,7 @@ const QString kDigitizingHelp = QStringLiteral(
 
 } // namespace
 
-frmFryData::frmFryData(QWidget *parent) : DataWindowForm(parent)
+frmFryData::frmFryData(Dataset &dataset, QWidget *parent) : DataWindowForm(dataset, parent)
 {
     setWindowTitle(QStringLiteral("untitled[*] - Data Window"));
     // 7.5 pt is 10 pixels at 96 dpi, the size the design's 7.8 pt comes to on screen.
@@ -66,7 +66,7 @@ frmFryData::frmFryData(QWidget *parent) : DataWindowForm(parent)
     BuildControls();
     ConnectControls();
     BuildMenus();
-    const Document &document = TheDocument();
+    const Document &document = m_dataset.document;
     connect(&document, &Document::PointAdded, this, [this](int index) {
         // The new point on top of what the plot shows.
         DrawDataPoints(index);
@@ -76,9 +76,9 @@ frmFryData::frmFryData(QWidget *parent) : DataWindowForm(parent)
     connect(&document, &Document::PointsReplaced, this, &frmFryData::ShowPoints);
     connect(&document, &Document::RefLineChanged, this, &frmFryData::ShowRefLine);
     connect(&document, &Document::NameChanged, this, &frmFryData::ShowName);
-    connect(&document, &Document::PhotographChanged, this, [] { FollowPhotograph(); });
+    connect(&document, &Document::PhotographChanged, this, [this] { FollowPhotograph(m_dataset); });
     // A new edit, an undo or a redo is a new action: the message of the one before goes.
-    connect(&UndoStack(), &QUndoStack::indexChanged, this, &frmFryData::ShowStandingInfo);
+    connect(&m_dataset.history, &QUndoStack::indexChanged, this, &frmFryData::ShowStandingInfo);
     move(TwipsToPixels(kDataWindowDesign.left()), TwipsToPixels(kDataWindowDesign.top()));
     SetOuterSize(this, kDataWindowDesign.width(), kDataWindowDesign.height());
 }
@@ -90,15 +90,15 @@ void frmFryData::ConnectControls()
     connect(cmdAddData, &QPushButton::toggled, this, &frmFryData::cmdAddData_Click);
     connect(cmdImage[0], &QPushButton::clicked, this, [this] { RunImageCommand(0); });
     connect(cmdImage[1], &QPushButton::clicked, this, [this] { RunImageCommand(1); });
-    connect(m_zoom, &ZoomBox::ZoomChanged, this, [](double zoom) { gDataZoom = zoom; });
+    connect(m_zoom, &ZoomBox::ZoomChanged, this, [this](double zoom) { m_dataset.session.gDataZoom = zoom; });
     connect(m_zoom, &ZoomBox::ZoomAccepted, this, [this] { mZoomTyped = true; });
     connect(m_zoom, &ZoomBox::SpinnerMoved, this, [this] {
         ResizeDataArea();
-        PropagateLinkedZoom(this);
+        PropagateLinkedZoom(m_dataset, this);
     });
     connect(scrlHorz, &QScrollBar::valueChanged, this, [this] { ScrollChanged(scrlHorz); });
     connect(scrlVert, &QScrollBar::valueChanged, this, [this] { ScrollChanged(scrlVert); });
-    connect(cmdPreferences, &QPushButton::clicked, this, [] { EditPreferences(); });
+    connect(cmdPreferences, &QPushButton::clicked, this, [this] { EditPreferences(m_dataset); });
     connect(txtName, &QLineEdit::textChanged, this, &frmFryData::NameEdited);
     connect(picDataPlots, &PlotSurface::MouseDown, this, &frmFryData::picDataPlots_MouseDown);
     connect(picDataPlots, &PlotSurface::MouseMove, this, &frmFryData::picDataPlots_MouseMove);
@@ -107,18 +107,18 @@ void frmFryData::ConnectControls()
 
 void frmFryData::Load()
 {
-    gStarting = true;
-    LoadSettings();
-    ShowRecentFiles(RecentDataFiles());
-    gFryActive = true;
+    m_dataset.session.gStarting = true;
+    LoadSettings(m_dataset);
+    ShowRecentFiles(RecentDataFiles(m_dataset));
+    m_dataset.session.gFryActive = true;
     mnuOptionsFryplot->setChecked(true);
     CentreScrollBars();
     ShowGrainMenus();
-    gStarting = false;
-    ResetData();
-    gZoomLinked = false;
+    m_dataset.session.gStarting = false;
+    ResetData(m_dataset);
+    m_dataset.session.gZoomLinked = false;
     mZoomTyped = false;
-    StartDocument(QString());
+    StartDocument(m_dataset, QString());
     // A zoom refused before the box ever had the focus goes back to the zoom shown now.
     m_zoom->RememberText();
 }
@@ -135,13 +135,13 @@ void frmFryData::CentreScrollBars()
 
 void frmFryData::ResizeDataArea()
 {
-    if (isMinimized() || gStarting)
+    if (isMinimized() || m_dataset.session.gStarting)
         return;
     // While grains are reviewed before any point exists, zooming keeps the middle of the view
     // where it is, so that the photograph can be looked at closely anywhere.
     std::optional<QPointF> reviewCentre;
-    if (mDetectDialog && mDetectDialog->isVisible() && !TheDocument().State().box &&
-        TheDocument().State().photographFixed)
+    if (mDetectDialog && mDetectDialog->isVisible() && !m_dataset.document.State().box &&
+        m_dataset.document.State().photographFixed)
         reviewCentre = QPointF(picDataPlots->ScaleLeft() + picDataPlots->ScaleWidth() / 2,
                                picDataPlots->ScaleTop() + picDataPlots->ScaleHeight() / 2);
     const double W = OuterWidthTwips(this);
@@ -167,11 +167,11 @@ void frmFryData::ResizeDataArea()
     PlaceTwips(scrlHorz, 36, scrollTop, plotWidth, kScrollBarThickness);
     PlaceTwips(scrlVert, nonNegative(W - kScrollBarThickness - 170), 792, kScrollBarThickness, plotHeight);
 
-    const double Wd = picDataPlots->ScaleWidth() / gDataZoom;
-    const double Hd = picDataPlots->ScaleHeight() / gDataZoom;
+    const double Wd = picDataPlots->ScaleWidth() / m_dataset.session.gDataZoom;
+    const double Hd = picDataPlots->ScaleHeight() / m_dataset.session.gDataZoom;
     // Points added since the reset are framed, wherever they lie.
-    const std::optional<DataBox> &box = TheDocument().State().box;
-    const PictureState &picture = ThePicture();
+    const std::optional<DataBox> &box = m_dataset.document.State().box;
+    const PictureState &picture = m_dataset.picture;
     if (box) {
         mNoScroll = false;
         // Sums of the bounds in 64 bits: coordinates may reach the ends of the 32-bit range.
@@ -180,22 +180,22 @@ void frmFryData::ResizeDataArea()
         picDataPlots->Scale((sumX - Wd) / 2, (sumY + Hd) / 2, (sumX + Wd) / 2, (sumY - Hd) / 2);
         picDataPlots->Cls();
         if (picture.loaded && picture.shown)
-            PaintImage();
+            PaintImage(m_dataset);
     } else if (reviewCentre) {
         const double cx = reviewCentre->x(), cy = reviewCentre->y();
         picDataPlots->Scale(cx - Wd / 2, cy + Hd / 2, cx + Wd / 2, cy - Hd / 2);
         picDataPlots->Cls();
         if (picture.loaded && picture.shown)
-            PaintImage();
+            PaintImage(m_dataset);
     } else {
         picDataPlots->Scale(0, Hd, Wd, 0);
         // A photograph placed by a saved dataset stays where its points were measured.
-        if (picture.loaded && !TheDocument().State().photographFixed) {
-            PlaceImage();
+        if (picture.loaded && !m_dataset.document.State().photographFixed) {
+            PlaceImage(m_dataset);
             // The picture moves with the layout: its copy at the old place goes first.
             if (picture.shown) {
                 picDataPlots->Cls();
-                PaintImage();
+                PaintImage(m_dataset);
             }
             mNoScroll = true;
             scrlHorz->setValue(50);
@@ -215,13 +215,14 @@ void frmFryData::RedrawDataPoints()
 
 void frmFryData::DrawDataPoints(int first)
 {
-    if (first < 0 || size_t(first) >= gPoints.size())
+    if (first < 0 || size_t(first) >= m_dataset.document.State().points.size())
         return;
     picDataPlots->SetDrawMode(PenMode::CopyPen);
-    picDataPlots->SetForeColor(gPlotColour[kStyleDataPoints]);
-    picDataPlots->SetDrawWidth(gPlotSize[kStyleDataPoints]);
-    for (size_t i = size_t(first); i < gPoints.size(); ++i)
-        picDataPlots->PSet(static_cast<float>(gPoints[i].x), static_cast<float>(gPoints[i].y));
+    picDataPlots->SetForeColor(m_dataset.session.styles.colour[kStyleDataPoints]);
+    picDataPlots->SetDrawWidth(m_dataset.session.styles.size[kStyleDataPoints]);
+    for (size_t i = size_t(first); i < m_dataset.document.State().points.size(); ++i)
+        picDataPlots->PSet(static_cast<float>(m_dataset.document.State().points[i].x),
+                           static_cast<float>(m_dataset.document.State().points[i].y));
 }
 
 void frmFryData::ScrollChanged(QScrollBar *bar)
@@ -236,8 +237,8 @@ void frmFryData::ScrollChanged(QScrollBar *bar)
 
 void frmFryData::ScrollDataPlot(int stepsX, int stepsY)
 {
-    const float dx = static_cast<float>(stepsX * gScrollStepX);
-    const float dy = static_cast<float>(-stepsY * gScrollStepY);
+    const float dx = static_cast<float>(stepsX * m_dataset.session.gScrollStepX);
+    const float dy = static_cast<float>(-stepsY * m_dataset.session.gScrollStepY);
     if (RoundHalfEven(dx) == 0 && RoundHalfEven(dy) == 0)
         return;
     const double left = picDataPlots->ScaleLeft();
@@ -266,18 +267,18 @@ void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
     if (EditCandidates(button, x, y, true) || MeasureScale(button, x, y, true) || !cmdAddData->isChecked())
         return;
     const bool shifted = shift == kShiftKey;
-    const DocumentState &d = TheDocument().State();
+    const DocumentState &d = m_dataset.document.State();
     if (button == int(MouseButton::Left) && shifted) {
         DeleteDataPoint(x, y);
     } else if (button == int(MouseButton::Left)) {
         AddDataPoint(x, y);
     } else if (button == int(MouseButton::Right) && shifted) {
         if (d.refLineShown || d.refLinePending)
-            RunEdit(EditKind::HideRefLine, [](Document &document) { document.HideRefLine(); });
+            RunEdit(m_dataset, EditKind::HideRefLine, [this](Document &document) { document.HideRefLine(); });
     } else if (button == int(MouseButton::Right)) {
         // The first click opens the edit and the second joins it.
         RunEdit(
-            EditKind::SetRefLine, [x, y](Document &document) { document.ClickRefLine(x, y); },
+            m_dataset, EditKind::SetRefLine, [x, y](Document &document) { document.ClickRefLine(x, y); },
             !d.refLinePending);
     }
     lblXY->setText(PositionReadout(x, y));
@@ -295,27 +296,29 @@ void frmFryData::AddDataPoint(float x, float y)
     const auto ix = ToInt32HalfEven(double(x));
     const auto iy = ToInt32HalfEven(double(y));
     if (!ix || !iy) {
-        ProgramDialogs().Beep();
+        m_dataset.Dialogs().Beep();
         ShowInfo(QStringLiteral("That position lies outside the range of data coordinates: no point added."));
         return;
     }
-    if (gPoints.size() >= size_t(kMaxPoints)) {
-        ProgramDialogs().Beep();
+    if (m_dataset.document.State().points.size() >= size_t(kMaxPoints)) {
+        m_dataset.Dialogs().Beep();
         ShowInfo(
             QStringLiteral("The dataset is full: it holds %1 points, the most it can hold.").arg(kMaxPoints));
         return;
     }
-    RunEdit(EditKind::AddPoint, [&](Document &document) { document.AppendPoint(*ix, *iy); });
-    if (gPoints.size() == 1) {
-        gScrollStepX = std::fabs(picDataPlots->ScaleWidth()) / 50;
-        gScrollStepY = std::fabs(picDataPlots->ScaleHeight()) / 50;
+    RunEdit(m_dataset, EditKind::AddPoint, [&](Document &document) { document.AppendPoint(*ix, *iy); });
+    if (m_dataset.document.State().points.size() == 1) {
+        m_dataset.session.gScrollStepX = std::fabs(picDataPlots->ScaleWidth()) / 50;
+        m_dataset.session.gScrollStepY = std::fabs(picDataPlots->ScaleHeight()) / 50;
     }
 }
 
 void frmFryData::DeleteDataPoint(float x, float y)
 {
-    if (const std::optional<int> found = FirstPointWithin(gPoints, x, y, kDeleteTolerance))
-        RunEdit(EditKind::DeletePoint, [index = *found](Document &document) { document.DeletePoint(index); });
+    if (const std::optional<int> found =
+            FirstPointWithin(m_dataset.document.State().points, x, y, kDeleteTolerance))
+        RunEdit(m_dataset, EditKind::DeletePoint,
+                [index = *found](Document &document) { document.DeletePoint(index); });
 }
 
 void frmFryData::ShowPoints()
@@ -329,27 +332,27 @@ void frmFryData::ShowPoints()
 void frmFryData::ShowPointCount()
 {
     // A count read from a file keeps the leading space of its classic form.
-    const QString count = QString::number(gPoints.size());
-    panNumData->setText(TheDocument().State().pointsFromFile ? QLatin1Char(' ') + count : count);
+    const QString count = QString::number(m_dataset.document.State().points.size());
+    panNumData->setText(m_dataset.document.State().pointsFromFile ? QLatin1Char(' ') + count : count);
 }
 
 void frmFryData::ShowRefLine()
 {
-    const DocumentState &d = TheDocument().State();
+    const DocumentState &d = m_dataset.document.State();
     const LineEnds &e = d.refLineEnds;
     RefLine->SetEnds(e.x1, e.y1, e.x2, e.y2);
     RefLine->SetVisible(d.refLineShown);
     if (d.refFromFile)
-        txtRefLine->setText(RefLineFileReadout(gRefAngle));
-    else if (gRefSlope)
-        txtRefLine->setText(RefAngleReadout(gRefAngle));
+        txtRefLine->setText(RefLineFileReadout(m_dataset.document.State().refAngle));
+    else if (m_dataset.document.State().refSlope)
+        txtRefLine->setText(RefAngleReadout(m_dataset.document.State().refAngle));
     // Without a line the box keeps what it read last.
 }
 
 void frmFryData::ShowName()
 {
     // Written only when it differs: writing the box would clear its own undo of the typing.
-    const QString &name = TheDocument().State().name;
+    const QString &name = m_dataset.document.State().name;
     if (txtName->text() == name)
         return;
     mNameFromCode = true;
@@ -364,21 +367,21 @@ void frmFryData::NameEdited(const QString &name)
         txtName->setText(CheckName(name, txtName->maxLength()).name);
         return;
     }
-    if (mNameFromCode || name == TheDocument().State().name)
+    if (mNameFromCode || name == m_dataset.document.State().name)
         return;
-    RunEdit(EditKind::Rename, [name](Document &document) { document.SetName(name); });
+    RunEdit(m_dataset, EditKind::Rename, [name](Document &document) { document.SetName(name); });
 }
 
 void frmFryData::mnuFileNew_Click()
 {
-    if (ConfirmDiscardChanges())
-        NewData(mZoomTyped);
+    if (ConfirmDiscardChanges(m_dataset))
+        NewData(m_dataset, mZoomTyped);
 }
 
 void frmFryData::mnuOptionsFryplot_Click()
 {
     // The action has already toggled its own check mark: read the new state from it.
-    gFryActive = mnuOptionsFryplot->isChecked();
+    m_dataset.session.gFryActive = mnuOptionsFryplot->isChecked();
 }
 
 void frmFryData::ApplyStyles(const PlotStyles &styles)
@@ -449,8 +452,8 @@ void frmFryData::ShowDocument(const QString &fileTitle, bool modified)
 void frmFryData::RedrawPlot()
 {
     picDataPlots->Cls();
-    if (ThePicture().loaded && ThePicture().shown)
-        PaintImage();
+    if (m_dataset.picture.loaded && m_dataset.picture.shown)
+        PaintImage(m_dataset);
     RedrawDataPoints();
 }
 
@@ -491,14 +494,14 @@ void frmFryData::closeEvent(QCloseEvent *event)
         return;
     }
     // Unsaved changes are asked about first; a cancelled question keeps both windows open.
-    if (!ConfirmDiscardChanges()) {
+    if (!ConfirmDiscardChanges(m_dataset)) {
         event->ignore();
         return;
     }
     event->accept();
     mClosing = true;
-    SaveSettings();
-    if (FryView *fry = FryWindow())
+    SaveSettings(m_dataset);
+    if (FryView *fry = m_dataset.FryWindow())
         fry->Widget()->close();
 }
 

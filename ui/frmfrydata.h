@@ -36,7 +36,7 @@ class frmFryData : public DataWindowForm
 {
     Q_OBJECT
 public:
-    explicit frmFryData(QWidget *parent = nullptr);
+    explicit frmFryData(Dataset &dataset, QWidget *parent = nullptr);
     ~frmFryData() override;
 
     void Load(); // the window's load handler

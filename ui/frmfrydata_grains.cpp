@@ -1,6 +1,7 @@
 // The data window's grains: the Detect Grains dialog, its candidates edited on the plot, and
 // the outlines of the grains found, drawn over the photograph.
 
+#include "workflow/workspace.h"
 #include "ui/frmfrydata.h"
 
 #include "core/document/document.h"
@@ -63,7 +64,7 @@ void frmFryData::BuildGrainMenus(QMenu *options)
     mnuDataDetectGrains =
         data->addAction(QStringLiteral("&Detect Grains..."), this, &frmFryData::ShowDetectDialog);
     mnuOptionsGrainOutlines = options->addAction(QStringLiteral("Show &Grain Outlines"), this, [this] {
-        TheSession().grainOutlinesShown = mnuOptionsGrainOutlines->isChecked();
+        m_dataset.session.grainOutlinesShown = mnuOptionsGrainOutlines->isChecked();
         RedrawPlot();
     });
     mnuOptionsGrainOutlines->setCheckable(true);
@@ -72,9 +73,9 @@ void frmFryData::BuildGrainMenus(QMenu *options)
 
 void frmFryData::ShowGrainMenus()
 {
-    const bool loaded = ThePicture().loaded;
+    const bool loaded = m_dataset.picture.loaded;
     mnuDataDetectGrains->setEnabled(loaded);
-    mnuOptionsGrainOutlines->setChecked(TheSession().grainOutlinesShown);
+    mnuOptionsGrainOutlines->setChecked(m_dataset.session.grainOutlinesShown);
     // The candidates lie on the photograph: without it they go.
     if (!loaded && mDetectDialog && mDetectDialog->isVisible())
         mDetectDialog->reject();
@@ -82,12 +83,12 @@ void frmFryData::ShowGrainMenus()
 
 void frmFryData::ShowDetectDialog()
 {
-    if (!ThePicture().loaded)
+    if (!m_dataset.picture.loaded)
         return;
     if (!mDetectDialog) {
-        mDetectDialog = new DetectGrainsDialog(this, [this] { return VisibleDataArea(); });
+        mDetectDialog = new DetectGrainsDialog(m_dataset, this, [this] { return VisibleDataArea(); });
         connect(&mDetectDialog->Review(), &GrainReview::Changed, this, &frmFryData::RedrawPlot);
-        connect(&TheDocument(), &Document::StrokesChanged, this, &frmFryData::RedrawPlot);
+        connect(&m_dataset.document, &Document::StrokesChanged, this, &frmFryData::RedrawPlot);
         connect(mDetectDialog, &QDialog::finished, this, [this] {
             AbandonDrawing();
             RedrawPlot();
@@ -109,7 +110,7 @@ void frmFryData::ShowDetectDialog()
     }
     // Reviewing fixes the photograph where it lies, as the first point does, so that it can be
     // zoomed and scrolled before any point exists.
-    TheDocument().FixPhotograph();
+    m_dataset.document.FixPhotograph();
     mDetectDialog->Open();
     ShowInfo(ReviewToolOf(mDetectDialog->Tool()).hint);
 }
@@ -314,7 +315,7 @@ bool frmFryData::FinishCandidateDrag()
 
 void frmFryData::DrawStrokes()
 {
-    const std::shared_ptr<const TeachingStrokes> &strokes = TheDocument().State().strokes;
+    const std::shared_ptr<const TeachingStrokes> &strokes = m_dataset.document.State().strokes;
     const PicturePlacement placement = mDetectDialog->Review().Placement();
     if (!strokes || strokes->empty() || !placement.valid() ||
         QSize(strokes->width, strokes->height) != QSize(placement.pixelsWide, placement.pixelsHigh))
@@ -362,9 +363,9 @@ void frmFryData::DrawGrainOverlays()
 {
     picDataPlots->SetDrawMode(PenMode::CopyPen);
     picDataPlots->SetDrawWidth(1);
-    if (TheSession().grainOutlinesShown && TheDocument().HasGrains()) {
+    if (m_dataset.session.grainOutlinesShown && m_dataset.document.HasGrains()) {
         picDataPlots->SetForeColor(kGrainOutlineColour);
-        for (const Grain &g : TheDocument().Grains())
+        for (const Grain &g : m_dataset.document.Grains())
             picDataPlots->Polyline(EllipseOutline(g.x, g.y, g.a, g.b, g.angle));
     }
     if (!mDetectDialog || !mDetectDialog->isVisible())
@@ -376,7 +377,7 @@ void frmFryData::DrawGrainOverlays()
     DrawStrokes();
     // The photograph's exclusion regions, under the candidates.
     picDataPlots->SetForeColor(kExclusionColour);
-    for (const PictureRegion &region : TheDocument().State().photograph.exclusions) {
+    for (const PictureRegion &region : m_dataset.document.State().photograph.exclusions) {
         std::vector<OutlinePoint> outline;
         for (const QPointF &p : region) {
             const QPointF d = placement.ToData(p.x(), p.y());

@@ -2,6 +2,7 @@
 
 #include "ui/frmfrydata.h"
 
+#include "workflow/workspace.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/export_routines.h"
 #include "workflow/import_routines.h"
@@ -23,46 +24,49 @@ void frmFryData::BuildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFileNew = file->addAction(QStringLiteral("&New Data"), this, &frmFryData::mnuFileNew_Click);
     mnuFileNew->setShortcut(QKeySequence::New);
-    mnuFileOpen = file->addAction(QStringLiteral("&Load data"), this, [] { LoadDataFile(); });
+    mnuFileOpen = file->addAction(QStringLiteral("&Load data"), this, [this] { LoadDataFile(m_dataset); });
     mnuFileOpen->setShortcut(QKeySequence::Open);
     mnuFileImage = file->addAction(QStringLiteral("Load &Image"), this, [this] { RunImageCommand(0); });
-    mnuFileSave = file->addAction(QStringLiteral("&Save data"), this, [] { (void)SaveDataFile(); });
+    mnuFileSave =
+        file->addAction(QStringLiteral("&Save data"), this, [this] { (void)SaveDataFile(m_dataset); });
     mnuFileSave->setShortcut(QKeySequence::Save);
-    mnuFileSaveAs = file->addAction(QStringLiteral("Save data &As..."), this, [] { (void)SaveDataFileAs(); });
+    mnuFileSaveAs = file->addAction(QStringLiteral("Save data &As..."), this,
+                                    [this] { (void)SaveDataFileAs(m_dataset); });
     mnuFileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     mnuFileExportResults =
-        file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
-    mnuFileExportPoints = file->addAction(QStringLiteral("E&xport Points..."), this, [] { ExportPoints(); });
+        file->addAction(QStringLiteral("Export &Results..."), this, [this] { ExportResults(m_dataset); });
+    mnuFileExportPoints =
+        file->addAction(QStringLiteral("E&xport Points..."), this, [this] { ExportPoints(m_dataset); });
     mnuFileImportPoints =
-        file->addAction(QStringLiteral("Import Poin&ts..."), this, [] { ImportPointsTable(); });
-    mnuFileExportFigure =
-        file->addAction(QStringLiteral("Export &Figure..."), this, [this] { AskExportFigure(this, false); });
+        file->addAction(QStringLiteral("Import Poin&ts..."), this, [this] { ImportPointsTable(m_dataset); });
+    mnuFileExportFigure = file->addAction(QStringLiteral("Export &Figure..."), this,
+                                          [this] { AskExportFigure(m_dataset, this, false); });
     file->addSeparator();
-    AddSampleItems(file, this);
+    AddSampleItems(m_dataset, file, this);
     file->addSeparator();
     mnuFileCopyPlot = file->addAction(QStringLiteral("&Copy plot window"), this,
                                       [this] { platform::PutBitmapOnClipboard(picDataPlots->Image()); });
     mnuFileCopyPlot->setShortcut(QKeySequence::Copy);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Data Plot"), this, [this] { PrintWindow(); });
     mnuFilePrint->setShortcut(QKeySequence::Print);
-    AddPrintFigureItem(file, this, false);
+    AddPrintFigureItem(m_dataset, file, this, false);
     file->addSeparator();
     mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [this] {
         if (ConfirmSampleDiscard(this))
-            QuitProgram();
+            QuitProgram(m_dataset);
     });
     mnuFileQuit->setShortcut(QKeySequence::Quit);
     // The recent data files close the menu, newest first; ShowRecentFiles fills them in.
     mnuFileRecentBar = file->addSeparator();
     for (size_t k = 0; k < mnuFileRecent.size(); ++k) {
         mnuFileRecent[k] = file->addAction(
-            QString(), this, [this, k] { OpenRecentFile(mnuFileRecent[k]->data().toString()); });
+            QString(), this, [this, k] { OpenRecentFile(m_dataset, mnuFileRecent[k]->data().toString()); });
         mnuFileRecent[k]->setObjectName(QStringLiteral("mnuFileRecent%1").arg(k));
     }
     ShowRecentFiles({});
 
-    AddEditMenu(this, mnuEditUndo, mnuEditRedo);
+    AddEditMenu(this, m_dataset.editHistories, mnuEditUndo, mnuEditRedo);
 
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptionsFryplot =
@@ -73,14 +77,14 @@ void frmFryData::BuildMenus()
         options->addAction(QStringLiteral("&Hide image"), this, [this] { RunImageCommand(1); });
     mnuOptionsHideImage->setVisible(false);
     mnuOptionsScale = options->addAction(QStringLiteral("Set &Scale..."), this, &frmFryData::ShowScaleDialog);
-    mnuOptionsZoom =
-        options->addAction(QStringLiteral("&Zoom same as Tarnwick"), this, [this] { ToggleZoomLink(this); });
+    mnuOptionsZoom = options->addAction(QStringLiteral("&Zoom same as Tarnwick"), this,
+                                        [this] { ToggleZoomLink(m_dataset, this); });
     mnuOptionsZoom->setCheckable(true);
     mnuOptionsPreferences =
         options->addAction(QStringLiteral("&Preferences..."), this, [this] { cmdPreferences->click(); });
     BuildGrainMenus(options);
 
-    AddHelpMenu(this, mnuHelpContents, mnuHelpAbout);
+    AddHelpMenu(m_dataset, this, mnuHelpContents, mnuHelpAbout);
 
     const std::pair<QAction *, const char *> names[] = {
         {mnuFileNew, "mnuFileNew"},

@@ -3,10 +3,10 @@
 
 #include "ui/frmfrydata.h"
 #include "platform/dialogs.h"
-#include "workflow/program.h"
 
 #include "core/document/document.h"
 #include "core/document/picturestate.h"
+#include "workflow/workspace.h"
 #include "workflow/commands.h"
 #include "workflow/picture_routines.h"
 #include "platform/plotsurface.h"
@@ -26,14 +26,14 @@ namespace fry {
 void frmFryData::RunImageCommand(int index)
 {
     if (index != 1) {
-        LoadImageFile();
+        LoadImageFile(m_dataset);
         activateWindow();
         return;
     }
-    PictureState &picture = ThePicture();
+    PictureState &picture = m_dataset.picture;
     const bool showing = !picture.shown;
     if (showing) {
-        PaintImage();
+        PaintImage(m_dataset);
         picture.shown = true;
     } else {
         picDataPlots->Cls();
@@ -43,16 +43,16 @@ void frmFryData::RunImageCommand(int index)
     mnuOptionsHideImage->setText(picture.shown ? QStringLiteral("Hide Image") : QStringLiteral("Show Image"));
     RedrawDataPoints();
     // Whether a linked photograph shows is saved with the dataset, and undone as an edit.
-    if (TheDocument().State().photograph.linked())
-        RunEdit(showing ? EditKind::ShowPhotograph : EditKind::HidePhotograph,
+    if (m_dataset.document.State().photograph.linked())
+        RunEdit(m_dataset, showing ? EditKind::ShowPhotograph : EditKind::HidePhotograph,
                 [showing](Document &document) { document.SetPhotographHidden(!showing); });
     if (showing)
-        ReportPictureOutOfView();
+        ReportPictureOutOfView(m_dataset);
 }
 
 void frmFryData::ShowPictureState()
 {
-    const PictureState &picture = ThePicture();
+    const PictureState &picture = m_dataset.picture;
     cmdImage[0]->setText(picture.loaded ? QStringLiteral("New") : QStringLiteral("Load"));
     cmdImage[1]->setVisible(picture.loaded);
     if (picture.loaded)
@@ -68,7 +68,7 @@ void frmFryData::ShowPictureState()
 
 void frmFryData::PaintPicture()
 {
-    const PictureState &p = ThePicture();
+    const PictureState &p = m_dataset.picture;
     picDataPlots->PaintPicture(p.image, p.place);
 }
 
@@ -76,12 +76,14 @@ void frmFryData::ShowScaleDialog()
 {
     if (!mScaleDialog) {
         mScaleDialog = new ScaleDialog(this);
-        connect(mScaleDialog, &ScaleDialog::ScaleChosen, this, [](const LengthScale &scale) { ApplyScale(scale); });
-        connect(mScaleDialog, &ScaleDialog::ScaleRemoved, this, [] { ApplyScale(LengthScale()); });
+        connect(mScaleDialog, &ScaleDialog::ScaleChosen, this,
+                [this](const LengthScale &scale) { ApplyScale(m_dataset, scale); });
+        connect(mScaleDialog, &ScaleDialog::ScaleRemoved, this,
+                [this] { ApplyScale(m_dataset, LengthScale()); });
         // However the dialog ends (OK, Remove Scale, Cancel, Esc), the measured line goes.
         connect(mScaleDialog, &QDialog::finished, this, [this] { ScaleLine->SetVisible(false); });
     }
-    mScaleDialog->SetPhotographPixels(DataUnitsPerPhotographPixel());
+    mScaleDialog->SetPhotographPixels(DataUnitsPerPhotographPixel(m_dataset));
     mScaleDialog->show();
     mScaleDialog->raise();
     ShowInfo(QStringLiteral("Drag along a scale bar or a feature of known length, then type its length."));
@@ -98,9 +100,9 @@ bool frmFryData::MeasureScale(int button, float x, float y, bool press)
         ScaleLine->SetEnd2(x, y);
     }
     const double length = std::hypot(ScaleLine->X2() - ScaleLine->X1(), ScaleLine->Y2() - ScaleLine->Y1());
-    const double perPixel = DataUnitsPerPhotographPixel();
+    const double perPixel = DataUnitsPerPhotographPixel(m_dataset);
     mScaleDialog->SetMeasuredLine(length, perPixel > 0 ? length / perPixel : 0);
-    ShowInfo(QStringLiteral("Line: %1").arg(LengthText(length, TheDocument().State().scale)));
+    ShowInfo(QStringLiteral("Line: %1").arg(LengthText(length, m_dataset.document.State().scale)));
     return true;
 }
 
@@ -129,7 +131,7 @@ std::optional<ImportChoice> frmFryData::AskImportChoice(const ImportChoice &prop
     layout->addWidget(yDown);
     layout->addWidget(onPhotograph);
     layout->addWidget(buttons);
-    if (!ProgramDialogs().RunModal(dialog))
+    if (!m_dataset.Dialogs().RunModal(dialog))
         return std::nullopt;
     ImportChoice choice = proposal;
     choice.yDown = yDown->isChecked();

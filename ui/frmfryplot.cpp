@@ -7,6 +7,7 @@
 #include "core/fry/fryraster.h"
 #include "core/geometry/referenceline.h"
 #include "core/geometry/zoom.h"
+#include "workflow/workspace.h"
 #include "workflow/commands.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/document_routines.h"
@@ -15,7 +16,6 @@
 #include "workflow/objectivefit_routines.h"
 #include "workflow/plot_routines.h"
 #include "workflow/preferences_routines.h"
-#include "workflow/program.h"
 #include "platform/controls.h"
 #include "platform/plotsurface.h"
 #include "ui/figuredialog.h"
@@ -56,7 +56,7 @@ constexpr int32_t kStaleFitColour = 0x808080;
 
 } // namespace
 
-frmFryPlot::frmFryPlot(QWidget *parent) : FryWindowForm(parent)
+frmFryPlot::frmFryPlot(Dataset &dataset, QWidget *parent) : FryWindowForm(dataset, parent)
 {
     setWindowTitle(QStringLiteral("Tarnwick  FryPlot  Window[*]"));
     setFont(ClassicFont(7.5, true));
@@ -69,21 +69,22 @@ frmFryPlot::frmFryPlot(QWidget *parent) : FryWindowForm(parent)
     m_countTimer->setSingleShot(true);
     m_countTimer->setInterval(kCountAfterIdleMs);
     connect(m_countTimer, &QTimer::timeout, this, [this] {
-        if (gPoints.size() >= size_t(kBackgroundCountPoints))
+        if (m_dataset.document.State().points.size() >= size_t(kBackgroundCountPoints))
             m_raster.PrepareRemovalInBackground();
     });
     BuildControls();
     ConnectControls();
     BuildMenus();
-    const Document &document = TheDocument();
+    const Document &document = m_dataset.document;
     connect(&document, &Document::PointAdded, this, &frmFryPlot::ShowPointAdded);
     connect(&document, &Document::PointRemoved, this, &frmFryPlot::ShowPointRemoved);
     connect(&document, &Document::PointsReplaced, this, [this] {
         // An emptied dataset (New Data, a load) starts the raster afresh: points added next must
         // not be paired with the ones it held.
-        if (gPoints.empty() && m_raster.PointCount() > 0) {
+        if (m_dataset.document.State().points.empty() && m_raster.PointCount() > 0) {
             const int32_t none = 0;
-            m_raster.Rebuild(&none, &none, 0, picFryPlot->Mapping(), gPlotSize[kStyleFryPoints]);
+            m_raster.Rebuild(&none, &none, 0, picFryPlot->Mapping(),
+                             m_dataset.session.styles.size[kStyleFryPoints]);
         }
         RequestRebuild();
     });
@@ -99,19 +100,19 @@ void frmFryPlot::ConnectControls()
     // Copying, printing or reading the plot shows the latest zoom and size, never a stale one.
     picFryPlot->SetPendingDrawing([this] { FlushRebuild(); });
     connect(cmdEllipse, &QPushButton::toggled, this, &frmFryPlot::cmdEllipse_Click);
-    connect(m_zoom, &ZoomBox::ZoomChanged, this, [](double zoom) { gFryZoom = zoom; });
+    connect(m_zoom, &ZoomBox::ZoomChanged, this, [this](double zoom) { m_dataset.session.gFryZoom = zoom; });
     connect(m_zoom, &ZoomBox::SpinnerMoved, this, [this] {
         RequestRebuild();
-        PropagateLinkedZoom(this);
+        PropagateLinkedZoom(m_dataset, this);
     });
     connect(picFryPlot, &PlotSurface::MouseDown, this, &frmFryPlot::picFryPlot_MouseDown);
 
-    connect(cmdCancelFit, &QPushButton::clicked, this, [this] { AnalysisRunner::The().Cancel(m_fit); });
+    connect(cmdCancelFit, &QPushButton::clicked, this, [this] { m_dataset.runner.Cancel(m_fit); });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     // Esc stops this window's analysis: its objective fit, or its methods table's methods (the
     // table's window counts as this one for shortcuts, docked or floating).
     connect(escape, &QShortcut::activated, this, [this] {
-        AnalysisRunner::The().Cancel(m_fit);
+        m_dataset.runner.Cancel(m_fit);
         if (auto *methods = findChild<MethodsDock *>())
             methods->CancelCompute();
     });
@@ -121,31 +122,34 @@ void frmFryPlot::ConnectControls()
 void frmFryPlot::BuildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuLoadData = file->addAction(QStringLiteral("&Load Data"), this, [] { LoadDataFile(); });
+    mnuLoadData = file->addAction(QStringLiteral("&Load Data"), this, [this] { LoadDataFile(m_dataset); });
     mnuLoadData->setShortcut(QKeySequence::Open);
-    mnuSaveData = file->addAction(QStringLiteral("&Save Data"), this, [] { (void)SaveDataFile(); });
+    mnuSaveData =
+        file->addAction(QStringLiteral("&Save Data"), this, [this] { (void)SaveDataFile(m_dataset); });
     mnuSaveData->setShortcut(QKeySequence::Save);
-    mnuSaveDataAs = file->addAction(QStringLiteral("Save Data &As..."), this, [] { (void)SaveDataFileAs(); });
+    mnuSaveDataAs = file->addAction(QStringLiteral("Save Data &As..."), this,
+                                    [this] { (void)SaveDataFileAs(m_dataset); });
     mnuSaveDataAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     mnuFileExportResults =
-        file->addAction(QStringLiteral("Export &Results..."), this, [] { ExportResults(); });
-    mnuFileExportFigure =
-        file->addAction(QStringLiteral("Export &Figure..."), this, [this] { AskExportFigure(this, true); });
+        file->addAction(QStringLiteral("Export &Results..."), this, [this] { ExportResults(m_dataset); });
+    mnuFileExportFigure = file->addAction(QStringLiteral("Export &Figure..."), this,
+                                          [this] { AskExportFigure(m_dataset, this, true); });
     file->addSeparator();
-    mnuFileCopyFryPlot = file->addAction(QStringLiteral("&Copy FryPlot"), this, [] { CopyFryPlot(); });
+    mnuFileCopyFryPlot =
+        file->addAction(QStringLiteral("&Copy FryPlot"), this, [this] { CopyFryPlot(m_dataset); });
     mnuFileCopyFryPlot->setShortcut(QKeySequence::Copy);
     mnuFilePrint = file->addAction(QStringLiteral("&Print Fry Plot"), this, [this] {
         FlushRebuild();
         PrintWindow();
     });
     mnuFilePrint->setShortcut(QKeySequence::Print);
-    AddPrintFigureItem(file, this, true);
+    AddPrintFigureItem(m_dataset, file, this, true);
     file->addSeparator();
-    mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [] { QuitProgram(); });
+    mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [this] { QuitProgram(m_dataset); });
     mnuFileQuit->setShortcut(QKeySequence::Quit);
 
-    AddEditMenu(this, mnuEditUndo, mnuEditRedo);
+    AddEditMenu(this, m_dataset.editHistories, mnuEditUndo, mnuEditRedo);
 
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptionsEllipse =
@@ -154,26 +158,26 @@ void frmFryPlot::BuildMenus()
     mnuOptionsReference =
         options->addAction(QStringLiteral("Show &Reference Line"), this, &frmFryPlot::ShowRefLine);
     mnuOptionsReference->setCheckable(true);
-    mnuOptionsData = options->addAction(QStringLiteral("Show &Data Plot"), this, [] {
-        if (DataView *data = DataWindow())
+    mnuOptionsData = options->addAction(QStringLiteral("Show &Data Plot"), this, [this] {
+        if (DataView *data = m_dataset.DataWindow())
             BringToFront(data->Widget());
     });
-    mnuOptionsZoom =
-        options->addAction(QStringLiteral("&Zoom same as Data Plot"), this, [this] { ToggleZoomLink(this); });
+    mnuOptionsZoom = options->addAction(QStringLiteral("&Zoom same as Data Plot"), this,
+                                        [this] { ToggleZoomLink(m_dataset, this); });
     mnuOptionsZoom->setCheckable(true);
     mnuOptionsZoomVacancy =
-        options->addAction(QStringLiteral("Zoom to &Vacancy"), this, [] { ZoomFryToVacancy(); });
+        options->addAction(QStringLiteral("Zoom to &Vacancy"), this, [this] { ZoomFryToVacancy(m_dataset); });
     BuildShapeMenus(options);
     mnuOptionsPreferences =
-        options->addAction(QStringLiteral("&Preferences..."), this, [] { EditPreferences(); });
+        options->addAction(QStringLiteral("&Preferences..."), this, [this] { EditPreferences(m_dataset); });
     options->addSeparator();
     mnuOptionsObjectiveFit =
         options->addAction(QStringLiteral("&Objective Fit"), this, &frmFryPlot::mnuOptionsObjectiveFit_Click);
     mnuOptionsUseObjectiveFit = options->addAction(QStringLiteral("Use Objective Fit"), this,
                                                    &frmFryPlot::mnuOptionsUseObjectiveFit_Click);
     mnuOptionsUseObjectiveFit->setEnabled(false);
-    AddStrainMethodsItems(this, options);
-    AddHelpMenu(this, mnuHelpContents, mnuHelpAbout);
+    AddStrainMethodsItems(m_dataset, this, options);
+    AddHelpMenu(m_dataset, this, mnuHelpContents, mnuHelpAbout);
 
     const std::pair<QAction *, const char *> names[] = {
         {mnuLoadData, "mnuLoadData"},
@@ -200,12 +204,12 @@ void frmFryPlot::BuildMenus()
 frmFryPlot::~frmFryPlot()
 {
     // A fit still running holds no pointer into the window, but must not outlive it.
-    AnalysisRunner::The().Stop(m_fit);
+    m_dataset.runner.Stop(m_fit);
 }
 
 void frmFryPlot::Load()
 {
-    gFryZoom = 1;
+    m_dataset.session.gFryZoom = 1;
     m_zoom->RememberText();
 }
 
@@ -251,13 +255,14 @@ bool frmFryPlot::LayOut()
     PlaceTwips(panInfoLine, 0, kToolStripHeight + m_plotHeight, W, kInfoLineHeight);
     // The coordinate system changes at once, so that a press maps to what the plot is about to
     // show; the overlay lines follow it.
-    const std::optional<FryPlotRange> range = FryPlotRangeFor(m_plotWidth, m_plotHeight, gFryZoom);
+    const std::optional<FryPlotRange> range =
+        FryPlotRangeFor(m_plotWidth, m_plotHeight, m_dataset.session.gFryZoom);
     m_plotScaled = range.has_value();
     if (range)
         picFryPlot->Scale(range->x1, range->y1, range->x2, range->y2);
-    if (gRefSlope.has_value()) {
-        const LineEnds ends =
-            RefLineThroughOrigin(*gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
+    if (m_dataset.document.State().refSlope.has_value()) {
+        const LineEnds ends = RefLineThroughOrigin(*m_dataset.document.State().refSlope,
+                                                   picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
         RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
     }
     return true;
@@ -271,7 +276,7 @@ void frmFryPlot::RebuildPlot()
     ++m_rebuildCount;
     SetFryPen();
     if (m_plotScaled) {
-        const int64_t n = int64_t(gPoints.size());
+        const int64_t n = int64_t(m_dataset.document.State().points.size());
         const int64_t dots = n * (n - 1);
         const bool busy = dots > kBusyDots;
         if (busy)
@@ -285,8 +290,8 @@ void frmFryPlot::RebuildPlot()
 
 void frmFryPlot::SetFryPen()
 {
-    picFryPlot->SetForeColor(gPlotColour[kStyleFryPoints]);
-    picFryPlot->SetDrawWidth(gPlotSize[kStyleFryPoints]);
+    picFryPlot->SetForeColor(m_dataset.session.styles.colour[kStyleFryPoints]);
+    picFryPlot->SetDrawWidth(m_dataset.session.styles.size[kStyleFryPoints]);
     picFryPlot->SetDrawMode(PenMode::CopyPen);
 }
 
@@ -294,7 +299,7 @@ void frmFryPlot::PlotPairs(int first, int count, int threads)
 {
     FlushRebuild();
     SetFryPen();
-    count = std::min(count, int(gPoints.size()));
+    count = std::min(count, int(m_dataset.document.State().points.size()));
     if (count < 2)
         return;
     const UserPixelMap map = picFryPlot->Mapping();
@@ -303,15 +308,16 @@ void frmFryPlot::PlotPairs(int first, int count, int threads)
     // A single point has no dots, so a raster built without the first point holds what one with
     // it would.
     if (one && count == 2 && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == 0)
-        m_raster.AddPoint(gPoints[0].x, gPoints[0].y);
-    if ((first == 0 && count == int(gPoints.size())) || ShowsNormalizedFry()) {
+        m_raster.AddPoint(m_dataset.document.State().points[0].x, m_dataset.document.State().points[0].y);
+    if ((first == 0 && count == int(m_dataset.document.State().points.size())) || ShowsNormalizedFry()) {
         DrawAllPairs();
     } else if (one && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == first) {
-        picFryPlot->DrawDotMask(m_raster.AddPoint(gPoints[size_t(first)].x, gPoints[size_t(first)].y));
+        picFryPlot->DrawDotMask(m_raster.AddPoint(m_dataset.document.State().points[size_t(first)].x,
+                                                  m_dataset.document.State().points[size_t(first)].y));
     } else {
         // The raster does not hold the points before these (some were added while the Fry plot
         // was off): these dots are drawn alone, and the next delete rebuilds the plot.
-        const PointColumns points(gPoints, size_t(count));
+        const PointColumns points(m_dataset.document.State().points, size_t(count));
         picFryPlot->DrawDotMask(
             FryPairCentres(points.xs.data(), points.ys.data(), first, count, map, stamp, threads));
     }
@@ -319,7 +325,7 @@ void frmFryPlot::PlotPairs(int first, int count, int threads)
 
 void frmFryPlot::ShowPointAdded(int index)
 {
-    if (index > 0 && gFryActive)
+    if (index > 0 && m_dataset.session.gFryActive)
         PlotPairs(index, index + 1, 1);
 }
 
@@ -332,7 +338,7 @@ void frmFryPlot::ShowPointRemoved(int index)
         return;
     }
     SetFryPen();
-    const int countBefore = int(gPoints.size()) + 1;
+    const int countBefore = int(m_dataset.document.State().points.size()) + 1;
     if (!m_raster.IsBuiltFor(picFryPlot->Mapping(), picFryPlot->DrawWidth()) ||
         m_raster.PointCount() != countBefore) {
         RebuildPlot();
@@ -346,27 +352,28 @@ void frmFryPlot::ShowPointRemoved(int index)
 void frmFryPlot::ShowRefLine()
 {
     // The line through the origin shows once a line has been drawn or read, if asked for.
-    if (gRefSlope.has_value()) {
-        const LineEnds ends =
-            RefLineThroughOrigin(*gRefSlope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
+    if (m_dataset.document.State().refSlope.has_value()) {
+        const LineEnds ends = RefLineThroughOrigin(*m_dataset.document.State().refSlope,
+                                                   picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
         RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
     }
-    RefLine->SetVisible(mnuOptionsReference->isChecked() && TheDocument().State().refLineComplete &&
-                        gRefSlope.has_value());
+    RefLine->SetVisible(mnuOptionsReference->isChecked() && m_dataset.document.State().refLineComplete &&
+                        m_dataset.document.State().refSlope.has_value());
     // The objective fit's angle is taken to the reference line too.
     if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
-        m_objectiveText = ObjectiveFitLine(TheDocument(), gRefAngle);
+        m_objectiveText = ObjectiveFitLine(m_dataset.document, m_dataset.document.State().refAngle);
         ShowInfo(m_objectiveText);
     }
 }
 
 void frmFryPlot::ShowEllipse()
 {
-    const DocumentState &d = TheDocument().State();
+    const DocumentState &d = m_dataset.document.State();
     // The hand ellipse lies over the dots in XOR, in the ellipse style.
-    if (TheSession().ellipseShown && d.ellipse[0] > 0)
+    if (m_dataset.ellipseShown && d.ellipse[0] > 0)
         picFryPlot->SetXorFigure(EllipseOutline(0, 0, d.ellipse[0], d.ellipse[1], d.ellipseAngle),
-                                 gPlotColour[kStyleEllipse], gPlotSize[kStyleEllipse]);
+                                 m_dataset.session.styles.colour[kStyleEllipse],
+                                 m_dataset.session.styles.size[kStyleEllipse]);
     else
         picFryPlot->SetXorFigure({}, 0, 1);
     // The axes of a fit whose major axis has been clicked, while the fit is being clicked.
@@ -383,13 +390,13 @@ void frmFryPlot::ShowEllipse()
     txtAxialRatio[1]->setText(fit.shown ? AngleText(fit.angleToReference) : QString());
     mnuOptionsEllipse->setVisible(fit.shown);
     if (fit.shown || d.ellipse[0] > 0)
-        mnuOptionsEllipse->setText(TheSession().ellipseShown ? QStringLiteral("Hide ellipse")
-                                                             : QStringLiteral("Show ellipse"));
+        mnuOptionsEllipse->setText(m_dataset.ellipseShown ? QStringLiteral("Hide ellipse")
+                                                          : QStringLiteral("Show ellipse"));
 }
 
 void frmFryPlot::ShowResults()
 {
-    const Document &document = TheDocument();
+    const Document &document = m_dataset.document;
     const ObjectiveFit &fit = document.State().objectiveFit;
     if (fit.ok) {
         // A stale fit stays, greyed, until the fit is run again; only a current one can be used.
@@ -398,7 +405,7 @@ void frmFryPlot::ShowResults()
                                    current ? kObjectiveEllipseColour : kStaleFitColour, kDashed);
         // Its line on the info line says which.
         if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
-            m_objectiveText = ObjectiveFitLine(document, gRefAngle);
+            m_objectiveText = ObjectiveFitLine(document, m_dataset.document.State().refAngle);
             ShowInfo(m_objectiveText);
         }
     } else {
@@ -408,7 +415,7 @@ void frmFryPlot::ShowResults()
             ShowInfo(QString());
         m_objectiveText.clear();
     }
-    mnuOptionsUseObjectiveFit->setEnabled(document.HasObjectiveFit() && !AnalysisRunner::The().IsActive(m_fit));
+    mnuOptionsUseObjectiveFit->setEnabled(document.HasObjectiveFit() && !m_dataset.runner.IsActive(m_fit));
 }
 
 void frmFryPlot::cmdEllipse_Click(bool down)
@@ -417,7 +424,7 @@ void frmFryPlot::cmdEllipse_Click(bool down)
         cmdEllipse->SetBackColour(0x0080FF);
         ShowInfo(QStringLiteral("Left: major axis  Right: minor axis"));
         picFryPlot->SetMousePointer(2);
-        if (mEllipseHiddenByUser && !TheSession().ellipseShown)
+        if (mEllipseHiddenByUser && !m_dataset.ellipseShown)
             ShowHideEllipse();
     } else {
         cmdEllipse->SetBackColour(0x008000);
@@ -437,17 +444,19 @@ void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
     if (button == int(MouseButton::Left)) {
         const MajorAxis axis = MajorAxisFromPress(x, y);
         RunEdit(
-            EditKind::HandFit,
+            m_dataset, EditKind::HandFit,
             [&](Document &document) {
-                TheSession().ellipseShown = false;
+                m_dataset.ellipseShown = false;
                 document.SetMajorAxis(axis.length, axis.angle, x, y);
             },
             true);
-    } else if (gEllipse[0] != 0) {
-        const HandFit fit = OrderHandFit(gEllipse[0], MinorSemiAxis(x, y, gEllipseAngle), gEllipseAngle);
+    } else if (m_dataset.document.State().ellipse[0] != 0) {
+        const HandFit fit = OrderHandFit(m_dataset.document.State().ellipse[0],
+                                         MinorSemiAxis(x, y, m_dataset.document.State().ellipseAngle),
+                                         m_dataset.document.State().ellipseAngle);
         mEllipseHiddenByUser = false;
-        RunEdit(EditKind::HandFit, [&](Document &document) {
-            TheSession().ellipseShown = true;
+        RunEdit(m_dataset, EditKind::HandFit, [&](Document &document) {
+            m_dataset.ellipseShown = true;
             document.SetEllipse(fit.major, fit.minor, fit.angle);
             document.ShowEllipseResult();
         });
@@ -456,12 +465,11 @@ void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
 
 void frmFryPlot::ShowHideEllipse()
 {
-    if (!(gEllipse[0] > 0))
+    if (!(m_dataset.document.State().ellipse[0] > 0))
         return;
     FlushRebuild();
-    Session &session = TheSession();
-    session.ellipseShown = !session.ellipseShown;
-    mEllipseHiddenByUser = !session.ellipseShown;
+    m_dataset.ellipseShown = !m_dataset.ellipseShown;
+    mEllipseHiddenByUser = !m_dataset.ellipseShown;
     ShowEllipse();
 }
 
@@ -476,7 +484,7 @@ void frmFryPlot::mnuOptionsEllipse_Click()
 
 void frmFryPlot::mnuOptionsObjectiveFit_Click()
 {
-    AnalysisRunner &runner = AnalysisRunner::The();
+    AnalysisRunner &runner = m_dataset.runner;
     if (runner.IsActive(m_fit))
         return;
     // The windows keep taking input while it runs; only the fit's own commands wait for it.
@@ -488,7 +496,8 @@ void frmFryPlot::mnuOptionsObjectiveFit_Click()
     };
     callbacks.finished = [this](AnalysisOutcome outcome) { ObjectiveFitEnded(outcome); };
     const QString before = panInfoLine->text();
-    if (const QString refusal = StartObjectiveFit(runner, TheDocument(), this, std::move(callbacks), &m_fit);
+    if (const QString refusal =
+            StartObjectiveFit(runner, m_dataset.document, this, std::move(callbacks), &m_fit);
         !refusal.isEmpty()) {
         ShowInfo(refusal);
         return;
@@ -508,8 +517,9 @@ void frmFryPlot::ObjectiveFitEnded(AnalysisRunner::Outcome outcome)
     m_fit = {};
     cmdCancelFit->hide();
     mnuOptionsObjectiveFit->setEnabled(true);
-    const Document &document = TheDocument();
-    if (const auto line = ObjectiveFitEndedLine(outcome, document, gRefAngle, m_infoBeforeFit)) {
+    const Document &document = m_dataset.document;
+    if (const auto line =
+            ObjectiveFitEndedLine(outcome, document, m_dataset.document.State().refAngle, m_infoBeforeFit)) {
         // While it stands on the info line, it follows a change of the reference line.
         if (outcome == AnalysisRunner::Outcome::Delivered && document.HasObjectiveFit())
             m_objectiveText = *line;
@@ -524,14 +534,14 @@ void frmFryPlot::ObjectiveFitEnded(AnalysisRunner::Outcome outcome)
 
 void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
 {
-    const Document &document = TheDocument();
+    const Document &document = m_dataset.document;
     if (!document.HasObjectiveFit())
         return;
     FlushRebuild();
     const ObjectiveFit e = document.State().objectiveFit;
     mEllipseHiddenByUser = false;
-    RunEdit(EditKind::UseObjectiveFit, [&](Document &edited) {
-        TheSession().ellipseShown = true;
+    RunEdit(m_dataset, EditKind::UseObjectiveFit, [&](Document &edited) {
+        m_dataset.ellipseShown = true;
         edited.SetEllipse(e.major, e.minor, e.angle);
         edited.ShowEllipseResult();
     });
@@ -545,12 +555,12 @@ void frmFryPlot::closeEvent(QCloseEvent *event)
     }
     mClosing = true;
     // The data window asks about unsaved changes; when it stays open, so does this one.
-    if (DataView *data = DataWindow(); data && !data->Widget()->close()) {
+    if (DataView *data = m_dataset.DataWindow(); data && !data->Widget()->close()) {
         mClosing = false;
         event->ignore();
         return;
     }
-    if (AnalysisRunner &runner = AnalysisRunner::The(); runner.IsActive(m_fit)) {
+    if (AnalysisRunner &runner = m_dataset.runner; runner.IsActive(m_fit)) {
         runner.Stop(m_fit);
         ObjectiveFitEnded(AnalysisOutcome::Cancelled);
     }

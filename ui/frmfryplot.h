@@ -31,7 +31,7 @@ class frmFryPlot : public FryWindowForm
 {
     Q_OBJECT
 public:
-    explicit frmFryPlot(QWidget *parent = nullptr);
+    explicit frmFryPlot(Dataset &dataset, QWidget *parent = nullptr);
     ~frmFryPlot() override;
 
     void Load(); // the window's load handler

@@ -3,6 +3,7 @@
 #include "ui/frmfryplot.h"
 
 #include "core/document/document.h"
+#include "workflow/workspace.h"
 #include "workflow/plot_routines.h"
 #include "workflow/shape_routines.h"
 #include "platform/plotsurface.h"
@@ -24,7 +25,7 @@ void frmFryPlot::BuildShapeMenus(QMenu *options)
     mnuOptionsNormalizedFry->setCheckable(true);
     mnuOptionsRfPhi = options->addAction(QStringLiteral("R&f/φ Plot..."), this, [this] {
         if (!m_rfPhi)
-            m_rfPhi = new RfPhiWindow(this);
+            m_rfPhi = new RfPhiWindow(m_dataset, this);
         m_rfPhi->show();
         m_rfPhi->raise();
         m_rfPhi->activateWindow();
@@ -33,20 +34,21 @@ void frmFryPlot::BuildShapeMenus(QMenu *options)
     options->addSeparator();
     // Grains come and go with the dataset; the window rebuilds its plot on its own. Queued: a
     // load tells of new points before it has stored their grains.
-    connect(&TheDocument(), &Document::PointsReplaced, this, &frmFryPlot::ShowShapeItems,
+    connect(&m_dataset.document, &Document::PointsReplaced, this, &frmFryPlot::ShowShapeItems,
             Qt::QueuedConnection);
-    connect(&TheDocument(), &Document::PointRemoved, this, &frmFryPlot::ShowShapeItems, Qt::QueuedConnection);
+    connect(&m_dataset.document, &Document::PointRemoved, this, &frmFryPlot::ShowShapeItems,
+            Qt::QueuedConnection);
     ShowShapeItems();
 }
 
 bool frmFryPlot::ShowsNormalizedFry() const
 {
-    return mnuOptionsNormalizedFry && mnuOptionsNormalizedFry->isChecked() && TheDocument().HasGrains();
+    return mnuOptionsNormalizedFry && mnuOptionsNormalizedFry->isChecked() && m_dataset.document.HasGrains();
 }
 
 void frmFryPlot::ShowShapeItems()
 {
-    const bool grains = TheDocument().HasGrains();
+    const bool grains = m_dataset.document.HasGrains();
     mnuOptionsNormalizedFry->setEnabled(grains);
     mnuOptionsRfPhi->setEnabled(grains);
     setWindowTitle(ShowsNormalizedFry() ? QStringLiteral("Tarnwick  FryPlot  Window  (Normalized Fry)[*]")
@@ -59,10 +61,10 @@ void frmFryPlot::DrawAllPairs()
     // The normalized plot leaves the raster of the plain one alone: removals and additions
     // rebuild this plot while it shows, and the plain plot is rebuilt whole when it returns.
     if (ShowsNormalizedFry()) {
-        picFryPlot->DrawDotMask(NormalizedFryDots(TheDocument().Grains(), picFryPlot->Mapping(), stamp));
+        picFryPlot->DrawDotMask(NormalizedFryDots(m_dataset.document.Grains(), picFryPlot->Mapping(), stamp));
         return;
     }
-    const PointColumns points(gPoints);
+    const PointColumns points(m_dataset.document.State().points);
     const int n = int(points.xs.size());
     const DotMask &centres =
         m_raster.Rebuild(points.xs.data(), points.ys.data(), n, picFryPlot->Mapping(), stamp, UsableCores());

@@ -1,5 +1,4 @@
 #include "ui/frmpreferences.h"
-#include "workflow/program.h"
 
 #include "workflow/plot_routines.h"
 #include "core/formats/settingsschema.h"
@@ -71,7 +70,8 @@ void ColourSwatch::mouseDoubleClickEvent(QMouseEvent *event)
         Q_EMIT doubleClicked();
 }
 
-frmPreferences::frmPreferences(QWidget *parent) : QDialog(parent)
+frmPreferences::frmPreferences(platform::Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), m_dialogs(dialogs)
 {
     setWindowTitle(QStringLiteral("Tarnwick Preferences"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -327,7 +327,7 @@ void frmPreferences::TakeColour(int32_t colour)
 
 void frmPreferences::ChooseMoreColours()
 {
-    if (const auto colour = ProgramDialogs().ChooseColour(this, mWork.colour[size_t(mSymbolType)]))
+    if (const auto colour = m_dialogs.ChooseColour(this, mWork.colour[size_t(mSymbolType)]))
         TakeColour(*colour);
 }
 

@@ -16,6 +16,10 @@ class QSlider;
 
 namespace fry {
 
+namespace platform {
+class Dialogs;
+}
+
 class OverlayLine;
 class PlotSurface;
 
@@ -45,7 +49,8 @@ class frmPreferences : public QDialog, public PreferencesView
 {
     Q_OBJECT
 public:
-    explicit frmPreferences(QWidget *parent = nullptr);
+    // The colour dialog is asked through `dialogs`, which outlives the dialog.
+    explicit frmPreferences(platform::Dialogs &dialogs, QWidget *parent = nullptr);
 
     // Shows the dialog modally; returns when OK or Cancel hides it or its close box closes it.
     void ShowModal() override;
@@ -85,6 +90,7 @@ private:
     void SizeChanged(int value);
 
     bool m_opening = false; // set by ShowModal until the dialog is on screen
+    platform::Dialogs &m_dialogs;
     PlotStyles mWork;       // the values being edited
     PlotStyles mSaved;      // the values the dialog opened with: Cancel returns them
     int mSymbolType = 0;

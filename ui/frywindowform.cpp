@@ -3,6 +3,7 @@
 #include "platform/controls.h"
 #include "platform/plotsurface.h"
 #include "ui/zoombox.h"
+#include "workflow/workspace.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -41,7 +42,7 @@ void FryWindowForm::BuildControls()
     PlaceTwips(Label9, 3132, 72, 1596, 228);
     Label2 = MakeLabel(panTool, QStringLiteral("Zoom"));
     PlaceTwips(Label2, 1116, 432, 480, 192);
-    m_zoom = new ZoomBox(panTool);
+    m_zoom = new ZoomBox(m_dataset.Dialogs(), panTool);
     // Up to the spinner (designed 408 wide): the zoom "0.98" needs the extra pixels.
     PlaceTwips(m_zoom->TextBox(), 1620, 396, 432, 252);
     PlaceTwips(m_zoom->Spinner(), 2052, 396, 732, 240);

@@ -1,10 +1,10 @@
 #include "ui/methodsdock.h"
 #include "platform/dialogs.h"
-#include "workflow/program.h"
 
 #include "core/document/document.h"
 #include "core/model/lengthscale.h"
 #include "platform/clipboard.h"
+#include "workflow/workspace.h"
 #include "workflow/commands.h"
 #include "workflow/figurefile_routines.h"
 #include "workflow/methods_routines.h"
@@ -36,7 +36,7 @@ constexpr int kMaxResamples = 5000;
 class MethodsPicture : public QWidget
 {
 public:
-    explicit MethodsPicture(QWidget *parent) : QWidget(parent)
+    MethodsPicture(const Document &document, QWidget *parent) : QWidget(parent), m_document(document)
     {
         setMinimumSize(360, 170);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -46,20 +46,17 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        PaintMethodsFigure(painter, QRectF(rect()), MethodsFigureOf(TheDocument().State()));
+        PaintMethodsFigure(painter, QRectF(rect()), MethodsFigureOf(m_document.State()));
     }
-};
 
-// The figure dialog's last choices for the methods picture, for the session.
-FigureOptions &LastMethodsFigureChoices()
-{
-    static FigureOptions options;
-    return options;
-}
+private:
+    const Document &m_document;
+};
 
 } // namespace
 
-MethodsDock::MethodsDock(QWidget *parent) : QDockWidget(QStringLiteral("Strain Methods"), parent)
+MethodsDock::MethodsDock(Dataset &dataset, QWidget *parent)
+    : QDockWidget(QStringLiteral("Strain Methods"), parent), m_dataset(dataset)
 {
     setObjectName(QStringLiteral("dockStrainMethods"));
     auto *client = new QWidget(this);
@@ -92,7 +89,7 @@ MethodsDock::MethodsDock(QWidget *parent) : QDockWidget(QStringLiteral("Strain M
     buttons->addWidget(spnResamples);
     buttons->addStretch();
     buttons->addWidget(cmdCopy);
-    picMethods = new MethodsPicture(client);
+    picMethods = new MethodsPicture(m_dataset.document, client);
     picMethods->setObjectName(QStringLiteral("picMethods"));
     cmdExportPicture = new QPushButton(QStringLiteral("Export &Figure..."), client);
     cmdExportPicture->setObjectName(QStringLiteral("cmdExportMethodsFigure"));
@@ -114,13 +111,13 @@ MethodsDock::MethodsDock(QWidget *parent) : QDockWidget(QStringLiteral("Strain M
     connect(cmdExportPicture, &QPushButton::clicked, this, [this] { ExportPicture(false); });
     connect(cmdCopyPicture, &QPushButton::clicked, this, [this] { ExportPicture(true); });
     connect(cmdCancel, &QPushButton::clicked, this, &MethodsDock::CancelCompute);
-    connect(cmdCopy, &QPushButton::clicked, this, [] {
-        const DocumentState &s = TheDocument().State();
+    connect(cmdCopy, &QPushButton::clicked, this, [this] {
+        const DocumentState &s = m_dataset.document.State();
         auto *data = new QMimeData;
         data->setText(MethodsTableText(MethodsTableRows(s.methodFits, s.refAngle), s.refSlope.has_value()));
         platform::PutMimeDataOnClipboard(data);
     });
-    const Document &document = TheDocument();
+    const Document &document = m_dataset.document;
     // Every change that can make the results stale comes with one of these.
     connect(&document, &Document::ResultsChanged, this, &MethodsDock::ShowMethods);
     connect(&document, &Document::PointAdded, this, &MethodsDock::ShowMethods);
@@ -134,22 +131,22 @@ MethodsDock::MethodsDock(QWidget *parent) : QDockWidget(QStringLiteral("Strain M
 MethodsDock::~MethodsDock()
 {
     // The job holds no pointer into the table, but must not outlive its window.
-    AnalysisRunner::The().Stop(m_job);
+    m_dataset.runner.Stop(m_job);
 }
 
 bool MethodsDock::Running() const
 {
-    return AnalysisRunner::The().IsActive(m_job);
+    return m_dataset.runner.IsActive(m_job);
 }
 
 void MethodsDock::CancelCompute()
 {
-    AnalysisRunner::The().Cancel(m_job);
+    m_dataset.runner.Cancel(m_job);
 }
 
 void MethodsDock::ShowMethods()
 {
-    const DocumentState &s = TheDocument().State();
+    const DocumentState &s = m_dataset.document.State();
     const bool any = HasMethodFits(s);
     const bool current = MethodFitsCurrent(s);
     const std::vector<QStringList> rows = MethodsTableRows(s.methodFits, s.refAngle);
@@ -187,10 +184,12 @@ void MethodsDock::ShowMethods()
 
 void MethodsDock::ExportPicture(bool toClipboard)
 {
-    const auto options = AskFigureChoices(this, LastMethodsFigureChoices(), true, false, picMethods->size());
+    const auto options =
+        AskFigureChoices(m_dataset.Dialogs(), this, m_dataset.workspace.figureChoices.methodsFigure, true,
+                         false, picMethods->size());
     if (!options)
         return;
-    const MethodsFigure figure = MethodsFigureOf(TheDocument().State());
+    const MethodsFigure figure = MethodsFigureOf(m_dataset.document.State());
     if (toClipboard) {
         const QImage image = MethodsFigureImage(figure, *options, QSizeF(picMethods->size()));
         if (image.isNull()) {
@@ -201,17 +200,17 @@ void MethodsDock::ExportPicture(bool toClipboard)
         lblStatus->setText(QStringLiteral("Copied the methods picture."));
         return;
     }
-    const QString line = ExportMethodsFigure(this, figure, *options, QSizeF(picMethods->size()));
+    const QString line = ExportMethodsFigure(m_dataset, this, figure, *options, QSizeF(picMethods->size()));
     if (!line.isEmpty())
         lblStatus->setText(line);
 }
 
 void MethodsDock::Compute()
 {
-    AnalysisRunner &runner = AnalysisRunner::The();
+    AnalysisRunner &runner = m_dataset.runner;
     if (runner.IsActive(m_job))
         return;
-    AnalysisJob job = StrainMethodsJob(TheDocument(), spnResamples->value());
+    AnalysisJob job = StrainMethodsJob(m_dataset.document, spnResamples->value());
     job.progress = [this](const QString &text) { lblStatus->setText(text); };
     job.finished = [this](AnalysisOutcome outcome) { Ended(outcome); };
     m_job = runner.Start(this, std::move(job));
@@ -236,11 +235,12 @@ void MethodsDock::Ended(AnalysisOutcome outcome)
     m_outcome.clear();
 }
 
-CentreErrorDialog::CentreErrorDialog(QWidget *parent) : QDialog(parent)
+CentreErrorDialog::CentreErrorDialog(const Document &document, QWidget *parent)
+    : QDialog(parent), m_document(document)
 {
     setWindowTitle(QStringLiteral("Centre Error"));
     setObjectName(QStringLiteral("frmCentreError"));
-    const DocumentState &s = TheDocument().State();
+    const DocumentState &s = m_document.State();
     auto *layout = new QVBoxLayout(this);
     auto *explain =
         new QLabel(QStringLiteral("The error of each digitized centre, as a standard deviation per "
@@ -266,7 +266,7 @@ CentreErrorDialog::CentreErrorDialog(QWidget *parent) : QDialog(parent)
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     // The error means most beside the spacing of the centres: a tenth of it blurs the vacancy.
-    const double spacing = MeanNearestPointDistance(TheDocument().Points());
+    const double spacing = MeanNearestPointDistance(m_document.Points());
     const auto update = [this, spacing, scale = s.scale] {
         const std::optional<double> error = ErrorInDataUnits();
         cmdOK->setEnabled(error.has_value());
@@ -290,16 +290,16 @@ std::optional<double> CentreErrorDialog::ErrorInDataUnits() const
     const double value = QLocale::c().toDouble(txtCentreError->text().trimmed(), &ok);
     if (!ok || !std::isfinite(value) || value < 0)
         return std::nullopt;
-    return TheDocument().State().scale.ToDataUnits(value);
+    return m_document.State().scale.ToDataUnits(value);
 }
 
-void AddStrainMethodsItems(QMainWindow *window, QMenu *options)
+void AddStrainMethodsItems(Dataset &dataset, QMainWindow *window, QMenu *options)
 {
     options->addSeparator();
-    QAction *compare = options->addAction(QStringLiteral("Compare &Methods..."), window, [window] {
+    QAction *compare = options->addAction(QStringLiteral("Compare &Methods..."), window, [&dataset, window] {
         auto *dock = window->findChild<MethodsDock *>();
         if (!dock) {
-            dock = new MethodsDock(window);
+            dock = new MethodsDock(dataset, window);
             window->addDockWidget(Qt::BottomDockWidgetArea, dock);
             // Floating, so that the window's own layout stays as it is until the user docks it.
             dock->setFloating(true);
@@ -308,14 +308,14 @@ void AddStrainMethodsItems(QMainWindow *window, QMenu *options)
         dock->raise();
     });
     compare->setObjectName(QStringLiteral("mnuOptionsCompareMethods"));
-    QAction *error = options->addAction(QStringLiteral("Centre &Error..."), window, [window] {
-        CentreErrorDialog dialog(window);
-        if (!ProgramDialogs().RunModal(dialog))
+    QAction *error = options->addAction(QStringLiteral("Centre &Error..."), window, [&dataset, window] {
+        CentreErrorDialog dialog(dataset.document, window);
+        if (!dataset.Dialogs().RunModal(dialog))
             return;
         const std::optional<double> e = dialog.ErrorInDataUnits();
-        if (!e || *e == TheDocument().State().centreError)
+        if (!e || *e == dataset.document.State().centreError)
             return;
-        RunEdit(EditKind::SetCentreError, [e](Document &d) { d.SetCentreError(*e); });
+        RunEdit(dataset, EditKind::SetCentreError, [e](Document &d) { d.SetCentreError(*e); });
     });
     error->setObjectName(QStringLiteral("mnuOptionsCentreError"));
 }

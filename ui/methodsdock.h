@@ -17,6 +17,9 @@ class QTableWidget;
 
 namespace fry {
 
+class Dataset;
+class Document;
+
 // Options > Compare Methods: the strain methods' results side by side, as the document holds
 // them, greyed while the points or the centre error have changed since they were made. Compute
 // runs the four methods on the analysis runner.
@@ -24,7 +27,7 @@ class MethodsDock : public QDockWidget
 {
     Q_OBJECT
 public:
-    explicit MethodsDock(QWidget *parent = nullptr);
+    explicit MethodsDock(Dataset &dataset, QWidget *parent = nullptr);
     ~MethodsDock() override;
 
     // Whether this table's methods are on the analysis runner (running or waiting to).
@@ -47,6 +50,7 @@ private:
     void ExportPicture(bool toClipboard);
     void Compute();
     void Ended(AnalysisOutcome outcome);
+    Dataset &m_dataset;
     AnalysisHandle m_job; // this table's methods on the runner
     QString m_outcome;      // how the last Compute ended, when it gave no results
 };
@@ -57,7 +61,7 @@ class CentreErrorDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CentreErrorDialog(QWidget *parent = nullptr);
+    explicit CentreErrorDialog(const Document &document, QWidget *parent = nullptr);
     // The error the field states, in data units; none while it states no number of 0 or more.
     [[nodiscard]] std::optional<double> ErrorInDataUnits() const;
 
@@ -65,9 +69,12 @@ private:
     QLineEdit *txtCentreError;
     QLabel *lblSpacing;
     QPushButton *cmdOK;
+
+private:
+    const Document &m_document;
 };
 
 // Adds Compare Methods... and Centre Error... to a Fry plot window's Options menu.
-void AddStrainMethodsItems(QMainWindow *window, QMenu *options);
+void AddStrainMethodsItems(Dataset &dataset, QMainWindow *window, QMenu *options);
 
 } // namespace fry

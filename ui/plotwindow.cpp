@@ -1,8 +1,8 @@
 #include "ui/plotwindow.h"
 #include "platform/dialogs.h"
-#include "workflow/program.h"
 
 #include "workflow/commands.h"
+#include "workflow/workspace.h"
 #include "workflow/session_routines.h"
 #include "platform/plotsurface.h"
 #include "platform/printing.h"
@@ -25,13 +25,13 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align, int
     return label;
 }
 
-void AddEditMenu(QMainWindow *window, QAction *&undo, QAction *&redo)
+void AddEditMenu(QMainWindow *window, QUndoGroup &histories, QAction *&undo, QAction *&redo)
 {
     QMenu *edit = window->menuBar()->addMenu(QStringLiteral("&Edit"));
-    undo = EditHistories().createUndoAction(window, QStringLiteral("&Undo"));
+    undo = histories.createUndoAction(window, QStringLiteral("&Undo"));
     undo->setShortcut(QKeySequence::Undo);
     undo->setObjectName(QStringLiteral("mnuEditUndo"));
-    redo = EditHistories().createRedoAction(window, QStringLiteral("&Redo"));
+    redo = histories.createRedoAction(window, QStringLiteral("&Redo"));
     // Ctrl+Y as well as the platform's own redo key (Ctrl+Shift+Z here).
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
     if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
@@ -57,9 +57,10 @@ void BringToFront(QWidget *window)
     window->activateWindow();
 }
 
-QString PrintWidget(QWidget *window)
+QString PrintWidget(const Dataset &dataset, QWidget *window)
 {
-    return platform::PrintImage(ProgramDialogs(), window, window->grab().toImage(), PrintableTitle(window->windowTitle()));
+    return platform::PrintImage(dataset.Dialogs(), window, window->grab().toImage(),
+                                PrintableTitle(window->windowTitle()));
 }
 
 QString PrintableTitle(const QString &windowTitle)
@@ -77,9 +78,9 @@ QString DroppedFile(const QMimeData *mime)
     return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
-void OpenDroppedFile(const QString &path)
+void OpenDroppedFile(Dataset &dataset, const QString &path)
 {
-    OpenFromOutside(path);
+    OpenFromOutside(dataset, path);
 }
 
 bool WheelZooms(const QWheelEvent *wheel, ZoomBox *zoom)

@@ -14,40 +14,46 @@
 #include <cstdint>
 
 class QLabel;
+class QUndoGroup;
 class QMenu;
 class QWheelEvent;
 
 namespace fry {
 
+class Dataset;
 class PlotSurface;
 
 // A caption on a window's panel; a colour below zero keeps the panel's text colour.
 QLabel *MakeLabel(QWidget *parent, const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop,
                   int32_t colour = -1);
 // The Edit menu: Undo and Redo of the document's history, with the standard keys.
-void AddEditMenu(QMainWindow *window, QAction *&undo, QAction *&redo);
+void AddEditMenu(QMainWindow *window, QUndoGroup &histories, QAction *&undo, QAction *&redo);
 // The part of the user plane `plot` shows, and its size in pixels.
 FigureView PlotViewOf(const PlotSurface &plot);
 // Shows `window` in front of the others, restored if it was minimised, with the focus.
 void BringToFront(QWidget *window);
 // Prints what `window` shows through the print dialog; an empty text, or why it failed.
-QString PrintWidget(QWidget *window);
+QString PrintWidget(const Dataset &dataset, QWidget *window);
 // A window's title as a document name: the modified mark's placeholder gone, blanks single.
 [[nodiscard]] QString PrintableTitle(const QString &windowTitle);
 // The one local file a drag carries, or "" when it carries anything else.
 [[nodiscard]] QString DroppedFile(const QMimeData *mime);
 // Opens a file dropped on a window as the command line opens it.
-void OpenDroppedFile(const QString &path);
+void OpenDroppedFile(Dataset &dataset, const QString &path);
 // Ctrl with the wheel moves the zoom spinner one step; true when the event was that.
 bool WheelZooms(const QWheelEvent *wheel, ZoomBox *zoom);
 
 // What both main windows share: an info line, a zoom box with its "Zoom same as" item, the
 // Edit menu, a layout that follows the window's size and state, and a close that the
-// program's end can skip. `View` is the window's view interface.
+// program's end can skip. `View` is the window's view interface. The window shows `dataset`,
+// which outlives it.
 template <typename View> class PlotWindow : public QMainWindow, public View
 {
 public:
-    explicit PlotWindow(QWidget *parent = nullptr) : QMainWindow(parent) { setAcceptDrops(true); }
+    explicit PlotWindow(Dataset &dataset, QWidget *parent = nullptr) : QMainWindow(parent), m_dataset(dataset)
+    {
+        setAcceptDrops(true);
+    }
 
     void ShowInfo(const QString &text) override { panInfoLine->setText(text); }
     [[nodiscard]] ZoomControl &Zoom() override { return *m_zoom; }
@@ -62,7 +68,7 @@ protected:
     // Prints the window as it looks, or says on the info line why it could not.
     void PrintWindow()
     {
-        const QString failure = PrintWidget(this);
+        const QString failure = PrintWidget(m_dataset, this);
         if (!failure.isEmpty())
             ShowInfo(failure);
     }
@@ -83,7 +89,7 @@ protected:
         if (path.isEmpty())
             return;
         event->acceptProposedAction();
-        OpenDroppedFile(path);
+        OpenDroppedFile(m_dataset, path);
     }
     void changeEvent(QEvent *event) override
     {
@@ -92,6 +98,7 @@ protected:
             this->Relayout();
     }
 
+    Dataset &m_dataset;
     ZoomBox *m_zoom = nullptr;
     Panel *panInfoLine = nullptr;
     QAction *mnuOptionsZoom = nullptr;

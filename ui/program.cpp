@@ -1,10 +1,8 @@
 #include "ui/program.h"
 
-#include "core/document/document.h"
-#include "core/document/picturestate.h"
 #include "workflow/document_routines.h"
 #include "workflow/session_routines.h"
-#include "workflow/program.h"
+#include "workflow/workspace.h"
 #include "ui/frmfrydata.h"
 #include "ui/frmfryplot.h"
 #include "ui/frmpreferences.h"
@@ -16,59 +14,73 @@
 
 namespace fry {
 
-frmFryData *frmData = nullptr;
-frmFryPlot *frmPlot = nullptr;
-frmPreferences *frmPrefs = nullptr;
+ProgramWindows::ProgramWindows(Workspace &workspace, platform::Dialogs &dialogs)
+    : m_workspace(workspace), m_dialogs(dialogs)
+{}
 
-frmFryData *StartProgram(platform::Dialogs &dialogs)
+ProgramWindows::~ProgramWindows()
 {
-    frmData = new frmFryData();
-    ProgramViews views;
-    views.dialogs = &dialogs;
-    views.data = frmData;
-    views.makeFry = []() -> FryView * {
-        frmPlot = new frmFryPlot();
-        frmPlot->Load();
-        return frmPlot;
-    };
-    views.makePreferences = []() -> PreferencesView * {
-        frmPrefs = new frmPreferences(frmData);
-        return frmPrefs;
-    };
-    SetProgramViews(std::move(views));
-#ifndef QT_NO_SESSIONMANAGER
-    // The desktop's log-off asks about unsaved changes as a close does, where it lets us ask.
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, frmData, [](QSessionManager &manager) {
-        const bool ask = DocumentModified() && manager.allowsInteraction();
-        const bool proceed = CommitSessionData(ask);
-        if (ask)
-            manager.release();
-        if (!proceed)
-            manager.cancel();
-    });
-#endif
-    frmData->Load();
-    StartDocument(QString()); // a new run starts a new history: nothing to ask about
-    frmData->show();
-    OfferUnfinishedSaves();
-    return frmData;
+    for (const std::unique_ptr<DatasetWindows> &windows : m_windows) {
+        if (windows->plot)
+            windows->plot->EndWithoutClosing();
+        if (windows->data)
+            windows->data->EndWithoutClosing();
+        windows->dataset->ClearViews();
+        delete windows->preferences;
+        delete windows->plot;
+        delete windows->data;
+    }
 }
 
-void DestroyProgramWindows()
+DatasetWindows &ProgramWindows::OpenDataset()
 {
-    if (frmPlot)
-        frmPlot->EndWithoutClosing();
-    if (frmData)
-        frmData->EndWithoutClosing();
-    ClearProgramViews();
-    delete frmPrefs;
-    frmPrefs = nullptr;
-    delete frmPlot;
-    frmPlot = nullptr;
-    delete frmData;
-    frmData = nullptr;
-    ThePicture() = PictureState();
-    TheDocument().Reset();
+    Dataset &dataset = m_workspace.OpenDataset();
+    m_windows.push_back(std::make_unique<DatasetWindows>());
+    DatasetWindows *windows = m_windows.back().get();
+    windows->dataset = &dataset;
+    // The windows ask through the dialogs from their construction on.
+    ProgramViews dialogsOnly;
+    dialogsOnly.dialogs = &m_dialogs;
+    dataset.SetViews(std::move(dialogsOnly));
+    windows->data = new frmFryData(dataset);
+    ProgramViews views;
+    views.dialogs = &m_dialogs;
+    views.data = windows->data;
+    views.makeFry = [windows]() -> FryView * {
+        windows->plot = new frmFryPlot(*windows->dataset);
+        windows->plot->Load();
+        return windows->plot;
+    };
+    views.makePreferences = [windows]() -> PreferencesView * {
+        windows->preferences = new frmPreferences(windows->dataset->Dialogs(), windows->data);
+        return windows->preferences;
+    };
+    dataset.SetViews(std::move(views));
+    WatchHistory(dataset);
+#ifndef QT_NO_SESSIONMANAGER
+    // The desktop's log-off asks about unsaved changes as a close does, where it lets us ask.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, windows->data,
+                     [&dataset](QSessionManager &manager) {
+                         const bool ask = DocumentModified(dataset) && manager.allowsInteraction();
+                         const bool proceed = CommitSessionData(dataset, ask);
+                         if (ask)
+                             manager.release();
+                         if (!proceed)
+                             manager.cancel();
+                     });
+#endif
+    windows->data->Load();
+    StartDocument(dataset, QString()); // a new dataset starts a new history: nothing to ask about
+    windows->data->show();
+    return *windows;
+}
+
+std::unique_ptr<ProgramWindows> StartProgram(Workspace &workspace, platform::Dialogs &dialogs)
+{
+    auto windows = std::make_unique<ProgramWindows>(workspace, dialogs);
+    const DatasetWindows &first = windows->OpenDataset();
+    OfferUnfinishedSaves(*first.dataset);
+    return windows;
 }
 
 } // namespace fry

@@ -1,25 +1,58 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 namespace fry {
 
 namespace platform {
 class Dialogs;
 }
 
+class Dataset;
+class Workspace;
 class frmFryData;
 class frmFryPlot;
 class frmPreferences;
 
-// The windows; they exist from start-up (the Fry plot window and the dialog from first use)
-// until the program ends.
-extern frmFryData *frmData;
-extern frmFryPlot *frmPlot;
-extern frmPreferences *frmPrefs;
+// The windows of one dataset: the data window from its opening, the Fry plot window and the
+// preferences dialog from their first use.
+struct DatasetWindows {
+    Dataset *dataset = nullptr;
+    frmFryData *data = nullptr;
+    frmFryPlot *plot = nullptr;
+    frmPreferences *preferences = nullptr;
+};
 
-// Start-up: creates the data window, runs its load handler and shows it. Every dialog that
-// waits for a person goes through `dialogs`, which must outlive the windows.
-frmFryData *StartProgram(platform::Dialogs &dialogs);
-// Destroys every window without running any handler (tests start every case afresh).
-void DestroyProgramWindows();
+// The windows of a workspace's datasets. They live until this goes, which destroys them
+// without running any handler (the program's end; tests start every case afresh).
+class ProgramWindows
+{
+public:
+    // Every dialog that waits for a person goes through `dialogs`, which must outlive the windows.
+    ProgramWindows(Workspace &workspace, platform::Dialogs &dialogs);
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows &) = delete;
+    ProgramWindows &operator=(const ProgramWindows &) = delete;
+
+    // Opens a new dataset in the workspace and its data window: the window is made, its load
+    // handler runs (which shows the Fry plot window), its history starts, and it is shown.
+    DatasetWindows &OpenDataset();
+    [[nodiscard]] std::size_t Count() const { return m_windows.size(); }
+    [[nodiscard]] const DatasetWindows &At(std::size_t i) const { return *m_windows.at(i); }
+    // The windows of the dataset opened first.
+    [[nodiscard]] const DatasetWindows &First() const { return At(0); }
+
+private:
+    Workspace &m_workspace;
+    platform::Dialogs &m_dialogs;
+    std::vector<std::unique_ptr<DatasetWindows>> m_windows;
+};
+
+// Start-up: opens the workspace's first dataset with its windows, as the program starts, and
+// offers back the saves a crash cut short. Every dialog that waits for a person goes through
+// `dialogs`, which must outlive the windows.
+[[nodiscard]] std::unique_ptr<ProgramWindows> StartProgram(Workspace &workspace, platform::Dialogs &dialogs);
 
 } // namespace fry

@@ -1,6 +1,6 @@
 #include "ui/rfphiwindow.h"
+#include "workflow/workspace.h"
 #include "platform/dialogs.h"
-#include "workflow/program.h"
 
 #include "core/document/document.h"
 #include "core/output/rfphiplot.h"
@@ -38,18 +38,8 @@ private:
     const RfPhiWindow *m_view;
 };
 
-namespace {
-
-// The figure dialog's last choices in this view, for the session.
-FigureOptions &LastRfPhiChoices()
-{
-    static FigureOptions options;
-    return options;
-}
-
-} // namespace
-
-RfPhiWindow::RfPhiWindow(QWidget *parent) : QMainWindow(parent, Qt::Window)
+RfPhiWindow::RfPhiWindow(Dataset &dataset, QWidget *parent)
+    : QMainWindow(parent, Qt::Window), m_dataset(dataset)
 {
     setObjectName(QStringLiteral("frmRfPhi"));
     setWindowTitle(QStringLiteral("Tarnwick  Rf/φ Plot"));
@@ -82,7 +72,7 @@ RfPhiWindow::RfPhiWindow(QWidget *parent) : QMainWindow(parent, Qt::Window)
     mnuFileClose->setObjectName(QStringLiteral("mnuFileClose"));
     mnuFileClose->setShortcut(QKeySequence::Close);
 
-    const Document &document = TheDocument();
+    const Document &document = m_dataset.document;
     const auto changed = [this] {
         m_stale = true;
         if (isVisible())
@@ -100,7 +90,7 @@ RfPhiFigure RfPhiWindow::Figure() const
     RfPhiFigure figure;
     // While a fit is on its way the grains of now show without curves.
     if (m_stale || FitPending()) {
-        figure.grains = TheDocument().Grains();
+        figure.grains = m_dataset.document.Grains();
     } else {
         figure.grains = m_result.grains;
         figure.fit = m_result.fit;
@@ -108,7 +98,7 @@ RfPhiFigure RfPhiWindow::Figure() const
     figure.lines = {lblRfPhiFit->text()};
     if (!lblThetaFit->text().isEmpty())
         figure.lines << lblThetaFit->text();
-    figure.title = QStringLiteral("Rf/φ plot of %1").arg(TheDocument().State().name);
+    figure.title = QStringLiteral("Rf/φ plot of %1").arg(m_dataset.document.State().name);
     return figure;
 }
 
@@ -121,7 +111,7 @@ void RfPhiWindow::showEvent(QShowEvent *event)
 
 void RfPhiWindow::StartFit()
 {
-    const Document &document = TheDocument();
+    const Document &document = m_dataset.document;
     if (!document.HasGrains()) {
         m_result = {};
         m_stale = false;
@@ -136,14 +126,14 @@ void RfPhiWindow::StartFit()
             view->TakeResult(result);
     });
     job.finished = [this](AnalysisOutcome outcome) { FitEnded(outcome); };
-    m_fit = AnalysisRunner::The().Start(this, std::move(job));
+    m_fit = m_dataset.runner.Start(this, std::move(job));
     m_stale = false;
     picRfPhi->update();
 }
 
 bool RfPhiWindow::FitPending() const
 {
-    return AnalysisRunner::The().IsActive(m_fit);
+    return m_dataset.runner.IsActive(m_fit);
 }
 
 void RfPhiWindow::FitEnded(AnalysisOutcome outcome)
@@ -163,27 +153,29 @@ void RfPhiWindow::TakeResult(const RfPhiResult &result)
 
 void RfPhiWindow::ShowFitLine()
 {
-    if (!TheDocument().HasGrains()) {
+    if (!m_dataset.document.HasGrains()) {
         lblRfPhiFit->setText(QStringLiteral("Rf/φ: no grain shapes (the dataset has no grain lines)"));
         lblThetaFit->clear();
     } else if (FitPending() || m_stale) {
-        lblRfPhiFit->setText(QStringLiteral("Rf/φ: fitting %1 grains...").arg(TheDocument().Grains().size()));
+        lblRfPhiFit->setText(
+            QStringLiteral("Rf/φ: fitting %1 grains...").arg(m_dataset.document.Grains().size()));
         lblThetaFit->clear();
     } else {
-        lblRfPhiFit->setText(RfPhiResultLine(m_result));
-        lblThetaFit->setText(ThetaResultLine(m_result));
+        lblRfPhiFit->setText(RfPhiResultLine(m_result, m_dataset.document));
+        lblThetaFit->setText(ThetaResultLine(m_result, m_dataset.document));
     }
-    mnuFileExportFigure->setEnabled(TheDocument().HasGrains());
+    mnuFileExportFigure->setEnabled(m_dataset.document.HasGrains());
     picRfPhi->update();
 }
 
 void RfPhiWindow::mnuFileExportFigure_Click()
 {
     const QSize pixels = picRfPhi->size() + QSize(0, lblRfPhiFit->height() + lblThetaFit->height());
-    const auto options = AskFigureChoices(this, LastRfPhiChoices(), true, false, pixels);
+    const auto options = AskFigureChoices(m_dataset.Dialogs(), this, m_dataset.workspace.figureChoices.rfPhi,
+                                          true, false, pixels);
     if (!options)
         return;
-    const QString line = ExportRfPhiFigure(this, Figure(), *options, QSizeF(pixels));
+    const QString line = ExportRfPhiFigure(m_dataset, this, Figure(), *options, QSizeF(pixels));
     if (!line.isEmpty())
         lblRfPhiStatus->setText(line);
 }

@@ -11,6 +11,8 @@ class QLabel;
 
 namespace fry {
 
+class Dataset;
+
 class RfPhiCanvas;
 
 // The Rf/phi view: the grains' axial ratios against their long axes' angles with the curves of
@@ -20,7 +22,7 @@ class RfPhiWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit RfPhiWindow(QWidget *parent = nullptr);
+    explicit RfPhiWindow(Dataset &dataset, QWidget *parent = nullptr);
     ~RfPhiWindow() override = default;
     RfPhiWindow(const RfPhiWindow &) = delete;
     RfPhiWindow &operator=(const RfPhiWindow &) = delete;
@@ -49,6 +51,7 @@ private:
     QAction *mnuFileExportFigure;
     QAction *mnuFileClose;
 
+    Dataset &m_dataset;
     RfPhiResult m_result;
     bool m_stale = true;  // the points changed since the fit shown was started
     AnalysisHandle m_fit; // this view's fit on the runner

@@ -1,5 +1,4 @@
 #include "ui/samplewindow.h"
-#include "workflow/program.h"
 
 #include "core/document/recentfiles.h"
 #include "core/formats/datafile.h"
@@ -7,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "ui/figuredialog.h"
 #include "ui/plotwindow.h"
+#include "workflow/workspace.h"
 #include "workflow/document_routines.h"
 #include "workflow/figurefile_routines.h"
 #include "workflow/sample_routines.h"
@@ -38,12 +38,6 @@ enum Column { ColDataset, ColDipDirection, ColDip, ColRefRake, ColView, ColMetho
 
 const QString kSampleFilter = QStringLiteral("Tarnwick sample (*.csv)");
 
-FigureOptions &LastSampleChoices()
-{
-    static FigureOptions options;
-    return options;
-}
-
 QString Number(double v)
 {
     return QString::number(v, 'g', 10);
@@ -73,7 +67,8 @@ private:
     const SampleWindow *m_window;
 };
 
-SampleWindow::SampleWindow(QWidget *parent) : QMainWindow(parent, Qt::Window), m_undo(new QUndoStack(this))
+SampleWindow::SampleWindow(Dataset &dataset, QWidget *parent)
+    : QMainWindow(parent, Qt::Window), m_dataset(dataset), m_undo(new QUndoStack(this))
 {
     setObjectName(QStringLiteral("frmSample"));
     auto *central = new QWidget(this);
@@ -167,7 +162,7 @@ SampleWindow::SampleWindow(QWidget *parent) : QMainWindow(parent, Qt::Window), m
     connect(cmdSampleAdd, &QPushButton::clicked, this, &SampleWindow::AddSection);
     connect(cmdSampleRemove, &QPushButton::clicked, this, &SampleWindow::RemoveSection);
     connect(cmdSampleCompute, &QPushButton::clicked, this, &SampleWindow::Compute);
-    connect(cmdSampleCancel, &QPushButton::clicked, this, [this] { AnalysisRunner::The().Cancel(m_job); });
+    connect(cmdSampleCancel, &QPushButton::clicked, this, [this] { m_dataset.runner.Cancel(m_job); });
     connect(tblSampleSections, &QTableWidget::cellChanged, this, &SampleWindow::CellEdited);
     connect(tblSampleSections, &QTableWidget::itemSelectionChanged, this, [this] {
         cmdSampleRemove->setEnabled(tblSampleSections->currentRow() >= 0 && !m_sections.empty());
@@ -183,7 +178,7 @@ SampleWindow::SampleWindow(QWidget *parent) : QMainWindow(parent, Qt::Window), m
 
 SampleWindow::~SampleWindow()
 {
-    AnalysisRunner::The().Stop(m_job);
+    m_dataset.runner.Stop(m_job);
     // The children go after this window's own parts: what they signal on their way (the undo
     // stack's clean state, the table's selection) must not reach it.
     m_undo->disconnect(this);
@@ -296,7 +291,7 @@ void SampleWindow::ShowSections()
         tblSampleSections->selectRow(selected);
     m_filling = false;
     cmdSampleRemove->setEnabled(tblSampleSections->currentRow() >= 0 && !m_sections.empty());
-    const bool running = AnalysisRunner::The().IsActive(m_job);
+    const bool running = m_dataset.runner.IsActive(m_job);
     cmdSampleCompute->setEnabled(!running && !m_sections.empty());
     cmdSampleCancel->setEnabled(running);
     ShowResult();
@@ -337,8 +332,9 @@ bool SampleWindow::ConfirmDiscard()
     if (!Modified())
         return true;
     const QString name = m_path.isEmpty() ? QStringLiteral("untitled") : QFileInfo(m_path).fileName();
-    switch (ProgramDialogs().AskSaveChanges(this, QStringLiteral("Tarnwick"),
-                                     QStringLiteral("The sample \"%1\" has changes that are not saved.").arg(name))) {
+    switch (m_dataset.Dialogs().AskSaveChanges(
+        this, QStringLiteral("Tarnwick"),
+        QStringLiteral("The sample \"%1\" has changes that are not saved.").arg(name))) {
     case platform::SaveChoice::Save:
         return SaveSample();
     case platform::SaveChoice::Discard:
@@ -365,7 +361,8 @@ void SampleWindow::OpenSample()
 {
     if (!ConfirmDiscard())
         return;
-    if (const auto path = platform::RunOpenDialog(ProgramDialogs(), this, m_lastDialogPath, platform::kFileMustExist))
+    if (const auto path =
+            platform::RunOpenDialog(m_dataset.Dialogs(), this, m_lastDialogPath, platform::kFileMustExist))
         (void)OpenSampleFile(*path);
 }
 
@@ -373,7 +370,8 @@ bool SampleWindow::OpenSampleFile(const QString &path)
 {
     const SampleFileRead read = ReadSampleAt(path);
     if (!read.error.isEmpty()) {
-        ProgramDialogs().ShowMessage(this, QStringLiteral("Tarnwick"), read.error, platform::MessageIcon::Warning);
+        m_dataset.Dialogs().ShowMessage(this, QStringLiteral("Tarnwick"), read.error,
+                                        platform::MessageIcon::Warning);
         return false;
     }
     const SampleContent &content = read.content;
@@ -395,10 +393,12 @@ bool SampleWindow::WriteTo(const QString &path)
     const QString target = QFileInfo(path).absoluteFilePath();
     // The datasets' paths as the sample at its new place should hold them.
     const std::vector<SampleSection> sections = SectionsForPlace(m_sections, m_path, target);
-    const SaveResult result = SaveFileBytes(target, WriteSampleFile(sections), InPlaceSaveAsked(QStringLiteral("the sample")));
+    const SaveResult result = SaveFileBytes(target, WriteSampleFile(sections),
+                                            InPlaceSaveAsked(m_dataset, QStringLiteral("the sample")));
     if (!result.saved()) {
-        ProgramDialogs().ShowMessage(this, QStringLiteral("Tarnwick"), result.message(QStringLiteral("the sample")),
-                              platform::MessageIcon::Warning);
+        m_dataset.Dialogs().ShowMessage(this, QStringLiteral("Tarnwick"),
+                                        result.message(QStringLiteral("the sample")),
+                                        platform::MessageIcon::Warning);
         return false;
     }
     // Paths re-expressed for the new place are no edit of the sample: the same files.
@@ -423,13 +423,15 @@ bool SampleWindow::SaveSample()
 bool SampleWindow::SaveSampleAs()
 {
     QString name = m_path.isEmpty() ? QStringLiteral("sample.csv") : m_path;
-    const auto path = platform::RunSaveDialog(ProgramDialogs(), this, name, platform::kOverwritePrompt, {kSampleFilter});
+    const auto path =
+        platform::RunSaveDialog(m_dataset.Dialogs(), this, name, platform::kOverwritePrompt, {kSampleFilter});
     return path && WriteTo(*path);
 }
 
 void SampleWindow::AddSection()
 {
-    const auto path = platform::RunOpenDialog(ProgramDialogs(), this, m_lastDialogPath, platform::kFileMustExist);
+    const auto path =
+        platform::RunOpenDialog(m_dataset.Dialogs(), this, m_lastDialogPath, platform::kFileMustExist);
     if (!path)
         return;
     SampleSection s;
@@ -474,7 +476,7 @@ void SampleWindow::CellEdited(int row, int column)
 
 void SampleWindow::Compute()
 {
-    AnalysisRunner &runner = AnalysisRunner::The();
+    AnalysisRunner &runner = m_dataset.runner;
     if (runner.IsActive(m_job) || m_sections.empty())
         return;
     const std::vector<SampleSection> sections = m_sections;
@@ -509,7 +511,8 @@ void SampleWindow::ComputeEnded(AnalysisOutcome outcome)
 void SampleWindow::ExportFigure()
 {
     const QSize pixels = picSamplePlot->size() + QSize(0, lblSampleResult->height());
-    const auto chosen = AskFigureChoices(this, LastSampleChoices(), true, false, pixels);
+    const auto chosen = AskFigureChoices(m_dataset.Dialogs(), this, m_dataset.workspace.figureChoices.sample,
+                                         true, false, pixels);
     if (!chosen)
         return;
     const FigureOptions options = *chosen;
@@ -519,9 +522,10 @@ void SampleWindow::ExportFigure()
     figure.labels = options.axes;
     const QString base = m_path.isEmpty() ? QString() : QFileInfo(m_path).completeBaseName();
     const FigureExport done = ExportFigureFile(
-        this,
+        m_dataset, this,
         FigureFileName(base, QStringLiteral("sample"),
-                       QLatin1Char('-') + figure.title.section(QLatin1Char(' '), 0, 0).toLower(), options.format),
+                       QLatin1Char('-') + figure.title.section(QLatin1Char(' '), 0, 0).toLower(),
+                       options.format),
         options, [&] { return EllipsoidFigureDrawing(figure, FigureSizeOnPaper(options, QSizeF(pixels))); },
         QStringLiteral("the figure"));
     if (!done.chosen)
@@ -552,8 +556,8 @@ bool SampleWindow::eventFilter(QObject *watched, QEvent *event)
 
 void SampleWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && AnalysisRunner::The().IsActive(m_job)) {
-        AnalysisRunner::The().Cancel(m_job);
+    if (event->key() == Qt::Key_Escape && m_dataset.runner.IsActive(m_job)) {
+        m_dataset.runner.Cancel(m_job);
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -565,12 +569,12 @@ bool ConfirmSampleDiscard(QWidget *dataWindow)
     return !window || window->ConfirmDiscard();
 }
 
-void AddSampleItems(QMenu *file, QWidget *dataWindow)
+void AddSampleItems(Dataset &dataset, QMenu *file, QWidget *dataWindow)
 {
-    const auto window = [dataWindow] {
+    const auto window = [&dataset, dataWindow] {
         auto *w = dataWindow->findChild<SampleWindow *>(QString(), Qt::FindDirectChildrenOnly);
         if (!w)
-            w = new SampleWindow(dataWindow);
+            w = new SampleWindow(dataset, dataWindow);
         BringToFront(w);
         return w;
     };

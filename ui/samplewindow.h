@@ -21,6 +21,8 @@ class QUndoStack;
 
 namespace fry {
 
+class Dataset;
+
 class SamplePlotCanvas;
 
 // The Sample window: the oriented sections of one rock, each a dataset file with its plane, its
@@ -32,7 +34,8 @@ class SampleWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit SampleWindow(QWidget *parent = nullptr);
+    // A sample window beside the dataset's windows, using its workspace's runner.
+    explicit SampleWindow(Dataset &dataset, QWidget *parent = nullptr);
     ~SampleWindow() override;
     SampleWindow(const SampleWindow &) = delete;
     SampleWindow &operator=(const SampleWindow &) = delete;
@@ -60,6 +63,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    Dataset &m_dataset;
     // Sets the sections as one undoable step named `caption`.
     void Edit(const QString &caption, std::vector<SampleSection> sections);
     void SetSections(const std::vector<SampleSection> &sections);
@@ -109,7 +113,7 @@ private:
 
 // File > "New Sample..." and "Open Sample..." of the data window: the one Sample window, made
 // when first asked for, brought to the front.
-void AddSampleItems(QMenu *file, QWidget *dataWindow);
+void AddSampleItems(Dataset &dataset, QMenu *file, QWidget *dataWindow);
 // Before the program ends by File > Quit: the question about the Sample window's unsaved
 // changes, if it has any; true when the program may end.
 [[nodiscard]] bool ConfirmSampleDiscard(QWidget *dataWindow);

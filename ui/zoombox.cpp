@@ -1,5 +1,4 @@
 #include "ui/zoombox.h"
-#include "workflow/program.h"
 
 #include "core/geometry/zoom.h"
 #include "platform/controls.h"
@@ -12,8 +11,9 @@
 
 namespace fry {
 
-ZoomBox::ZoomBox(QWidget *parent)
-    : QObject(parent), m_text(new FocusLineEdit(parent)), m_spinner(new QScrollBar(Qt::Horizontal, parent))
+ZoomBox::ZoomBox(platform::Dialogs &dialogs, QWidget *parent)
+    : QObject(parent), m_text(new FocusLineEdit(parent)), m_spinner(new QScrollBar(Qt::Horizontal, parent)),
+      m_dialogs(dialogs)
 {
     m_text->setObjectName(QStringLiteral("txtZoom"));
     m_text->setText(QStringLiteral("1"));
@@ -100,7 +100,7 @@ void ZoomBox::TypingFinished()
 
 void ZoomBox::Refuse()
 {
-    ProgramDialogs().Beep();
+    m_dialogs.Beep();
     m_text->setText(m_oldText);
 }
 

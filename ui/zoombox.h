@@ -10,6 +10,10 @@ class QWidget;
 
 namespace fry {
 
+namespace platform {
+class Dialogs;
+}
+
 class FocusLineEdit;
 
 // A window's zoom text box and spinner with their change rules: the spinner's zoom is written
@@ -20,7 +24,8 @@ class ZoomBox : public QObject, public ZoomControl
 {
     Q_OBJECT
 public:
-    explicit ZoomBox(QWidget *parent);
+    // A refused zoom beeps through `dialogs`, which outlives the box.
+    ZoomBox(platform::Dialogs &dialogs, QWidget *parent);
 
     [[nodiscard]] FocusLineEdit *TextBox() const { return m_text; }
     [[nodiscard]] QScrollBar *Spinner() const { return m_spinner; }
@@ -50,6 +55,7 @@ private:
     FocusLineEdit *m_text;
     QScrollBar *m_spinner;
     QString m_oldText;
+    platform::Dialogs &m_dialogs;
     bool m_typed = false; // the text change under way comes from a keystroke
 };
 

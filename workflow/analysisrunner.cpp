@@ -29,12 +29,6 @@ struct AnalysisRunner::Entry {
     std::shared_ptr<std::atomic<int>> done = std::make_shared<std::atomic<int>>(0);
 };
 
-AnalysisRunner &AnalysisRunner::The()
-{
-    static AnalysisRunner runner;
-    return runner;
-}
-
 AnalysisRunner::AnalysisRunner(QObject *parent) : QObject(parent)
 {
     m_progressTimer.setSingleShot(true);

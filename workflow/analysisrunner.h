@@ -84,8 +84,6 @@ public:
     explicit AnalysisRunner(QObject *parent = nullptr);
     ~AnalysisRunner() override;
 
-    static AnalysisRunner &The();
-
     // Starts `job` for `owner` (a window, a review), or queues it behind the running one.
     AnalysisHandle Start(QObject *owner, AnalysisJob job);
     // Ended for a job that has ended or never was.

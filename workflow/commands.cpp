@@ -1,36 +1,10 @@
 #include "workflow/commands.h"
 
-#include "core/document/session.h"
+#include "workflow/workspace.h"
 
-#include <QUndoGroup>
 #include <QUndoStack>
 
 namespace fry {
-
-namespace {
-
-// A long history of a large dataset holds many copies of its points: keep the last 100 edits.
-constexpr int kUndoLimit = 100;
-
-} // namespace
-
-QUndoStack &UndoStack()
-{
-    static QUndoStack stack;
-    static const bool limited = (stack.setUndoLimit(kUndoLimit), true);
-    Q_UNUSED(limited);
-    return stack;
-}
-
-QUndoGroup &EditHistories()
-{
-    static QUndoGroup group;
-    if (group.stacks().isEmpty()) {
-        group.addStack(&UndoStack());
-        group.setActiveStack(&UndoStack());
-    }
-    return group;
-}
 
 QString EditText(EditKind kind)
 {
@@ -79,20 +53,22 @@ QString EditText(EditKind kind)
     return QString();
 }
 
-DocumentCommand::DocumentCommand(EditKind kind, Edit edit, bool open, QUndoCommand *parent)
-    : QUndoCommand(EditText(kind), parent), m_kind(kind), m_edit(std::move(edit)), m_open(open)
+DocumentCommand::DocumentCommand(Document &document, bool &ellipseShown, EditKind kind, Edit edit, bool open,
+                                 QUndoCommand *parent)
+    : QUndoCommand(EditText(kind), parent), m_document(document), m_ellipseShown(ellipseShown), m_kind(kind),
+      m_edit(std::move(edit)), m_open(open)
 {}
 
-DocumentCommand::Snapshot DocumentCommand::Take()
+DocumentCommand::Snapshot DocumentCommand::Take() const
 {
-    return {TheDocument().State(), TheSession().ellipseShown};
+    return {m_document.State(), m_ellipseShown};
 }
 
 void DocumentCommand::Put(const Snapshot &snapshot)
 {
-    // The session first: the windows redraw the ellipse when the document announces it.
-    TheSession().ellipseShown = snapshot.ellipseShown;
-    TheDocument().Restore(snapshot.document);
+    // The ellipse's mark first: the windows redraw the ellipse when the document announces it.
+    m_ellipseShown = snapshot.ellipseShown;
+    m_document.Restore(snapshot.document);
 }
 
 void DocumentCommand::undo()
@@ -107,7 +83,7 @@ void DocumentCommand::redo()
         return;
     }
     m_before = Take();
-    m_edit(TheDocument());
+    m_edit(m_document);
     // Run once: what it captured from the event that made it is gone by now.
     m_edit = nullptr;
     m_after = Take();
@@ -127,10 +103,10 @@ bool DocumentCommand::mergeWith(const QUndoCommand *other)
     return true;
 }
 
-void RunEdit(EditKind kind, DocumentCommand::Edit edit, bool open)
+void RunEdit(Dataset &dataset, EditKind kind, DocumentCommand::Edit edit, bool open)
 {
-    QUndoStack &stack = UndoStack();
-    stack.push(new DocumentCommand(kind, std::move(edit), open));
+    QUndoStack &stack = dataset.history;
+    stack.push(new DocumentCommand(dataset.document, dataset.ellipseShown, kind, std::move(edit), open));
     // An edit that joined the last one and brought it back to where it began leaves nothing to
     // undo; undoing an obsolete command takes it off the stack.
     const QUndoCommand *last = stack.command(stack.index() - 1);

@@ -7,16 +7,9 @@
 
 #include <functional>
 
-class QUndoGroup;
-class QUndoStack;
-
 namespace fry {
 
-// The history of the document's edits.
-[[nodiscard]] QUndoStack &UndoStack();
-// The histories both windows' Edit menus act on: the document's, or while a tool with a
-// history of its own is in use (the review of detected grains), that one's.
-[[nodiscard]] QUndoGroup &EditHistories();
+class Dataset;
 
 // The kinds of edit that can be undone. An edit of a kind that takes two clicks (the
 // reference line, the hand fit) stays open after its first click, and the second click joins
@@ -55,7 +48,10 @@ class DocumentCommand : public QUndoCommand
 {
 public:
     using Edit = std::function<void(Document &)>;
-    DocumentCommand(EditKind kind, Edit edit, bool open = false, QUndoCommand *parent = nullptr);
+    // An edit of `document`, with `ellipseShown` the mark of whether its hand ellipse shows;
+    // both must outlive the command.
+    DocumentCommand(Document &document, bool &ellipseShown, EditKind kind, Edit edit, bool open = false,
+                    QUndoCommand *parent = nullptr);
 
     void undo() override;
     void redo() override;
@@ -67,9 +63,11 @@ private:
         DocumentState document;
         bool ellipseShown = false;
     };
-    static Snapshot Take();
-    static void Put(const Snapshot &snapshot);
+    [[nodiscard]] Snapshot Take() const;
+    void Put(const Snapshot &snapshot);
 
+    Document &m_document;
+    bool &m_ellipseShown;
     EditKind m_kind;
     Edit m_edit;
     Snapshot m_before;
@@ -78,7 +76,7 @@ private:
     bool m_made = false;
 };
 
-// Runs an edit of the document as a command on the history.
-void RunEdit(EditKind kind, DocumentCommand::Edit edit, bool open = false);
+// Runs an edit of the dataset's document as a command on its history.
+void RunEdit(Dataset &dataset, EditKind kind, DocumentCommand::Edit edit, bool open = false);
 
 } // namespace fry

@@ -1,4 +1,5 @@
 #include "workflow/datafile_routines.h"
+#include "workflow/workspace.h"
 
 #include "core/formats/datafile.h"
 #include "core/document/document.h"
@@ -13,7 +14,6 @@
 #include "workflow/document_routines.h"
 #include "workflow/picture_routines.h"
 #include "workflow/plot_routines.h"
-#include "workflow/program.h"
 #include "workflow/views.h"
 #include "platform/dialogs.h"
 
@@ -23,26 +23,27 @@
 
 namespace fry {
 
-void LoadDataFile()
+void LoadDataFile(Dataset &dataset)
 {
-    if (!ConfirmDiscardChanges())
+    if (!ConfirmDiscardChanges(dataset))
         return;
-    const QString path = ShowOpenDialog();
+    const QString path = ShowOpenDialog(dataset);
     // A cancelled dialog keeps the dataset in memory.
     if (path.isEmpty())
         return;
-    LoadDataFromPath(path);
+    LoadDataFromPath(dataset, path);
 }
 
-bool ConfirmDiscardChanges()
+bool ConfirmDiscardChanges(Dataset &dataset)
 {
-    if (!DocumentModified() || ChangesAnswered())
+    if (!DocumentModified(dataset) || ChangesAnswered(dataset))
         return true;
     const QString text =
-        QStringLiteral("The dataset \"%1\" has changes that are not saved.").arg(DocumentTitle());
-    switch (ProgramDialogs().AskSaveChanges(DataWindow()->Widget(), QStringLiteral("Tarnwick"), text)) {
+        QStringLiteral("The dataset \"%1\" has changes that are not saved.").arg(DocumentTitle(dataset));
+    switch (
+        dataset.Dialogs().AskSaveChanges(dataset.DataWindow()->Widget(), QStringLiteral("Tarnwick"), text)) {
     case platform::SaveChoice::Save:
-        return SaveDataFile();
+        return SaveDataFile(dataset);
     case platform::SaveChoice::Discard:
         return true;
     case platform::SaveChoice::Cancel:
@@ -51,35 +52,36 @@ bool ConfirmDiscardChanges()
     return false;
 }
 
-void OpenRecentFile(const QString &path)
+void OpenRecentFile(Dataset &dataset, const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
-        ForgetRecentFile(path);
-        ProgramDialogs().ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
-                              QStringLiteral("The data file \"%1\" is no longer there. It has been taken off "
-                                             "the list of recent files.")
-                                  .arg(QDir::toNativeSeparators(path)),
-                              platform::MessageIcon::Warning);
+        ForgetRecentFile(dataset, path);
+        dataset.Dialogs().ShowMessage(
+            dataset.DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+            QStringLiteral("The data file \"%1\" is no longer there. It has been taken off "
+                           "the list of recent files.")
+                .arg(QDir::toNativeSeparators(path)),
+            platform::MessageIcon::Warning);
         return;
     }
-    if (!ConfirmDiscardChanges())
+    if (!ConfirmDiscardChanges(dataset))
         return;
-    LoadDataFromPath(path);
+    LoadDataFromPath(dataset, path);
 }
 
-bool LoadDataFromPath(const QString &path)
+bool LoadDataFromPath(Dataset &dataset, const QString &path)
 {
     // Nothing of the dataset in memory changes until the file has been read and found to be
     // a data file: a pipe, a device, a huge file or a picture chosen by mistake keeps it.
     const InputBytes input = ReadDataFileBytes(path);
     if (!input.error.isEmpty()) {
-        ProgramDialogs().ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
-                              QStringLiteral("Could not open the data file: %1").arg(input.error),
-                              platform::MessageIcon::Warning);
+        dataset.Dialogs().ShowMessage(dataset.DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                                      QStringLiteral("Could not open the data file: %1").arg(input.error),
+                                      platform::MessageIcon::Warning);
         return false;
     }
     DataFileContent content = ReadDataFile(input.bytes);
-    DataView *data = DataWindow();
+    DataView *data = dataset.DataWindow();
     if (!content.recognised) {
         ShowInfoLine(data, NoDataMessage(QFileInfo(path).fileName()));
         return false;
@@ -90,93 +92,97 @@ bool LoadDataFromPath(const QString &path)
         return false;
     }
     content.name = name.name;
-    ShowDataset(content, path);
+    ShowDataset(dataset, content, path);
     return true;
 }
 
-void ShowDataset(const DataFileContent &read, const QString &path, const PointsImport *imported,
-                 const PhotographLink &importedOn)
+void ShowDataset(Dataset &dataset, const DataFileContent &read, const QString &path,
+                 const PointsImport *imported, const PhotographLink &importedOn)
 {
-    DataView *data = DataWindow();
+    DataView *data = dataset.DataWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     // The photograph's path as the program uses it: absolute, found from the data file's folder.
     DataFileContent content = read;
     if (content.photograph.linked())
         content.photograph.path = ResolvePhotographPath(content.photograph.path, path);
-    ResetData();
-    ThePicture().keptForNewDataset = false;
-    TheDocument().LoadFromFile(content);
+    ResetData(dataset);
+    dataset.picture.keptForNewDataset = false;
+    dataset.document.LoadFromFile(content);
     // A file read with lines that were not taken would lose them if saved over: Save asks.
-    StartDocument(path, !NotReadMessage(content).isEmpty());
+    StartDocument(dataset, path, !NotReadMessage(content).isEmpty());
     if (imported)
-        RunEdit(EditKind::ImportPoints, [imported, importedOn](Document &document) {
+        RunEdit(dataset, EditKind::ImportPoints, [imported, importedOn](Document &document) {
             if (importedOn.linked())
                 document.LinkPhotograph(importedOn, true);
             document.AppendPoints(imported->points, imported->grains, true);
         });
 
     // The Fry plot opens readable; its rebuild waits for the one ZoomToData makes.
-    ZoomFryToVacancyUnlessLinked();
+    ZoomFryToVacancyUnlessLinked(dataset);
     // The zoom cascade lays out the data plot only when the zoom changes; the loaded points
     // must be shown in every case, and a second layout at the same zoom draws the same.
-    const bool rebuilt = ZoomToData();
+    const bool rebuilt = ZoomToData(dataset);
     data->ResizeDataArea();
     // ZoomToData rebuilt the Fry plot from all points already, unless its window is minimised.
-    FryView *fry = FryWindow();
-    if (gPoints.size() > 1 && gFryActive && !rebuilt) {
+    FryView *fry = dataset.FryWindow();
+    if (dataset.document.State().points.size() > 1 && dataset.session.gFryActive && !rebuilt) {
         fry->ClearPlot();
-        PlotAllFryPairs();
+        PlotAllFryPairs(dataset);
     }
-    PlaceRefLines();
+    PlaceRefLines(dataset);
     // A photograph the file gave no place is placed as one loaded now would be; the place then
     // belongs to the dataset and is saved with it.
-    if (content.photograph.linked() && !content.photographPlaced && ThePicture().loaded)
-        (void)LoadPhotograph(content.photograph.path);
+    if (content.photograph.linked() && !content.photographPlaced && dataset.picture.loaded)
+        (void)LoadPhotograph(dataset, content.photograph.path);
     const QString notRead = NotReadMessage(content);
     if (!notRead.isEmpty())
         ShowInfoLine(data, notRead);
     if (!path.isEmpty())
-        NoteRecentFile(path);
+        NoteRecentFile(dataset, path);
     QApplication::restoreOverrideCursor();
-    CheckLinkedPhotograph();
+    CheckLinkedPhotograph(dataset);
 }
 
 namespace {
 
 // Writes the dataset to `path`; true when it was written.
-bool WriteDatasetTo(const QString &path)
+bool WriteDatasetTo(Dataset &dataset, const QString &path)
 {
-    DataView *data = DataWindow();
-    const NameCheck name = CheckName(TheDocument().State().name, data->NameLimit());
+    DataView *data = dataset.DataWindow();
+    const NameCheck name = CheckName(dataset.document.State().name, data->NameLimit());
     if (name.tooLong) {
         ShowInfoLine(data, name.message());
         return false;
     }
     // The name as written, cut to its limit, is the name from now on.
-    TheDocument().SetName(name.name);
-    LinkKeptPicture();
-    const DocumentState &s = TheDocument().State();
+    dataset.document.SetName(name.name);
+    LinkKeptPicture(dataset);
+    const DocumentState &s = dataset.document.State();
     DataFileExtras extras;
     extras.photograph = s.photograph;
     if (extras.photograph.linked())
         extras.photograph.path = PhotographPathForFile(s.photograph.path, path);
     extras.scale = s.scale;
     extras.centreError = s.centreError;
-    extras.grains = TheDocument().PointGrains();
+    extras.grains = dataset.document.PointGrains();
     if (s.strokes)
         extras.strokes = *s.strokes;
     extras.teaching = s.teaching;
-    const QByteArray bytes = WriteDataFile(name.name, gEllipse[0], gEllipse[1], gEllipseAngle, gRefSlope,
-                                           TheDocument().Points(), extras);
-    const SaveResult result = SaveFileBytes(path, bytes, InPlaceSaveAsked(QStringLiteral("the data file")));
+    const QByteArray bytes =
+        WriteDataFile(name.name, dataset.document.State().ellipse[0], dataset.document.State().ellipse[1],
+                      dataset.document.State().ellipseAngle, dataset.document.State().refSlope,
+                      dataset.document.Points(), extras);
+    const SaveResult result =
+        SaveFileBytes(path, bytes, InPlaceSaveAsked(dataset, QStringLiteral("the data file")));
     if (!result.saved()) {
-        ProgramDialogs().ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
-                              result.message(QStringLiteral("the data file")), platform::MessageIcon::Warning);
+        dataset.Dialogs().ShowMessage(dataset.DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                                      result.message(QStringLiteral("the data file")),
+                                      platform::MessageIcon::Warning);
         return false;
     }
-    DocumentSaved(path);
-    NoteRecentFile(path);
+    DocumentSaved(dataset, path);
+    NoteRecentFile(dataset, path);
     QStringList notes;
     if (!result.message().isEmpty())
         notes << result.message();
@@ -189,10 +195,10 @@ bool WriteDatasetTo(const QString &path)
 
 } // namespace
 
-bool SavesInPlace()
+bool SavesInPlace(Dataset &dataset)
 {
-    const QString path = DocumentPath();
-    if (path.isEmpty() || DocumentFileIncomplete())
+    const QString path = DocumentPath(dataset);
+    if (path.isEmpty() || DocumentFileIncomplete(dataset))
         return false;
     // A file that has gone since may be written anew where its folder still is; one that is
     // there must be writable (an installed sample is not).
@@ -202,26 +208,27 @@ bool SavesInPlace()
     return file.dir().exists();
 }
 
-bool SaveDataFile()
+bool SaveDataFile(Dataset &dataset)
 {
-    if (!SavesInPlace())
-        return SaveDataFileAs();
-    return WriteDatasetTo(DocumentPath());
+    if (!SavesInPlace(dataset))
+        return SaveDataFileAs(dataset);
+    return WriteDatasetTo(dataset, DocumentPath(dataset));
 }
 
-bool SaveDataFileAs()
+bool SaveDataFileAs(Dataset &dataset)
 {
     // The dataset's own file is proposed, never the photograph it was digitized on.
-    const PictureState &picture = ThePicture();
-    QString proposal =
-        ProposedSaveName(DocumentPath(), picture.loaded ? picture.path : QString(), DialogFileName());
+    const PictureState &picture = dataset.picture;
+    QString proposal = ProposedSaveName(DocumentPath(dataset), picture.loaded ? picture.path : QString(),
+                                        dataset.workspace.dialogFileName);
     const QStringList filters = {QStringLiteral("Tarnwick data (*.txt)"), QStringLiteral("All files (*)")};
-    const auto path = platform::RunSaveDialog(ProgramDialogs(), DataWindow()->Widget(), proposal,
+    const auto path = platform::RunSaveDialog(
+        dataset.Dialogs(), dataset.DataWindow()->Widget(), proposal,
         platform::kOverwritePrompt | platform::kShowHelp | platform::kPathMustExist, filters);
     if (!path)
         return false;
-    DialogFileName() = *path;
-    return WriteDatasetTo(*path);
+    dataset.workspace.dialogFileName = *path;
+    return WriteDatasetTo(dataset, *path);
 }
 
 } // namespace fry

@@ -1,48 +1,48 @@
 #include "workflow/dataset_routines.h"
+#include "workflow/workspace.h"
 
 #include "core/document/document.h"
 #include "core/document/session.h"
 #include "core/document/picturestate.h"
 #include "workflow/document_routines.h"
-#include "workflow/program.h"
 #include "workflow/views.h"
 
 #include <QWidget>
 
 namespace fry {
 
-void ResetData()
+void ResetData(Dataset &dataset)
 {
     // Every variable is reset before the first control changes: the handlers those changes
     // raise (and the Fry plot window's load and resize handlers) see the empty dataset.
-    TheSession().ResetView();
-    TheDocument().Reset();
-    FryView *fry = EnsureFryPlotWindow();
+    dataset.session.ResetView();
+    dataset.document.Reset();
+    FryView *fry = dataset.EnsureFryPlotWindow();
     fry->Widget()->show();
-    DataView *data = DataWindow();
-    ApplyPlotStyles();
+    DataView *data = dataset.DataWindow();
+    ApplyPlotStyles(dataset);
     fry->ResetPens();
     data->ResetPens();
     data->Zoom().SetText(QStringLiteral("1"));
     data->Zoom().SetSpinner(50);
     fry->Zoom().SetText(QStringLiteral("1"));
     fry->Zoom().SetSpinner(50);
-    ThePicture().loaded = false;
-    ThePicture().shown = true;
+    dataset.picture.loaded = false;
+    dataset.picture.shown = true;
     data->ResetControls();
     fry->ResetControls();
 }
 
-void NewData(bool zoomTyped)
+void NewData(Dataset &dataset, bool zoomTyped)
 {
-    DataView *data = DataWindow();
-    FryView *fry = EnsureFryPlotWindow();
+    DataView *data = dataset.DataWindow();
+    FryView *fry = dataset.EnsureFryPlotWindow();
     fry->ClearPlot();
-    ResetData();
+    ResetData(dataset);
     if (zoomTyped) {
         data->Zoom().SetText(QStringLiteral("0.4"));
         data->Zoom().SetSpinner(20);
-        gDataZoom = 0.4;
+        dataset.session.gDataZoom = 0.4;
     }
     data->Widget()->repaint();
     fry->RepaintNow();
@@ -50,16 +50,16 @@ void NewData(bool zoomTyped)
     // does not erase it.
     data->ClearPlot();
     data->ResizeDataArea();
-    StartDocument(QString());
-    ThePicture().keptForNewDataset = !ThePicture().image.isNull();
+    StartDocument(dataset, QString());
+    dataset.picture.keptForNewDataset = !dataset.picture.image.isNull();
 }
 
-void ApplyPlotStyles()
+void ApplyPlotStyles(Dataset &dataset)
 {
-    const PlotStyles &styles = TheSession().styles;
-    if (DataView *data = DataWindow())
+    const PlotStyles &styles = dataset.session.styles;
+    if (DataView *data = dataset.DataWindow())
         data->ApplyStyles(styles);
-    if (FryView *fry = FryWindow())
+    if (FryView *fry = dataset.FryWindow())
         fry->ApplyStyles(styles);
 }
 

@@ -1,4 +1,5 @@
 #include "workflow/detect_routines.h"
+#include "workflow/workspace.h"
 #include "workflow/plot_routines.h"
 
 #include "core/detect/grainedit.h"
@@ -56,7 +57,7 @@ public:
 
     void undo() override
     {
-        QUndoStack &main = UndoStack();
+        QUndoStack &main = m_review.m_dataset.history;
         if (m_documentEdit && main.index() > 0 && main.command(main.index() - 1) == m_documentEdit) {
             m_review.m_drivingMain = true;
             main.undo();
@@ -67,7 +68,7 @@ public:
 
     void redo() override
     {
-        QUndoStack &main = UndoStack();
+        QUndoStack &main = m_review.m_dataset.history;
         // The first redo comes as the step is pushed, after it was made.
         if (!std::exchange(m_first, false) && m_documentEdit && main.command(main.index()) == m_documentEdit) {
             m_review.m_drivingMain = true;
@@ -93,18 +94,18 @@ Grain GrainInData(const DetectedGrain &found, const PicturePlacement &placement)
                        placement.left, placement.top);
 }
 
-GrainReview::GrainReview()
+GrainReview::GrainReview(Dataset &dataset) : m_dataset(dataset)
 {
-    connect(&UndoStack(), &QUndoStack::indexChanged, this, &GrainReview::MainHistoryMoved);
-    EditHistories().addStack(&m_history);
-    EditHistories().setActiveStack(&UndoStack());
+    connect(&m_dataset.history, &QUndoStack::indexChanged, this, &GrainReview::MainHistoryMoved);
+    m_dataset.editHistories.addStack(&m_history);
+    m_dataset.editHistories.setActiveStack(&m_dataset.history);
 }
 
 GrainReview::~GrainReview()
 {
     // Its detection, if any, ends with it, silently: the runner drops the jobs of an owner gone.
-    if (EditHistories().activeStack() == &m_history)
-        EditHistories().setActiveStack(&UndoStack());
+    if (m_dataset.editHistories.activeStack() == &m_history)
+        m_dataset.editHistories.setActiveStack(&m_dataset.history);
 }
 
 void GrainReview::SetOpen(bool open)
@@ -118,7 +119,7 @@ void GrainReview::SetOpen(bool open)
 
 void GrainReview::ShowHistory()
 {
-    EditHistories().setActiveStack(m_open && m_history.count() > 0 ? &m_history : &UndoStack());
+    m_dataset.editHistories.setActiveStack(m_open && m_history.count() > 0 ? &m_history : &m_dataset.history);
 }
 
 void GrainReview::MainHistoryMoved()
@@ -151,7 +152,7 @@ bool GrainReview::Step(const QString &text, const std::function<bool()> &change,
     }
     const QUndoCommand *documentEdit = nullptr;
     if (document) {
-        QUndoStack &main = UndoStack();
+        QUndoStack &main = m_dataset.history;
         const int index = main.index();
         m_drivingMain = true;
         document();
@@ -170,7 +171,7 @@ bool GrainReview::Step(const QString &text, const std::function<bool()> &change,
 
 std::vector<PictureRegion> GrainReview::Exclusions() const
 {
-    return TheDocument().State().photograph.exclusions;
+    return m_dataset.document.State().photograph.exclusions;
 }
 
 void GrainReview::TakeShape(DetectedGrain &grain, const std::vector<QPolygonF> &others) const
@@ -189,7 +190,7 @@ QPolygonF GrainReview::ToPicture(const QPolygonF &data) const
 
 PicturePlacement GrainReview::Placement() const
 {
-    return ThePicture().place.WithPixels(m_picture.width(), m_picture.height());
+    return m_dataset.picture.place.WithPixels(m_picture.width(), m_picture.height());
 }
 
 void GrainReview::Detect(const GrainReviewOptions &options)
@@ -200,13 +201,13 @@ void GrainReview::Detect(const GrainReviewOptions &options)
 void GrainReview::Preview(const GrainReviewOptions &options, const QRect &area)
 {
     // A whole detection asked for and not yet started stays one.
-    const bool whole = !m_jobPreview && AnalysisRunner::The().StateOf(m_job) == AnalysisRunner::State::Waiting;
+    const bool whole = !m_jobPreview && m_dataset.runner.StateOf(m_job) == AnalysisRunner::State::Waiting;
     Request(options, !whole, whole ? QRect() : area);
 }
 
 bool GrainReview::Detecting() const
 {
-    return AnalysisRunner::The().IsActive(m_job);
+    return m_dataset.runner.IsActive(m_job);
 }
 
 void GrainReview::SetIncludeBorder(bool include)
@@ -217,12 +218,12 @@ void GrainReview::SetIncludeBorder(bool include)
 
 void GrainReview::Cancel()
 {
-    AnalysisRunner::The().Cancel(m_job);
+    m_dataset.runner.Cancel(m_job);
 }
 
 void GrainReview::Clear()
 {
-    AnalysisRunner::The().Cancel(m_job);
+    m_dataset.runner.Cancel(m_job);
     m_candidates.clear();
     m_note.clear();
     m_taught = false;
@@ -234,7 +235,7 @@ void GrainReview::Clear()
 void GrainReview::Request(const GrainReviewOptions &options, bool preview, const QRect &area)
 {
     m_options = options;
-    const PictureState &shown = ThePicture();
+    const PictureState &shown = m_dataset.picture;
     if (!shown.loaded)
         return;
     if (m_picturePath != shown.path) {
@@ -247,9 +248,9 @@ void GrainReview::Request(const GrainReviewOptions &options, bool preview, const
     // A dataset that keeps strokes painted on this photograph is detected by the detector they
     // teach, so that Detect on a reopened dataset finds the grains it found before.
     job.work = [self, path = m_picturePath, picture = m_picture, colourPicture = m_colour,
-                options = m_options.detection, stepping = !preview, area,
-                exclusions = Exclusions(), strokes = TheDocument().State().strokes,
-                teaching = TheDocument().State().teaching](const AnalysisControl &control) -> AnalysisJob::HandOver {
+                options = m_options.detection, stepping = !preview, area, exclusions = Exclusions(),
+                strokes = m_dataset.document.State().strokes, teaching = m_dataset.document.State().teaching](
+                   const AnalysisControl &control) -> AnalysisJob::HandOver {
         QImage grey = picture;
         QString error;
         if (grey.isNull()) {
@@ -333,7 +334,7 @@ void GrainReview::Request(const GrainReviewOptions &options, bool preview, const
     job.kind = QStringLiteral("grain detection");
     job.progress = [this](const QString &text) { Q_EMIT Progress(text); };
     job.finished = [this](AnalysisOutcome) { Q_EMIT Changed(); };
-    m_job = AnalysisRunner::The().Start(this, std::move(job));
+    m_job = m_dataset.runner.Start(this, std::move(job));
     m_jobPreview = preview;
     Q_EMIT Changed();
 }
@@ -594,7 +595,7 @@ bool GrainReview::AddOutline(const QPolygonF &outline)
 bool GrainReview::Exclude(const QPolygonF &region)
 {
     const PicturePlacement placement = Placement();
-    if (!placement.valid() || region.size() < 3 || !TheDocument().State().photograph.linked())
+    if (!placement.valid() || region.size() < 3 || !m_dataset.document.State().photograph.linked())
         return false;
     const QPolygonF inPicture = ToPicture(region);
     if (std::abs(inPicture.boundingRect().width()) < 1 && std::abs(inPicture.boundingRect().height()) < 1)
@@ -609,7 +610,8 @@ bool GrainReview::Exclude(const QPolygonF &region)
             return true;
         },
         [&] {
-            RunEdit(EditKind::ExcludeRegion, [&regions](Document &document) { document.SetExclusions(regions); });
+            RunEdit(m_dataset, EditKind::ExcludeRegion,
+                    [&regions](Document &document) { document.SetExclusions(regions); });
         });
 }
 
@@ -619,7 +621,10 @@ bool GrainReview::RemoveExclusions()
         return false;
     return Step(
         QStringLiteral("Remove Exclusions"), [] { return true; },
-        [] { RunEdit(EditKind::RemoveExclusions, [](Document &document) { document.SetExclusions({}); }); });
+        [this] {
+            RunEdit(m_dataset, EditKind::RemoveExclusions,
+                    [](Document &document) { document.SetExclusions({}); });
+        });
 }
 
 QRect GrainReview::PictureArea(const QRectF &data) const
@@ -639,9 +644,9 @@ QRect GrainReview::PictureArea(const QRectF &data) const
 bool GrainReview::PaintStroke(const QPolygonF &path, double brushWidth, uint8_t c)
 {
     const PicturePlacement placement = Placement();
-    if (!placement.valid() || !TheDocument().State().photograph.linked())
+    if (!placement.valid() || !m_dataset.document.State().photograph.linked())
         return false;
-    const std::shared_ptr<const TeachingStrokes> &kept = TheDocument().State().strokes;
+    const std::shared_ptr<const TeachingStrokes> &kept = m_dataset.document.State().strokes;
     TeachingStrokes strokes = kept ? *kept : TeachingStrokes{};
     if (!fry::PaintStroke(strokes, placement.pixelsWide, placement.pixelsHigh, ToPicture(path), brushWidth, c))
         return false;
@@ -649,16 +654,19 @@ bool GrainReview::PaintStroke(const QPolygonF &path, double brushWidth, uint8_t 
     const EditKind kind = c == kStrokeNone ? EditKind::EraseStrokes : EditKind::PaintStrokes;
     return Step(
         EditText(kind), [] { return true; },
-        [&] { RunEdit(kind, [&painted](Document &document) { document.SetStrokes(painted); }); });
+        [&] { RunEdit(m_dataset, kind, [&painted](Document &document) { document.SetStrokes(painted); }); });
 }
 
 bool GrainReview::ClearStrokes()
 {
-    if (!TheDocument().State().strokes)
+    if (!m_dataset.document.State().strokes)
         return false;
     return Step(
         EditText(EditKind::ClearStrokes), [] { return true; },
-        [] { RunEdit(EditKind::ClearStrokes, [](Document &document) { document.SetStrokes(nullptr); }); });
+        [this] {
+            RunEdit(m_dataset, EditKind::ClearStrokes,
+                    [](Document &document) { document.SetStrokes(nullptr); });
+        });
 }
 
 int GrainReview::Accept(const std::optional<QRectF> &within)
@@ -669,7 +677,7 @@ int GrainReview::Accept(const std::optional<QRectF> &within)
     std::vector<DataPoint> points;
     std::vector<std::optional<Grain>> grains;
     std::vector<Candidate> kept;
-    const int room = kMaxPoints - TheDocument().State().PointCount();
+    const int room = kMaxPoints - m_dataset.document.State().PointCount();
     for (const Candidate &c : m_candidates) {
         const Grain grain = GrainInData(c.found, placement);
         const auto x = ToInt32HalfEven(grain.x);
@@ -696,11 +704,11 @@ int GrainReview::Accept(const std::optional<QRectF> &within)
             return true;
         },
         [&] {
-            RunEdit(EditKind::AcceptGrains,
+            RunEdit(m_dataset, EditKind::AcceptGrains,
                     [&points, &grains](Document &document) { document.AppendPoints(points, grains); });
         });
     // The Fry plot of the grains opens readable.
-    ZoomFryToVacancyUnlessLinked();
+    ZoomFryToVacancyUnlessLinked(m_dataset);
     return added;
 }
 

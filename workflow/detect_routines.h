@@ -19,6 +19,8 @@
 
 namespace fry {
 
+class Dataset;
+
 // A grain found on the picture, carried into data units exactly (y up, angle counter-clockwise).
 [[nodiscard]] Grain GrainInData(const DetectedGrain &found, const PicturePlacement &placement);
 
@@ -41,7 +43,7 @@ public:
         bool removed = false;
     };
 
-    GrainReview();
+    explicit GrainReview(Dataset &dataset);
     ~GrainReview() override;
 
     // Runs the detection with these options on the analysis runner, after any detection already
@@ -147,6 +149,7 @@ private:
     void ShowHistory();
     void MainHistoryMoved();
 
+    Dataset &m_dataset;
     GrainReviewOptions m_options;
     std::vector<Candidate> m_candidates;
     QImage m_picture; // the photograph in grey at full depth, read once for its path

@@ -4,7 +4,7 @@
 #include "core/document/session.h"
 #include "core/document/recentfiles.h"
 #include "workflow/commands.h"
-#include "workflow/program.h"
+#include "workflow/workspace.h"
 #include "workflow/views.h"
 #include "platform/dialogs.h"
 
@@ -17,122 +17,106 @@ namespace fry {
 
 namespace {
 
-QString gDocumentPath;
-bool gDocumentFileIncomplete = false;
-// Each change of the history's position; a question answered at the session's end holds
-// only while it stays the same.
-quint64 gHistoryGeneration = 0;
-quint64 gAnsweredGeneration = ~quint64(0);
-
-void ShowDocumentState()
+void ShowDocumentState(Dataset &dataset)
 {
-    const QString title = DocumentTitle();
-    const bool modified = DocumentModified();
-    if (DataView *data = DataWindow())
+    const QString title = DocumentTitle(dataset);
+    const bool modified = DocumentModified(dataset);
+    if (DataView *data = dataset.DataWindow())
         data->ShowDocument(title, modified);
-    if (FryView *fry = FryWindow())
+    if (FryView *fry = dataset.FryWindow())
         fry->ShowDocument(title, modified);
-}
-
-// The history, with the document's title and modified mark following its clean state.
-QUndoStack &History()
-{
-    QUndoStack &stack = UndoStack();
-    static const bool watched = [&stack] {
-        QObject::connect(&stack, &QUndoStack::cleanChanged, &stack, [] { ShowDocumentState(); });
-        QObject::connect(&stack, &QUndoStack::indexChanged, &stack, [] { ++gHistoryGeneration; });
-        return true;
-    }();
-    Q_UNUSED(watched);
-    return stack;
 }
 
 } // namespace
 
-QString DocumentPath()
+void WatchHistory(Dataset &dataset)
 {
-    return gDocumentPath;
+    // The document's title and modified mark follow the history's clean state.
+    QObject::connect(&dataset.history, &QUndoStack::cleanChanged, &dataset.history,
+                     [&dataset] { ShowDocumentState(dataset); });
 }
 
-QString DatasetBaseName()
+QString DocumentPath(const Dataset &dataset)
 {
-    return gDocumentPath.isEmpty() ? TheDocument().State().name : QFileInfo(gDocumentPath).completeBaseName();
+    return dataset.path;
 }
 
-QString DocumentTitle()
+QString DatasetBaseName(const Dataset &dataset)
 {
-    return gDocumentPath.isEmpty() ? QStringLiteral("untitled") : QFileInfo(gDocumentPath).fileName();
+    return dataset.path.isEmpty() ? dataset.document.State().name
+                                  : QFileInfo(dataset.path).completeBaseName();
 }
 
-bool DocumentModified()
+QString DocumentTitle(const Dataset &dataset)
 {
-    return !History().isClean();
+    return dataset.path.isEmpty() ? QStringLiteral("untitled") : QFileInfo(dataset.path).fileName();
 }
 
-void StartDocument(const QString &path, bool incomplete)
+bool DocumentModified(const Dataset &dataset)
 {
-    gDocumentPath = path;
-    gDocumentFileIncomplete = incomplete;
-    History().clear();
+    return !dataset.history.isClean();
+}
+
+void StartDocument(Dataset &dataset, const QString &path, bool incomplete)
+{
+    dataset.path = path;
+    dataset.fileIncomplete = incomplete;
+    dataset.history.clear();
     // The empty history is the state of the file (or of no file).
-    History().setClean();
-    ++gHistoryGeneration;
-    ShowDocumentState();
+    dataset.history.setClean();
+    ++dataset.historyGeneration;
+    ShowDocumentState(dataset);
 }
 
-void DocumentSaved(const QString &path)
+void DocumentSaved(Dataset &dataset, const QString &path)
 {
-    gDocumentPath = path;
-    gDocumentFileIncomplete = false;
-    History().setClean();
-    ShowDocumentState();
+    dataset.path = path;
+    dataset.fileIncomplete = false;
+    dataset.history.setClean();
+    ShowDocumentState(dataset);
 }
 
-bool DocumentFileIncomplete()
+bool DocumentFileIncomplete(const Dataset &dataset)
 {
-    return gDocumentFileIncomplete;
+    return dataset.fileIncomplete;
 }
 
-bool ChangesAnswered()
+bool ChangesAnswered(const Dataset &dataset)
 {
-    return gAnsweredGeneration == gHistoryGeneration;
+    return dataset.answeredGeneration == dataset.historyGeneration;
 }
 
-void NoteChangesAnswered()
+void NoteChangesAnswered(Dataset &dataset)
 {
-    gAnsweredGeneration = gHistoryGeneration;
+    dataset.answeredGeneration = dataset.historyGeneration;
 }
 
-QStringList RecentDataFiles()
+QStringList RecentDataFiles(const Dataset &dataset)
 {
-    return RecentFiles(TheSession().recentFiles);
+    return RecentFiles(dataset.session.recentFiles);
 }
 
-void NoteRecentFile(const QString &path)
+void NoteRecentFile(Dataset &dataset, const QString &path)
 {
-    TheSession().recentFiles = WithRecentFile(RecentDataFiles(), QFileInfo(path).absoluteFilePath());
-    if (DataView *data = DataWindow())
-        data->ShowRecentFiles(RecentDataFiles());
+    dataset.session.recentFiles =
+        WithRecentFile(RecentDataFiles(dataset), QFileInfo(path).absoluteFilePath());
+    if (DataView *data = dataset.DataWindow())
+        data->ShowRecentFiles(RecentDataFiles(dataset));
 }
 
-void ForgetRecentFile(const QString &path)
+void ForgetRecentFile(Dataset &dataset, const QString &path)
 {
-    QStringList files = RecentDataFiles();
+    QStringList files = RecentDataFiles(dataset);
     files.removeAll(path);
-    TheSession().recentFiles = files;
-    if (DataView *data = DataWindow())
+    dataset.session.recentFiles = files;
+    if (DataView *data = dataset.DataWindow())
         data->ShowRecentFiles(files);
 }
 
-QString &DialogFileName()
+QString ShowOpenDialog(Dataset &dataset)
 {
-    static QString name;
-    return name;
-}
-
-QString ShowOpenDialog()
-{
-    const auto path = platform::RunOpenDialog(ProgramDialogs(), DataWindow()->Widget(), DialogFileName(),
+    const auto path = platform::RunOpenDialog(dataset.Dialogs(), dataset.DataWindow()->Widget(),
+                                              dataset.workspace.dialogFileName,
                                               platform::kHideReadOnly | platform::kFileMustExist);
     return path.value_or(QString());
 }
@@ -147,46 +131,49 @@ QString CopyFolder()
 
 } // namespace
 
-InPlaceSave InPlaceSaveAsked(const QString &what)
+InPlaceSave InPlaceSaveAsked(const Dataset &dataset, const QString &what)
 {
-    const auto agree = [what](const QString &why) {
-        return ProgramDialogs().AskYesNo(
-            DataWindow()->Widget(), QStringLiteral("Tarnwick"),
-            QStringLiteral("Tarnwick cannot create a new file in the folder of %1 (%2), so it cannot save it "
-                           "safely by writing a new file and putting it in place.\n\nIt can write over the "
-                           "old file instead. If that is interrupted, the file could be damaged: a copy of the "
-                           "old file is kept until the save is complete, and offered back at the next start.\n\n"
-                           "Write over the old file?")
+    const auto agree = [&dataset, what](const QString &why) {
+        return dataset.Dialogs().AskYesNo(
+            dataset.DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+            QStringLiteral(
+                "Tarnwick cannot create a new file in the folder of %1 (%2), so it cannot save it "
+                "safely by writing a new file and putting it in place.\n\nIt can write over the "
+                "old file instead. If that is interrupted, the file could be damaged: a copy of the "
+                "old file is kept until the save is complete, and offered back at the next start.\n\n"
+                "Write over the old file?")
                 .arg(what, why),
             QStringLiteral("&Write over it"), QStringLiteral("Cancel"));
     };
     return InPlaceSave{agree, CopyFolder()};
 }
 
-void OfferUnfinishedSaves()
+void OfferUnfinishedSaves(Dataset &dataset)
 {
     for (const UnfinishedSave &save : FindUnfinishedSaves(CopyFolder())) {
         const QString target = QDir::toNativeSeparators(save.target);
         const QString copy = QDir::toNativeSeparators(save.copy);
-        const bool restore = ProgramDialogs().AskYesNo(
-            DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+        const bool restore = dataset.Dialogs().AskYesNo(
+            dataset.DataWindow()->Widget(), QStringLiteral("Tarnwick"),
             QStringLiteral("Tarnwick was interrupted while it wrote over \"%1\": the file may be damaged. A "
                            "copy of the file as it was before is kept.\n\nPut the old file back?")
                 .arg(target),
             QStringLiteral("&Put it back"), QStringLiteral("&Keep the file as it is"));
         if (!restore) {
             KeepUnfinishedSave(save);
-            ProgramDialogs().ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
-                                  QStringLiteral("The copy of the old file stays in \"%1\".").arg(copy),
-                                  platform::MessageIcon::Information);
+            dataset.Dialogs().ShowMessage(
+                dataset.DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                QStringLiteral("The copy of the old file stays in \"%1\".").arg(copy),
+                platform::MessageIcon::Information);
             continue;
         }
         if (const QString failure = RestoreUnfinishedSave(save); !failure.isEmpty())
-            ProgramDialogs().ShowMessage(DataWindow()->Widget(), QStringLiteral("Tarnwick"),
-                                  QStringLiteral("Could not put the old file back over \"%1\": %2. Its copy "
-                                                 "stays in \"%3\".")
-                                      .arg(target, failure, copy),
-                                  platform::MessageIcon::Warning);
+            dataset.Dialogs().ShowMessage(
+                dataset.DataWindow()->Widget(), QStringLiteral("Tarnwick"),
+                QStringLiteral("Could not put the old file back over \"%1\": %2. Its copy "
+                               "stays in \"%3\".")
+                    .arg(target, failure, copy),
+                platform::MessageIcon::Warning);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "workflow/export_routines.h"
+#include "workflow/workspace.h"
 
 #include "core/document/document.h"
 #include "core/document/session.h"
@@ -13,7 +14,6 @@
 #include "workflow/figurefile_routines.h"
 #include "workflow/methods_routines.h"
 #include "workflow/dataset_routines.h"
-#include "workflow/program.h"
 #include "workflow/shape_routines.h"
 #include "workflow/views.h"
 #include "platform/clipboard.h"
@@ -28,116 +28,120 @@ namespace fry {
 namespace {
 
 // The name last chosen for an export; offered again next time.
-QString gExportFileName;
 
-std::optional<HandFit> CurrentHandFit()
+std::optional<HandFit> CurrentHandFit(const Dataset &dataset)
 {
-    if (!(gEllipse[0] > 0))
+    if (!(dataset.document.State().ellipse[0] > 0))
         return std::nullopt;
-    return HandFit{gEllipse[0], gEllipse[1], gEllipseAngle};
+    return HandFit{dataset.document.State().ellipse[0], dataset.document.State().ellipse[1],
+                   dataset.document.State().ellipseAngle};
 }
 
-std::optional<ObjectiveFit> CurrentObjectiveFit()
+std::optional<ObjectiveFit> CurrentObjectiveFit(const Dataset &dataset)
 {
-    const Document &document = TheDocument();
+    const Document &document = dataset.document;
     if (!document.HasObjectiveFit())
         return std::nullopt;
     return document.State().objectiveFit;
 }
 
-std::optional<double> CurrentRefAngle()
+std::optional<double> CurrentRefAngle(const Dataset &dataset)
 {
-    if (!gRefSlope)
+    if (!dataset.document.State().refSlope)
         return std::nullopt;
-    return gRefAngle;
+    return dataset.document.State().refAngle;
 }
 
 // A file name offered first: the dataset's own file's base name with `suffix`.
-QString SuggestedName(const QString &suffix)
+QString SuggestedName(const Dataset &dataset, const QString &suffix)
 {
-    return OfferedFileName(DatasetBaseName(), QStringLiteral("tarnwick"), suffix);
+    return OfferedFileName(DatasetBaseName(dataset), QStringLiteral("tarnwick"), suffix);
 }
 
 // Says on the data window what became of a written export: a message box when it failed.
-void ShowWritten(const QString &path, const SaveResult &result, const QString &what)
+void ShowWritten(const Dataset &dataset, const QString &path, const SaveResult &result, const QString &what)
 {
-    DataView *data = DataWindow();
+    DataView *data = dataset.DataWindow();
     if (!result.saved()) {
-        ProgramDialogs().ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
-                              result.message(QStringLiteral("the ") + what), platform::MessageIcon::Warning);
+        dataset.Dialogs().ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
+                                      result.message(QStringLiteral("the ") + what),
+                                      platform::MessageIcon::Warning);
         return;
     }
     ShowInfoLine(data, WrittenLine(result, path, what));
 }
 
-void WriteExport(const QString &path, const QByteArray &bytes, const QString &what)
+void WriteExport(const Dataset &dataset, const QString &path, const QByteArray &bytes, const QString &what)
 {
-    ShowWritten(path, SaveFileBytes(path, bytes, InPlaceSaveAsked(QStringLiteral("the ") + what)), what);
+    ShowWritten(dataset, path,
+                SaveFileBytes(path, bytes, InPlaceSaveAsked(dataset, QStringLiteral("the ") + what)), what);
 }
 
-QColor StyleColour(PlotStyleIndex index)
+QColor StyleColour(const Dataset &dataset, PlotStyleIndex index)
 {
-    return BgrColour(gPlotColour[size_t(index)]);
+    return BgrColour(dataset.session.styles.colour[size_t(index)]);
 }
 
-WindowView *PlotWindowOf(bool fryPlot)
+WindowView *PlotWindowOf(const Dataset &dataset, bool fryPlot)
 {
-    return fryPlot ? static_cast<WindowView *>(FryWindow()) : DataWindow();
+    return fryPlot ? static_cast<WindowView *>(dataset.FryWindow()) : dataset.DataWindow();
 }
 
 // The plot at its current view as a figure: the document's points, fits, reference line and
 // scale, the plot's styles, and what `options` include.
-FigureDescription DescribeFigure(bool fryPlot, const FigureOptions &options = {})
+FigureDescription DescribeFigure(const Dataset &dataset, bool fryPlot, const FigureOptions &options = {})
 {
-    const DocumentState &state = TheDocument().State();
+    const DocumentState &state = dataset.document.State();
     FigureDescription figure;
     figure.fryPlot = fryPlot;
-    figure.points = TheDocument().Points();
+    figure.points = dataset.document.Points();
     figure.scale = state.scale;
     figure.axes = options.axes;
     figure.widthMm = options.widthMm;
     figure.heightMm = options.heightMm;
     figure.rasterDpi = options.dpi;
-    const std::optional<double> refAngle = CurrentRefAngle();
+    const std::optional<double> refAngle = CurrentRefAngle(dataset);
     if (options.refLine)
         figure.refAngle = refAngle;
-    if (fryPlot && FryWindow()->ShowsNormalizedFry())
-        figure.dots = NormalizedFryPlotPoints(TheDocument().Grains());
+    if (fryPlot && dataset.FryWindow()->ShowsNormalizedFry())
+        figure.dots = NormalizedFryPlotPoints(dataset.document.Grains());
     if (options.caption)
         figure.caption = figure.dots ? NormalizedFryCaption(state.name, qint64(figure.points.size()),
                                                             qint64(figure.dots->size()))
                                      : FigureCaption(fryPlot, state.name, qint64(figure.points.size()));
     // The plot's own colours and sizes, from the style table.
-    const auto style = [&figure](PlotStyleIndex dots, PlotStyleIndex background, PlotStyleIndex line) {
-        figure.background = StyleColour(background);
-        figure.dotColour = StyleColour(dots);
-        figure.dotSize = gPlotSize[dots];
-        figure.refColour = StyleColour(line);
+    const auto style = [&dataset, &figure](PlotStyleIndex dots, PlotStyleIndex background,
+                                           PlotStyleIndex line) {
+        figure.background = StyleColour(dataset, background);
+        figure.dotColour = StyleColour(dataset, dots);
+        figure.dotSize = dataset.session.styles.size[dots];
+        figure.refColour = StyleColour(dataset, line);
     };
-    const auto hand = CurrentHandFit();
-    const auto objective = CurrentObjectiveFit();
+    const auto hand = CurrentHandFit(dataset);
+    const auto objective = CurrentObjectiveFit(dataset);
     if (fryPlot) {
-        figure.view = FryWindow()->PlotView();
+        figure.view = dataset.FryWindow()->PlotView();
         style(kStyleFryPoints, kStyleFryBackground, kStyleFryRefLine);
-        if (hand && TheSession().ellipseShown)
-            figure.handEllipse = FigureEllipse{hand->major, hand->minor, hand->angle,
-                                               StyleColour(kStyleEllipse), gPlotSize[kStyleEllipse]};
+        if (hand && dataset.ellipseShown)
+            figure.handEllipse =
+                FigureEllipse{hand->major, hand->minor, hand->angle, StyleColour(dataset, kStyleEllipse),
+                              dataset.session.styles.size[kStyleEllipse]};
         if (objective)
             figure.objectiveEllipse =
                 FigureEllipse{objective->major, objective->minor, objective->angle,
                               BgrColour(kObjectiveEllipseColour), 2};
     } else {
-        figure.view = DataWindow()->PlotView();
+        figure.view = dataset.DataWindow()->PlotView();
         style(kStyleDataPoints, kStyleDataBackground, kStyleDataRefLine);
         figure.refThrough = QPointF(figure.view.scaleLeft + figure.view.scaleWidth / 2,
                                     figure.view.scaleTop + figure.view.scaleHeight / 2);
-        const PictureState &picture = ThePicture();
+        const PictureState &picture = dataset.picture;
         if (options.photograph && picture.loaded && picture.shown) {
             figure.photograph = picture.image;
             figure.photographPlace = picture.Placement();
         }
         if (options.grainOutlines)
-            figure.grainOutlines = TheDocument().Grains();
+            figure.grainOutlines = dataset.document.Grains();
     }
     if (!options.legend)
         return figure;
@@ -166,91 +170,97 @@ FigureDescription DescribeFigure(bool fryPlot, const FigureOptions &options = {}
 
 } // namespace
 
-void ExportResults()
+void ExportResults(Dataset &dataset)
 {
-    gExportFileName = SuggestedName(QStringLiteral("-results.csv"));
+    dataset.workspace.exportFileName = SuggestedName(dataset, QStringLiteral("-results.csv"));
     const QStringList filters = {QStringLiteral("Results table (*.csv)"),
                                  QStringLiteral("Aligned text (*.txt)")};
-    const auto choice = platform::RunSaveDialogWithFilters(ProgramDialogs(), DataWindow()->Widget(), gExportFileName,
+    const auto choice = platform::RunSaveDialogWithFilters(dataset.Dialogs(), dataset.DataWindow()->Widget(),
+                                                           dataset.workspace.exportFileName,
                                                            platform::kOverwritePrompt, filters);
     if (!choice)
         return;
     ResultsReport report;
-    const DocumentState &s = TheDocument().State();
+    const DocumentState &s = dataset.document.State();
     report.datasetName = s.name;
-    report.dataFile = DocumentPath();
-    if (ThePicture().loaded)
-        report.photographFile = ThePicture().path;
-    report.points = int(gPoints.size());
+    report.dataFile = DocumentPath(dataset);
+    if (dataset.picture.loaded)
+        report.photographFile = dataset.picture.path;
+    report.points = int(dataset.document.State().points.size());
     report.scale = s.scale;
-    report.refAngle = CurrentRefAngle();
-    report.handFit = CurrentHandFit();
-    report.objectiveFit = CurrentObjectiveFit();
+    report.refAngle = CurrentRefAngle(dataset);
+    report.handFit = CurrentHandFit(dataset);
+    report.objectiveFit = CurrentObjectiveFit(dataset);
     FillOtherMethods(report, s);
     report.date = QDate::currentDate();
     const bool text = choice->path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
-    WriteExport(choice->path, text ? ResultsText({report}) : ResultsCsv({report}), QStringLiteral("results"));
+    WriteExport(dataset, choice->path, text ? ResultsText({report}) : ResultsCsv({report}),
+                QStringLiteral("results"));
 }
 
-void ExportPoints()
+void ExportPoints(Dataset &dataset)
 {
-    gExportFileName = SuggestedName(QStringLiteral("-points.csv"));
-    const LengthScale scale = TheDocument().State().scale;
+    dataset.workspace.exportFileName = SuggestedName(dataset, QStringLiteral("-points.csv"));
+    const LengthScale scale = dataset.document.State().scale;
     QStringList filters = {QStringLiteral("Points table, data units (*.csv)")};
     if (scale.valid())
         filters << QStringLiteral("Points table, %1 (*.csv)").arg(scale.UnitLabel());
     // With grains, their ellipses too, in a table that Import Points reads back as grains.
-    const bool grains = TheDocument().HasGrains();
+    const bool grains = dataset.document.HasGrains();
     if (grains)
         filters << QStringLiteral("Points with grain ellipses, data units (*.csv)");
-    const auto choice = platform::RunSaveDialogWithFilters(ProgramDialogs(), DataWindow()->Widget(), gExportFileName,
+    const auto choice = platform::RunSaveDialogWithFilters(dataset.Dialogs(), dataset.DataWindow()->Widget(),
+                                                           dataset.workspace.exportFileName,
                                                            platform::kOverwritePrompt, filters);
     if (!choice)
         return;
-    const std::vector<DataPoint> points = TheDocument().Points();
+    const std::vector<DataPoint> points = dataset.document.Points();
     QByteArray bytes;
     if (grains && choice->filter == filters.size() - 1)
-        bytes = GrainEllipsesCsv(points, TheDocument().PointGrains());
+        bytes = GrainEllipsesCsv(points, dataset.document.PointGrains());
     else if (scale.valid() && choice->filter == 1)
         bytes = PointsCsv(points, scale);
     else
         bytes = PointsCsv(points);
-    WriteExport(choice->path, bytes, QStringLiteral("points"));
+    WriteExport(dataset, choice->path, bytes, QStringLiteral("points"));
 }
 
-void ExportFigure(bool fryPlot, const FigureOptions &options)
+void ExportFigure(Dataset &dataset, bool fryPlot, const FigureOptions &options)
 {
-    gExportFileName = SuggestedName(QLatin1Char('-') + QLatin1String(fryPlot ? "fry" : "data") + QLatin1Char('.') +
-                                    FigureSuffix(options.format));
-    const FigureExport done =
-        ExportFigureFile(PlotWindowOf(fryPlot)->Widget(), gExportFileName, options,
-                         [&] { return PlotFigureDrawing(DescribeFigure(fryPlot, options)); }, QStringLiteral("the figure"));
+    dataset.workspace.exportFileName =
+        SuggestedName(dataset, QLatin1Char('-') + QLatin1String(fryPlot ? "fry" : "data") + QLatin1Char('.') +
+                                   FigureSuffix(options.format));
+    const FigureExport done = ExportFigureFile(
+        dataset, PlotWindowOf(dataset, fryPlot)->Widget(), dataset.workspace.exportFileName, options,
+        [&] { return PlotFigureDrawing(DescribeFigure(dataset, fryPlot, options)); },
+        QStringLiteral("the figure"));
     if (!done.refusal.isEmpty())
-        ShowInfoLine(PlotWindowOf(fryPlot), done.refusal);
+        ShowInfoLine(PlotWindowOf(dataset, fryPlot), done.refusal);
     else if (done.saved)
-        ShowWritten(done.path, *done.saved, QStringLiteral("figure"));
+        ShowWritten(dataset, done.path, *done.saved, QStringLiteral("figure"));
 }
 
-void PrintFigure(bool fryPlot, const FigureOptions &options)
+void PrintFigure(Dataset &dataset, bool fryPlot, const FigureOptions &options)
 {
-    WindowView *window = PlotWindowOf(fryPlot);
-    const FigureDrawing drawing = PlotFigureDrawing(DescribeFigure(fryPlot, options));
+    WindowView *window = PlotWindowOf(dataset, fryPlot);
+    const FigureDrawing drawing = PlotFigureDrawing(DescribeFigure(dataset, fryPlot, options));
     if (!drawing.Drawable()) {
         ShowInfoLine(window, QStringLiteral("The plot has no size: nothing was printed."));
         return;
     }
-    const QString title = SuggestedName(fryPlot ? QStringLiteral("-fry") : QStringLiteral("-data"));
+    const QString title = SuggestedName(dataset, fryPlot ? QStringLiteral("-fry") : QStringLiteral("-data"));
     const QString failure =
-        platform::PrintDrawing(ProgramDialogs(), window->Widget(), title, drawing.size,
+        platform::PrintDrawing(dataset.Dialogs(), window->Widget(), title, drawing.size,
                                [&drawing](QPainter &painter) { (void)PaintFigure(painter, drawing); });
     ShowInfoLine(window, failure.isEmpty() ? QStringLiteral("Printed the figure.") : failure);
 }
 
-void CopyFryPlot()
+void CopyFryPlot(Dataset &dataset)
 {
     // The bitmap as the screen shows the plot; the SVG beside it for programs that take vectors.
-    const QImage bitmap = FryWindow()->PlotBitmap();
-    platform::PutMimeDataOnClipboard(FigureMimeData(PlotFigureDrawing(DescribeFigure(true)), bitmap));
+    const QImage bitmap = dataset.FryWindow()->PlotBitmap();
+    platform::PutMimeDataOnClipboard(
+        FigureMimeData(PlotFigureDrawing(DescribeFigure(dataset, true)), bitmap));
 }
 
 } // namespace fry

@@ -1,5 +1,5 @@
 #include "workflow/figurefile_routines.h"
-#include "workflow/program.h"
+#include "workflow/workspace.h"
 
 #include "platform/dialogs.h"
 #include "workflow/document_routines.h"
@@ -42,13 +42,14 @@ QString FigureFileName(const QString &base, const QString &fallback, const QStri
     return OfferedFileName(base, fallback, tag + QLatin1Char('.') + FigureSuffix(format));
 }
 
-std::optional<FigureFile> AskFigureFile(QWidget *window, const QString &name, FigureFormat format)
+std::optional<FigureFile> AskFigureFile(platform::Dialogs &dialogs, QWidget *window, const QString &name,
+                                        FigureFormat format)
 {
     static const QStringList kFilters = {QStringLiteral("SVG drawing (*.svg)"), QStringLiteral("PDF document (*.pdf)"),
                                          QStringLiteral("PNG picture (*.png)")};
     QString offered = name;
-    const auto choice =
-        platform::RunSaveDialogWithFilters(ProgramDialogs(), window, offered, platform::kOverwritePrompt, {kFilters.value(int(format))});
+    const auto choice = platform::RunSaveDialogWithFilters(
+        dialogs, window, offered, platform::kOverwritePrompt, {kFilters.value(int(format))});
     if (!choice)
         return std::nullopt;
     FigureFile file{choice->path, format};
@@ -59,11 +60,12 @@ std::optional<FigureFile> AskFigureFile(QWidget *window, const QString &name, Fi
     return file;
 }
 
-FigureExport ExportFigureFile(QWidget *window, const QString &name, const FigureOptions &options,
-                              const std::function<FigureDrawing()> &draw, const QString &what)
+FigureExport ExportFigureFile(const Dataset &dataset, QWidget *window, const QString &name,
+                              const FigureOptions &options, const std::function<FigureDrawing()> &draw,
+                              const QString &what)
 {
     FigureExport done;
-    const auto file = AskFigureFile(window, name, options.format);
+    const auto file = AskFigureFile(dataset.Dialogs(), window, name, options.format);
     if (!file)
         return done;
     done.chosen = true;
@@ -80,7 +82,7 @@ FigureExport ExportFigureFile(QWidget *window, const QString &name, const Figure
                                       "too large): nothing was exported.");
         return done;
     }
-    done.saved = SaveFileBytes(file->path, bytes, InPlaceSaveAsked(what));
+    done.saved = SaveFileBytes(file->path, bytes, InPlaceSaveAsked(dataset, what));
     return done;
 }
 
@@ -99,15 +101,17 @@ QString WrittenLine(const SaveResult &result, const QString &path, const QString
     return note.isEmpty() ? QStringLiteral("Wrote %1 to %2").arg(what, QDir::toNativeSeparators(path)) : note;
 }
 
-QString ExportMethodsFigure(QWidget *window, const MethodsFigure &figure, const FigureOptions &options,
-                            const QSizeF &screenSize)
+QString ExportMethodsFigure(const Dataset &dataset, QWidget *window, const MethodsFigure &figure,
+                            const FigureOptions &options, const QSizeF &screenSize)
 {
     const QString what = QStringLiteral("the methods figure");
     return FigureExportLine(
         ExportFigureFile(
-            window,
-            FigureFileName(DatasetBaseName(), QStringLiteral("tarnwick"), QStringLiteral("-methods"), options.format),
-            options, [&] { return MethodsFigureDrawing(figure, FigureSizeOnPaper(options, screenSize)); }, what),
+            dataset, window,
+            FigureFileName(DatasetBaseName(dataset), QStringLiteral("tarnwick"), QStringLiteral("-methods"),
+                           options.format),
+            options, [&] { return MethodsFigureDrawing(figure, FigureSizeOnPaper(options, screenSize)); },
+            what),
         what);
 }
 

@@ -15,6 +15,12 @@ class QWidget;
 
 namespace fry {
 
+class Dataset;
+
+namespace platform {
+class Dialogs;
+}
+
 // What every figure's Export shares: the size chosen in the figure dialog, the Save dialog with
 // the chosen format's filter, the format the chosen name's ending asks for, the pixel limit and
 // the safe write: ExportFigureFile below, for the Fry and data plots, the Rf/φ figure, the
@@ -38,7 +44,8 @@ struct FigureFile {
 
 // The Save dialog over `window` offering `name` with the filter of `format`; nothing when it was
 // cancelled. A name ending in another figure format's suffix is written in that format.
-[[nodiscard]] std::optional<FigureFile> AskFigureFile(QWidget *window, const QString &name, FigureFormat format);
+[[nodiscard]] std::optional<FigureFile> AskFigureFile(platform::Dialogs &dialogs, QWidget *window,
+                                                      const QString &name, FigureFormat format);
 
 // What an Export Figure came to.
 struct FigureExport {
@@ -52,7 +59,8 @@ struct FigureExport {
 // `options` chose, then the figure `draw` gives, in the format the chosen name asks for. A PNG
 // past the pixel limit is refused before anything is drawn; the file is written safely, asking
 // before it writes in place over `what` ("the Rf/φ figure").
-[[nodiscard]] FigureExport ExportFigureFile(QWidget *window, const QString &name, const FigureOptions &options,
+[[nodiscard]] FigureExport ExportFigureFile(const Dataset &dataset, QWidget *window, const QString &name,
+                                            const FigureOptions &options,
                                             const std::function<FigureDrawing()> &draw, const QString &what);
 
 // The line after `what` was written to `path`: the writer's note (a copy kept, say), or "Wrote
@@ -66,7 +74,8 @@ struct FigureExport {
 // Export Figure of the methods picture: a Save dialog for the format the figure dialog chose,
 // the picture at the chosen size (or `screenSize`, figure units); the line to show, "" when
 // the dialog was cancelled.
-[[nodiscard]] QString ExportMethodsFigure(QWidget *window, const MethodsFigure &figure, const FigureOptions &options,
+[[nodiscard]] QString ExportMethodsFigure(const Dataset &dataset, QWidget *window,
+                                          const MethodsFigure &figure, const FigureOptions &options,
                                           const QSizeF &screenSize);
 // The picture at the chosen size as a bitmap for the clipboard (at the chosen resolution).
 [[nodiscard]] QImage MethodsFigureImage(const MethodsFigure &figure, const FigureOptions &options,

@@ -1,7 +1,7 @@
 #include "workflow/help_routines.h"
+#include "workflow/workspace.h"
 
 #include "core/output/abouttext.h"
-#include "workflow/program.h"
 #include "workflow/views.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
@@ -20,10 +20,11 @@ constexpr QLatin1String kHelpFileName("Tarnwick.hlp");
 
 } // namespace
 
-void ShowAbout()
+void ShowAbout(const Dataset &dataset)
 {
-    ProgramDialogs().ShowMessage(DataWindow() ? DataWindow()->Widget() : nullptr, QStringLiteral("Tarnwick"),
-                          AboutText(), platform::MessageIcon::Information);
+    dataset.Dialogs().ShowMessage(dataset.DataWindow() ? dataset.DataWindow()->Widget() : nullptr,
+                                  QStringLiteral("Tarnwick"), AboutText(),
+                                  platform::MessageIcon::Information);
 }
 
 QString HelpFilePath()

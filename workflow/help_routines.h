@@ -4,7 +4,9 @@
 
 namespace fry {
 
-void ShowAbout();
+class Dataset;
+
+void ShowAbout(const Dataset &dataset);
 // Opens the help file at its contents (0) or as help on the viewer (1).
 void OpenHelpFile(int index);
 // The help file found beside the program or in its installed data folder.

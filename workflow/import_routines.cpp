@@ -1,11 +1,11 @@
 #include "workflow/import_routines.h"
+#include "workflow/workspace.h"
 
 #include "core/document/picturestate.h"
 #include "core/formats/inputfile.h"
 #include "workflow/datafile_routines.h"
 #include "workflow/dataset_routines.h"
 #include "workflow/document_routines.h"
-#include "workflow/program.h"
 #include "workflow/views.h"
 #include "platform/dialogs.h"
 
@@ -33,26 +33,26 @@ PointsImportOptions ImportPlacement(const ImportChoice &choice, const PicturePla
     return options;
 }
 
-void ImportPointsTable()
+void ImportPointsTable(Dataset &dataset)
 {
-    if (!ConfirmDiscardChanges())
+    if (!ConfirmDiscardChanges(dataset))
         return;
-    const QString path = ShowOpenDialog();
+    const QString path = ShowOpenDialog(dataset);
     if (path.isEmpty())
         return;
-    DataView *data = DataWindow();
+    DataView *data = dataset.DataWindow();
     const InputBytes input = ReadPointsTableBytes(path);
     if (!input.error.isEmpty()) {
-        ProgramDialogs().ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
-                              QStringLiteral("Could not import the points: %1").arg(input.error),
-                              platform::MessageIcon::Warning);
+        dataset.Dialogs().ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
+                                      QStringLiteral("Could not import the points: %1").arg(input.error),
+                                      platform::MessageIcon::Warning);
         return;
     }
     const auto refuse = [&](const QString &error) {
-        ProgramDialogs().ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
-                              QStringLiteral("Could not import the points of \"%1\": %2")
-                                  .arg(QDir::toNativeSeparators(path), error),
-                              platform::MessageIcon::Warning);
+        dataset.Dialogs().ShowMessage(data->Widget(), QStringLiteral("Tarnwick"),
+                                      QStringLiteral("Could not import the points of \"%1\": %2")
+                                          .arg(QDir::toNativeSeparators(path), error),
+                                      platform::MessageIcon::Warning);
     };
     // A first read finds the header, which tells whether the table likely holds picture pixels.
     const PointsImport first = ImportPoints(input.bytes);
@@ -60,7 +60,7 @@ void ImportPointsTable()
         refuse(first.error);
         return;
     }
-    const PictureState &picture = ThePicture();
+    const PictureState &picture = dataset.picture;
     ImportChoice proposal;
     proposal.photographAvailable = picture.loaded && !picture.image.isNull();
     proposal.yDown = LooksLikePixelTable(first.header);
@@ -92,7 +92,7 @@ void ImportPointsTable()
     content.name = QFileInfo(path).completeBaseName();
     content.pointsNotRead = table.pointsNotRead;
     content.recognised = true;
-    ShowDataset(content, QString(), &table, on);
+    ShowDataset(dataset, content, QString(), &table, on);
 
     QStringList how;
     if (used.yDown)

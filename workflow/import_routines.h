@@ -7,6 +7,8 @@
 
 namespace fry {
 
+class Dataset;
+
 // Where the points of a table come from, as the user confirms it before the import.
 struct ImportChoice {
     bool yDown = false;               // picture pixels: y grows downward
@@ -20,6 +22,6 @@ struct ImportChoice {
 
 // "Import Points...": asks about unsaved changes, a table and where its points come from, then
 // shows the points as a new dataset with the view fitted to them.
-void ImportPointsTable();
+void ImportPointsTable(Dataset &dataset);
 
 } // namespace fry

@@ -1,4 +1,5 @@
 #include "workflow/picture_routines.h"
+#include "workflow/workspace.h"
 
 #include "core/document/document.h"
 #include "core/document/session.h"
@@ -9,7 +10,6 @@
 #include "workflow/commands.h"
 #include "workflow/document_routines.h"
 #include "workflow/dataset_routines.h"
-#include "workflow/program.h"
 #include "workflow/views.h"
 #include "platform/dialogs.h"
 #include "util/pathbytes.h"
@@ -65,18 +65,18 @@ bool ReadInto(PictureState &picture, const QString &path, QString *error = nullp
 
 } // namespace
 
-void LoadImageFile()
+void LoadImageFile(Dataset &dataset)
 {
-    const QString path = ShowOpenDialog();
+    const QString path = ShowOpenDialog(dataset);
     // A cancelled dialog changes nothing: no empty picture, no division by its zero height.
     if (!path.isEmpty())
-        (void)LoadPhotograph(path);
+        (void)LoadPhotograph(dataset, path);
 }
 
-bool LoadPhotograph(const QString &path)
+bool LoadPhotograph(Dataset &dataset, const QString &path)
 {
-    DataView *data = DataWindow();
-    PictureState &state = ThePicture();
+    DataView *data = dataset.DataWindow();
+    PictureState &state = dataset.picture;
     PictureState read;
     QString error;
     if (!ReadInto(read, path, &error)) {
@@ -87,8 +87,8 @@ bool LoadPhotograph(const QString &path)
     state.path = read.path;
     state.aspect = read.aspect;
     state.keptForNewDataset = false;
-    PlaceImage();
-    PaintImage();
+    PlaceImage(dataset);
+    PaintImage(dataset);
     // The points stay visible on the new picture.
     data->RedrawDataPoints();
     ShowInfoLine(data, QString());
@@ -96,33 +96,33 @@ bool LoadPhotograph(const QString &path)
     data->ShowPictureState();
     // Points already digitized fix the placement at once: they were measured where it lies now.
     const PhotographLink link = LinkOf(state);
-    RunEdit(EditKind::LoadPhotograph,
+    RunEdit(dataset, EditKind::LoadPhotograph,
             [link](Document &document) { document.LinkPhotograph(link, !document.State().points.empty()); });
-    ReportPictureOutOfView();
+    ReportPictureOutOfView(dataset);
     return true;
 }
 
-void PlaceImage()
+void PlaceImage(Dataset &dataset)
 {
-    PictureState &state = ThePicture();
+    PictureState &state = dataset.picture;
     if (state.aspect <= 0)
         return;
-    const PlotScale scale = DataWindow()->DataPlotScale();
+    const PlotScale scale = dataset.DataWindow()->DataPlotScale();
     state.place = PlaceImageIn(state.aspect, scale.width, scale.height);
-    gScrollStepX = ImageScrollStep(scale.width);
-    gScrollStepY = ImageScrollStep(scale.height);
+    dataset.session.gScrollStepX = ImageScrollStep(scale.width);
+    dataset.session.gScrollStepY = ImageScrollStep(scale.height);
     // The dataset's photograph follows while nothing fixes it; a picture being loaded in its
     // place is linked by its own edit.
-    Document &document = TheDocument();
+    Document &document = dataset.document;
     const PhotographLink &link = document.State().photograph;
     if (link.linked() && !document.State().photographFixed && link.path == AbsolutePath(state.path))
         document.PlacePhotograph(state.place);
 }
 
-void ReportPictureOutOfView()
+void ReportPictureOutOfView(Dataset &dataset)
 {
-    const PictureState &p = ThePicture();
-    DataView *data = DataWindow();
+    const PictureState &p = dataset.picture;
+    DataView *data = dataset.DataWindow();
     if (!data || p.image.isNull())
         return;
     const PlotScale view = data->DataPlotScale();
@@ -132,21 +132,20 @@ void ReportPictureOutOfView()
         ShowInfoLine(data, text);
 }
 
-void PaintImage()
+void PaintImage(Dataset &dataset)
 {
-    if (!ThePicture().image.isNull())
-        DataWindow()->PaintPicture();
+    if (!dataset.picture.image.isNull())
+        dataset.DataWindow()->PaintPicture();
 }
 
-void FollowPhotograph()
+void FollowPhotograph(Dataset &dataset)
 {
-    static bool following = false;
-    DataView *data = DataWindow();
-    if (following || !data)
+    DataView *data = dataset.DataWindow();
+    if (dataset.followingPhotograph || !data)
         return;
-    following = true;
-    const DocumentState &s = TheDocument().State();
-    PictureState &picture = ThePicture();
+    dataset.followingPhotograph = true;
+    const DocumentState &s = dataset.document.State();
+    PictureState &picture = dataset.picture;
     bool changed = false;
     if (!s.photograph.linked()) {
         // A dataset without a photograph (an undone load, another dataset): no picture shows.
@@ -179,24 +178,24 @@ void FollowPhotograph()
         data->ShowPictureState();
         data->RedrawPlot();
     }
-    following = false;
+    dataset.followingPhotograph = false;
 }
 
-void CheckLinkedPhotograph()
+void CheckLinkedPhotograph(Dataset &dataset)
 {
-    const PhotographLink &link = TheDocument().State().photograph;
-    if (!link.linked() || ThePicture().loaded)
+    const PhotographLink &link = dataset.document.State().photograph;
+    if (!link.linked() || dataset.picture.loaded)
         return;
-    DataView *data = DataWindow();
+    DataView *data = dataset.DataWindow();
     const QString reason = FileExists(link.path) ? QStringLiteral("it cannot be read as a picture")
                                                 : QStringLiteral("the file is not there");
     const QString text = QStringLiteral("The photograph of this dataset, \"%1\", could not be opened: %2. "
                                         "The points, the reference line and the fit are kept.\n\n"
                                         "Locate the photograph?")
                              .arg(ShownPath(link.path), reason);
-    if (ProgramDialogs().AskYesNo(data->Widget(), QStringLiteral("Tarnwick"), text, QStringLiteral("&Locate..."),
-                           QStringLiteral("&Continue without it"))) {
-        const QString path = ShowOpenDialog();
+    if (dataset.Dialogs().AskYesNo(data->Widget(), QStringLiteral("Tarnwick"), text,
+                                   QStringLiteral("&Locate..."), QStringLiteral("&Continue without it"))) {
+        const QString path = ShowOpenDialog(dataset);
         if (!path.isEmpty()) {
             PictureState read;
             QString error;
@@ -204,7 +203,7 @@ void CheckLinkedPhotograph()
                 // The placement stays: only the file has moved.
                 PhotographLink moved = link;
                 moved.path = AbsolutePath(path);
-                RunEdit(EditKind::LoadPhotograph,
+                RunEdit(dataset, EditKind::LoadPhotograph,
                         [moved](Document &document) { document.LinkPhotograph(moved, true); });
                 ShowInfoLine(data, QStringLiteral("Photograph found: %1").arg(QDir::toNativeSeparators(path)));
                 return;
@@ -217,27 +216,28 @@ void CheckLinkedPhotograph()
     ShowInfoLine(data, QStringLiteral("The photograph is missing: %1").arg(ShownPath(QFileInfo(link.path).fileName())));
 }
 
-void LinkKeptPicture()
+void LinkKeptPicture(Dataset &dataset)
 {
-    Document &document = TheDocument();
-    const PictureState &picture = ThePicture();
+    Document &document = dataset.document;
+    const PictureState &picture = dataset.picture;
     if (document.State().photograph.linked() || !picture.keptForNewDataset || picture.image.isNull())
         return;
     document.LinkPhotograph(LinkOf(picture), true);
 }
 
-void ApplyScale(const LengthScale &scale)
+void ApplyScale(Dataset &dataset, const LengthScale &scale)
 {
-    RunEdit(EditKind::SetScale, [scale](Document &document) { document.SetScale(scale); });
-    ShowInfoLine(DataWindow(), scale.valid()
-                                   ? QStringLiteral("Scale: 1 %1 = %2 data units.")
-                                         .arg(UnitSymbol(scale.unit), QString::number(scale.dataUnitsPerUnit, 'g', 6))
-                                   : QStringLiteral("No scale: lengths are in data units."));
+    RunEdit(dataset, EditKind::SetScale, [scale](Document &document) { document.SetScale(scale); });
+    ShowInfoLine(dataset.DataWindow(),
+                 scale.valid()
+                     ? QStringLiteral("Scale: 1 %1 = %2 data units.")
+                           .arg(UnitSymbol(scale.unit), QString::number(scale.dataUnitsPerUnit, 'g', 6))
+                     : QStringLiteral("No scale: lengths are in data units."));
 }
 
-double DataUnitsPerPhotographPixel()
+double DataUnitsPerPhotographPixel(const Dataset &dataset)
 {
-    const PictureState &picture = ThePicture();
+    const PictureState &picture = dataset.picture;
     if (picture.image.isNull() || picture.image.width() <= 0)
         return 0;
     return std::fabs(picture.place.width) / double(picture.image.width());

@@ -1,8 +1,8 @@
 #include "workflow/plot_routines.h"
+#include "workflow/workspace.h"
 
 #include "core/document/document.h"
 #include "core/document/session.h"
-#include "workflow/program.h"
 #include "workflow/views.h"
 #include "core/geometry/zoom.h"
 #include "core/strain/neighbours.h"
@@ -13,16 +13,16 @@
 
 namespace fry {
 
-void PlotFryPairs(int index)
+void PlotFryPairs(Dataset &dataset, int index)
 {
-    if (FryView *fry = FryWindow())
+    if (FryView *fry = dataset.FryWindow())
         fry->PlotPairs(index, index + 1, 1);
 }
 
-void PlotAllFryPairs()
+void PlotAllFryPairs(Dataset &dataset)
 {
-    if (FryView *fry = FryWindow())
-        fry->PlotPairs(0, int(gPoints.size()), UsableCores());
+    if (FryView *fry = dataset.FryWindow())
+        fry->PlotPairs(0, int(dataset.document.State().points.size()), UsableCores());
 }
 
 void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b, double angle)
@@ -30,35 +30,36 @@ void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b,
     surface->Polyline(EllipseOutline(cx, cy, a, b, angle));
 }
 
-void PlaceRefLines()
+void PlaceRefLines(Dataset &dataset)
 {
-    if (!gRefSlope)
+    if (!dataset.document.State().refSlope)
         return;
-    const PlotScale s = DataWindow()->DataPlotScale();
-    TheDocument().SetRefLineEnds(RefLineAcross(*gRefSlope, s.left, s.top, s.width, s.height));
+    const PlotScale s = dataset.DataWindow()->DataPlotScale();
+    dataset.document.SetRefLineEnds(
+        RefLineAcross(*dataset.document.State().refSlope, s.left, s.top, s.width, s.height));
 }
 
-bool ZoomToData()
+bool ZoomToData(Dataset &dataset)
 {
-    DataView *data = DataWindow();
+    DataView *data = dataset.DataWindow();
     // No points since the reset: nothing to fit, the zoom goes back to 1.
-    const std::optional<DataBox> &box = TheDocument().State().box;
+    const std::optional<DataBox> &box = dataset.document.State().box;
     const double dX = box ? double(int64_t(box->maxX) - int64_t(box->minX)) : 0.0;
     const double dY = box ? double(int64_t(box->maxY) - int64_t(box->minY)) : 0.0;
     if (const auto z = ZoomToFit(dX, dY, data->PlotWidthTwips(), data->PlotHeightTwips()))
         data->Zoom().SetText(ZoomTextSingle(static_cast<float>(*z)));
-    FryView *fry = FryWindow();
+    FryView *fry = dataset.FryWindow();
     return fry && fry->ResizeFryPlotArea();
 }
 
-void ZoomFryToVacancy()
+void ZoomFryToVacancy(Dataset &dataset)
 {
-    FryView *fry = FryWindow();
-    if (!fry || gPoints.size() < 2)
+    FryView *fry = dataset.FryWindow();
+    if (!fry || dataset.document.State().points.size() < 2)
         return;
     std::vector<PlanePoint> centres;
-    centres.reserve(gPoints.size());
-    for (const DataPoint &p : gPoints)
+    centres.reserve(dataset.document.State().points.size());
+    for (const DataPoint &p : dataset.document.State().points)
         centres.push_back({double(p.x), double(p.y)});
     const FigureView view = fry->PlotView();
     const double side = PixelsToTwips(std::min(view.pixelWidth, view.pixelHeight));
@@ -66,57 +67,57 @@ void ZoomFryToVacancy()
         fry->Zoom().SetSpinner(*spinner);
 }
 
-void ZoomFryToVacancyUnlessLinked()
+void ZoomFryToVacancyUnlessLinked(Dataset &dataset)
 {
-    if (!gZoomLinked)
-        ZoomFryToVacancy();
+    if (!dataset.session.gZoomLinked)
+        ZoomFryToVacancy(dataset);
 }
 
 namespace {
 
 // The zoom variable of a window's plot.
-double &ZoomOf(WindowView *window)
+double &ZoomOf(Dataset &dataset, WindowView *window)
 {
-    return window == DataWindow() ? gDataZoom : gFryZoom;
+    return window == dataset.DataWindow() ? dataset.session.gDataZoom : dataset.session.gFryZoom;
 }
 
-WindowView *OtherWindow(WindowView *from)
+WindowView *OtherWindow(const Dataset &dataset, WindowView *from)
 {
-    WindowView *data = DataWindow();
-    return from == data ? static_cast<WindowView *>(FryWindow()) : data;
+    WindowView *data = dataset.DataWindow();
+    return from == data ? static_cast<WindowView *>(dataset.FryWindow()) : data;
 }
 
 // `to` takes the zoom of `from`: the value itself, and the box and spinner that show it.
-void CopyZoom(WindowView *to, WindowView *from)
+void CopyZoom(Dataset &dataset, WindowView *to, WindowView *from)
 {
     to->Zoom().SetText(from->Zoom().Text());
     to->Zoom().SetSpinner(from->Zoom().SpinnerValue());
-    ZoomOf(to) = ZoomOf(from);
+    ZoomOf(dataset, to) = ZoomOf(dataset, from);
 }
 
 } // namespace
 
-void PropagateLinkedZoom(WindowView *from)
+void PropagateLinkedZoom(Dataset &dataset, WindowView *from)
 {
-    WindowView *other = OtherWindow(from);
-    if (gZoomLinked && other) {
-        CopyZoom(other, from);
+    WindowView *other = OtherWindow(dataset, from);
+    if (dataset.session.gZoomLinked && other) {
+        CopyZoom(dataset, other, from);
         other->Relayout();
     }
 }
 
-void ToggleZoomLink(WindowView *from)
+void ToggleZoomLink(Dataset &dataset, WindowView *from)
 {
-    WindowView *other = OtherWindow(from);
+    WindowView *other = OtherWindow(dataset, from);
     if (!other)
         return;
-    gZoomLinked = !gZoomLinked;
-    from->SetZoomLinkMark(gZoomLinked);
-    other->SetZoomLinkMark(gZoomLinked);
-    if (!gZoomLinked)
+    dataset.session.gZoomLinked = !dataset.session.gZoomLinked;
+    from->SetZoomLinkMark(dataset.session.gZoomLinked);
+    other->SetZoomLinkMark(dataset.session.gZoomLinked);
+    if (!dataset.session.gZoomLinked)
         return;
     // This window takes the other window's zoom as its own.
-    CopyZoom(from, other);
+    CopyZoom(dataset, from, other);
     from->Relayout();
 }
 

@@ -1,25 +1,25 @@
 #include "workflow/preferences_routines.h"
+#include "workflow/workspace.h"
 
 #include "core/document/session.h"
 #include "workflow/dataset_routines.h"
-#include "workflow/program.h"
 #include "workflow/views.h"
 
 namespace fry {
 
-void EditPreferences()
+void EditPreferences(Dataset &dataset)
 {
-    PreferencesView *dialog = PreferencesWindow();
+    PreferencesView *dialog = dataset.PreferencesWindow();
     if (!dialog)
         return;
-    Session &session = TheSession();
+    Session &session = dataset.session;
     dialog->SetStyles(session.styles);
     dialog->ShowModal();
     session.styles = dialog->Styles();
-    ApplyPlotStyles();
-    if (DataView *data = DataWindow())
+    ApplyPlotStyles(dataset);
+    if (DataView *data = dataset.DataWindow())
         data->ResizeDataArea();
-    if (FryView *fry = FryWindow())
+    if (FryView *fry = dataset.FryWindow())
         fry->ResizeFryPlotArea();
 }
 

@@ -1,4 +1,5 @@
 #include "workflow/session_routines.h"
+#include "workflow/workspace.h"
 
 #include "workflow/datafile_routines.h"
 #include "workflow/document_routines.h"
@@ -11,34 +12,34 @@
 
 namespace fry {
 
-void QuitProgram()
+void QuitProgram(Dataset &dataset)
 {
-    if (ConfirmDiscardChanges())
-        EndProgram();
+    if (ConfirmDiscardChanges(dataset))
+        EndProgram(dataset.workspace);
 }
 
-bool CommitSessionData(bool interactionAllowed)
+bool CommitSessionData(Dataset &dataset, bool interactionAllowed)
 {
-    if (interactionAllowed && !ConfirmDiscardChanges())
+    if (interactionAllowed && !ConfirmDiscardChanges(dataset))
         return false;
     // The windows may be closed after this without another question about the same changes.
-    NoteChangesAnswered();
-    SaveSettings();
+    NoteChangesAnswered(dataset);
+    SaveSettings(dataset);
     return true;
 }
 
-void OpenFromOutside(const QString &path)
+void OpenFromOutside(Dataset &dataset, const QString &path)
 {
     // Only a regular file is probed for a picture: reading from a pipe or device could block.
     const QFileInfo info(path);
     const bool picture = info.isFile() && info.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) != 0 &&
                          !QImageReader::imageFormat(path).isEmpty();
     if (picture) {
-        (void)LoadPhotograph(path);
+        (void)LoadPhotograph(dataset, path);
         return;
     }
-    if (ConfirmDiscardChanges())
-        (void)LoadDataFromPath(path);
+    if (ConfirmDiscardChanges(dataset))
+        (void)LoadDataFromPath(dataset, path);
 }
 
 } // namespace fry

@@ -1,11 +1,11 @@
 #include "workflow/settings_routines.h"
+#include "workflow/workspace.h"
 
 #include "core/document/document.h"
 #include "core/document/session.h"
 #include "core/document/recentfiles.h"
 #include "core/geometry/firststart.h"
 #include "workflow/dataset_routines.h"
-#include "workflow/program.h"
 #include "workflow/views.h"
 #include "core/formats/settingsschema.h"
 #include "platform/controls.h"
@@ -144,7 +144,7 @@ QString Key(const char *array, int index)
 
 } // namespace
 
-void LoadSettings()
+void LoadSettings(Dataset &dataset)
 {
     platform::SettingsStore store(kApp);
     auto Get = [&store](const QString &section, const QString &key, const QString &defaultValue) {
@@ -152,19 +152,20 @@ void LoadSettings()
     };
     const FirstStartPlacement firstStart = FirstStartPlacementFor(AvailableTwips());
     LoadPlacement(
-        store, [] { return DataWindow()->Widget(); }, QStringLiteral("Data"), {300, 200, 5800, 5850},
-        firstStart.data);
+        store, [&dataset] { return dataset.DataWindow()->Widget(); }, QStringLiteral("Data"),
+        {300, 200, 5800, 5850}, firstStart.data);
     LoadPlacement(
-        store, [] { return EnsureFryPlotWindow()->Widget(); }, QStringLiteral("Fry"), {300, 6300, 4700, 5500},
-        firstStart.fry);
+        store, [&dataset] { return dataset.EnsureFryPlotWindow()->Widget(); }, QStringLiteral("Fry"),
+        {300, 6300, 4700, 5500}, firstStart.fry);
     // With one window's placement stored, the other opens beside it, on its screen, at its
     // first-start size for that screen.
     const int dataState = StoredState(store, QStringLiteral("Data"));
     const int fryState = StoredState(store, QStringLiteral("Fry"));
     if ((dataState == 1) != (fryState == 1)) {
         const bool fryStored = dataState == 1;
-        QWidget *stored = fryStored ? EnsureFryPlotWindow()->Widget() : DataWindow()->Widget();
-        QWidget *other = fryStored ? DataWindow()->Widget() : EnsureFryPlotWindow()->Widget();
+        QWidget *stored =
+            fryStored ? dataset.EnsureFryPlotWindow()->Widget() : dataset.DataWindow()->Widget();
+        QWidget *other = fryStored ? dataset.DataWindow()->Widget() : dataset.EnsureFryPlotWindow()->Widget();
         if ((fryStored ? fryState : dataState) != 2) {
             const QRectF placed = OuterPlacementTwips(stored);
             const QRectF area = ScreenAreaFor(placed.topLeft(), ScreenAreasTwips());
@@ -176,31 +177,31 @@ void LoadSettings()
     }
 
     for (int i : {0, 1})
-        gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("0")),
-                                              kDefaultPlotColour[size_t(i)]);
+        dataset.session.styles.colour[size_t(i)] = StoredColour(
+            Get(kPlot, Key("gPlotColour", i), QStringLiteral("0")), kDefaultPlotColour[size_t(i)]);
     for (int i : {2, 3})
-        gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("33023")),
-                                              kDefaultPlotColour[size_t(i)]);
+        dataset.session.styles.colour[size_t(i)] = StoredColour(
+            Get(kPlot, Key("gPlotColour", i), QStringLiteral("33023")), kDefaultPlotColour[size_t(i)]);
     for (int i : {0, 1})
-        gRefLineStyle[size_t(i)] = StoredInt16(Get(kPlot, Key("gRefLineStyle", i), QStringLiteral("5")),
-                                               kDefaultRefLineStyle[size_t(i)]);
-    gPlotColour[4] =
+        dataset.session.styles.refLineStyle[size_t(i)] = StoredInt16(
+            Get(kPlot, Key("gRefLineStyle", i), QStringLiteral("5")), kDefaultRefLineStyle[size_t(i)]);
+    dataset.session.styles.colour[4] =
         StoredColour(Get(kPlot, Key("gPlotColour", 4), QStringLiteral("12632064")), kDefaultPlotColour[4]);
     for (int i : {5, 6})
-        gPlotColour[size_t(i)] = StoredColour(Get(kPlot, Key("gPlotColour", i), QStringLiteral("16777215")),
-                                              kDefaultPlotColour[size_t(i)]);
+        dataset.session.styles.colour[size_t(i)] = StoredColour(
+            Get(kPlot, Key("gPlotColour", i), QStringLiteral("16777215")), kDefaultPlotColour[size_t(i)]);
     for (int i : {0, 1})
-        gPlotSize[size_t(i)] =
+        dataset.session.styles.size[size_t(i)] =
             StoredSize(Get(kPlot, Key("gPlotSize", i), QStringLiteral("2")), kDefaultPlotSize[size_t(i)]);
     for (int i : {2, 3, 4})
-        gPlotSize[size_t(i)] =
+        dataset.session.styles.size[size_t(i)] =
             StoredSize(Get(kPlot, Key("gPlotSize", i), QStringLiteral("1")), kDefaultPlotSize[size_t(i)]);
-    TheSession().grainOutlinesShown =
+    dataset.session.grainOutlinesShown =
         StoredFlag(Get(kPlot, QStringLiteral("ShowGrainOutlines"), QStringLiteral("0")), false);
 
     // The keys " 1" to " 4" hold the recent files, newest first; "None", or an empty entry after
     // the last, ends the list.
-    QStringList &recent = TheSession().recentFiles;
+    QStringList &recent = dataset.session.recentFiles;
     recent.clear();
     if (Get(kFileMenu, QStringLiteral(" 1"), QStringLiteral("None")) == QLatin1String("None"))
         return;
@@ -212,7 +213,7 @@ void LoadSettings()
     }
 }
 
-void SaveSettings()
+void SaveSettings(Dataset &dataset)
 {
     platform::SettingsStore store(kApp);
     auto Put = [&store](const QString &section, const QString &key, const QString &value) {
@@ -223,17 +224,17 @@ void SaveSettings()
     };
     Put(kStartUp, QStringLiteral("LastAccessDate"),
         QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-    SavePlacement(store, DataWindow()->Widget(), QStringLiteral("Data"));
-    if (FryView *fry = FryWindow())
+    SavePlacement(store, dataset.DataWindow()->Widget(), QStringLiteral("Data"));
+    if (FryView *fry = dataset.FryWindow())
         SavePlacement(store, fry->Widget(), QStringLiteral("Fry"));
     for (int i = 0; i < 7; ++i)
-        Put(kPlot, Key("gPlotColour", i), QString::number(gPlotColour[size_t(i)]));
+        Put(kPlot, Key("gPlotColour", i), QString::number(dataset.session.styles.colour[size_t(i)]));
     for (int i = 0; i < 5; ++i)
-        Put(kPlot, Key("gPlotSize", i), QString::number(gPlotSize[size_t(i)]));
+        Put(kPlot, Key("gPlotSize", i), QString::number(dataset.session.styles.size[size_t(i)]));
     for (int i = 0; i < 2; ++i)
-        Put(kPlot, Key("gRefLineStyle", i), QString::number(gRefLineStyle[size_t(i)]));
-    Put(kPlot, QStringLiteral("ShowGrainOutlines"), FlagText(TheSession().grainOutlinesShown));
-    const QStringList &recent = TheSession().recentFiles;
+        Put(kPlot, Key("gRefLineStyle", i), QString::number(dataset.session.styles.refLineStyle[size_t(i)]));
+    Put(kPlot, QStringLiteral("ShowGrainOutlines"), FlagText(dataset.session.grainOutlinesShown));
+    const QStringList &recent = dataset.session.recentFiles;
     int written = 0;
     for (int k = 1; k <= kMaxRecentFiles && k <= recent.size(); ++k)
         if (!recent[k - 1].isEmpty()) {
@@ -248,13 +249,12 @@ void SaveSettings()
         Put(kFileMenu, after, QString());
     if (!store.Sync()) {
         // Closing still works; the user hears once that the settings were not kept.
-        static bool told = false;
         const QString text = QStringLiteral("The settings could not be saved to %1.").arg(store.FileName());
-        if (!told) {
-            told = true;
+        if (!dataset.workspace.toldSettingsNotSaved) {
+            dataset.workspace.toldSettingsNotSaved = true;
             qWarning("%s", qPrintable(text));
         }
-        ShowInfoLine(DataWindow(), text);
+        ShowInfoLine(dataset.DataWindow(), text);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "workflow/shape_routines.h"
+#include "workflow/workspace.h"
 
 #include "core/document/document.h"
 #include "core/formats/filewriter.h"
@@ -142,19 +143,27 @@ AnalysisJob RfPhiJob(const Document &document, std::function<void(const RfPhiRes
     return job;
 }
 
-QString RfPhiResultLine(const RfPhiResult &result)
+namespace {
+
+std::optional<double> RefAngleOf(const DocumentState &state)
 {
-    return RfPhiFitLine(result.fit, result.test,
-                        gRefSlope ? std::optional<double>(gRefAngle) : std::nullopt);
+    return state.refSlope ? std::optional<double>(state.refAngle) : std::nullopt;
 }
 
-QString ThetaResultLine(const RfPhiResult &result)
+} // namespace
+
+QString RfPhiResultLine(const RfPhiResult &result, const Document &document)
 {
-    return ThetaCurvesLine(result.theta, gRefSlope ? std::optional<double>(gRefAngle) : std::nullopt);
+    return RfPhiFitLine(result.fit, result.test, RefAngleOf(document.State()));
 }
 
-QString ExportRfPhiFigure(QWidget *window, RfPhiFigure figure, const FigureOptions &options,
-                          const QSizeF &screenSize)
+QString ThetaResultLine(const RfPhiResult &result, const Document &document)
+{
+    return ThetaCurvesLine(result.theta, RefAngleOf(document.State()));
+}
+
+QString ExportRfPhiFigure(const Dataset &dataset, QWidget *window, RfPhiFigure figure,
+                          const FigureOptions &options, const QSizeF &screenSize)
 {
     if (!options.legend)
         figure.lines.clear();
@@ -162,8 +171,11 @@ QString ExportRfPhiFigure(QWidget *window, RfPhiFigure figure, const FigureOptio
     const QString what = QStringLiteral("the Rf/φ figure");
     return FigureExportLine(
         ExportFigureFile(
-            window, FigureFileName(DatasetBaseName(), QStringLiteral("tarnwick"), QStringLiteral("-rfphi"), options.format),
-            options, [&] { return RfPhiFigureDrawing(figure, FigureSizeOnPaper(options, screenSize)); }, what),
+            dataset, window,
+            FigureFileName(DatasetBaseName(dataset), QStringLiteral("tarnwick"), QStringLiteral("-rfphi"),
+                           options.format),
+            options, [&] { return RfPhiFigureDrawing(figure, FigureSizeOnPaper(options, screenSize)); },
+            what),
         what);
 }
 

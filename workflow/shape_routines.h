@@ -20,6 +20,7 @@ class QWidget;
 
 namespace fry {
 
+class Dataset;
 class Document;
 class UserPixelMap;
 
@@ -45,14 +46,14 @@ struct RfPhiResult {
                                    std::function<void(const RfPhiResult &)> deliver);
 // The fit's line, its angles to the document's reference line when there is one; the same for
 // the theta-curve estimate.
-[[nodiscard]] QString RfPhiResultLine(const RfPhiResult &result);
-[[nodiscard]] QString ThetaResultLine(const RfPhiResult &result);
+[[nodiscard]] QString RfPhiResultLine(const RfPhiResult &result, const Document &document);
+[[nodiscard]] QString ThetaResultLine(const RfPhiResult &result, const Document &document);
 
 // The Rf/phi view's figure with `options` chosen (a size of 0 mm: `screenSize` in figure units;
 // the fit's line when the legend is asked for, tick labels and titles with the axes): the Save
 // dialog over `window`, then the file written. Returns the line to show: what was written, or
 // why not; "" when the Save dialog was cancelled.
-[[nodiscard]] QString ExportRfPhiFigure(QWidget *window, RfPhiFigure figure, const FigureOptions &options,
-                                        const QSizeF &screenSize);
+[[nodiscard]] QString ExportRfPhiFigure(const Dataset &dataset, QWidget *window, RfPhiFigure figure,
+                                        const FigureOptions &options, const QSizeF &screenSize);
 
 } // namespace fry

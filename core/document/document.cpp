@@ -374,24 +374,4 @@ void Document::Restore(const DocumentState &state)
         Q_EMIT StrokesChanged();
 }
 
-Document &TheDocument()
-{
-    static Document document;
-    return document;
-}
-
-namespace {
-const DocumentState &S()
-{
-    return TheDocument().State();
-}
-} // namespace
-
-const std::vector<DataPoint> &gPoints = S().points;
-const std::optional<double> &gRefSlope = S().refSlope;
-const double &gRefAngle = S().refAngle;
-const bool &gRefLinePending = S().refLinePending;
-const std::array<double, 3> &gEllipse = S().ellipse;
-const double &gEllipseAngle = S().ellipseAngle;
-
 } // namespace fry

@@ -111,7 +111,7 @@ struct DocumentState {
 [[nodiscard]] std::optional<int> FirstPointWithin(const std::vector<DataPoint> &points, double x, double y,
                                                   double tolerance);
 
-// The one document of the program. Its operations keep the invariants (the points' order, the
+// A dataset's document. Its operations keep the invariants (the points' order, the
 // bounding box, the 32767 limit, results kept and marked stale when their points change) and announce
 // each kind of change. Edits the user can undo run these through the commands.
 class Document : public QObject
@@ -221,16 +221,5 @@ private:
     // Revisions are never given twice, so that one names one set of points even across undo.
     quint64 m_lastRevision = 0;
 };
-
-[[nodiscard]] Document &TheDocument();
-
-// The document's variables under the names the windows, the file routines and the tests
-// use; read-only: changes go through the document's operations.
-extern const std::vector<DataPoint> &gPoints;
-extern const std::optional<double> &gRefSlope;
-extern const double &gRefAngle;
-extern const bool &gRefLinePending;
-extern const std::array<double, 3> &gEllipse;
-extern const double &gEllipseAngle;
 
 } // namespace fry

@@ -27,9 +27,4 @@ struct PictureState {
     [[nodiscard]] PicturePlacement Placement() const { return place.WithPixels(image.width(), image.height()); }
 };
 
-[[nodiscard]] PictureState &ThePicture();
-
-extern QImage &gImage;
-extern double &gImageAspect;
-
 } // namespace fry

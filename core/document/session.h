@@ -16,19 +16,19 @@ inline constexpr double kDefaultScrollStep = 300;
 // scroll steps, which overlays show, the digitizing modes, the start-up flag, the recent files
 // and the plot styles. Nothing here is saved with a dataset or undone.
 struct Session {
-    double fryZoom = 1;
-    double dataZoom = 1;
-    bool zoomLinked = false;
+    double gFryZoom = 1;
+    double gDataZoom = 1;
+    bool gZoomLinked = false;
     // The Fry plot grows as points are added and is rebuilt when a file is read.
-    bool fryActive = true;
+    bool gFryActive = true;
     // The data window is starting up: its layout waits until the settings are read.
-    bool starting = false;
-    double scrollStepX = kDefaultScrollStep;
-    double scrollStepY = kDefaultScrollStep;
-    // The hand ellipse shows on the Fry plot.
-    bool ellipseShown = false;
+    bool gStarting = false;
+    double gScrollStepX = kDefaultScrollStep;
+    double gScrollStepY = kDefaultScrollStep;
     // The accepted grains' outlines show on the data plot (a setting).
     bool grainOutlinesShown = false;
+    // The style table: colour 0 data points, 1 Fry points, 2/3 reference lines, 4 ellipse, 5/6
+    // backgrounds (gPlotColour), point sizes (gPlotSize), reference line widths (gRefLineStyle).
     PlotStyles styles;
     // The recent data files, newest first, as the settings store holds them (at most four).
     QStringList recentFiles;
@@ -36,25 +36,9 @@ struct Session {
     // The zooms and scroll steps of a new dataset.
     void ResetView()
     {
-        fryZoom = dataZoom = 1;
-        scrollStepX = scrollStepY = kDefaultScrollStep;
-        ellipseShown = false;
+        gFryZoom = gDataZoom = 1;
+        gScrollStepX = gScrollStepY = kDefaultScrollStep;
     }
 };
-
-[[nodiscard]] Session &TheSession();
-
-// The session's variables under the names the windows and tests use.
-extern double &gFryZoom;
-extern double &gDataZoom;
-extern bool &gZoomLinked;
-extern bool &gFryActive;
-extern bool &gStarting;
-extern double &gScrollStepX;
-extern double &gScrollStepY;
-// Plot style table: 0 data points, 1 Fry points, 2/3 reference lines, 4 ellipse, 5/6 backgrounds.
-extern std::array<int32_t, 7> &gPlotColour;
-extern std::array<int, 5> &gPlotSize;
-extern std::array<int, 2> &gRefLineStyle;
 
 } // namespace fry
