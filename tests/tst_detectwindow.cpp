@@ -49,6 +49,7 @@ private Q_SLOTS:
     void outlinesOptionRemembered();
     void cancelWhileWaitingLeavesTheOtherAnalysis();
     void detectionRunsOnWhenThePointsChange();
+    void previewRestartsAheadOfOtherAnalyses();
     void reviewZoomedWithoutPoints();
     void splitAndMergeUndoneAndRedone();
     void outlinesUndoneAndRedone();
@@ -599,6 +600,37 @@ void TestDetectWindow::detectionRunsOnWhenThePointsChange()
     QCOMPARE(TestRunner().StateOf(held), AnalysisRunner::State::Running);
     release->store(true);
     QVERIFY(QTest::qWaitFor([&] { return !TestRunner().IsActive(held); }, 5000));
+}
+
+// A new preview asked for while one runs (the strokes changed again) stops it and runs next,
+// ahead of another analysis already waiting, as painting asks.
+void TestDetectWindow::previewRestartsAheadOfOtherAnalyses()
+{
+    QDialog *dialog = DetectOnPhotograph();
+    const int found = CountShown(dialog);
+    GrainReview &review = GrainReviewOf(dialog);
+    review.Preview(GrainReviewOptions{}, QRect());
+    QVERIFY(review.Detecting());
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    AnalysisJob other;
+    other.work = [release, started](const AnalysisControl &control) -> AnalysisJob::HandOver {
+        started->store(true);
+        while (!release->load() && !control.cancel->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return {};
+    };
+    QObject otherOwner;
+    const AnalysisHandle held = AnalysisRunner::The().Start(&otherOwner, std::move(other));
+    QCOMPARE(AnalysisRunner::The().StateOf(held), AnalysisRunner::State::Waiting);
+
+    review.Preview(GrainReviewOptions{}, QRect());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !review.Detecting() && CountText(dialog).contains(QStringLiteral("found")); }, 10000));
+    QCOMPARE(CountShown(dialog), found);
+    QVERIFY(QTest::qWaitFor([&] { return started->load(); }, 5000));
+    release->store(true);
+    QVERIFY(QTest::qWaitFor([&] { return !AnalysisRunner::The().IsActive(held); }, 5000));
 }
 
 // With no point yet, Detect Grains fixes the photograph where it lies; the plot then zooms about
