@@ -621,8 +621,8 @@ void TestDetectWindow::previewRestartsAheadOfOtherAnalyses()
         return {};
     };
     QObject otherOwner;
-    const AnalysisHandle held = AnalysisRunner::The().Start(&otherOwner, std::move(other));
-    QCOMPARE(AnalysisRunner::The().StateOf(held), AnalysisRunner::State::Waiting);
+    const AnalysisHandle held = TestRunner().Start(&otherOwner, std::move(other));
+    QCOMPARE(TestRunner().StateOf(held), AnalysisRunner::State::Waiting);
 
     review.Preview(GrainReviewOptions{}, QRect());
     QVERIFY(QTest::qWaitFor(
@@ -630,7 +630,7 @@ void TestDetectWindow::previewRestartsAheadOfOtherAnalyses()
     QCOMPARE(CountShown(dialog), found);
     QVERIFY(QTest::qWaitFor([&] { return started->load(); }, 5000));
     release->store(true);
-    QVERIFY(QTest::qWaitFor([&] { return !AnalysisRunner::The().IsActive(held); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !TestRunner().IsActive(held); }, 5000));
 }
 
 // With no point yet, Detect Grains fixes the photograph where it lies; the plot then zooms about
