@@ -21,7 +21,7 @@ QPointer<HelpViewer> &Viewer()
     return viewer;
 }
 
-const char *kHelpOnHelpPage = R"(<html><body>
+const char *const kHelpOnHelpPage = R"(<html><body>
 <h2>Using the help viewer</h2>
 <p>The viewer shows the program's help as linked pages.</p>
 <ul>

@@ -70,7 +70,7 @@ Dataset &Workspace::OpenDataset()
 
 void Workspace::CloseDataset(Dataset &dataset)
 {
-    runner.StopAll();
+    // Jobs made from its points end with it: the runner drops the jobs of a document gone.
     std::erase_if(m_datasets,
                   [&dataset](const std::unique_ptr<Dataset> &open) { return open.get() == &dataset; });
 }

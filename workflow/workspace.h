@@ -119,7 +119,7 @@ public:
 
     // Opens a new, empty dataset; it lives until closed or until the workspace ends.
     Dataset &OpenDataset();
-    // Closes a dataset (a job running on its points is stopped first).
+    // Closes a dataset; the jobs made from its points end with it.
     void CloseDataset(Dataset &dataset);
     [[nodiscard]] const std::vector<std::unique_ptr<Dataset>> &Datasets() const { return m_datasets; }
 
