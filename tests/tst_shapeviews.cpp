@@ -264,7 +264,9 @@ void TestShapeViews::rfPhiViewFitsAndExports()
     QVERIFY(view);
     QVERIFY(QTest::qWaitForWindowExposed(view));
     auto *line = Find<QLabel>(view, QStringLiteral("lblRfPhiFit"));
-    QTRY_VERIFY_WITH_TIMEOUT(!view->FitPending() && view->Result().fit.ok, 10000);
+    // The fit line says "fitting" while the fit is on the runner or waiting for it.
+    QTRY_VERIFY_WITH_TIMEOUT(!line->text().startsWith(QStringLiteral("Rf/φ: fitting")) && view->Result().fit.ok,
+                             10000);
     static const QRegularExpression ratio(
         QStringLiteral("^Rf/φ: R = ([\\d.]+) \\(([\\d.]+) to ([\\d.]+)\\)"));
     const auto m = ratio.match(line->text());

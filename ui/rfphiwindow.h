@@ -29,8 +29,6 @@ public:
 
     // The fit shown; ok is false until the first fit has come back.
     [[nodiscard]] const RfPhiResult &Result() const { return m_result; }
-    // True while a fit for the points of now is on the runner or waiting for it.
-    [[nodiscard]] bool FitPending() const;
     // The figure as the view shows it.
     [[nodiscard]] RfPhiFigure Figure() const;
 
@@ -38,6 +36,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // True while a fit for the points of now is on the runner or waiting for it.
+    [[nodiscard]] bool FitPending() const;
     void StartFit();
     void FitEnded(AnalysisOutcome outcome);
     void TakeResult(const RfPhiResult &result);
