@@ -278,12 +278,12 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
     QCOMPARE(FryCtl().picFryPlot->Image(), drawing);
     QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), qRgb(0, 0x80, 0)) > 20);
-    QCOMPARE(TestDocument().State().ellipse[0], 0.0);
+    QVERIFY(!TestDocument().State().ellipse);
     // Using it makes it the fitted ellipse: drawn, shown in the boxes and saved.
     FryCtl().mnuOptionsUseObjectiveFit->trigger();
-    QCOMPARE(TestDocument().State().ellipse[0], fit.major);
-    QCOMPARE(TestDocument().State().ellipse[1], fit.minor);
-    QCOMPARE(TestDocument().State().ellipseAngle, fit.angle);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, fit.major);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).minor, fit.minor);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).angle, fit.angle);
     QVERIFY(TestDataset().ellipseShown);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QString::number(fit.ratio, 'f', 2));
     QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), qRgb(0xFF, 0x3F, 0x3F)) > 20);

@@ -365,8 +365,8 @@ void TestDigitize::ellipseCases()
     QVERIFY(std::fabs(FryCtl().AxisLine[1]->Y1() - perpendicular.y()) < 1e-6);
     Press(2, float(minor.x()), float(minor.y()));
     VerifyFryPen();
-    QVERIFY(std::fabs(TestDocument().State().ellipse[0] - a) < 1e-9);
-    QVERIFY(std::fabs(TestDocument().State().ellipse[1] - b) < 1e-6);
+    QVERIFY(std::fabs(TestDocument().State().ellipse.value_or(HandFit{}).major - a) < 1e-9);
+    QVERIFY(std::fabs(TestDocument().State().ellipse.value_or(HandFit{}).minor - b) < 1e-6);
     QVERIFY(TestDataset().ellipseShown);
     QVERIFY(!FryCtl().AxisLine[0]->Visible());
     QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
@@ -383,9 +383,9 @@ void TestDigitize::realPressesFitEllipse()
     const QPoint origin = PixelOf(fry, 0, 0);
     const QImage blank = fry->ImageWithOverlayPath().copy();
     QTest::mousePress(fry, Qt::LeftButton, {}, origin + QPoint(30, -40));
-    QCOMPARE(TestDocument().State().ellipse[0], 50.0);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, 50.0);
     QTest::mousePress(fry, Qt::RightButton, {}, origin + QPoint(-20, -15));
-    QCOMPARE(TestDocument().State().ellipse[1], 25.0);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).minor, 25.0);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("2.00"));
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("53"));
     // The ellipse is in the retained drawing in the XOR colour of 0xC0C000 on white.
@@ -415,13 +415,12 @@ void TestDigitize::angleToReference()
     QFETCH(double, refAngle);
     QFETCH(QString, text);
     EditState([&](DocumentState &s) {
-        s.ellipse = {2, 1, 0};
-        s.ellipseAngle = ellipseAngle;
+        s.ellipse = HandFit{2, 1, ellipseAngle};
         s.refAngle = refAngle;
     });
     TestDocument().ShowEllipseResult();
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), text);
-    QVERIFY(TestDocument().State().ellipse[2] >= -kHalfPi && TestDocument().State().ellipse[2] <= kHalfPi);
+    QVERIFY(TestDocument().State().shownFit.angleToReference >= -kHalfPi && TestDocument().State().shownFit.angleToReference <= kHalfPi);
 }
 
 void TestDigitize::xorEllipseTwiceRestores()
@@ -450,7 +449,7 @@ void TestDigitize::rightPressWithoutMajorDoesNothing()
     FryCtl().cmdEllipse->setChecked(true);
     const QImage before = FryCtl().picFryPlot->Image().copy();
     Press(2, 40, 40);
-    QCOMPARE(TestDocument().State().ellipse[1], 0.0);
+    QVERIFY(!TestDocument().State().ellipse);
     QVERIFY(!TestDataset().ellipseShown);
     QCOMPARE(FryCtl().picFryPlot->Image(), before);
     // Points added afterwards are drawn in the Fry point colour.
@@ -486,7 +485,7 @@ void TestDigitize::zeroMinorShowsMark()
     FryCtl().cmdEllipse->setChecked(true);
     Press(1, 100, 0);
     Press(2, 50, 0);
-    QCOMPARE(TestDocument().State().ellipse[1], 0.0);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).minor, 0.0);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), kNoRatioMark);
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("0"));
 }

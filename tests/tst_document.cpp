@@ -207,7 +207,7 @@ void TestDocument::editsUndoAndRedo()
         return std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
                           [](DataPoint p, DataPoint q) { return p.x == q.x && p.y == q.y; }) &&
                a.box == b.box && a.refLineShown == b.refLineShown &&
-               a.refSlope == b.refSlope && a.ellipse == b.ellipse && a.ellipseAngle == b.ellipseAngle &&
+               a.refSlope == b.refSlope && a.ellipse == b.ellipse &&
                a.shownFit.shown == b.shownFit.shown && a.name == b.name &&
                a.objectiveFit.ok == b.objectiveFit.ok && a.revision == b.revision;
     };

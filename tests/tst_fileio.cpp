@@ -37,6 +37,9 @@ private Q_SLOTS:
     void saveIntoMissingFolderReports();
     void tooManyPointsReported();
     void majorWithoutMinor();
+    void ellipseThroughTheFile_data();
+    void ellipseThroughTheFile();
+    void openHandFitSaved();
     void secondFileReplacesFirstOnScreen();
     void newDataClearsDataPlot();
     void extremeCoordinates();
@@ -110,9 +113,9 @@ void TestFileIo::loadsWorkedExample()
     QCOMPARE(TestDocument().State().points.size(), size_t(3));
     QCOMPARE(TestDocument().State().points[1].x, 1875);
     QCOMPARE(TestDocument().State().points[2].y, 2466);
-    QCOMPARE(TestDocument().State().ellipse[0], 412.5);
-    QCOMPARE(TestDocument().State().ellipse[1], 236.75);
-    QCOMPARE(RadToDeg(TestDocument().State().ellipseAngle), -31.5f);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, 412.5);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).minor, 236.75);
+    QCOMPARE(RadToDeg(TestDocument().State().ellipse.value_or(HandFit{}).angle), -31.5f);
     QCOMPARE(RadToDeg(TestDocument().State().refAngle), 12.5f);
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 12.5"));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 3"));
@@ -205,7 +208,7 @@ void TestFileIo::cancelKeepsDataset()
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(TestDocument().State().points.size(), size_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
-    QCOMPARE(TestDocument().State().ellipse[0], 412.5);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, 412.5);
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
     QCOMPARE(m_fixture.dialogs().Messages(), 0);
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
@@ -259,7 +262,7 @@ void TestFileIo::notDataKeepsDataset()
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(TestDocument().State().points.size(), size_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
-    QCOMPARE(TestDocument().State().ellipse[0], 412.5);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, 412.5);
     QCOMPARE(FryCtl().picFryPlot->Image(), fry);
     const QString shown = DataCtl().panInfoLine->text() + m_fixture.dialogs().LastMessage();
     QVERIFY2(shown.contains(message), qPrintable(shown));
@@ -326,6 +329,76 @@ void TestFileIo::majorWithoutMinor()
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("--"));
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("30"));
+}
+
+void TestFileIo::ellipseThroughTheFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("fitted");
+    QTest::addColumn<double>("major");
+    QTest::addColumn<double>("minor");
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray plain = "Tarnwick data: \r\nName: m\r\n 1  2 \r\n";
+    QTest::newRow("none") << QByteArray("Name: m\r\n 1  2 \r\n") << false << 0.0 << 0.0 << plain;
+    QTest::newRow("complete") << kWorkedExample << true << 412.5 << 236.75 << kWorkedExample;
+    // The minor axis left out reads as 0 and is written so.
+    QTest::newRow("major without minor")
+        << QByteArray("Name: m\r\nEllipseMajor: 5\r\nEllipseAngle: 30\r\n 1  2 \r\n") << true << 5.0 << 0.0
+        << QByteArray("Tarnwick data: \r\nName: m\r\nEllipseMajor:  5 \r\nEllipseMinor:  0 \r\n"
+                      "EllipseAngle:  30 \r\n 1  2 \r\n");
+    // A major axis of 0 is no ellipse, whatever the other lines say.
+    QTest::newRow("major of 0")
+        << QByteArray("Name: m\r\nEllipseMajor: 0\r\nEllipseMinor: 3\r\nEllipseAngle: 10\r\n 1  2 \r\n") << false
+        << 0.0 << 0.0 << plain;
+    QTest::newRow("major too long")
+        << QByteArray("Name: m\r\nEllipseMajor: 1e5\r\nEllipseMinor: 3\r\n 1  2 \r\n") << false << 0.0 << 0.0
+        << plain;
+}
+
+void TestFileIo::ellipseThroughTheFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, fitted);
+    QFETCH(double, major);
+    QFETCH(double, minor);
+    QFETCH(QByteArray, saved);
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("in.txt"), file));
+    DataCtl().mnuFileOpen->trigger();
+    const std::optional<HandFit> &ellipse = TestDocument().State().ellipse;
+    QCOMPARE(ellipse.has_value(), fitted);
+    if (ellipse) {
+        QCOMPARE(ellipse->major, major);
+        QCOMPARE(ellipse->minor, minor);
+    }
+    QCOMPARE(TestDocument().State().shownFit.shown, fitted);
+    QVERIFY(!TestDocument().State().handFitOpen);
+    QCOMPARE(FryCtl().mnuOptionsEllipse->isVisible(), fitted);
+    const QString out = m_dir.filePath(QStringLiteral("out.txt"));
+    m_fixture.dialogs().AnswerSave(out);
+    DataCtl().mnuFileSaveAs->trigger();
+    QCOMPARE(ReadAll(out), saved);
+}
+
+void TestFileIo::openHandFitSaved()
+{
+    // Saved between the two clicks of a new hand fit: the new major axis and direction, and the
+    // minor axis the dataset held.
+    m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("in.txt"), kWorkedExample));
+    DataCtl().mnuFileOpen->trigger();
+    TestDocument().SetMajorAxis(100, 0, 100, 0);
+    QVERIFY(TestDocument().State().handFitOpen);
+    const QString out = m_dir.filePath(QStringLiteral("out.txt"));
+    m_fixture.dialogs().AnswerSave(out);
+    DataCtl().mnuFileSaveAs->trigger();
+    QVERIFY(ReadAll(out).contains("EllipseMajor:  100 \r\nEllipseMinor:  236.75 \r\nEllipseAngle:  0 \r\n"));
+    // A press on the centre gives no axis: nothing to complete, nothing written.
+    TestDocument().SetMajorAxis(0, 0, 0, 0);
+    QVERIFY(!TestDocument().State().ellipse);
+    const QString none = m_dir.filePath(QStringLiteral("none.txt"));
+    m_fixture.dialogs().AnswerSave(none);
+    DataCtl().mnuFileSaveAs->trigger();
+    QVERIFY(!ReadAll(none).contains("Ellipse"));
+    QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
 }
 
 void TestFileIo::secondFileReplacesFirstOnScreen()

@@ -61,7 +61,7 @@ Snapshot Take()
 {
     return Snapshot{int(TestDocument().State().points.size()),
                     TestDocument().State().refSlope,
-                    TestDocument().State().ellipse[0],
+                    TestDocument().State().ellipse.value_or(HandFit{}).major,
                     TestDocument().State().box,
                     TestSession().gFryZoom,
                     TestSession().gDataZoom,
@@ -94,7 +94,7 @@ void TestLifecycle::stateAfterStartUp()
     m_fixture.Start();
     QCOMPARE(TestDocument().State().points.size(), size_t(0));
     QVERIFY(!TestDocument().State().refSlope);
-    QCOMPARE(TestDocument().State().ellipse[0], 0.0);
+    QVERIFY(!TestDocument().State().ellipse);
     QVERIFY(!TestDocument().State().box);
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("unnamed"));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));

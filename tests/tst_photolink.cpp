@@ -217,8 +217,7 @@ void TestPhotoLink::missingPhotographKeepsTheData()
         s.refSlope = 0.5;
         s.refAngle = std::atan(0.5);
         s.refLineComplete = true;
-        s.ellipse = {300, 150, 0};
-        s.ellipseAngle = 0.25;
+        s.ellipse = HandFit{300, 150, 0.25};
     });
     const QString data = m_dir.filePath(QStringLiteral("rock.txt"));
     SaveAs(m_fixture.dialogs(), data);
@@ -241,7 +240,7 @@ void TestPhotoLink::missingPhotographKeepsTheData()
     // Whatever the answer, the points, the reference line and the fit are there.
     QCOMPARE(TestDocument().State().points.size(), size_t(2));
     QVERIFY(TestDocument().State().refSlope && std::fabs(*TestDocument().State().refSlope - 0.5) < 1e-6);
-    QCOMPARE(TestDocument().State().ellipse[0], 300.0);
+    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, 300.0);
     QCOMPARE(TestPicture().loaded, locate);
     if (locate) {
         // Found in its new place, where it lay before; the new place is a change to save.

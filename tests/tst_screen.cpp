@@ -282,8 +282,8 @@ void TestScreen::angleFollowsNewRefLine()
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("45"));
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("8"));
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("2.00"));
-    QVERIFY(std::fabs(TestDocument().State().ellipse[2] -
-                      (TestDocument().State().ellipseAngle - TestDocument().State().refAngle)) < 1e-12);
+    QVERIFY(std::fabs(TestDocument().State().shownFit.angleToReference -
+                      (TestDocument().State().ellipse.value_or(HandFit{}).angle - TestDocument().State().refAngle)) < 1e-12);
 }
 
 void TestScreen::objectiveFitStaleWhenPointsChange_data()

@@ -110,9 +110,9 @@ Seen Look()
     s.points = TestDocument().State().points;
     s.refSlope = TestDocument().State().refSlope;
     s.refAngle = TestDocument().State().refAngle;
-    s.major = TestDocument().State().ellipse[0];
-    s.minor = TestDocument().State().ellipse[1];
-    s.direction = TestDocument().State().ellipseAngle;
+    s.major = TestDocument().State().ellipse.value_or(HandFit{}).major;
+    s.minor = TestDocument().State().ellipse.value_or(HandFit{}).minor;
+    s.direction = TestDocument().State().ellipse.value_or(HandFit{}).angle;
     s.ellipseDrawn = TestDataset().ellipseShown;
     s.name = DataCtl().txtName->text();
     s.count = DataCtl().panNumData->text();

@@ -370,8 +370,8 @@ void frmFryPlot::ShowEllipse()
 {
     const DocumentState &d = m_dataset.document.State();
     // The hand ellipse lies over the dots in XOR, in the ellipse style.
-    if (m_dataset.ellipseShown && d.ellipse[0] > 0)
-        picFryPlot->SetXorFigure(EllipseOutline(0, 0, d.ellipse[0], d.ellipse[1], d.ellipseAngle),
+    if (m_dataset.ellipseShown && d.ellipse)
+        picFryPlot->SetXorFigure(EllipseOutline(0, 0, d.ellipse->major, d.ellipse->minor, d.ellipse->angle),
                                  m_dataset.session.styles.colour[kStyleEllipse],
                                  m_dataset.session.styles.size[kStyleEllipse]);
     else
@@ -389,7 +389,7 @@ void frmFryPlot::ShowEllipse()
     txtAxialRatio[0]->setText(fit.shown ? AxialRatioText(fit.major, fit.minor) : QString());
     txtAxialRatio[1]->setText(fit.shown ? AngleText(fit.angleToReference) : QString());
     mnuOptionsEllipse->setVisible(fit.shown);
-    if (fit.shown || d.ellipse[0] > 0)
+    if (fit.shown || d.ellipse)
         mnuOptionsEllipse->setText(m_dataset.ellipseShown ? QStringLiteral("Hide ellipse")
                                                           : QStringLiteral("Show ellipse"));
 }
@@ -450,10 +450,8 @@ void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
                 document.SetMajorAxis(axis.length, axis.angle, x, y);
             },
             true);
-    } else if (m_dataset.document.State().ellipse[0] != 0) {
-        const HandFit fit = OrderHandFit(m_dataset.document.State().ellipse[0],
-                                         MinorSemiAxis(x, y, m_dataset.document.State().ellipseAngle),
-                                         m_dataset.document.State().ellipseAngle);
+    } else if (const std::optional<HandFit> &ellipse = m_dataset.document.State().ellipse) {
+        const HandFit fit = OrderHandFit(ellipse->major, MinorSemiAxis(x, y, ellipse->angle), ellipse->angle);
         mEllipseHiddenByUser = false;
         RunEdit(m_dataset, EditKind::HandFit, [&](Document &document) {
             m_dataset.ellipseShown = true;
@@ -465,7 +463,7 @@ void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
 
 void frmFryPlot::ShowHideEllipse()
 {
-    if (!(m_dataset.document.State().ellipse[0] > 0))
+    if (!m_dataset.document.State().ellipse)
         return;
     FlushRebuild();
     m_dataset.ellipseShown = !m_dataset.ellipseShown;

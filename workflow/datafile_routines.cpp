@@ -169,10 +169,10 @@ bool WriteDatasetTo(Dataset &dataset, const QString &path)
     if (s.strokes)
         extras.strokes = *s.strokes;
     extras.teaching = s.teaching;
-    const QByteArray bytes =
-        WriteDataFile(name.name, dataset.document.State().ellipse[0], dataset.document.State().ellipse[1],
-                      dataset.document.State().ellipseAngle, dataset.document.State().refSlope,
-                      dataset.document.Points(), extras);
+    // The file gives a major axis of 0 for no ellipse, and then writes no ellipse lines.
+    const HandFit ellipse = s.ellipse.value_or(HandFit{});
+    const QByteArray bytes = WriteDataFile(name.name, ellipse.major, ellipse.minor, ellipse.angle, s.refSlope,
+                                           dataset.document.Points(), extras);
     const SaveResult result =
         SaveFileBytes(path, bytes, InPlaceSaveAsked(dataset, QStringLiteral("the data file")));
     if (!result.saved()) {

@@ -31,10 +31,7 @@ namespace {
 
 std::optional<HandFit> CurrentHandFit(const Dataset &dataset)
 {
-    if (!(dataset.document.State().ellipse[0] > 0))
-        return std::nullopt;
-    return HandFit{dataset.document.State().ellipse[0], dataset.document.State().ellipse[1],
-                   dataset.document.State().ellipseAngle};
+    return dataset.document.State().ellipse;
 }
 
 std::optional<ObjectiveFit> CurrentObjectiveFit(const Dataset &dataset)

@@ -268,11 +268,10 @@ MethodsFigure MethodsFigureOf(const DocumentState &state)
         }
         figure.rows.push_back(row);
     }
-    if (state.ellipse[0] > 0 && state.ellipse[1] > 0) {
-        figure.handRatio = std::max(state.ellipse[0], state.ellipse[1]) / std::min(state.ellipse[0], state.ellipse[1]);
+    if (const std::optional<HandFit> &e = state.ellipse; e && e->minor > 0) {
+        figure.handRatio = std::max(e->major, e->minor) / std::min(e->major, e->minor);
         // The long axis is the longer of the two the hand fit set.
-        figure.handAxis = degrees(state.ellipse[0] >= state.ellipse[1] ? state.ellipseAngle
-                                                                      : state.ellipseAngle + kTruePi / 2);
+        figure.handAxis = degrees(e->major >= e->minor ? e->angle : e->angle + kTruePi / 2);
     }
     return figure;
 }

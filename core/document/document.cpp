@@ -137,8 +137,9 @@ void Document::LoadFromFile(const DataFileContent &content)
     s.name = content.name;
     s.revision = ++m_lastRevision;
     s.pointsRevision = s.revision;
-    s.ellipse = {content.ellipseMajor, content.ellipseMinor, 0};
-    s.ellipseAngle = content.ellipseAngle;
+    // A file without an ellipse gives a major axis of 0.
+    if (content.ellipseMajor != 0)
+        s.ellipse = HandFit{content.ellipseMajor, content.ellipseMinor, content.ellipseAngle};
     s.refFromFile = true;
     s.photograph = content.photograph;
     // A photograph without a place in the file is placed as a newly loaded one.
@@ -156,7 +157,7 @@ void Document::LoadFromFile(const DataFileContent &content)
     {
         const QSignalBlocker quiet(this);
         Restore(s);
-        if (s.ellipse[0] != 0)
+        if (s.ellipse)
             SetShownFit();
         AppendPoints(content.points, content.grains, true);
     }
@@ -205,7 +206,7 @@ void Document::ClickRefLine(double x, double y)
 void Document::FollowRefLine()
 {
     // The fit's angle is taken to the reference line: a new line changes it.
-    if (m_state.shownFit.shown && m_state.ellipse[0] > 0)
+    if (m_state.shownFit.shown && m_state.ellipse)
         ShowEllipseResult();
 }
 
@@ -225,8 +226,11 @@ void Document::HideRefLine()
 
 void Document::SetMajorAxis(double length, double direction, float pressX, float pressY)
 {
-    m_state.ellipse[0] = length;
-    m_state.ellipseAngle = direction;
+    // A press on the centre gives no axis, and so no ellipse.
+    if (length > 0)
+        m_state.ellipse = HandFit{length, m_state.ellipse ? m_state.ellipse->minor : 0, direction};
+    else
+        m_state.ellipse.reset();
     m_state.handFitOpen = true;
     m_state.majorPressX = pressX;
     m_state.majorPressY = pressY;
@@ -235,9 +239,10 @@ void Document::SetMajorAxis(double length, double direction, float pressX, float
 
 void Document::SetEllipse(double major, double minor, double direction)
 {
-    m_state.ellipse[0] = major;
-    m_state.ellipse[1] = minor;
-    m_state.ellipseAngle = direction;
+    if (major > 0)
+        m_state.ellipse = HandFit{major, minor, direction};
+    else
+        m_state.ellipse.reset();
     m_state.handFitOpen = false;
     Q_EMIT EllipseChanged();
 }
@@ -245,8 +250,9 @@ void Document::SetEllipse(double major, double minor, double direction)
 void Document::SetShownFit()
 {
     DocumentState &s = m_state;
-    s.ellipse[2] = AngleToReference(s.ellipseAngle, s.refAngle);
-    s.shownFit = {true, s.ellipse[0], s.ellipse[1], s.ellipse[2]};
+    if (!s.ellipse)
+        return;
+    s.shownFit = {true, s.ellipse->major, s.ellipse->minor, AngleToReference(s.ellipse->angle, s.refAngle)};
 }
 
 void Document::ShowEllipseResult()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/formats/datafile.h"
+#include "core/geometry/ellipsemath.h"
 #include "core/geometry/referenceline.h"
 #include "core/strain/objectivefit.h"
 #include "core/strain/strainmethods.h"
@@ -65,8 +66,10 @@ struct DocumentState {
     bool refLineComplete = false;
     bool refFromFile = false; // the read-out then takes the file's form
 
-    std::array<double, 3> ellipse = {0, 0, 0}; // major, minor, angle to the reference line
-    double ellipseAngle = 0;
+    // The Fry plot's ellipse (semi-axes in data units, the major axis's direction): none before
+    // a fit. While a hand fit is open only its major axis and direction are new; the minor axis
+    // is the earlier fit's, or 0, until the second click gives it.
+    std::optional<HandFit> ellipse;
     // The major axis of a hand fit has been clicked and its minor axis is awaited; the press
     // that gave the major axis.
     bool handFitOpen = false;

@@ -25,6 +25,7 @@ struct HandFit {
     double major = 0;
     double minor = 0;
     double angle = 0; // direction of the major axis, radians
+    [[nodiscard]] bool operator==(const HandFit &other) const = default;
 };
 [[nodiscard]] HandFit OrderHandFit(double major, double minor, double angle);
 
