@@ -136,8 +136,6 @@ void TestWorkspaces::twoWorkspacesKeepApart()
     // Both fit at once, each on its own runner, each result to its own document.
     StartFit(a);
     StartFit(b);
-    QVERIFY(first.runner.IsRunning());
-    QVERIFY(second.runner.IsRunning());
     QVERIFY(!FryCtl(a.plot).mnuOptionsObjectiveFit->isEnabled());
     QVERIFY(!FryCtl(b.plot).mnuOptionsObjectiveFit->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(FitEnded(a) && FitEnded(b), 60000);
@@ -191,11 +189,13 @@ void TestWorkspaces::twoDatasetsInOneWorkspace()
     // on and its result goes to its own dataset alone.
     const Centres aPoints = CentresOf(a.dataset->document);
     StartFit(a);
-    QVERIFY(workspace.runner.IsRunning());
+    // Not ended yet: its end and its result come through the event loop.
+    QVERIFY(!FryCtl(a.plot).mnuOptionsObjectiveFit->isEnabled());
     AddPoint(*b.dataset, 20, 30);
     RunEdit(*b.dataset, EditKind::DeletePoint, [](Document &document) { document.DeletePoint(0); });
-    // The other's points changed while the fit still ran (its result not handed over yet).
+    // The other's points changed before the fit's result was handed over.
     QVERIFY(!a.dataset->document.HasObjectiveFit());
+    QVERIFY(!FryCtl(a.plot).mnuOptionsObjectiveFit->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(FitEnded(a), 60000);
     QVERIFY(a.dataset->document.HasObjectiveFit());
     QVERIFY(!b.dataset->document.HasObjectiveFit());
