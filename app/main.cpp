@@ -68,9 +68,8 @@ int main(int argc, char *argv[])
     parser.process(app); // --locate-help, help and version were handled above
     // The program's state, and the windows that show it.
     fry::platform::DesktopDialogs dialogs;
-    fry::Workspace workspace;
-    std::unique_ptr<fry::ProgramWindows> windows = fry::StartProgram(workspace, dialogs);
-    fry::Dataset &dataset = *windows->First().dataset;
+    fry::Program program = fry::StartProgram(dialogs);
+    fry::Dataset &dataset = program.FirstDataset();
     // Opened once the windows have their size, as a file chosen from the menu would be.
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
         QTimer::singleShot(0, &app,
@@ -78,6 +77,6 @@ int main(int argc, char *argv[])
     const int status = QApplication::exec();
     // The windows, and the menu items the edit history keeps enabling, go while the
     // application is still there, before the state they show.
-    windows.reset();
+    program.windows.reset();
     return status;
 }

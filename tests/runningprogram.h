@@ -17,14 +17,9 @@ class frmPreferences;
 
 namespace fry::test {
 
-struct RunningProgram {
-    std::unique_ptr<Workspace> workspace;
-    std::unique_ptr<ProgramWindows> windows;
-};
-
-inline RunningProgram &Running()
+inline Program &Running()
 {
-    static RunningProgram program;
+    static Program program;
     return program;
 }
 
@@ -32,17 +27,16 @@ inline RunningProgram &Running()
 // person going through `dialogs`; returns its data window.
 inline frmFryData *StartRunningProgram(platform::Dialogs &dialogs)
 {
-    RunningProgram &program = Running();
+    Program &program = Running();
     program.windows.reset();
-    program.workspace = std::make_unique<Workspace>();
-    program.windows = StartProgram(*program.workspace, dialogs);
+    program = StartProgram(dialogs);
     return program.windows->First().data;
 }
 
 // Destroys the windows without running any handler, then the workspace.
 inline void StopRunningProgram()
 {
-    RunningProgram &program = Running();
+    Program &program = Running();
     program.windows.reset();
     program.workspace.reset();
 }

@@ -75,6 +75,14 @@ DatasetWindows &ProgramWindows::OpenDataset()
     return *windows;
 }
 
+Program StartProgram(platform::Dialogs &dialogs)
+{
+    Program program;
+    program.workspace = std::make_unique<Workspace>();
+    program.windows = StartProgram(*program.workspace, dialogs);
+    return program;
+}
+
 std::unique_ptr<ProgramWindows> StartProgram(Workspace &workspace, platform::Dialogs &dialogs)
 {
     auto windows = std::make_unique<ProgramWindows>(workspace, dialogs);

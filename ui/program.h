@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workflow/workspace.h"
+
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -50,9 +52,20 @@ private:
     std::vector<std::unique_ptr<DatasetWindows>> m_windows;
 };
 
-// Start-up: opens the workspace's first dataset with its windows, as the program starts, and
+// The running program: its state and the windows that show it. The windows go first, without
+// running any handler, then the state.
+struct Program {
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<ProgramWindows> windows;
+
+    [[nodiscard]] Dataset &FirstDataset() const { return *windows->First().dataset; }
+};
+
+// Start-up: makes the program's workspace and opens its first dataset with its windows, and
 // offers back the saves a crash cut short. Every dialog that waits for a person goes through
 // `dialogs`, which must outlive the windows.
+[[nodiscard]] Program StartProgram(platform::Dialogs &dialogs);
+// The same in a workspace made by the caller (several programs side by side in one process).
 [[nodiscard]] std::unique_ptr<ProgramWindows> StartProgram(Workspace &workspace, platform::Dialogs &dialogs);
 
 } // namespace fry
