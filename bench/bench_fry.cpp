@@ -70,8 +70,8 @@ void BM_FryRebuild(benchmark::State &state)
     TestSession().styles.size[1] = 2;
     for (auto _ : state)
         TestFryWindow()->ResizeFryPlotArea();
-    state.counters["dots"] = double(int64_t(TestDocument().State().points.size()) *
-                                    (int64_t(TestDocument().State().points.size()) - 1));
+    state.counters["dots"] = double(int64_t(TestDocument().State().gPoints.size()) *
+                                    (int64_t(TestDocument().State().gPoints.size()) - 1));
 }
 
 // Baseline: every dot its own QPainter drawPoint with a square 2-pixel pen, at the pixels the
@@ -82,12 +82,12 @@ QImage PerDotPicture(const UserPixelMap &map)
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::SquareCap));
-    for (size_t n = 1; n < TestDocument().State().points.size(); ++n)
+    for (size_t n = 1; n < TestDocument().State().gPoints.size(); ++n)
         for (size_t i = 0; i < n; ++i) {
             const float dx =
-                float(int64_t(TestDocument().State().points[n].x) - TestDocument().State().points[i].x);
+                float(int64_t(TestDocument().State().gPoints[n].x) - TestDocument().State().gPoints[i].x);
             const float dy =
-                float(int64_t(TestDocument().State().points[n].y) - TestDocument().State().points[i].y);
+                float(int64_t(TestDocument().State().gPoints[n].y) - TestDocument().State().gPoints[i].y);
             painter.drawPoint(QPoint(map.MapX(dx), map.MapY(dy)));
             painter.drawPoint(QPoint(map.MapX(-dx), map.MapY(-dy)));
         }
@@ -265,7 +265,7 @@ void BM_RebuildVsReference(benchmark::State &state)
     TestFryWindow()->ResizeFryPlotArea();
     const UserPixelMap map = FryCtl().picFryPlot->Mapping();
     std::vector<int32_t> xs, ys;
-    for (const DataPoint &p : TestDocument().State().points) {
+    for (const DataPoint &p : TestDocument().State().gPoints) {
         xs.push_back(p.x);
         ys.push_back(p.y);
     }
@@ -317,7 +317,7 @@ void BM_RebuildThreads(benchmark::State &state)
     PlotSurface *plot = FryCtl().picFryPlot;
     const UserPixelMap map = plot->Mapping();
     std::vector<int32_t> xs, ys;
-    for (const DataPoint &p : TestDocument().State().points) {
+    for (const DataPoint &p : TestDocument().State().gPoints) {
         xs.push_back(p.x);
         ys.push_back(p.y);
     }
@@ -366,7 +366,7 @@ void BM_DeletePoint(benchmark::State &state, bool first)
     TestFryWindow()->ResizeFryPlotArea();
     PlotSurface *plot = FryCtl().picFryPlot;
     std::vector<int32_t> xs, ys;
-    for (const DataPoint &p : TestDocument().State().points) {
+    for (const DataPoint &p : TestDocument().State().gPoints) {
         xs.push_back(p.x);
         ys.push_back(p.y);
     }
@@ -426,7 +426,7 @@ void BM_WindowDelete(benchmark::State &state, DeleteCase which)
                 state.SkipWithError("the dots were never counted");
         }
         const DataPoint p =
-            TestDocument().State().points[size_t(rng.bounded(int(TestDocument().State().points.size())))];
+            TestDocument().State().gPoints[size_t(rng.bounded(int(TestDocument().State().gPoints.size())))];
         const int before = TestFryWindow()->RebuildCount();
         const auto t0 = std::chrono::steady_clock::now();
         DataPress(1, kShiftKey, float(p.x), float(p.y));
@@ -505,7 +505,7 @@ void BM_AddOnePoint(benchmark::State &state)
     FillRandomPoints(kMaxPoints);
     SizeFryWindow();
     for (auto _ : state)
-        PlotFryPairs(TestDataset(), int(TestDocument().State().points.size()) - 1);
+        PlotFryPairs(TestDataset(), int(TestDocument().State().gPoints.size()) - 1);
 }
 
 void BM_RedrawDataPoints(benchmark::State &state)
@@ -523,7 +523,7 @@ void BM_LoadDataFile(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("big.txt"));
     FillRandomPoints(kMaxPoints);
     {
-        const std::vector<DataPoint> points = TestDocument().State().points;
+        const std::vector<DataPoint> points = TestDocument().State().gPoints;
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             state.SkipWithError("cannot write the data file");
@@ -532,7 +532,7 @@ void BM_LoadDataFile(benchmark::State &state)
     SizeFryWindow();
     for (auto _ : state)
         LoadDataFromPath(TestDataset(), path);
-    if (TestDocument().State().points.size() != size_t(kMaxPoints))
+    if (TestDocument().State().gPoints.size() != size_t(kMaxPoints))
         state.SkipWithError("the file did not load");
 }
 

@@ -64,7 +64,7 @@ void BM_FullScaleRedraw(benchmark::State &state)
         target.fill(Qt::white);
         const QRect place(topLeft, bottomRight);
         const QImage scaled =
-            TestPicture().image.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            TestPicture().gImage.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QPainter painter(&target);
         painter.drawImage(place.topLeft(), scaled);
         painter.end();
@@ -107,8 +107,8 @@ int main(int argc, char **argv)
     Photograph().save(path);
     program.dialogs().AnswerOpen(path);
     DataCtl().cmdImage[0]->click();
-    std::printf("picture %dx%d, plot %dx%d pixels\n", TestPicture().image.width(),
-                TestPicture().image.height(), DataCtl().picDataPlots->width(),
+    std::printf("picture %dx%d, plot %dx%d pixels\n", TestPicture().gImage.width(),
+                TestPicture().gImage.height(), DataCtl().picDataPlots->width(),
                 DataCtl().picDataPlots->height());
 
     // With points on the plot a zoom step rescales the picture (without, it is refitted to

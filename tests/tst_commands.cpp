@@ -278,12 +278,12 @@ void TestCommands::objectiveFitDrawnBesideHandFit()
     QVERIFY(FryCtl().picFryPlot->HasOverlayPath());
     QCOMPARE(FryCtl().picFryPlot->Image(), drawing);
     QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), qRgb(0, 0x80, 0)) > 20);
-    QVERIFY(!TestDocument().State().ellipse);
+    QVERIFY(!TestDocument().State().gEllipse);
     // Using it makes it the fitted ellipse: drawn, shown in the boxes and saved.
     FryCtl().mnuOptionsUseObjectiveFit->trigger();
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, fit.major);
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).minor, fit.minor);
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).angle, fit.angle);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).major, fit.major);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).minor, fit.minor);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).angle, fit.angle);
     QVERIFY(TestDataset().ellipseShown);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QString::number(fit.ratio, 'f', 2));
     QVERIFY(CountColour(FryCtl().picFryPlot->ComposedImage(), qRgb(0xFF, 0x3F, 0x3F)) > 20);
@@ -312,7 +312,7 @@ void AddLargeDataset(int points)
 void TestCommands::objectiveFitCancelKeepsPreviousResults()
 {
     AddLargeDataset(kMaxPoints);
-    QCOMPARE(int(TestDocument().State().points.size()), kMaxPoints);
+    QCOMPARE(int(TestDocument().State().gPoints.size()), kMaxPoints);
     FryCtl().mnuOptionsObjectiveFit->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(FryCtl().mnuOptionsObjectiveFit->isEnabled(), 120000);
     const ObjectiveFit first = TestDocument().State().objectiveFit;

@@ -256,7 +256,7 @@ void TestDetectWindow::acceptUndoSaveAndReload()
 
     const int steps = TestHistory().count();
     Click(dialog, "cmdAcceptAll");
-    QCOMPARE(int(TestDocument().State().points.size()), inside);
+    QCOMPARE(int(TestDocument().State().gPoints.size()), inside);
     QCOMPARE(TestHistory().count(), steps + 1);
     QCOMPARE(TestHistory().undoText(), QStringLiteral("Accept Grains"));
     const std::vector<Grain> grains = TestDocument().Grains();
@@ -276,8 +276,8 @@ void TestDetectWindow::acceptUndoSaveAndReload()
         }
         worst = std::max(worst, nearest / perPixel);
         errors.push_back(nearest / perPixel);
-        QCOMPARE(TestDocument().State().points[k].x, int32_t(std::lround(g.x)));
-        QCOMPARE(TestDocument().State().points[k].y, int32_t(std::lround(g.y)));
+        QCOMPARE(TestDocument().State().gPoints[k].x, int32_t(std::lround(g.x)));
+        QCOMPARE(TestDocument().State().gPoints[k].y, int32_t(std::lround(g.y)));
         QVERIFY(g.area > 0 && g.a >= g.b);
     }
     std::sort(errors.begin(), errors.end());
@@ -311,10 +311,10 @@ void TestDetectWindow::acceptUndoSaveAndReload()
 
     // One undo takes every grain back, one redo brings them.
     TestHistory().undo();
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     QVERIFY(!TestDocument().HasGrains());
     TestHistory().redo();
-    QCOMPARE(int(TestDocument().State().points.size()), inside);
+    QCOMPARE(int(TestDocument().State().gPoints.size()), inside);
 
     // A grain deleted with the delete tool, and the deletion undone.
     const std::vector<std::optional<Grain>> before = TestDocument().PointGrains();
@@ -322,7 +322,7 @@ void TestDetectWindow::acceptUndoSaveAndReload()
     DataCtl().cmdAddData->click();
     PlotSurface *plot = DataCtl().picDataPlots;
     QTest::mouseClick(plot, Qt::LeftButton, Qt::ShiftModifier, plot->UserToPixel(points[3].x, points[3].y));
-    QCOMPARE(int(TestDocument().State().points.size()), inside - 1);
+    QCOMPARE(int(TestDocument().State().gPoints.size()), inside - 1);
     QCOMPARE(int(TestDocument().Grains().size()), inside - 1);
     TestHistory().undo();
     QCOMPARE(TestDocument().PointGrains(), before);
@@ -359,7 +359,7 @@ void TestDetectWindow::rejectLeavesTestDocument()
     QCOMPARE(CountColour(DataCtl().picDataPlots->Image(), kCandidateRgb), 0);
     QCOMPARE(TestHistory().count(), steps);
     QCOMPARE(TestDocument().State().revision, before.revision);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     QCOMPARE(DocumentModified(TestDataset()), modified);
 }
 
@@ -397,7 +397,7 @@ void TestDetectWindow::clickTogglesACandidate()
     const int boxed = CountShown(dialog);
     QVERIFY2(boxed < count, qPrintable(CountText(dialog) + QLatin1Char(' ') + DataCtl().panInfoLine->text()));
     QVERIFY(colourAt() != kCandidateRgb);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
 
     // With the candidates rejected, a click on a grain finds it by itself.
     Click(dialog, "cmdReject");
@@ -405,7 +405,7 @@ void TestDetectWindow::clickTogglesACandidate()
     QTest::mouseClick(plot, Qt::LeftButton, {}, pixel);
     QCOMPARE(CountShown(dialog), 1);
     QCOMPARE(colourAt(), kCandidateRgb);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
 }
 
 void TestDetectWindow::acceptInViewTakesFewer()
@@ -417,17 +417,17 @@ void TestDetectWindow::acceptInViewTakesFewer()
     DataCtl().cmdAddData->click();
     QTest::mouseClick(plot, Qt::LeftButton, {}, plot->UserToPixel(middle.x(), middle.y()));
     DataCtl().cmdAddData->click();
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
     DataCtl().spnZoom->setValue(DataCtl().spnZoom->value() + 40);
     QDialog *dialog = DetectOnPhotograph();
     const int count = CountShown(dialog);
     Click(dialog, "cmdAcceptInView");
-    const int inView = int(TestDocument().State().points.size()) - 1;
+    const int inView = int(TestDocument().State().gPoints.size()) - 1;
     QVERIFY2(inView > 0 && inView < count, qPrintable(QStringLiteral("%1 of %2").arg(inView).arg(count)));
     const PlotScale view = TestDataset().DataWindow()->DataPlotScale();
-    for (size_t k = 1; k < TestDocument().State().points.size(); ++k) {
-        QVERIFY(TestDocument().State().points[k].x >= std::min(view.left, view.left + view.width) - 1);
-        QVERIFY(TestDocument().State().points[k].x <= std::max(view.left, view.left + view.width) + 1);
+    for (size_t k = 1; k < TestDocument().State().gPoints.size(); ++k) {
+        QVERIFY(TestDocument().State().gPoints[k].x >= std::min(view.left, view.left + view.width) - 1);
+        QVERIFY(TestDocument().State().gPoints[k].x <= std::max(view.left, view.left + view.width) + 1);
     }
     QCOMPARE(TestHistory().undoText(), QStringLiteral("Accept Grains"));
 }
@@ -449,7 +449,7 @@ void TestDetectWindow::acceptedGrainsOpenFryPlotReadable()
     Click(dialog, "cmdAcceptAll");
     dialog->close();
     QTRY_VERIFY(!TestFryWindow()->RebuildPending());
-    QVERIFY(TestDocument().State().points.size() > 30);
+    QVERIFY(TestDocument().State().gPoints.size() > 30);
     if (linked) {
         // The data plot's zoom rules both.
         QCOMPARE(FryCtl().spnZoom->value(), before);
@@ -459,7 +459,7 @@ void TestDetectWindow::acceptedGrainsOpenFryPlotReadable()
     PlotSurface *fry = FryCtl().picFryPlot;
     const int side = std::min(fry->width(), fry->height());
     std::vector<PlanePoint> centres;
-    for (const DataPoint &p : TestDocument().State().points)
+    for (const DataPoint &p : TestDocument().State().gPoints)
         centres.push_back({double(p.x), double(p.y)});
     const auto expected = VacancyZoomSpinner(MeanNearestNeighbourDistance(centres), PixelsToTwips(side));
     QVERIFY(expected && *expected > before);
@@ -562,7 +562,7 @@ void TestDetectWindow::detectionRunsOnWhenThePointsChange()
     QDialog *dialog = DetectOnPhotograph();
     const int found = CountShown(dialog);
     Click(dialog, "cmdAcceptAll");
-    QVERIFY(int(TestDocument().State().points.size()) >= kMinPointsForObjectiveFit);
+    QVERIFY(int(TestDocument().State().gPoints.size()) >= kMinPointsForObjectiveFit);
 
     Click(dialog, "cmdDetect");
     QVERIFY(GrainReviewOf(dialog).Detecting());
@@ -583,9 +583,9 @@ void TestDetectWindow::detectionRunsOnWhenThePointsChange()
     const AnalysisHandle held = TestRunner().Start(&otherOwner, std::move(other));
     QCOMPARE(TestRunner().StateOf(held), AnalysisRunner::State::Waiting);
 
-    const int before = int(TestDocument().State().points.size());
+    const int before = int(TestDocument().State().gPoints.size());
     RunEdit(TestDataset(), EditKind::AddPoint, [](Document &d) { d.AppendPoint(-7, -7); });
-    QCOMPARE(int(TestDocument().State().points.size()), before + 1);
+    QCOMPARE(int(TestDocument().State().gPoints.size()), before + 1);
     // The fit is gone at once, with no result; the detection goes on.
     QVERIFY(fit->isEnabled());
     QVERIFY(!TestDocument().HasObjectiveFit());
@@ -670,7 +670,7 @@ void TestDetectWindow::reviewZoomedWithoutPoints()
     QCOMPARE(TestPicture().place.left, placed.place.left);
     QCOMPARE(TestPicture().place.top, placed.place.top);
     QCOMPARE(TestPicture().place.width, placed.place.width);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     // The grain's cross at the middle of the view, drawn large: the candidate's colour there.
     const QPoint pixel = ScreenOf(target.x, target.y);
     QVERIFY(QRect(QPoint(0, 0), plot->size()).contains(pixel));
@@ -737,7 +737,7 @@ void TestDetectWindow::splitAndMergeUndoneAndRedone()
     QVERIFY(!EditUndo()->isEnabled() || EditUndo()->text() != QStringLiteral("&Undo Split Grain"));
     dialog->close();
     QCOMPARE(EditUndo()->text(), QStringLiteral("&Undo Load Photograph"));
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
 }
 
 // A missed grain outlined by hand, by a lasso and by a polygon's corners, measured as a detected
@@ -798,7 +798,7 @@ void TestDetectWindow::outlinesUndoneAndRedone()
     QCOMPARE(CountShown(dialog), 2);
     // Accepted, each becomes a point with its grain.
     Click(dialog, "cmdAcceptAll");
-    QCOMPARE(int(TestDocument().State().points.size()), 2);
+    QCOMPARE(int(TestDocument().State().gPoints.size()), 2);
     QCOMPARE(int(TestDocument().Grains().size()), 2);
 }
 
@@ -880,15 +880,15 @@ void TestDetectWindow::undoOfAcceptPutsTheCandidatesBack()
     const QString found = CountText(dialog);
     const int count = CountShown(dialog);
     Click(dialog, "cmdAcceptAll");
-    const int accepted = int(TestDocument().State().points.size());
+    const int accepted = int(TestDocument().State().gPoints.size());
     QVERIFY(accepted > 0);
     QVERIFY2(CountText(dialog).endsWith(QStringLiteral("(%1 accepted)").arg(accepted)), qPrintable(CountText(dialog)));
     EditUndo()->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     QCOMPARE(CountText(dialog), found);
     QCOMPARE(CountShown(dialog), count);
     EditRedo()->trigger();
-    QCOMPARE(int(TestDocument().State().points.size()), accepted);
+    QCOMPARE(int(TestDocument().State().gPoints.size()), accepted);
     QVERIFY(CountText(dialog).endsWith(QStringLiteral("(%1 accepted)").arg(accepted)));
     // A step after it: the count no longer speaks of the accepted.
     Click(dialog, "cmdReject");
@@ -896,7 +896,7 @@ void TestDetectWindow::undoOfAcceptPutsTheCandidatesBack()
     // The same from the FryPlot window's Edit menu.
     EditUndo()->trigger();
     Find<QAction>(TestFryWindow(), QStringLiteral("mnuEditUndo"))->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     QCOMPARE(CountText(dialog), found);
 }
 

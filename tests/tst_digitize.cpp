@@ -88,7 +88,7 @@ void TestDigitize::cleanup()
 void TestDigitize::clicksDoNothingWhileOff()
 {
     Click(1, 0, 100, 100);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));
     QCOMPARE(DataCtl().lblXY->text(), QString());
     DataMove(0, 0, 12.5f, 3);
@@ -130,9 +130,9 @@ void TestDigitize::clickRounding()
     QFETCH(int, shift);
     DataCtl().cmdAddData->setChecked(true);
     Click(1, shift, x, y);
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
-    QCOMPARE(TestDocument().State().points[0].x, sx);
-    QCOMPARE(TestDocument().State().points[0].y, sy);
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints[0].x, sx);
+    QCOMPARE(TestDocument().State().gPoints[0].y, sy);
     // The bounding box starts from the first point, whatever its sign or size.
     const std::optional<DataBox> &box = TestDocument().State().box;
     QVERIFY(box);
@@ -151,11 +151,11 @@ void TestDigitize::realClicksAddPointsAndGrowFry()
     const int h = plot->height();
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(40, h - 30));
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(50, h - 35));
-    QCOMPARE(TestDocument().State().points.size(), size_t(2));
-    QCOMPARE(TestDocument().State().points[0].x, 40);
-    QCOMPARE(TestDocument().State().points[0].y, 30);
-    QCOMPARE(TestDocument().State().points[1].x, 50);
-    QCOMPARE(TestDocument().State().points[1].y, 35);
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(2));
+    QCOMPARE(TestDocument().State().gPoints[0].x, 40);
+    QCOMPARE(TestDocument().State().gPoints[0].y, 30);
+    QCOMPARE(TestDocument().State().gPoints[1].x, 50);
+    QCOMPARE(TestDocument().State().gPoints[1].y, 35);
     QCOMPARE(DataCtl().lblXY->text(), QStringLiteral("50, 35"));
     // Both points drawn, and the Fry plot holds (10, 5) and (-10, -5).
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 8);
@@ -167,8 +167,8 @@ void TestDigitize::realClicksAddPointsAndGrowFry()
     QCOMPARE(fry->Image().pixel(q.x(), q.y()), qRgb(0, 0, 0));
     // Shift-click deletes the first point: its dot is erased on the white plot.
     QTest::mouseClick(plot, Qt::LeftButton, Qt::ShiftModifier, QPoint(41, h - 31));
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
-    QCOMPARE(TestDocument().State().points[0].x, 50);
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints[0].x, 50);
     QCOMPARE(CountColour(plot->Image(), qRgb(0, 0, 0)), 4);
     // The Fry plot drops the deleted point's dots at once: one point has none.
     QCOMPARE(CountColour(fry->Image(), qRgb(0, 0, 0)), 0);
@@ -195,8 +195,8 @@ void TestDigitize::deleteFirstWithinTolerance()
     Click(1, 0, 0, 0);
     Click(1, 0, 10, 10);
     Click(1, 1, 15, 15);
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
-    QCOMPARE(TestDocument().State().points[0].x, 10);
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints[0].x, 10);
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("1"));
 }
 
@@ -206,9 +206,9 @@ void TestDigitize::deleteNothingAtTwenty()
     Click(1, 0, 100, 100);
     Click(1, 1, 120, 100);
     Click(1, 1, 80, 110);
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
     Click(1, 1, 119.5f, 119.5f);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
 }
 
 void TestDigitize::deleteOnlyPointKeepsBox()
@@ -216,7 +216,7 @@ void TestDigitize::deleteOnlyPointKeepsBox()
     DataCtl().cmdAddData->setChecked(true);
     Click(1, 0, 321, 654);
     Click(1, 1, 321, 654);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     QCOMPARE(TestDocument().State().box, DataBox({321, 654, 321, 654}));
 }
 
@@ -241,12 +241,12 @@ void TestDigitize::referenceLine()
     FryCtl().mnuOptionsReference->trigger();
     DataCtl().cmdAddData->setChecked(true);
     Click(2, 0, float(first.x()), float(first.y()));
-    QVERIFY(TestDocument().State().refLinePending);
+    QVERIFY(TestDocument().State().gRefLinePending);
     QVERIFY(!DataCtl().RefLine->Visible());
     QVERIFY(!FryCtl().RefLine->Visible());
     Click(2, 0, float(second.x()), float(second.y()));
-    QVERIFY(!TestDocument().State().refLinePending);
-    QCOMPARE(TestDocument().State().refSlope, std::optional<double>(slope));
+    QVERIFY(!TestDocument().State().gRefLinePending);
+    QCOMPARE(TestDocument().State().gRefSlope, std::optional<double>(slope));
     QCOMPARE(DataCtl().txtRefLine->text(), text);
     QVERIFY(DataCtl().RefLine->Visible());
     QVERIFY(FryCtl().RefLine->Visible());
@@ -262,7 +262,7 @@ void TestDigitize::referenceLine()
     }
     QCOMPARE(fryLine->X2(), -fryLine->X1());
     QCOMPARE(fryLine->Y2(), -fryLine->Y1());
-    QCOMPARE(TestDocument().State().refAngle, slope == 999999.0 ? kProgramPi / 2 : std::atan(slope));
+    QCOMPARE(TestDocument().State().gRefAngle, slope == 999999.0 ? kProgramPi / 2 : std::atan(slope));
 }
 
 void TestDigitize::referenceLineShownOnlyWhenChecked()
@@ -288,7 +288,7 @@ void TestDigitize::shiftRightHidesDataLine()
     Click(2, 0, 100, 100);
     Click(2, 1, 5, 5);
     QVERIFY(!DataCtl().RefLine->Visible());
-    QCOMPARE(TestDocument().State().refSlope, std::optional<double>(1.0));
+    QCOMPARE(TestDocument().State().gRefSlope, std::optional<double>(1.0));
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("45"));
 }
 
@@ -299,14 +299,14 @@ void TestDigitize::fullListRefusesMore()
         points.push_back({k % 1000, k / 1000});
     // One more than the list holds: the last is left out.
     TestDocument().AppendPoints(points);
-    QCOMPARE(TestDocument().State().points.size(), size_t(kMaxPoints));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(kMaxPoints));
     DataCtl().cmdAddData->setChecked(true);
     const int beeps = m_fixture.dialogs().Beeps();
     Click(1, 0, 5, 5);
-    QCOMPARE(TestDocument().State().points.size(), size_t(kMaxPoints));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(kMaxPoints));
     // The list is intact: the last point kept is the last one that fitted.
-    QCOMPARE(TestDocument().State().points.back().x, (kMaxPoints - 1) % 1000);
-    QCOMPARE(TestDocument().State().points.back().y, (kMaxPoints - 1) / 1000);
+    QCOMPARE(TestDocument().State().gPoints.back().x, (kMaxPoints - 1) % 1000);
+    QCOMPARE(TestDocument().State().gPoints.back().y, (kMaxPoints - 1) / 1000);
     QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 1);
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("full")));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("32767"));
@@ -319,7 +319,7 @@ void TestDigitize::clickBeyondIntegerRangeRefused()
     const int beeps = m_fixture.dialogs().Beeps();
     Click(1, 0, 3.0e9f, 10);
     Click(1, 0, 10, -2.2e9f);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     QCOMPARE(m_fixture.dialogs().Beeps(), beeps + 2);
     QVERIFY(!TestDocument().State().box);
 }
@@ -365,8 +365,8 @@ void TestDigitize::ellipseCases()
     QVERIFY(std::fabs(FryCtl().AxisLine[1]->Y1() - perpendicular.y()) < 1e-6);
     Press(2, float(minor.x()), float(minor.y()));
     VerifyFryPen();
-    QVERIFY(std::fabs(TestDocument().State().ellipse.value_or(HandFit{}).major - a) < 1e-9);
-    QVERIFY(std::fabs(TestDocument().State().ellipse.value_or(HandFit{}).minor - b) < 1e-6);
+    QVERIFY(std::fabs(TestDocument().State().gEllipse.value_or(HandFit{}).major - a) < 1e-9);
+    QVERIFY(std::fabs(TestDocument().State().gEllipse.value_or(HandFit{}).minor - b) < 1e-6);
     QVERIFY(TestDataset().ellipseShown);
     QVERIFY(!FryCtl().AxisLine[0]->Visible());
     QVERIFY(FryCtl().mnuOptionsEllipse->isVisible());
@@ -383,9 +383,9 @@ void TestDigitize::realPressesFitEllipse()
     const QPoint origin = PixelOf(fry, 0, 0);
     const QImage blank = fry->ImageWithOverlayPath().copy();
     QTest::mousePress(fry, Qt::LeftButton, {}, origin + QPoint(30, -40));
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, 50.0);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).major, 50.0);
     QTest::mousePress(fry, Qt::RightButton, {}, origin + QPoint(-20, -15));
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).minor, 25.0);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).minor, 25.0);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("2.00"));
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("53"));
     // The ellipse is in the retained drawing in the XOR colour of 0xC0C000 on white.
@@ -415,8 +415,8 @@ void TestDigitize::angleToReference()
     QFETCH(double, refAngle);
     QFETCH(QString, text);
     EditState([&](DocumentState &s) {
-        s.ellipse = HandFit{2, 1, ellipseAngle};
-        s.refAngle = refAngle;
+        s.gEllipse = HandFit{2, 1, ellipseAngle};
+        s.gRefAngle = refAngle;
     });
     TestDocument().ShowEllipseResult();
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), text);
@@ -449,7 +449,7 @@ void TestDigitize::rightPressWithoutMajorDoesNothing()
     FryCtl().cmdEllipse->setChecked(true);
     const QImage before = FryCtl().picFryPlot->Image().copy();
     Press(2, 40, 40);
-    QVERIFY(!TestDocument().State().ellipse);
+    QVERIFY(!TestDocument().State().gEllipse);
     QVERIFY(!TestDataset().ellipseShown);
     QCOMPARE(FryCtl().picFryPlot->Image(), before);
     // Points added afterwards are drawn in the Fry point colour.
@@ -485,7 +485,7 @@ void TestDigitize::zeroMinorShowsMark()
     FryCtl().cmdEllipse->setChecked(true);
     Press(1, 100, 0);
     Press(2, 50, 0);
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).minor, 0.0);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).minor, 0.0);
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), kNoRatioMark);
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("0"));
 }

@@ -106,17 +106,17 @@ void TestDocument::refLineTakesTwoClicks()
     Document &d = m_dataset->document;
     QSignalSpy changed(&d, &Document::RefLineChanged);
     d.ClickRefLine(0, 0);
-    QVERIFY(d.State().refLinePending);
+    QVERIFY(d.State().gRefLinePending);
     QVERIFY(!d.State().refLineComplete);
     d.ClickRefLine(100, 100);
-    QVERIFY(!d.State().refLinePending);
+    QVERIFY(!d.State().gRefLinePending);
     QVERIFY(d.State().refLineComplete && d.State().refLineShown);
-    QCOMPARE(d.State().refSlope, std::optional<double>(1.0));
+    QCOMPARE(d.State().gRefSlope, std::optional<double>(1.0));
     QCOMPARE(changed.count(), 2);
     // A line of any slope is a line, -99999 too.
     d.ClickRefLine(0, 0);
     d.ClickRefLine(1, -99999);
-    QCOMPARE(d.State().refSlope, std::optional<double>(-99999.0));
+    QCOMPARE(d.State().gRefSlope, std::optional<double>(-99999.0));
     QVERIFY(d.State().refLineComplete);
     d.ClickRefLine(0, 0);
     d.ClickRefLine(100, 100);
@@ -204,10 +204,10 @@ void TestDocument::editsUndoAndRedo()
     const bool shownAfter = m_dataset->ellipseShown;
     QCOMPARE(m_dataset->history.count(), 1);
     const auto same = [](const DocumentState &a, const DocumentState &b) {
-        return std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+        return std::equal(a.gPoints.begin(), a.gPoints.end(), b.gPoints.begin(), b.gPoints.end(),
                           [](DataPoint p, DataPoint q) { return p.x == q.x && p.y == q.y; }) &&
                a.box == b.box && a.refLineShown == b.refLineShown &&
-               a.refSlope == b.refSlope && a.ellipse == b.ellipse &&
+               a.gRefSlope == b.gRefSlope && a.gEllipse == b.gEllipse &&
                a.shownFit.shown == b.shownFit.shown && a.name == b.name &&
                a.objectiveFit.ok == b.objectiveFit.ok && a.revision == b.revision;
     };
@@ -232,8 +232,8 @@ void TestDocument::twoClickEditsJoin()
     QCOMPARE(m_dataset->history.count(), 1);
     QCOMPARE(m_dataset->history.undoText(), QStringLiteral("Set Reference Line"));
     m_dataset->history.undo();
-    QVERIFY(!d.State().refSlope);
-    QVERIFY(!d.State().refLinePending);
+    QVERIFY(!d.State().gRefSlope);
+    QVERIFY(!d.State().gRefLinePending);
     // A closed edit takes no more.
     m_dataset->history.redo();
     RunEdit(

@@ -156,7 +156,7 @@ void TestExports::LoadWorkedExample()
 {
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("quartzite-A.txt"), kWorkedExample));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
 }
 
 void TestExports::resultsOfWorkedExample_data()
@@ -204,18 +204,18 @@ void TestExports::resultsOfWorkedExample()
 void TestExports::pointsRoundTrip()
 {
     LoadWorkedExample();
-    const std::vector<DataPoint> before = TestDocument().State().points;
+    const std::vector<DataPoint> before = TestDocument().State().gPoints;
     m_fixture.dialogs().AnswerSave(Path(QStringLiteral("p.csv")));
     DataCtl().mnuFileExportPoints->trigger();
     QCOMPARE(Read(Path(QStringLiteral("p.csv"))).left(5), QByteArray("x,y\r\n"));
     DataCtl().mnuFileNew->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     m_fixture.dialogs().AnswerOpen(Path(QStringLiteral("p.csv")));
     DataCtl().mnuFileImportPoints->trigger();
-    QCOMPARE(int(TestDocument().State().points.size()), int(before.size()));
+    QCOMPARE(int(TestDocument().State().gPoints.size()), int(before.size()));
     for (size_t k = 0; k < before.size(); ++k) {
-        QCOMPARE(TestDocument().State().points[k].x, before[k].x);
-        QCOMPARE(TestDocument().State().points[k].y, before[k].y);
+        QCOMPARE(TestDocument().State().gPoints[k].x, before[k].x);
+        QCOMPARE(TestDocument().State().gPoints[k].y, before[k].y);
     }
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("p"));
     // Imported points are in no data file yet: the dataset counts as unsaved.
@@ -234,7 +234,7 @@ void TestExports::grainEllipsesRoundTrip()
                             " 3000  1000 \r\n";
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("grains.txt"), data));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(4));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(4));
     const std::vector<DataPoint> points = TestDocument().Points();
     const std::vector<std::optional<Grain>> grains = TestDocument().PointGrains();
     QCOMPARE(std::count_if(grains.begin(), grains.end(), [](const auto &g) { return g.has_value(); }), 3);
@@ -247,7 +247,7 @@ void TestExports::grainEllipsesRoundTrip()
     QCOMPARE(m_fixture.dialogs().LastSaveFilters().at(1), QStringLiteral("Points with grain ellipses, data units (*.csv)"));
     QVERIFY(Read(table).startsWith("x,y,Major,Minor,Angle,Area\r\n"));
     DataCtl().mnuFileNew->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
 
     m_fixture.dialogs().AnswerOpen(table);
     DataCtl().mnuFileImportPoints->trigger();
@@ -270,7 +270,7 @@ void TestExports::dataFigureDrawsGrainOutlines()
                             " 2500  1800 \r\nGrain: 2500 1800 250 200 -60 157079.63267948966\r\n";
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("two.txt"), data));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(2));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(2));
     int counts[2] = {0, 0};
     for (const bool on : {true, false}) {
         FigureChoice choice;
@@ -302,7 +302,7 @@ void TestExports::badImportKeepsDataset()
     m_fixture.dialogs().AnswerOpen(
         WriteTestFile(m_dir, QStringLiteral("bad.csv"), "x,y\r\n1,2\r\n3,four\r\n5,6\r\n"));
     DataCtl().mnuFileImportPoints->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
     QVERIFY2(m_fixture.dialogs().LastMessage().contains(QStringLiteral("Line 3")),
              qPrintable(m_fixture.dialogs().LastMessage()));
@@ -315,19 +315,19 @@ void TestExports::importIsOneUndoableEdit()
         table += QByteArray::number(k % 3000) + ',' + QByteArray::number(k / 3000) + "\r\n";
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("many.csv"), table));
     DataCtl().mnuFileImportPoints->trigger();
-    QCOMPARE(int(TestDocument().State().points.size()), kMaxPoints);
+    QCOMPARE(int(TestDocument().State().gPoints.size()), kMaxPoints);
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("3 points were not read")));
     QAction *undo = Find<QAction>(TestDataWindow(), QStringLiteral("mnuEditUndo"));
     QCOMPARE(undo->text(), QStringLiteral("&Undo Import Points"));
     QVERIFY(TestDataWindow()->isWindowModified());
     // Undone, the new dataset is empty, as it was before the points came: nothing to save.
     undo->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("many"));
     QVERIFY(!TestDataWindow()->isWindowModified());
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
     Find<QAction>(TestDataWindow(), QStringLiteral("mnuEditRedo"))->trigger();
-    QCOMPARE(int(TestDocument().State().points.size()), kMaxPoints);
+    QCOMPARE(int(TestDocument().State().gPoints.size()), kMaxPoints);
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 32767"));
     QVERIFY(TestDataWindow()->isWindowModified());
 }
@@ -627,8 +627,8 @@ void TestExports::printFigureWithoutPrinter()
     // Beyond 20 000 dots the print carries them as a picture at the dialog's resolution: the
     // plot's pixels times 300 / 96, not the screen's.
     TestDocument().AppendPoints(StrainedCentres(150, 3000, 3));
-    QVERIFY(int64_t(TestDocument().State().points.size()) *
-                (int64_t(TestDocument().State().points.size()) - 1) >
+    QVERIFY(int64_t(TestDocument().State().gPoints.size()) *
+                (int64_t(TestDocument().State().gPoints.size()) - 1) >
             kMaxVectorDots);
     m_fixture.dialogs().HandleModalDialog([](QDialog &dialog) {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Print Figure"));

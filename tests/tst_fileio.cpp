@@ -76,8 +76,8 @@ void TestFileIo::SetUpWorkedExample()
     TestDocument().AppendPoint(2210, 2466);
     TestDocument().SetEllipse(412.5, 236.75, DegToRad(-31.5));
     EditState([](DocumentState &s) {
-        s.refAngle = DegToRad(12.5);
-        s.refSlope = std::tan(s.refAngle);
+        s.gRefAngle = DegToRad(12.5);
+        s.gRefSlope = std::tan(s.gRefAngle);
     });
 }
 
@@ -100,7 +100,7 @@ void TestFileIo::savesWorkedExampleByteForByte()
     DataCtl().mnuFileSave->trigger();
     QCOMPARE(ReadAll(path), kWorkedExample);
     // Nothing on screen changes.
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
     QCOMPARE(m_fixture.dialogs().Messages(), 0);
 }
 
@@ -110,13 +110,13 @@ void TestFileIo::loadsWorkedExample()
     m_fixture.dialogs().AnswerOpen(path);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
-    QCOMPARE(TestDocument().State().points[1].x, 1875);
-    QCOMPARE(TestDocument().State().points[2].y, 2466);
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, 412.5);
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).minor, 236.75);
-    QCOMPARE(RadToDeg(TestDocument().State().ellipse.value_or(HandFit{}).angle), -31.5f);
-    QCOMPARE(RadToDeg(TestDocument().State().refAngle), 12.5f);
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints[1].x, 1875);
+    QCOMPARE(TestDocument().State().gPoints[2].y, 2466);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).major, 412.5);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).minor, 236.75);
+    QCOMPARE(RadToDeg(TestDocument().State().gEllipse.value_or(HandFit{}).angle), -31.5f);
+    QCOMPARE(RadToDeg(TestDocument().State().gRefAngle), 12.5f);
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 12.5"));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 3"));
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("1.74"));
@@ -127,7 +127,7 @@ void TestFileIo::loadsWorkedExample()
     // Zoom 1 fits: the plot shows exactly the three dots, centred on their box.
     QCOMPARE(DataCtl().txtZoom->text(), QStringLiteral("1"));
     QCOMPARE(DataDots(), 12);
-    for (const DataPoint &point : TestDocument().State().points) {
+    for (const DataPoint &point : TestDocument().State().gPoints) {
         const QPoint p = PixelOf(DataCtl().picDataPlots, point.x, point.y);
         QCOMPARE(DataCtl().picDataPlots->Image().pixel(p.x() - 1, p.y() - 1), qRgb(0, 0, 0));
     }
@@ -145,7 +145,7 @@ void TestFileIo::loadFromFryWindowMenu()
     const QString path = WriteTestFile(m_dir, QStringLiteral("two.txt"), "0 0\r\n10 5\r\n");
     m_fixture.dialogs().AnswerOpen(path);
     FryCtl().mnuLoadData->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(2));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(2));
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
 }
 
@@ -166,7 +166,7 @@ void TestFileIo::refLineReadouts()
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("ref.txt"), line + "\r\n"));
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(DataCtl().txtRefLine->text(), readout);
-    QVERIFY(TestDocument().State().refSlope);
+    QVERIFY(TestDocument().State().gRefSlope);
 }
 
 void TestFileIo::emptyAndHeaderOnlyFiles_data()
@@ -188,9 +188,9 @@ void TestFileIo::emptyAndHeaderOnlyFiles()
     QCOMPARE(DataCtl().txtName->text(), name);
     QCOMPARE(DataCtl().txtRefLine->text(), QStringLiteral("Refline = 0."));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral(" 0"));
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     // No box and no reference line; saved again, the file holds the header and the name alone.
-    QVERIFY(!TestDocument().State().box && !TestDocument().State().refSlope);
+    QVERIFY(!TestDocument().State().box && !TestDocument().State().gRefSlope);
     DataCtl().mnuFileSave->trigger();
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -206,9 +206,9 @@ void TestFileIo::cancelKeepsDataset()
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     m_fixture.dialogs().AnswerOpen(std::nullopt);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, 412.5);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).major, 412.5);
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
     QCOMPARE(m_fixture.dialogs().Messages(), 0);
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
@@ -222,7 +222,7 @@ void TestFileIo::unreadableFileKeepsDataset()
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     m_fixture.dialogs().AnswerOpen(missing);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
     QCOMPARE(m_fixture.dialogs().Messages(), 1);
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("vanished.txt")));
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("does not exist")));
@@ -260,9 +260,9 @@ void TestFileIo::notDataKeepsDataset()
     m_fixture.dialogs().AnswerOpen(path.isEmpty() ? WriteTestFile(m_dir, QStringLiteral("x.txt"), bytes)
                                                 : path);
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("quartzite A"));
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, 412.5);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).major, 412.5);
     QCOMPARE(FryCtl().picFryPlot->Image(), fry);
     const QString shown = DataCtl().panInfoLine->text() + m_fixture.dialogs().LastMessage();
     QVERIFY2(shown.contains(message), qPrintable(shown));
@@ -297,7 +297,7 @@ void TestFileIo::failedSaveKeepsOldFile()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
     QCOMPARE(m_fixture.dialogs().Messages(), 1);
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("keep.txt")));
-    QCOMPARE(TestDocument().State().points.size(), size_t(500));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(500));
 }
 
 void TestFileIo::saveIntoMissingFolderReports()
@@ -318,7 +318,7 @@ void TestFileIo::tooManyPointsReported()
         bytes += QByteArray::number(k % 5000) + ' ' + QByteArray::number(k / 5000) + "\r\n";
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("big.txt"), bytes));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(kMaxPoints));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(kMaxPoints));
     QVERIFY(DataCtl().panInfoLine->text().contains(QStringLiteral("3 points were not read")));
 }
 
@@ -364,7 +364,7 @@ void TestFileIo::ellipseThroughTheFile()
     QFETCH(QByteArray, saved);
     m_fixture.dialogs().AnswerOpen(WriteTestFile(m_dir, QStringLiteral("in.txt"), file));
     DataCtl().mnuFileOpen->trigger();
-    const std::optional<HandFit> &ellipse = TestDocument().State().ellipse;
+    const std::optional<HandFit> &ellipse = TestDocument().State().gEllipse;
     QCOMPARE(ellipse.has_value(), fitted);
     if (ellipse) {
         QCOMPARE(ellipse->major, major);
@@ -393,7 +393,7 @@ void TestFileIo::openHandFitSaved()
     QVERIFY(ReadAll(out).contains("EllipseMajor:  100 \r\nEllipseMinor:  236.75 \r\nEllipseAngle:  0 \r\n"));
     // A press on the centre gives no axis: nothing to complete, nothing written.
     TestDocument().SetMajorAxis(0, 0, 0, 0);
-    QVERIFY(!TestDocument().State().ellipse);
+    QVERIFY(!TestDocument().State().gEllipse);
     const QString none = m_dir.filePath(QStringLiteral("none.txt"));
     m_fixture.dialogs().AnswerSave(none);
     DataCtl().mnuFileSaveAs->trigger();
@@ -430,7 +430,7 @@ void TestFileIo::extremeCoordinates()
     m_fixture.dialogs().AnswerOpen(
         WriteTestFile(m_dir, QStringLiteral("far.txt"), "2147483647 0\r\n-2147483648 0\r\n"));
     DataCtl().mnuFileOpen->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(2));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(2));
     // The vector 4294967295 lies far outside any view; nothing lands near the origin.
     QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
     // The data plot is centred on the box (-0.5, 0).

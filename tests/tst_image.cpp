@@ -213,7 +213,7 @@ void TestImage::cancelChangesNothing()
     DataCtl().mnuFileImage->trigger();
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
     QVERIFY(!DataCtl().cmdImage[1]->isVisible());
-    QVERIFY(TestPicture().image.isNull());
+    QVERIFY(TestPicture().gImage.isNull());
     QCOMPARE(DataCtl().picDataPlots->Image(), before);
     TestDataWindow()->ResizeDataArea();
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
@@ -229,7 +229,7 @@ void TestImage::newDataKeepsPictureForMenu()
     QCOMPARE(DataCtl().cmdImage[0]->text(), QStringLiteral("Load"));
     QVERIFY(!DataCtl().cmdImage[1]->isVisible());
     QVERIFY(DataCtl().mnuOptionsHideImage->isVisible());
-    QVERIFY(!TestPicture().image.isNull());
+    QVERIFY(!TestPicture().gImage.isNull());
     // The data plot is erased: neither the old points nor the picture remain.
     PlotSurface *plot = DataCtl().picDataPlots;
     QCOMPARE(CountColour(plot->Image(), qRgb(255, 255, 255)), plot->width() * plot->height());

@@ -59,9 +59,9 @@ struct Snapshot {
 
 Snapshot Take()
 {
-    return Snapshot{int(TestDocument().State().points.size()),
-                    TestDocument().State().refSlope,
-                    TestDocument().State().ellipse.value_or(HandFit{}).major,
+    return Snapshot{int(TestDocument().State().gPoints.size()),
+                    TestDocument().State().gRefSlope,
+                    TestDocument().State().gEllipse.value_or(HandFit{}).major,
                     TestDocument().State().box,
                     TestSession().gFryZoom,
                     TestSession().gDataZoom,
@@ -92,9 +92,9 @@ void TestLifecycle::cleanup()
 void TestLifecycle::stateAfterStartUp()
 {
     m_fixture.Start();
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
-    QVERIFY(!TestDocument().State().refSlope);
-    QVERIFY(!TestDocument().State().ellipse);
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
+    QVERIFY(!TestDocument().State().gRefSlope);
+    QVERIFY(!TestDocument().State().gEllipse);
     QVERIFY(!TestDocument().State().box);
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("unnamed"));
     QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("0"));

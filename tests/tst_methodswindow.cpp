@@ -212,7 +212,7 @@ void TestMethodsWindow::methodsAgreeOnGrains()
     QCOMPARE(header.indexOf(QStringLiteral("delaunay_axis_low_deg")), 53);
     // Every method's R and long axis with their 95 % intervals; without a reference line the
     // angles to it stay empty.
-    QVERIFY(!TestDocument().State().refSlope);
+    QVERIFY(!TestDocument().State().gRefSlope);
     for (const char *word : {"objective", "delaunay", "rfphi", "nfry"}) {
         const QString w = QLatin1String(word);
         bool ok = true;

@@ -85,7 +85,7 @@ double PixelWorth()
 {
     PlotSurface *plot = DataCtl().picDataPlots;
     const double screen = std::fabs(plot->ScaleWidth()) / plot->width();
-    const double photo = std::fabs(double(TestPicture().place.width)) / TestPicture().image.width();
+    const double photo = std::fabs(double(TestPicture().place.width)) / TestPicture().gImage.width();
     return std::max(screen, photo);
 }
 
@@ -153,8 +153,8 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
     Digitize(seen->toPoint());
     Digitize(seen->toPoint() + QPoint(-60, 40));
     Digitize(seen->toPoint() + QPoint(-120, 90));
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
-    const DataPoint first = TestDocument().State().points[0];
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
+    const DataPoint first = TestDocument().State().gPoints[0];
     const PictureState placed = TestPicture();
     QVERIFY(TestDocument().State().photographFixed);
 
@@ -173,7 +173,7 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
     QCoreApplication::processEvents();
     QVERIFY(!TestPicture().loaded);
     Open(m_fixture.dialogs(), data);
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
     QVERIFY(TestPicture().loaded);
     QCOMPARE(TestPicture().place.left, placed.place.left);
     QCOMPARE(TestPicture().place.top, placed.place.top);
@@ -185,13 +185,13 @@ void TestPhotoLink::reopenedInAnotherWindowSize()
     const auto again = FeatureOnScreen();
     QVERIFY(again);
     Digitize(again->toPoint());
-    QCOMPARE(TestDocument().State().points.size(), size_t(4));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(4));
     const double worth = PixelWorth();
-    QVERIFY2(std::abs(TestDocument().State().points[3].x - first.x) <= worth + 1 &&
-                 std::abs(TestDocument().State().points[3].y - first.y) <= worth + 1,
+    QVERIFY2(std::abs(TestDocument().State().gPoints[3].x - first.x) <= worth + 1 &&
+                 std::abs(TestDocument().State().gPoints[3].y - first.y) <= worth + 1,
              qPrintable(QStringLiteral("(%1, %2) against (%3, %4), a pixel is %5")
-                            .arg(TestDocument().State().points[3].x)
-                            .arg(TestDocument().State().points[3].y)
+                            .arg(TestDocument().State().gPoints[3].x)
+                            .arg(TestDocument().State().gPoints[3].y)
                             .arg(first.x)
                             .arg(first.y)
                             .arg(worth)));
@@ -214,10 +214,10 @@ void TestPhotoLink::missingPhotographKeepsTheData()
     TestDocument().AppendPoint(1000, 1000);
     TestDocument().AppendPoint(1400, 1200);
     EditState([](DocumentState &s) {
-        s.refSlope = 0.5;
-        s.refAngle = std::atan(0.5);
+        s.gRefSlope = 0.5;
+        s.gRefAngle = std::atan(0.5);
         s.refLineComplete = true;
-        s.ellipse = HandFit{300, 150, 0.25};
+        s.gEllipse = HandFit{300, 150, 0.25};
     });
     const QString data = m_dir.filePath(QStringLiteral("rock.txt"));
     SaveAs(m_fixture.dialogs(), data);
@@ -238,9 +238,9 @@ void TestPhotoLink::missingPhotographKeepsTheData()
     QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("could not be opened")));
     QVERIFY(m_fixture.dialogs().LastQuestion().contains(QStringLiteral("rock.png")));
     // Whatever the answer, the points, the reference line and the fit are there.
-    QCOMPARE(TestDocument().State().points.size(), size_t(2));
-    QVERIFY(TestDocument().State().refSlope && std::fabs(*TestDocument().State().refSlope - 0.5) < 1e-6);
-    QCOMPARE(TestDocument().State().ellipse.value_or(HandFit{}).major, 300.0);
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(2));
+    QVERIFY(TestDocument().State().gRefSlope && std::fabs(*TestDocument().State().gRefSlope - 0.5) < 1e-6);
+    QCOMPARE(TestDocument().State().gEllipse.value_or(HandFit{}).major, 300.0);
     QCOMPARE(TestPicture().loaded, locate);
     if (locate) {
         // Found in its new place, where it lay before; the new place is a change to save.
@@ -287,7 +287,7 @@ void TestPhotoLink::unreadPlaceIsPlacedAsNew()
     file.write("Tarnwick data: \r\nName: rock\r\nPhotograph: rock.png\r\n" + place + " 100 200 \r\n 400 300 \r\n");
     file.close();
     Open(m_fixture.dialogs(), data);
-    QCOMPARE(TestDocument().State().points.size(), size_t(2));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(2));
     QVERIFY(TestPicture().loaded);
     // Where a photograph loaded now would lie: a picture of its own shape, not of no size.
     QVERIFY(TestPicture().place.width > 0 && TestPicture().place.height > 0);
@@ -334,11 +334,11 @@ void TestPhotoLink::photographNamedByRawBytes()
         m_fixture.dialogs().AnswerYesNo(false);
     DataCtl().mnuFileOpen->trigger();
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
     QCOMPARE(TestPicture().loaded, present);
     QCOMPARE(m_fixture.dialogs().Questions(), questions + (present ? 0 : 1));
     if (present) {
-        QCOMPARE(TestPicture().image.size(), kPhotoSize);
+        QCOMPARE(TestPicture().gImage.size(), kPhotoSize);
         QCOMPARE(DataCtl().panInfoLine->text(), QString());
     } else {
         // Said to be missing, in readable text: each stray byte shown as U+FFFD.
@@ -378,7 +378,7 @@ void TestPhotoLink::longPhotographNameIsShortened()
     QVERIFY(question.contains(QStringLiteral("xxxx.png\", could not be opened")));
     QVERIFY(question.contains(QChar(0x2026)));
     QVERIFY(DataCtl().panInfoLine->text().size() < 300);
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
     // The link itself keeps the whole name.
     QCOMPARE(QFileInfo(TestDocument().State().photograph.path).fileName(), name);
 }
@@ -450,7 +450,7 @@ void TestPhotoLink::scaleDraggedAndTyped()
     QTest::mouseMove(plot, from + QPoint(100, 0));
     QTest::mouseMove(plot, from + QPoint(200, 0));
     QTest::mouseRelease(plot, Qt::LeftButton, {}, from + QPoint(200, 0));
-    QCOMPARE(TestDocument().State().points.size(), size_t(0)); // measuring adds no point
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0)); // measuring adds no point
     QVERIFY(plot->Overlay(1)->Visible());
     const double dataLength = std::fabs(plot->ScaleWidth()) / plot->width() * 200;
     ScaleCtl(dialog).txtLength->setText(QStringLiteral("2.5"));
@@ -526,7 +526,7 @@ void TestPhotoLink::pixelTableOnPhotograph()
     DataCtl().mnuFileImportPoints->trigger();
     QVERIFY(proposedDown);
     QVERIFY(proposedOn);
-    QCOMPARE(TestDocument().State().points.size(), size_t(centres.size()));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(centres.size()));
     const EllipseEstimate e = FitObjectiveEllipse(TestDocument().Points());
     QVERIFY(e.ok);
     QVERIFY2(std::fabs(e.angle * 180 / M_PI - 35) < 4, qPrintable(QString::number(e.angle * 180 / M_PI)));
@@ -550,11 +550,11 @@ void TestPhotoLink::openedFromOutside()
     const QString photo = Photograph(QStringLiteral("outcrop.png"));
     const QString data = WriteTestFile(m_dir, QStringLiteral("set.txt"), "Tarnwick data: \r\nName: set\r\n 5 6 \r\n 9 9 \r\n");
     OpenFromOutside(TestDataset(), data);
-    QCOMPARE(TestDocument().State().points.size(), size_t(2));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(2));
     QCOMPARE(DocumentPath(TestDataset()), data);
     OpenFromOutside(TestDataset(), photo);
     QVERIFY(TestPicture().loaded);
-    QCOMPARE(TestDocument().State().points.size(), size_t(2)); // a photograph keeps the dataset
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(2)); // a photograph keeps the dataset
 
     // Dropped on the Fry plot window with unsaved changes: the question first, then the file.
     TestDocument().AppendPoint(1, 1);
@@ -569,12 +569,12 @@ void TestPhotoLink::openedFromOutside()
     QDropEvent cancelled(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(TestFryWindow(), &cancelled);
     QCOMPARE(m_fixture.dialogs().Questions(), questions + 1);
-    QCOMPARE(TestDocument().State().points.size(), size_t(4));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(4));
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
     QCoreApplication::sendEvent(TestFryWindow(), &enter);
     QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(TestFryWindow(), &dropped);
-    QCOMPARE(TestDocument().State().points.size(), size_t(2));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(2));
 }
 
 void TestPhotoLink::ctrlYRedoesAndOldMessagesGo()
@@ -584,17 +584,17 @@ void TestPhotoLink::ctrlYRedoesAndOldMessagesGo()
     QVERIFY(!help.isEmpty());
     const QPoint p(60, DataCtl().picDataPlots->height() / 2);
     QTest::mouseClick(DataCtl().picDataPlots, Qt::LeftButton, {}, p);
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
     // An older message goes with the next edit; the digitizing help stays.
     TestDataWindow()->ShowInfo(QStringLiteral("Wrote figure to somewhere"));
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     QCOMPARE(DataCtl().panInfoLine->text(), help);
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
     // The print's document name has no placeholder of the modified mark.
     QCOMPARE(PrintableTitle(TestFryWindow()->windowTitle()), QStringLiteral("Tarnwick FryPlot Window"));
 }

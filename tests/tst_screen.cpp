@@ -99,7 +99,7 @@ QString TestScreen::Picture(QSize size, QRgb colour)
 void TestScreen::LoadWorkedExample()
 {
     LoadDataFromPath(TestDataset(), WriteTestFile(m_dir, QStringLiteral("example.txt"), kWorkedExample));
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
 }
 
 void TestScreen::init()
@@ -143,10 +143,10 @@ void TestScreen::deleteLeavesExactlyTheRemainingDots()
         DataPress(1, 0, 2000, 2100);
         DataCtl().mnuOptionsFryplot->trigger();
     }
-    const int before = int(TestDocument().State().points.size());
-    const DataPoint deleted = TestDocument().State().points[size_t(point)];
+    const int before = int(TestDocument().State().gPoints.size());
+    const DataPoint deleted = TestDocument().State().gPoints[size_t(point)];
     DataPress(1, kShiftKey, float(deleted.x), float(deleted.y));
-    QCOMPARE(int(TestDocument().State().points.size()), before - 1);
+    QCOMPARE(int(TestDocument().State().gPoints.size()), before - 1);
 
     // The Fry plot holds what a full rebuild of the remaining points draws.
     const QImage fry = FryCtl().picFryPlot->Image().copy();
@@ -158,7 +158,7 @@ void TestScreen::deleteLeavesExactlyTheRemainingDots()
     QCOMPARE(shown, data->Image());
     const int dotPixels = TestSession().styles.size[0] * TestSession().styles.size[0];
     if (!picture)
-        QCOMPARE(Dark(shown), int(TestDocument().State().points.size()) * dotPixels);
+        QCOMPARE(Dark(shown), int(TestDocument().State().gPoints.size()) * dotPixels);
     const QPoint gone = PixelOf(data, deleted.x, deleted.y);
     QVERIFY(shown.pixel(gone) != qRgb(0, 0, 0));
     QCOMPARE(shown.pixel(gone), picture ? kPictureColour : qRgb(255, 255, 255));
@@ -283,7 +283,7 @@ void TestScreen::angleFollowsNewRefLine()
     QCOMPARE(FryCtl().txtAxialRatio[1]->text(), QStringLiteral("8"));
     QCOMPARE(FryCtl().txtAxialRatio[0]->text(), QStringLiteral("2.00"));
     QVERIFY(std::fabs(TestDocument().State().shownFit.angleToReference -
-                      (TestDocument().State().ellipse.value_or(HandFit{}).angle - TestDocument().State().refAngle)) < 1e-12);
+                      (TestDocument().State().gEllipse.value_or(HandFit{}).angle - TestDocument().State().gRefAngle)) < 1e-12);
 }
 
 void TestScreen::objectiveFitStaleWhenPointsChange_data()
@@ -327,8 +327,8 @@ void TestScreen::objectiveFitStaleWhenPointsChange()
     if (change == QLatin1String("add")) {
         DataPress(1, 0, 5, 5);
     } else if (change == QLatin1String("delete")) {
-        DataPress(1, kShiftKey, float(TestDocument().State().points[2].x),
-                  float(TestDocument().State().points[2].y));
+        DataPress(1, kShiftKey, float(TestDocument().State().gPoints[2].x),
+                  float(TestDocument().State().gPoints[2].y));
     } else if (change == QLatin1String("error")) {
         RunEdit(TestDataset(), EditKind::SetCentreError, [](Document &d) { d.SetCentreError(2); });
     } else if (change == QLatin1String("new")) {
@@ -363,9 +363,9 @@ void TestScreen::objectiveFitStaleWhenPointsChange()
                             ? QStringLiteral(". Stale: the centre error has changed since this fit.")
                             : QStringLiteral(". Stale: the points have changed since this fit.")));
     // Using it does nothing.
-    const auto ellipse = TestDocument().State().ellipse;
+    const auto ellipse = TestDocument().State().gEllipse;
     FryCtl().mnuOptionsUseObjectiveFit->trigger();
-    QCOMPARE(TestDocument().State().ellipse, ellipse);
+    QCOMPARE(TestDocument().State().gEllipse, ellipse);
     // Undoing the change brings the points it was made for back: current again; redoing makes
     // it stale again, and fitting again makes it current.
     TestHistory().undo();
@@ -465,19 +465,19 @@ void TestScreen::doubleClickIsOnePress()
     QTest::mouseDClick(window, Qt::MouseButton(button), {}, at);
     QCoreApplication::processEvents();
     if (button == Qt::LeftButton) {
-        QCOMPARE(TestDocument().State().points.size(), size_t(1));
+        QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
         QCOMPARE(CountColour(FryCtl().picFryPlot->Image(), qRgb(0, 0, 0)), 0);
     } else {
-        QCOMPARE(TestDocument().State().points.size(), size_t(0));
-        QVERIFY(TestDocument().State().refLinePending);
+        QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
+        QVERIFY(TestDocument().State().gRefLinePending);
         QVERIFY(!DataCtl().RefLine->Visible());
     }
     // A single press afterwards counts as usual.
     QTest::mouseClick(plot, Qt::MouseButton(button), {}, QPoint(plot->width() / 2, plot->height() / 2));
     if (button == Qt::LeftButton)
-        QCOMPARE(TestDocument().State().points.size(), size_t(2));
+        QCOMPARE(TestDocument().State().gPoints.size(), size_t(2));
     else
-        QVERIFY(!TestDocument().State().refLinePending && DataCtl().RefLine->Visible());
+        QVERIFY(!TestDocument().State().gRefLinePending && DataCtl().RefLine->Visible());
 }
 
 void TestScreen::pictureOutOfViewIsReported()
@@ -515,7 +515,7 @@ void TestScreen::pictureLoadedUnderPoints()
     QVERIFY(TestPicture().loaded);
     const QImage drawing = plot->Image().copy();
     QVERIFY(CountColour(drawing, kPictureColour) > drawing.width() * drawing.height() / 4);
-    for (const DataPoint &point : TestDocument().State().points) {
+    for (const DataPoint &point : TestDocument().State().gPoints) {
         const QPoint p = PixelOf(plot, point.x, point.y);
         QCOMPARE(drawing.pixel(p), qRgb(0, 0, 0));
     }

@@ -51,7 +51,7 @@ void TestStaleFit::runningFitDropped()
     RunEdit(TestDataset(), EditKind::AddPoint, [](Document &d) { d.AppendPoint(-5, -5); });
     if (change == QLatin1String("redo"))
         TestHistory().undo();
-    const int before = int(TestDocument().State().points.size());
+    const int before = int(TestDocument().State().gPoints.size());
     const QString table = WriteTestFile(m_dir, QStringLiteral("t.csv"), "x,y\n1,2\n30,40\n500,60\n");
     const QString data = WriteTestFile(m_dir, QStringLiteral("d.txt"), "Tarnwick data: \r\n 1 2 \r\n 7 9 \r\n");
 
@@ -80,7 +80,7 @@ void TestStaleFit::runningFitDropped()
         DataCtl().mnuFileNew->trigger();
     }
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
-    QVERIFY(int(TestDocument().State().points.size()) != before);
+    QVERIFY(int(TestDocument().State().gPoints.size()) != before);
     // From here on only the fit's hand-over could change the results.
     QSignalSpy results(&TestDocument(), &Document::ResultsChanged);
     QTRY_VERIFY_WITH_TIMEOUT(!TestRunner().IsRunning() && FryCtl().mnuOptionsObjectiveFit->isEnabled(),

@@ -84,13 +84,13 @@ void TestViewLogic::datasetOperations()
     QVERIFY(dataset.AppendPoint(30, -2));
     QVERIFY(dataset.AppendPoint(12, 40));
     const DocumentState &s = dataset.State();
-    QCOMPARE(s.points.size(), size_t(3));
+    QCOMPARE(s.gPoints.size(), size_t(3));
     QCOMPARE(added.at(2).at(0).toInt(), 2); // the index of the point added
     QCOMPARE(s.box, DataBox({-5, -2, 30, 40}));
     dataset.DeletePoint(0);
-    QCOMPARE(s.points.size(), size_t(2));
-    QCOMPARE(s.points[0].x, 30);
-    QCOMPARE(s.points[1].x, 12);
+    QCOMPARE(s.gPoints.size(), size_t(2));
+    QCOMPARE(s.gPoints[0].x, 30);
+    QCOMPARE(s.gPoints[1].x, 12);
     // A delete never shrinks the box.
     QCOMPARE(s.box, DataBox({-5, -2, 30, 40}));
     QCOMPARE(added.count(), 3);
@@ -99,15 +99,15 @@ void TestViewLogic::datasetOperations()
     // No such point: nothing happens.
     dataset.DeletePoint(2);
     dataset.DeletePoint(-1);
-    QCOMPARE(s.points.size(), size_t(2));
+    QCOMPARE(s.gPoints.size(), size_t(2));
     QCOMPARE(removed.count(), 1);
     dataset.SetName(QStringLiteral("quartzite"));
     dataset.SetName(QStringLiteral("quartzite"));
     QCOMPARE(name.count(), 1);
     dataset.Reset();
-    QVERIFY(s.points.empty());
+    QVERIFY(s.gPoints.empty());
     QVERIFY(!s.box);
-    QVERIFY(!s.refSlope);
+    QVERIFY(!s.gRefSlope);
     QCOMPARE(s.name, kUnnamedDataset);
     for (int k = 0; k < kMaxPoints; ++k)
         QVERIFY(dataset.AppendPoint(k, k));

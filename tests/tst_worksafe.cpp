@@ -107,12 +107,12 @@ struct Seen {
 Seen Look()
 {
     Seen s;
-    s.points = TestDocument().State().points;
-    s.refSlope = TestDocument().State().refSlope;
-    s.refAngle = TestDocument().State().refAngle;
-    s.major = TestDocument().State().ellipse.value_or(HandFit{}).major;
-    s.minor = TestDocument().State().ellipse.value_or(HandFit{}).minor;
-    s.direction = TestDocument().State().ellipse.value_or(HandFit{}).angle;
+    s.points = TestDocument().State().gPoints;
+    s.refSlope = TestDocument().State().gRefSlope;
+    s.refAngle = TestDocument().State().gRefAngle;
+    s.major = TestDocument().State().gEllipse.value_or(HandFit{}).major;
+    s.minor = TestDocument().State().gEllipse.value_or(HandFit{}).minor;
+    s.direction = TestDocument().State().gEllipse.value_or(HandFit{}).angle;
     s.ellipseDrawn = TestDataset().ellipseShown;
     s.name = DataCtl().txtName->text();
     s.count = DataCtl().panNumData->text();
@@ -268,7 +268,7 @@ void TestWorkSafe::askBeforeDiscarding()
              QStringLiteral("The dataset \"untitled\" has changes that are not saved."));
     // A cancelled question never goes on to the Open dialog.
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
-    QCOMPARE(TestDocument().State().points.size(), size_t(kept ? 4 : 0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(kept ? 4 : 0));
     if (kept && open) {
         QVERIFY(FryCtl().picFryPlot->Image() == fry);
         QCOMPARE(DataCtl().panNumData->text(), QStringLiteral("4"));
@@ -298,8 +298,8 @@ void TestWorkSafe::saveAnswerWritesThenEmpties()
     AddPoints({{1520, 2340}, {1875, 2012}, {2210, 2466}});
     TestDocument().SetEllipse(412.5, 236.75, DegToRad(-31.5));
     EditState([](DocumentState &s) {
-        s.refAngle = DegToRad(12.5);
-        s.refSlope = std::tan(s.refAngle);
+        s.gRefAngle = DegToRad(12.5);
+        s.gRefSlope = std::tan(s.gRefAngle);
     });
     const QString path = m_dir.filePath(QStringLiteral("saved.txt"));
     m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Save);
@@ -308,7 +308,7 @@ void TestWorkSafe::saveAnswerWritesThenEmpties()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), kWorkedExample);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
     QCOMPARE(DataCtl().txtName->text(), QStringLiteral("unnamed"));
     QCOMPARE(TestDataWindow()->windowTitle(), QStringLiteral("untitled[*] - Data Window"));
 }
@@ -389,8 +389,8 @@ void TestWorkSafe::undoRedo()
         Click(int(MouseButton::Left), 0, 1234, 876);
         break;
     case 1:
-        Click(int(MouseButton::Left), kShiftKey, float(TestDocument().State().points[29].x),
-              float(TestDocument().State().points[29].y));
+        Click(int(MouseButton::Left), kShiftKey, float(TestDocument().State().gPoints[29].x),
+              float(TestDocument().State().gPoints[29].y));
         break;
     case 2:
         Click(int(MouseButton::Right), 0, 200, 100);
@@ -437,7 +437,7 @@ void TestWorkSafe::undoPastSaveMarksModified()
     QCOMPARE(TestDataWindow()->windowTitle(), QStringLiteral("four.txt[*] - Data Window"));
     QVERIFY(!TestDataWindow()->isWindowModified());
     UndoItem()->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
     QVERIFY(TestDataWindow()->isWindowModified() && TestFryWindow()->isWindowModified());
     RedoItem()->trigger();
     QVERIFY(!TestDataWindow()->isWindowModified());
@@ -459,12 +459,12 @@ void TestWorkSafe::undoKeyLeftToFocusedNameBox()
     // In the name box the undo key takes back the typing, not the point.
     QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(name->text(), QStringLiteral("unnamed"));
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
     QCOMPARE(TestHistory().count(), 1);
     // Elsewhere in the window it undoes the last edit.
     DataCtl().cmdPreferences->setFocus();
     QTest::keyClick(DataCtl().cmdPreferences, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
 }
 
 void TestWorkSafe::wheelZoomsAndScrolls()
@@ -521,7 +521,7 @@ void TestWorkSafe::recentFilesNewestFirst()
     m_fixture.Start();
     QCOMPARE(Recent(2)->text(), QStringLiteral("&3 c.txt"));
     Recent(2)->trigger();
-    QCOMPARE(TestDocument().State().points.size(), size_t(3));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
     QCOMPARE(TestDataWindow()->windowTitle(), QStringLiteral("c.txt[*] - Data Window"));
     QCOMPARE(Recent(0)->text(), QStringLiteral("&1 c.txt"));
 }
@@ -555,7 +555,7 @@ void TestWorkSafe::missingRecentFileTakenOff()
     Recent(0)->trigger();
     QVERIFY(m_fixture.dialogs().LastMessage().contains(QStringLiteral("is no longer there")));
     // Nothing was read or asked, and the list lost the missing file.
-    QCOMPARE(TestDocument().State().points.size(), size_t(1));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(1));
     QCOMPARE(m_fixture.dialogs().Questions(), 0);
     QCOMPARE(Recent(0)->text(), QStringLiteral("&1 there.txt"));
     QVERIFY(!Recent(1)->isVisible());
@@ -657,7 +657,7 @@ void TestWorkSafe::saveAsksForName()
         ownBytes = ReadAll(own);
         m_fixture.dialogs().AnswerOpen(own);
         DataCtl().mnuFileImportPoints->trigger();
-        QCOMPARE(TestDocument().State().points.size(), size_t(2));
+        QCOMPARE(TestDocument().State().gPoints.size(), size_t(2));
     } else if (source != QLatin1String("none")) {
         if (source == QLatin1String("notread"))
             ownBytes += "EllipseMajor: x\r\n";
@@ -669,7 +669,7 @@ void TestWorkSafe::saveAsksForName()
         }
         m_fixture.dialogs().AnswerOpen(own);
         DataCtl().mnuFileOpen->trigger();
-        QCOMPARE(TestDocument().State().points.size(), size_t(3));
+        QCOMPARE(TestDocument().State().gPoints.size(), size_t(3));
     }
     AddPoints({{3000, 1000}});
     const QString other = m_dir.filePath(QStringLiteral("other.txt"));
@@ -701,7 +701,7 @@ void TestWorkSafe::discardQuestionSavesInPlace()
     QCOMPARE(m_fixture.dialogs().Questions(), 1);
     QCOMPARE(m_fixture.dialogs().Unanswered(), 0);
     QVERIFY(ReadAll(data).endsWith(" 3000  1000 \r\n"));
-    QCOMPARE(TestDocument().State().points.size(), size_t(0));
+    QCOMPARE(TestDocument().State().gPoints.size(), size_t(0));
 }
 
 void TestWorkSafe::interruptedSaveOfferedBack_data()

@@ -28,7 +28,7 @@ using Centres = std::vector<std::pair<int32_t, int32_t>>;
 Centres CentresOf(const Document &document)
 {
     Centres centres;
-    for (const DataPoint &p : document.State().points)
+    for (const DataPoint &p : document.State().gPoints)
         centres.emplace_back(p.x, p.y);
     return centres;
 }
@@ -104,15 +104,15 @@ void TestWorkspaces::twoWorkspacesKeepApart()
     const Centres aLoaded = CentresOf(a.dataset->document);
     QCOMPARE(a.dataset->document.State().name, QStringLiteral("quartzite"));
     QCOMPARE(b.dataset->document.State().name, QStringLiteral("oolite"));
-    QCOMPARE(a.dataset->document.State().points.size(), size_t(90));
-    QCOMPARE(b.dataset->document.State().points.size(), size_t(70));
+    QCOMPARE(a.dataset->document.State().gPoints.size(), size_t(90));
+    QCOMPARE(b.dataset->document.State().gPoints.size(), size_t(70));
     QCOMPARE(DataCtl(a.data).panNumData->text().trimmed(), QStringLiteral("90"));
     QCOMPARE(DataCtl(b.data).panNumData->text().trimmed(), QStringLiteral("70"));
 
     // An edit in one: the other's document, history, counter and title stay as they were.
     const Seen bLoaded = SeenOf(b);
     AddPoint(*a.dataset, 5, 7);
-    QCOMPARE(a.dataset->document.State().points.size(), size_t(91));
+    QCOMPARE(a.dataset->document.State().gPoints.size(), size_t(91));
     QCOMPARE(a.dataset->history.count(), 1);
     QVERIFY(a.data->isWindowModified());
     QCOMPARE(SeenOf(b), bLoaded);
@@ -126,7 +126,7 @@ void TestWorkspaces::twoWorkspacesKeepApart()
     // Undo takes back the edit of its own workspace only.
     const Seen bRenamed = SeenOf(b);
     a.data->findChild<QAction *>(QStringLiteral("mnuEditUndo"))->trigger();
-    QCOMPARE(a.dataset->document.State().points.size(), size_t(90));
+    QCOMPARE(a.dataset->document.State().gPoints.size(), size_t(90));
     QVERIFY(!a.data->isWindowModified());
     QCOMPARE(SeenOf(b), bRenamed);
     b.dataset->history.undo();
@@ -146,8 +146,8 @@ void TestWorkspaces::twoWorkspacesKeepApart()
     // Each fit measured its own dataset's strain (2 and 3), not the other's.
     QVERIFY2(std::abs(ratioA - 2.0) < std::abs(ratioA - 3.0), qPrintable(QString::number(ratioA)));
     QVERIFY2(std::abs(ratioB - 3.0) < std::abs(ratioB - 2.0), qPrintable(QString::number(ratioB)));
-    QCOMPARE(a.dataset->document.State().points.size(), size_t(90));
-    QCOMPARE(b.dataset->document.State().points.size(), size_t(70));
+    QCOMPARE(a.dataset->document.State().gPoints.size(), size_t(90));
+    QCOMPARE(b.dataset->document.State().gPoints.size(), size_t(70));
 }
 
 void TestWorkspaces::twoDatasetsInOneWorkspace()
@@ -167,8 +167,8 @@ void TestWorkspaces::twoDatasetsInOneWorkspace()
 
     QVERIFY(LoadDataFromPath(*a.dataset, quartzite));
     QVERIFY(LoadDataFromPath(*b.dataset, oolite));
-    QCOMPARE(a.dataset->document.State().points.size(), size_t(90));
-    QCOMPARE(b.dataset->document.State().points.size(), size_t(60));
+    QCOMPARE(a.dataset->document.State().gPoints.size(), size_t(90));
+    QCOMPARE(b.dataset->document.State().gPoints.size(), size_t(60));
 
     // Each edited and undone on its own.
     AddPoint(*a.dataset, 1, 2);
@@ -178,11 +178,11 @@ void TestWorkspaces::twoDatasetsInOneWorkspace()
     QCOMPARE(SeenOf(a), aTwoAdded);
     QCOMPARE(b.dataset->history.count(), 1);
     a.dataset->history.undo();
-    QCOMPARE(a.dataset->document.State().points.size(), size_t(91));
-    QCOMPARE(b.dataset->document.State().points.size(), size_t(61));
+    QCOMPARE(a.dataset->document.State().gPoints.size(), size_t(91));
+    QCOMPARE(b.dataset->document.State().gPoints.size(), size_t(61));
     b.dataset->history.undo();
-    QCOMPARE(b.dataset->document.State().points.size(), size_t(60));
-    QCOMPARE(a.dataset->document.State().points.size(), size_t(91));
+    QCOMPARE(b.dataset->document.State().gPoints.size(), size_t(60));
+    QCOMPARE(a.dataset->document.State().gPoints.size(), size_t(91));
     QCOMPARE(a.dataset->history.index(), 1);
 
     // A fit of one while the other's points change: the change is not the fit's, so it runs
@@ -200,7 +200,7 @@ void TestWorkspaces::twoDatasetsInOneWorkspace()
     QVERIFY(a.dataset->document.HasObjectiveFit());
     QVERIFY(!b.dataset->document.HasObjectiveFit());
     QCOMPARE(CentresOf(a.dataset->document), aPoints);
-    QCOMPARE(b.dataset->document.State().points.size(), size_t(60));
+    QCOMPARE(b.dataset->document.State().gPoints.size(), size_t(60));
     QCOMPARE(b.dataset->history.count(), 2);
 }
 

@@ -215,14 +215,14 @@ void frmFryData::RedrawDataPoints()
 
 void frmFryData::DrawDataPoints(int first)
 {
-    if (first < 0 || size_t(first) >= m_dataset.document.State().points.size())
+    if (first < 0 || size_t(first) >= m_dataset.document.State().gPoints.size())
         return;
     picDataPlots->SetDrawMode(PenMode::CopyPen);
     picDataPlots->SetForeColor(m_dataset.session.styles.colour[kStyleDataPoints]);
     picDataPlots->SetDrawWidth(m_dataset.session.styles.size[kStyleDataPoints]);
-    for (size_t i = size_t(first); i < m_dataset.document.State().points.size(); ++i)
-        picDataPlots->PSet(static_cast<float>(m_dataset.document.State().points[i].x),
-                           static_cast<float>(m_dataset.document.State().points[i].y));
+    for (size_t i = size_t(first); i < m_dataset.document.State().gPoints.size(); ++i)
+        picDataPlots->PSet(static_cast<float>(m_dataset.document.State().gPoints[i].x),
+                           static_cast<float>(m_dataset.document.State().gPoints[i].y));
 }
 
 void frmFryData::ScrollChanged(QScrollBar *bar)
@@ -273,13 +273,13 @@ void frmFryData::picDataPlots_MouseDown(int button, int shift, float x, float y)
     } else if (button == int(MouseButton::Left)) {
         AddDataPoint(x, y);
     } else if (button == int(MouseButton::Right) && shifted) {
-        if (d.refLineShown || d.refLinePending)
+        if (d.refLineShown || d.gRefLinePending)
             RunEdit(m_dataset, EditKind::HideRefLine, [this](Document &document) { document.HideRefLine(); });
     } else if (button == int(MouseButton::Right)) {
         // The first click opens the edit and the second joins it.
         RunEdit(
             m_dataset, EditKind::SetRefLine, [x, y](Document &document) { document.ClickRefLine(x, y); },
-            !d.refLinePending);
+            !d.gRefLinePending);
     }
     lblXY->setText(PositionReadout(x, y));
 }
@@ -300,14 +300,14 @@ void frmFryData::AddDataPoint(float x, float y)
         ShowInfo(QStringLiteral("That position lies outside the range of data coordinates: no point added."));
         return;
     }
-    if (m_dataset.document.State().points.size() >= size_t(kMaxPoints)) {
+    if (m_dataset.document.State().gPoints.size() >= size_t(kMaxPoints)) {
         m_dataset.Dialogs().Beep();
         ShowInfo(
             QStringLiteral("The dataset is full: it holds %1 points, the most it can hold.").arg(kMaxPoints));
         return;
     }
     RunEdit(m_dataset, EditKind::AddPoint, [&](Document &document) { document.AppendPoint(*ix, *iy); });
-    if (m_dataset.document.State().points.size() == 1) {
+    if (m_dataset.document.State().gPoints.size() == 1) {
         m_dataset.session.gScrollStepX = std::fabs(picDataPlots->ScaleWidth()) / 50;
         m_dataset.session.gScrollStepY = std::fabs(picDataPlots->ScaleHeight()) / 50;
     }
@@ -316,7 +316,7 @@ void frmFryData::AddDataPoint(float x, float y)
 void frmFryData::DeleteDataPoint(float x, float y)
 {
     if (const std::optional<int> found =
-            FirstPointWithin(m_dataset.document.State().points, x, y, kDeleteTolerance))
+            FirstPointWithin(m_dataset.document.State().gPoints, x, y, kDeleteTolerance))
         RunEdit(m_dataset, EditKind::DeletePoint,
                 [index = *found](Document &document) { document.DeletePoint(index); });
 }
@@ -332,7 +332,7 @@ void frmFryData::ShowPoints()
 void frmFryData::ShowPointCount()
 {
     // A count read from a file keeps the leading space of its classic form.
-    const QString count = QString::number(m_dataset.document.State().points.size());
+    const QString count = QString::number(m_dataset.document.State().gPoints.size());
     panNumData->setText(m_dataset.document.State().pointsFromFile ? QLatin1Char(' ') + count : count);
 }
 
@@ -343,9 +343,9 @@ void frmFryData::ShowRefLine()
     RefLine->SetEnds(e.x1, e.y1, e.x2, e.y2);
     RefLine->SetVisible(d.refLineShown);
     if (d.refFromFile)
-        txtRefLine->setText(RefLineFileReadout(m_dataset.document.State().refAngle));
-    else if (m_dataset.document.State().refSlope)
-        txtRefLine->setText(RefAngleReadout(m_dataset.document.State().refAngle));
+        txtRefLine->setText(RefLineFileReadout(m_dataset.document.State().gRefAngle));
+    else if (m_dataset.document.State().gRefSlope)
+        txtRefLine->setText(RefAngleReadout(m_dataset.document.State().gRefAngle));
     // Without a line the box keeps what it read last.
 }
 

@@ -69,7 +69,7 @@ void frmFryData::ShowPictureState()
 void frmFryData::PaintPicture()
 {
     const PictureState &p = m_dataset.picture;
-    picDataPlots->PaintPicture(p.image, p.place);
+    picDataPlots->PaintPicture(p.gImage, p.place);
 }
 
 void frmFryData::ShowScaleDialog()

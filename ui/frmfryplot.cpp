@@ -69,7 +69,7 @@ frmFryPlot::frmFryPlot(Dataset &dataset, QWidget *parent) : FryWindowForm(datase
     m_countTimer->setSingleShot(true);
     m_countTimer->setInterval(kCountAfterIdleMs);
     connect(m_countTimer, &QTimer::timeout, this, [this] {
-        if (m_dataset.document.State().points.size() >= size_t(kBackgroundCountPoints))
+        if (m_dataset.document.State().gPoints.size() >= size_t(kBackgroundCountPoints))
             m_raster.PrepareRemovalInBackground();
     });
     BuildControls();
@@ -81,7 +81,7 @@ frmFryPlot::frmFryPlot(Dataset &dataset, QWidget *parent) : FryWindowForm(datase
     connect(&document, &Document::PointsReplaced, this, [this] {
         // An emptied dataset (New Data, a load) starts the raster afresh: points added next must
         // not be paired with the ones it held.
-        if (m_dataset.document.State().points.empty() && m_raster.PointCount() > 0) {
+        if (m_dataset.document.State().gPoints.empty() && m_raster.PointCount() > 0) {
             const int32_t none = 0;
             m_raster.Rebuild(&none, &none, 0, picFryPlot->Mapping(),
                              m_dataset.session.styles.size[kStyleFryPoints]);
@@ -260,8 +260,8 @@ bool frmFryPlot::LayOut()
     m_plotScaled = range.has_value();
     if (range)
         picFryPlot->Scale(range->x1, range->y1, range->x2, range->y2);
-    if (m_dataset.document.State().refSlope.has_value()) {
-        const LineEnds ends = RefLineThroughOrigin(*m_dataset.document.State().refSlope,
+    if (m_dataset.document.State().gRefSlope.has_value()) {
+        const LineEnds ends = RefLineThroughOrigin(*m_dataset.document.State().gRefSlope,
                                                    picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
         RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
     }
@@ -276,7 +276,7 @@ void frmFryPlot::RebuildPlot()
     ++m_rebuildCount;
     SetFryPen();
     if (m_plotScaled) {
-        const int64_t n = int64_t(m_dataset.document.State().points.size());
+        const int64_t n = int64_t(m_dataset.document.State().gPoints.size());
         const int64_t dots = n * (n - 1);
         const bool busy = dots > kBusyDots;
         if (busy)
@@ -299,7 +299,7 @@ void frmFryPlot::PlotPairs(int first, int count, int threads)
 {
     FlushRebuild();
     SetFryPen();
-    count = std::min(count, int(m_dataset.document.State().points.size()));
+    count = std::min(count, int(m_dataset.document.State().gPoints.size()));
     if (count < 2)
         return;
     const UserPixelMap map = picFryPlot->Mapping();
@@ -308,16 +308,16 @@ void frmFryPlot::PlotPairs(int first, int count, int threads)
     // A single point has no dots, so a raster built without the first point holds what one with
     // it would.
     if (one && count == 2 && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == 0)
-        m_raster.AddPoint(m_dataset.document.State().points[0].x, m_dataset.document.State().points[0].y);
-    if ((first == 0 && count == int(m_dataset.document.State().points.size())) || ShowsNormalizedFry()) {
+        m_raster.AddPoint(m_dataset.document.State().gPoints[0].x, m_dataset.document.State().gPoints[0].y);
+    if ((first == 0 && count == int(m_dataset.document.State().gPoints.size())) || ShowsNormalizedFry()) {
         DrawAllPairs();
     } else if (one && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == first) {
-        picFryPlot->DrawDotMask(m_raster.AddPoint(m_dataset.document.State().points[size_t(first)].x,
-                                                  m_dataset.document.State().points[size_t(first)].y));
+        picFryPlot->DrawDotMask(m_raster.AddPoint(m_dataset.document.State().gPoints[size_t(first)].x,
+                                                  m_dataset.document.State().gPoints[size_t(first)].y));
     } else {
         // The raster does not hold the points before these (some were added while the Fry plot
         // was off): these dots are drawn alone, and the next delete rebuilds the plot.
-        const PointColumns points(m_dataset.document.State().points, size_t(count));
+        const PointColumns points(m_dataset.document.State().gPoints, size_t(count));
         picFryPlot->DrawDotMask(
             FryPairCentres(points.xs.data(), points.ys.data(), first, count, map, stamp, threads));
     }
@@ -338,7 +338,7 @@ void frmFryPlot::ShowPointRemoved(int index)
         return;
     }
     SetFryPen();
-    const int countBefore = int(m_dataset.document.State().points.size()) + 1;
+    const int countBefore = int(m_dataset.document.State().gPoints.size()) + 1;
     if (!m_raster.IsBuiltFor(picFryPlot->Mapping(), picFryPlot->DrawWidth()) ||
         m_raster.PointCount() != countBefore) {
         RebuildPlot();
@@ -352,16 +352,16 @@ void frmFryPlot::ShowPointRemoved(int index)
 void frmFryPlot::ShowRefLine()
 {
     // The line through the origin shows once a line has been drawn or read, if asked for.
-    if (m_dataset.document.State().refSlope.has_value()) {
-        const LineEnds ends = RefLineThroughOrigin(*m_dataset.document.State().refSlope,
+    if (m_dataset.document.State().gRefSlope.has_value()) {
+        const LineEnds ends = RefLineThroughOrigin(*m_dataset.document.State().gRefSlope,
                                                    picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
         RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
     }
     RefLine->SetVisible(mnuOptionsReference->isChecked() && m_dataset.document.State().refLineComplete &&
-                        m_dataset.document.State().refSlope.has_value());
+                        m_dataset.document.State().gRefSlope.has_value());
     // The objective fit's angle is taken to the reference line too.
     if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
-        m_objectiveText = ObjectiveFitLine(m_dataset.document, m_dataset.document.State().refAngle);
+        m_objectiveText = ObjectiveFitLine(m_dataset.document, m_dataset.document.State().gRefAngle);
         ShowInfo(m_objectiveText);
     }
 }
@@ -370,8 +370,8 @@ void frmFryPlot::ShowEllipse()
 {
     const DocumentState &d = m_dataset.document.State();
     // The hand ellipse lies over the dots in XOR, in the ellipse style.
-    if (m_dataset.ellipseShown && d.ellipse)
-        picFryPlot->SetXorFigure(EllipseOutline(0, 0, d.ellipse->major, d.ellipse->minor, d.ellipse->angle),
+    if (m_dataset.ellipseShown && d.gEllipse)
+        picFryPlot->SetXorFigure(EllipseOutline(0, 0, d.gEllipse->major, d.gEllipse->minor, d.gEllipse->angle),
                                  m_dataset.session.styles.colour[kStyleEllipse],
                                  m_dataset.session.styles.size[kStyleEllipse]);
     else
@@ -389,7 +389,7 @@ void frmFryPlot::ShowEllipse()
     txtAxialRatio[0]->setText(fit.shown ? AxialRatioText(fit.major, fit.minor) : QString());
     txtAxialRatio[1]->setText(fit.shown ? AngleText(fit.angleToReference) : QString());
     mnuOptionsEllipse->setVisible(fit.shown);
-    if (fit.shown || d.ellipse)
+    if (fit.shown || d.gEllipse)
         mnuOptionsEllipse->setText(m_dataset.ellipseShown ? QStringLiteral("Hide ellipse")
                                                           : QStringLiteral("Show ellipse"));
 }
@@ -405,7 +405,7 @@ void frmFryPlot::ShowResults()
                                    current ? kObjectiveEllipseColour : kStaleFitColour, kDashed);
         // Its line on the info line says which.
         if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
-            m_objectiveText = ObjectiveFitLine(document, m_dataset.document.State().refAngle);
+            m_objectiveText = ObjectiveFitLine(document, m_dataset.document.State().gRefAngle);
             ShowInfo(m_objectiveText);
         }
     } else {
@@ -450,7 +450,7 @@ void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
                 document.SetMajorAxis(axis.length, axis.angle, x, y);
             },
             true);
-    } else if (const std::optional<HandFit> &ellipse = m_dataset.document.State().ellipse) {
+    } else if (const std::optional<HandFit> &ellipse = m_dataset.document.State().gEllipse) {
         const HandFit fit = OrderHandFit(ellipse->major, MinorSemiAxis(x, y, ellipse->angle), ellipse->angle);
         mEllipseHiddenByUser = false;
         RunEdit(m_dataset, EditKind::HandFit, [&](Document &document) {
@@ -463,7 +463,7 @@ void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
 
 void frmFryPlot::ShowHideEllipse()
 {
-    if (!m_dataset.document.State().ellipse)
+    if (!m_dataset.document.State().gEllipse)
         return;
     FlushRebuild();
     m_dataset.ellipseShown = !m_dataset.ellipseShown;
@@ -517,7 +517,7 @@ void frmFryPlot::ObjectiveFitEnded(AnalysisRunner::Outcome outcome)
     mnuOptionsObjectiveFit->setEnabled(true);
     const Document &document = m_dataset.document;
     if (const auto line =
-            ObjectiveFitEndedLine(outcome, document, m_dataset.document.State().refAngle, m_infoBeforeFit)) {
+            ObjectiveFitEndedLine(outcome, document, m_dataset.document.State().gRefAngle, m_infoBeforeFit)) {
         // While it stands on the info line, it follows a change of the reference line.
         if (outcome == AnalysisRunner::Outcome::Delivered && document.HasObjectiveFit())
             m_objectiveText = *line;

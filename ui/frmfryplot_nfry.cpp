@@ -64,7 +64,7 @@ void frmFryPlot::DrawAllPairs()
         picFryPlot->DrawDotMask(NormalizedFryDots(m_dataset.document.Grains(), picFryPlot->Mapping(), stamp));
         return;
     }
-    const PointColumns points(m_dataset.document.State().points);
+    const PointColumns points(m_dataset.document.State().gPoints);
     const int n = int(points.xs.size());
     const DotMask &centres =
         m_raster.Rebuild(points.xs.data(), points.ys.data(), n, picFryPlot->Mapping(), stamp, UsableCores());

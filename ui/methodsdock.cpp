@@ -114,7 +114,7 @@ MethodsDock::MethodsDock(Dataset &dataset, QWidget *parent)
     connect(cmdCopy, &QPushButton::clicked, this, [this] {
         const DocumentState &s = m_dataset.document.State();
         auto *data = new QMimeData;
-        data->setText(MethodsTableText(MethodsTableRows(s.methodFits, s.refAngle), s.refSlope.has_value()));
+        data->setText(MethodsTableText(MethodsTableRows(s.methodFits, s.gRefAngle), s.gRefSlope.has_value()));
         platform::PutMimeDataOnClipboard(data);
     });
     const Document &document = m_dataset.document;
@@ -149,8 +149,8 @@ void MethodsDock::ShowMethods()
     const DocumentState &s = m_dataset.document.State();
     const bool any = HasMethodFits(s);
     const bool current = MethodFitsCurrent(s);
-    const std::vector<QStringList> rows = MethodsTableRows(s.methodFits, s.refAngle);
-    tblMethods->setHorizontalHeaderLabels(MethodsTableHeader(s.refSlope.has_value()));
+    const std::vector<QStringList> rows = MethodsTableRows(s.methodFits, s.gRefAngle);
+    tblMethods->setHorizontalHeaderLabels(MethodsTableHeader(s.gRefSlope.has_value()));
     const QColor stale = palette().color(QPalette::Disabled, QPalette::Text);
     for (int r = 0; r < int(rows.size()); ++r)
         for (int c = 0; c < int(rows[size_t(r)].size()); ++c) {

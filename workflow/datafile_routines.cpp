@@ -126,7 +126,7 @@ void ShowDataset(Dataset &dataset, const DataFileContent &read, const QString &p
     data->ResizeDataArea();
     // ZoomToData rebuilt the Fry plot from all points already, unless its window is minimised.
     FryView *fry = dataset.FryWindow();
-    if (dataset.document.State().points.size() > 1 && dataset.session.gFryActive && !rebuilt) {
+    if (dataset.document.State().gPoints.size() > 1 && dataset.session.gFryActive && !rebuilt) {
         fry->ClearPlot();
         PlotAllFryPairs(dataset);
     }
@@ -170,8 +170,8 @@ bool WriteDatasetTo(Dataset &dataset, const QString &path)
         extras.strokes = *s.strokes;
     extras.teaching = s.teaching;
     // The file gives a major axis of 0 for no ellipse, and then writes no ellipse lines.
-    const HandFit ellipse = s.ellipse.value_or(HandFit{});
-    const QByteArray bytes = WriteDataFile(name.name, ellipse.major, ellipse.minor, ellipse.angle, s.refSlope,
+    const HandFit ellipse = s.gEllipse.value_or(HandFit{});
+    const QByteArray bytes = WriteDataFile(name.name, ellipse.major, ellipse.minor, ellipse.angle, s.gRefSlope,
                                            dataset.document.Points(), extras);
     const SaveResult result =
         SaveFileBytes(path, bytes, InPlaceSaveAsked(dataset, QStringLiteral("the data file")));

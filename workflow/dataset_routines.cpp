@@ -51,7 +51,7 @@ void NewData(Dataset &dataset, bool zoomTyped)
     data->ClearPlot();
     data->ResizeDataArea();
     StartDocument(dataset, QString());
-    dataset.picture.keptForNewDataset = !dataset.picture.image.isNull();
+    dataset.picture.keptForNewDataset = !dataset.picture.gImage.isNull();
 }
 
 void ApplyPlotStyles(Dataset &dataset)

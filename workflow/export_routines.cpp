@@ -31,7 +31,7 @@ namespace {
 
 std::optional<HandFit> CurrentHandFit(const Dataset &dataset)
 {
-    return dataset.document.State().ellipse;
+    return dataset.document.State().gEllipse;
 }
 
 std::optional<ObjectiveFit> CurrentObjectiveFit(const Dataset &dataset)
@@ -44,9 +44,9 @@ std::optional<ObjectiveFit> CurrentObjectiveFit(const Dataset &dataset)
 
 std::optional<double> CurrentRefAngle(const Dataset &dataset)
 {
-    if (!dataset.document.State().refSlope)
+    if (!dataset.document.State().gRefSlope)
         return std::nullopt;
-    return dataset.document.State().refAngle;
+    return dataset.document.State().gRefAngle;
 }
 
 // A file name offered first: the dataset's own file's base name with `suffix`.
@@ -134,7 +134,7 @@ FigureDescription DescribeFigure(const Dataset &dataset, bool fryPlot, const Fig
                                     figure.view.scaleTop + figure.view.scaleHeight / 2);
         const PictureState &picture = dataset.picture;
         if (options.photograph && picture.loaded && picture.shown) {
-            figure.photograph = picture.image;
+            figure.photograph = picture.gImage;
             figure.photographPlace = picture.Placement();
         }
         if (options.grainOutlines)
@@ -183,7 +183,7 @@ void ExportResults(Dataset &dataset)
     report.dataFile = DocumentPath(dataset);
     if (dataset.picture.loaded)
         report.photographFile = dataset.picture.path;
-    report.points = int(dataset.document.State().points.size());
+    report.points = int(dataset.document.State().gPoints.size());
     report.scale = s.scale;
     report.refAngle = CurrentRefAngle(dataset);
     report.handFit = CurrentHandFit(dataset);

@@ -62,7 +62,7 @@ void ImportPointsTable(Dataset &dataset)
     }
     const PictureState &picture = dataset.picture;
     ImportChoice proposal;
-    proposal.photographAvailable = picture.loaded && !picture.image.isNull();
+    proposal.photographAvailable = picture.loaded && !picture.gImage.isNull();
     proposal.yDown = LooksLikePixelTable(first.header);
     proposal.onPhotograph = proposal.yDown && proposal.photographAvailable;
     // A plain table with no photograph to place it on leaves nothing to ask.

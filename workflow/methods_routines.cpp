@@ -243,8 +243,8 @@ std::vector<QStringList> MethodsTableRows(const MethodFits &fits, double refAngl
 MethodsFigure MethodsFigureOf(const DocumentState &state)
 {
     MethodsFigure figure;
-    const bool refLine = state.refSlope.has_value();
-    const double ref = state.refAngle;
+    const bool refLine = state.gRefSlope.has_value();
+    const double ref = state.gRefAngle;
     const auto degrees = [ref](double angle) { return AngleToReference(angle, ref) * 180 / kTruePi; };
     figure.axisCaption = refLine ? QStringLiteral("Long axis to ref. line (°)") : QStringLiteral("Long axis to x axis (°)");
     for (size_t i = 0; i < kStrainMethods.size(); ++i) {
@@ -268,7 +268,7 @@ MethodsFigure MethodsFigureOf(const DocumentState &state)
         }
         figure.rows.push_back(row);
     }
-    if (const std::optional<HandFit> &e = state.ellipse; e && e->minor > 0) {
+    if (const std::optional<HandFit> &e = state.gEllipse; e && e->minor > 0) {
         figure.handRatio = std::max(e->major, e->minor) / std::min(e->major, e->minor);
         // The long axis is the longer of the two the hand fit set.
         figure.handAxis = degrees(e->major >= e->minor ? e->angle : e->angle + kTruePi / 2);

@@ -57,9 +57,9 @@ bool ReadInto(PictureState &picture, const QString &path, QString *error = nullp
             *error = ShownName(read.error);
         return false;
     }
-    picture.image = std::move(read.image);
+    picture.gImage = std::move(read.image);
     picture.path = path;
-    picture.aspect = double(picture.image.width()) / double(picture.image.height());
+    picture.gImageAspect = double(picture.gImage.width()) / double(picture.gImage.height());
     return true;
 }
 
@@ -83,9 +83,9 @@ bool LoadPhotograph(Dataset &dataset, const QString &path)
         ShowInfoLine(data, error);
         return false;
     }
-    state.image = std::move(read.image);
+    state.gImage = std::move(read.gImage);
     state.path = read.path;
-    state.aspect = read.aspect;
+    state.gImageAspect = read.gImageAspect;
     state.keptForNewDataset = false;
     PlaceImage(dataset);
     PaintImage(dataset);
@@ -97,7 +97,7 @@ bool LoadPhotograph(Dataset &dataset, const QString &path)
     // Points already digitized fix the placement at once: they were measured where it lies now.
     const PhotographLink link = LinkOf(state);
     RunEdit(dataset, EditKind::LoadPhotograph,
-            [link](Document &document) { document.LinkPhotograph(link, !document.State().points.empty()); });
+            [link](Document &document) { document.LinkPhotograph(link, !document.State().gPoints.empty()); });
     ReportPictureOutOfView(dataset);
     return true;
 }
@@ -105,10 +105,10 @@ bool LoadPhotograph(Dataset &dataset, const QString &path)
 void PlaceImage(Dataset &dataset)
 {
     PictureState &state = dataset.picture;
-    if (state.aspect <= 0)
+    if (state.gImageAspect <= 0)
         return;
     const PlotScale scale = dataset.DataWindow()->DataPlotScale();
-    state.place = PlaceImageIn(state.aspect, scale.width, scale.height);
+    state.place = PlaceImageIn(state.gImageAspect, scale.width, scale.height);
     dataset.session.gScrollStepX = ImageScrollStep(scale.width);
     dataset.session.gScrollStepY = ImageScrollStep(scale.height);
     // The dataset's photograph follows while nothing fixes it; a picture being loaded in its
@@ -123,7 +123,7 @@ void ReportPictureOutOfView(Dataset &dataset)
 {
     const PictureState &p = dataset.picture;
     DataView *data = dataset.DataWindow();
-    if (!data || p.image.isNull())
+    if (!data || p.gImage.isNull())
         return;
     const PlotScale view = data->DataPlotScale();
     const QString text = PictureOutOfViewText(DataRect::Picture(p.place),
@@ -134,7 +134,7 @@ void ReportPictureOutOfView(Dataset &dataset)
 
 void PaintImage(Dataset &dataset)
 {
-    if (!dataset.picture.image.isNull())
+    if (!dataset.picture.gImage.isNull())
         dataset.DataWindow()->PaintPicture();
 }
 
@@ -152,19 +152,19 @@ void FollowPhotograph(Dataset &dataset)
         changed = picture.loaded;
         picture.loaded = false;
     } else {
-        if (picture.image.isNull() || AbsolutePath(picture.path) != s.photograph.path) {
+        if (picture.gImage.isNull() || AbsolutePath(picture.path) != s.photograph.path) {
             PictureState read;
             if (ReadInto(read, s.photograph.path)) {
-                picture.image = std::move(read.image);
-                picture.aspect = read.aspect;
+                picture.gImage = std::move(read.gImage);
+                picture.gImageAspect = read.gImageAspect;
             } else {
-                picture.image = QImage();
-                picture.aspect = 0;
+                picture.gImage = QImage();
+                picture.gImageAspect = 0;
             }
             picture.path = s.photograph.path;
             changed = true;
         }
-        const bool loaded = !picture.image.isNull();
+        const bool loaded = !picture.gImage.isNull();
         changed = changed || picture.loaded != loaded || picture.shown == s.photograph.hidden;
         picture.loaded = loaded;
         picture.shown = !s.photograph.hidden;
@@ -220,7 +220,7 @@ void LinkKeptPicture(Dataset &dataset)
 {
     Document &document = dataset.document;
     const PictureState &picture = dataset.picture;
-    if (document.State().photograph.linked() || !picture.keptForNewDataset || picture.image.isNull())
+    if (document.State().photograph.linked() || !picture.keptForNewDataset || picture.gImage.isNull())
         return;
     document.LinkPhotograph(LinkOf(picture), true);
 }
@@ -238,9 +238,9 @@ void ApplyScale(Dataset &dataset, const LengthScale &scale)
 double DataUnitsPerPhotographPixel(const Dataset &dataset)
 {
     const PictureState &picture = dataset.picture;
-    if (picture.image.isNull() || picture.image.width() <= 0)
+    if (picture.gImage.isNull() || picture.gImage.width() <= 0)
         return 0;
-    return std::fabs(picture.place.width) / double(picture.image.width());
+    return std::fabs(picture.place.width) / double(picture.gImage.width());
 }
 
 } // namespace fry

@@ -22,7 +22,7 @@ void PlotFryPairs(Dataset &dataset, int index)
 void PlotAllFryPairs(Dataset &dataset)
 {
     if (FryView *fry = dataset.FryWindow())
-        fry->PlotPairs(0, int(dataset.document.State().points.size()), UsableCores());
+        fry->PlotPairs(0, int(dataset.document.State().gPoints.size()), UsableCores());
 }
 
 void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b, double angle)
@@ -32,11 +32,11 @@ void DrawEllipse(PlotSurface *surface, double cx, double cy, double a, double b,
 
 void PlaceRefLines(Dataset &dataset)
 {
-    if (!dataset.document.State().refSlope)
+    if (!dataset.document.State().gRefSlope)
         return;
     const PlotScale s = dataset.DataWindow()->DataPlotScale();
     dataset.document.SetRefLineEnds(
-        RefLineAcross(*dataset.document.State().refSlope, s.left, s.top, s.width, s.height));
+        RefLineAcross(*dataset.document.State().gRefSlope, s.left, s.top, s.width, s.height));
 }
 
 bool ZoomToData(Dataset &dataset)
@@ -55,11 +55,11 @@ bool ZoomToData(Dataset &dataset)
 void ZoomFryToVacancy(Dataset &dataset)
 {
     FryView *fry = dataset.FryWindow();
-    if (!fry || dataset.document.State().points.size() < 2)
+    if (!fry || dataset.document.State().gPoints.size() < 2)
         return;
     std::vector<PlanePoint> centres;
-    centres.reserve(dataset.document.State().points.size());
-    for (const DataPoint &p : dataset.document.State().points)
+    centres.reserve(dataset.document.State().gPoints.size());
+    for (const DataPoint &p : dataset.document.State().gPoints)
         centres.push_back({double(p.x), double(p.y)});
     const FigureView view = fry->PlotView();
     const double side = PixelsToTwips(std::min(view.pixelWidth, view.pixelHeight));

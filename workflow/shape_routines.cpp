@@ -147,7 +147,7 @@ namespace {
 
 std::optional<double> RefAngleOf(const DocumentState &state)
 {
-    return state.refSlope ? std::optional<double>(state.refAngle) : std::nullopt;
+    return state.gRefSlope ? std::optional<double>(state.gRefAngle) : std::nullopt;
 }
 
 } // namespace

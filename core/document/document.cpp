@@ -42,9 +42,9 @@ bool Document::AppendPoint(int32_t x, int32_t y)
     DocumentState &s = m_state;
     if (s.PointCount() >= kMaxPoints)
         return false;
-    s.points.push_back({x, y});
+    s.gPoints.push_back({x, y});
     if (!s.grains.empty())
-        s.grains.resize(s.points.size());
+        s.grains.resize(s.gPoints.size());
     if (!s.box) {
         s.box = DataBox{x, y, x, y};
     } else {
@@ -69,7 +69,7 @@ void Document::DeletePoint(int index)
     DocumentState &s = m_state;
     if (index < 0 || index >= s.PointCount())
         return;
-    s.points.erase(s.points.begin() + index);
+    s.gPoints.erase(s.gPoints.begin() + index);
     if (size_t(index) < s.grains.size())
         s.grains.erase(s.grains.begin() + index);
     if (std::none_of(s.grains.begin(), s.grains.end(), [](const auto &g) { return g.has_value(); }))
@@ -81,7 +81,7 @@ void Document::DeletePoint(int index)
 
 void Document::AppendPoints(const std::vector<DataPoint> &points, bool fromFile)
 {
-    m_state.points.reserve(m_state.points.size() + points.size());
+    m_state.gPoints.reserve(m_state.gPoints.size() + points.size());
     {
         const QSignalBlocker quiet(this);
         for (const DataPoint &p : points)
@@ -95,18 +95,18 @@ void Document::AppendPoints(const std::vector<DataPoint> &points, bool fromFile)
 void Document::AppendPoints(const std::vector<DataPoint> &points, const std::vector<std::optional<Grain>> &grains,
                             bool fromFile)
 {
-    const size_t before = m_state.points.size();
+    const size_t before = m_state.gPoints.size();
     {
         // The points are announced once their grains are with them.
         const QSignalBlocker quiet(this);
         AppendPoints(points, fromFile);
     }
-    const size_t added = m_state.points.size() - before;
+    const size_t added = m_state.gPoints.size() - before;
     bool any = false;
     for (size_t i = 0; i < added && i < grains.size(); ++i)
         any = any || grains[i].has_value();
     if (any) {
-        m_state.grains.resize(m_state.points.size());
+        m_state.grains.resize(m_state.gPoints.size());
         for (size_t i = 0; i < added && i < grains.size(); ++i) {
             std::optional<Grain> g = grains[i];
             if (g)
@@ -139,7 +139,7 @@ void Document::LoadFromFile(const DataFileContent &content)
     s.pointsRevision = s.revision;
     // A file without an ellipse gives a major axis of 0.
     if (content.ellipseMajor != 0)
-        s.ellipse = HandFit{content.ellipseMajor, content.ellipseMinor, content.ellipseAngle};
+        s.gEllipse = HandFit{content.ellipseMajor, content.ellipseMinor, content.ellipseAngle};
     s.refFromFile = true;
     s.photograph = content.photograph;
     // A photograph without a place in the file is placed as a newly loaded one.
@@ -150,14 +150,14 @@ void Document::LoadFromFile(const DataFileContent &content)
         s.strokes = std::make_shared<const TeachingStrokes>(content.strokes);
     s.teaching = content.teaching;
     if (content.refSlope) {
-        s.refSlope = content.refSlope;
-        s.refAngle = content.refAngle;
+        s.gRefSlope = content.refSlope;
+        s.gRefAngle = content.refAngle;
         s.refLineComplete = true;
     }
     {
         const QSignalBlocker quiet(this);
         Restore(s);
-        if (s.ellipse)
+        if (s.gEllipse)
             SetShownFit();
         AppendPoints(content.points, content.grains, true);
     }
@@ -183,21 +183,21 @@ void Document::Reset(const QString &name)
 void Document::ClickRefLine(double x, double y)
 {
     DocumentState &s = m_state;
-    if (s.refLinePending) {
+    if (s.gRefLinePending) {
         s.refLineEnds.x2 = x;
         s.refLineEnds.y2 = y;
         s.refLineShown = true;
         s.refLineComplete = true;
-        s.refLinePending = false;
+        s.gRefLinePending = false;
     } else {
         s.refLineEnds.x1 = x;
         s.refLineEnds.y1 = y;
-        s.refLinePending = true;
+        s.gRefLinePending = true;
     }
     const LineEnds &e = s.refLineEnds;
     const RefDirection direction = RefDirectionFromEnds(e.x1, e.y1, e.x2, e.y2);
-    s.refSlope = direction.slope;
-    s.refAngle = direction.angle;
+    s.gRefSlope = direction.slope;
+    s.gRefAngle = direction.angle;
     s.refFromFile = false;
     FollowRefLine();
     Q_EMIT RefLineChanged();
@@ -206,7 +206,7 @@ void Document::ClickRefLine(double x, double y)
 void Document::FollowRefLine()
 {
     // The fit's angle is taken to the reference line: a new line changes it.
-    if (m_state.shownFit.shown && m_state.ellipse)
+    if (m_state.shownFit.shown && m_state.gEllipse)
         ShowEllipseResult();
 }
 
@@ -220,7 +220,7 @@ void Document::SetRefLineEnds(const LineEnds &ends)
 void Document::HideRefLine()
 {
     m_state.refLineShown = false;
-    m_state.refLinePending = false;
+    m_state.gRefLinePending = false;
     Q_EMIT RefLineChanged();
 }
 
@@ -228,9 +228,9 @@ void Document::SetMajorAxis(double length, double direction, float pressX, float
 {
     // A press on the centre gives no axis, and so no ellipse.
     if (length > 0)
-        m_state.ellipse = HandFit{length, m_state.ellipse ? m_state.ellipse->minor : 0, direction};
+        m_state.gEllipse = HandFit{length, m_state.gEllipse ? m_state.gEllipse->minor : 0, direction};
     else
-        m_state.ellipse.reset();
+        m_state.gEllipse.reset();
     m_state.handFitOpen = true;
     m_state.majorPressX = pressX;
     m_state.majorPressY = pressY;
@@ -240,9 +240,9 @@ void Document::SetMajorAxis(double length, double direction, float pressX, float
 void Document::SetEllipse(double major, double minor, double direction)
 {
     if (major > 0)
-        m_state.ellipse = HandFit{major, minor, direction};
+        m_state.gEllipse = HandFit{major, minor, direction};
     else
-        m_state.ellipse.reset();
+        m_state.gEllipse.reset();
     m_state.handFitOpen = false;
     Q_EMIT EllipseChanged();
 }
@@ -250,9 +250,9 @@ void Document::SetEllipse(double major, double minor, double direction)
 void Document::SetShownFit()
 {
     DocumentState &s = m_state;
-    if (!s.ellipse)
+    if (!s.gEllipse)
         return;
-    s.shownFit = {true, s.ellipse->major, s.ellipse->minor, AngleToReference(s.ellipse->angle, s.refAngle)};
+    s.shownFit = {true, s.gEllipse->major, s.gEllipse->minor, AngleToReference(s.gEllipse->angle, s.gRefAngle)};
 }
 
 void Document::ShowEllipseResult()

@@ -40,8 +40,8 @@ struct ShownFit {
 struct DocumentState {
     // The points in the order they were added or read (at most kMaxPoints): the Fry plot pairs
     // each with the ones before it, and the file lists them so.
-    std::vector<DataPoint> points;
-    // Empty while no point has a grain; otherwise one entry per point: grains[i] is points[i]'s
+    std::vector<DataPoint> gPoints;
+    // Empty while no point has a grain; otherwise one entry per point: grains[i] is gPoints[i]'s
     // grain or none.
     std::vector<std::optional<Grain>> grains;
     // The centres' digitizing error as the user states it (standard deviation per coordinate,
@@ -55,10 +55,10 @@ struct DocumentState {
 
     // The reference line's slope dy/dx (kVerticalRefLine for a vertical one); none while there
     // is no reference line. Its direction in radians, 0 without a line.
-    std::optional<double> refSlope;
-    double refAngle = 0;
+    std::optional<double> gRefSlope;
+    double gRefAngle = 0;
     // The first end of a new reference line is set and the second is awaited.
-    bool refLinePending = false;
+    bool gRefLinePending = false;
     // The reference line as drawn across the data plot, in data units, and whether it shows.
     LineEnds refLineEnds{0, 0, 396, 2052};
     bool refLineShown = false;
@@ -69,7 +69,7 @@ struct DocumentState {
     // The Fry plot's ellipse (semi-axes in data units, the major axis's direction): none before
     // a fit. While a hand fit is open only its major axis and direction are new; the minor axis
     // is the earlier fit's, or 0, until the second click gives it.
-    std::optional<HandFit> ellipse;
+    std::optional<HandFit> gEllipse;
     // The major axis of a hand fit has been clicked and its minor axis is awaited; the press
     // that gave the major axis.
     bool handFitOpen = false;
@@ -107,7 +107,7 @@ struct DocumentState {
     quint64 pointsRevision = 0;
     quint64 methodsPointsRevision = 0;
 
-    [[nodiscard]] int PointCount() const { return int(points.size()); }
+    [[nodiscard]] int PointCount() const { return int(gPoints.size()); }
 };
 
 // Index of the first point within `tolerance` of (x, y) on both axes, or none.
@@ -127,7 +127,7 @@ public:
 
     [[nodiscard]] const DocumentState &State() const { return m_state; }
     // A copy of the points in order.
-    [[nodiscard]] std::vector<DataPoint> Points() const { return m_state.points; }
+    [[nodiscard]] std::vector<DataPoint> Points() const { return m_state.gPoints; }
     // The points' grains in order (none for a point clicked by hand), or an empty list when no
     // point has one.
     [[nodiscard]] std::vector<std::optional<Grain>> PointGrains() const { return m_state.grains; }

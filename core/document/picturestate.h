@@ -12,9 +12,9 @@ namespace fry {
 // The background picture and where it lies on the data plot, in data units. Loaded and shown
 // are values here, not read back from button captions.
 struct PictureState {
-    QImage image;
+    QImage gImage;
     QString path; // the file it was read from
-    double aspect = 0;
+    double gImageAspect = 0;
     // Where it is shown (gImageLeft, gImageTop, gImageWidth, gImageHeight), rounded as the data
     // plot keeps it (PicturePlacement::AsShown); the pixels are the image's, given by Placement().
     PicturePlacement place;
@@ -24,7 +24,7 @@ struct PictureState {
     bool keptForNewDataset = false;
 
     // The place with the image's size in pixels.
-    [[nodiscard]] PicturePlacement Placement() const { return place.WithPixels(image.width(), image.height()); }
+    [[nodiscard]] PicturePlacement Placement() const { return place.WithPixels(gImage.width(), gImage.height()); }
 };
 
 } // namespace fry
