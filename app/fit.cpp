@@ -2,27 +2,10 @@
 // file on standard output, for scripts and reproducible papers.
 
 #include "cli/fitprogram.h"
-#include "core/formats/filewriter.h"
-#include "core/output/resultsreport.h"
-
-#include <QCoreApplication>
+#include "cli/programmain.h"
 
 int main(int argc, char *argv[])
 {
     using namespace fry::cli;
-    // A write past the file-size limit fails with an error and is reported (exit 3), rather
-    // than the signal ending the program.
-    fry::IgnoreFileSizeSignal();
-    const QString program = QString::fromLatin1(kFitProgram);
-    // Before anything opens a file: a closed standard output would hand its number to that file.
-    if (!StandardStreamsOpen(program))
-        return kExitOutputLost;
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(program);
-    QCoreApplication::setApplicationVersion(fry::ProgramVersion());
-    const Console console;
-    FitSettings settings;
-    if (const std::optional<int> status = ParseFitArguments(console, RawArguments(argc, argv), settings))
-        return *status;
-    return RunFit(console, settings);
+    return RunProgramMain<FitSettings>(argc, argv, kFitProgram, ParseFitArguments, RunFit);
 }
