@@ -227,6 +227,34 @@ private:
     double m_offset[kSteps] = {}, m_weight[kSteps] = {}, m_total = 0;
 };
 
+// Each pixel's distance outside and depth inside an ellipse (window coordinates, y down; the
+// angle counter-clockwise on screen), along the ellipse's normal to first order. A smooth rim
+// for the moments' reach and solid core: the thresholded mask's rim follows the matrix's
+// texture, and the grey moments over a reach that follows it take that texture's shape in.
+void EllipseDistances(cv::Size size, const ShapeEllipse &e, double cx, double cy, cv::Mat &outside, cv::Mat &inside)
+{
+    outside.create(size, CV_32F);
+    inside.create(size, CV_32F);
+    const double c = std::cos(-e.angle), s = std::sin(-e.angle);
+    const double a2 = e.a * e.a, b2 = e.b * e.b;
+    for (int y = 0; y < size.height; ++y) {
+        float *out = outside.ptr<float>(y);
+        float *in = inside.ptr<float>(y);
+        for (int x = 0; x < size.width; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double u = dx * c + dy * s, v = -dx * s + dy * c;
+            const double r = std::sqrt(u * u / a2 + v * v / b2);
+            double d = -e.b;
+            if (r > 1e-9) {
+                const double gradient = std::hypot(u / a2, v / b2) / r;
+                d = std::max(-e.b, (r - 1) / gradient);
+            }
+            out[x] = float(std::max(0.0, d));
+            in[x] = float(std::max(0.0, -d));
+        }
+    }
+}
+
 } // namespace
 
 GreyMoments MeasureGreyMoments(const cv::Mat &grey, const cv::Mat &own, const cv::Mat &others, bool dark,
@@ -320,14 +348,19 @@ GreyMoments MeasureGreyMoments(const cv::Mat &grey, const cv::Mat &own, const cv
     const int band = bandArea(contrast);
     // The moments over the rim's ramp (2.5 spreads out, where less than 1 % of the grey is left)
     // and the grain's solid inside (3 spreads in).
-    const auto momentsFor = [&](double spread) {
-        return WeightedMoments(weight, toOwn, depthOf, zone, ReachFor(spread), SolidFor(spread));
+    // The first pass reaches from the mask; later ones from the ellipse found so far.
+    cv::Mat outside, inside;
+    const auto momentsFor = [&](double spread, const ShapeEllipse &shape, double cx, double cy) {
+        if (!shape.ok)
+            return WeightedMoments(weight, toOwn, depthOf, zone, ReachFor(spread), SolidFor(spread));
+        EllipseDistances(grey.size(), shape, cx, cy, outside, inside);
+        return WeightedMoments(weight, outside, inside, zone, ReachFor(spread), SolidFor(spread));
     };
     double variance = 0;
     Moments m;
     ShapeEllipse e;
     for (int pass = 0; pass < 4; ++pass) {
-        m = momentsFor(std::sqrt(variance));
+        m = momentsFor(std::sqrt(variance), e, m.x, m.y);
         if (!(m.mass > 0))
             return result;
         e = EllipseOf(m.mu20 - variance, m.mu02 - variance, m.mu11);
@@ -367,7 +400,7 @@ GreyMoments MeasureGreyMoments(const cv::Mat &grey, const cv::Mat &own, const cv
             const int seen = bandArea(contrast / shown);
             const double next = s * double(seen) / double(modelBand);
             variance = next * next;
-            m = momentsFor(next);
+            m = momentsFor(next, e, m.x, m.y);
             if (!(m.mass > 0))
                 return result;
             // The band is counted in whole pixels: once the spread moves by less than a
