@@ -246,8 +246,8 @@ void EllipseDistances(cv::Size size, const ShapeEllipse &e, double cx, double cy
             const double r = std::sqrt(u * u / a2 + v * v / b2);
             double d = -e.b;
             if (r > 1e-9) {
-                const double gradient = std::hypot(u / a2, v / b2) / r;
-                d = std::max(-e.b, (r - 1) / gradient);
+                const double gu = u / a2, gv = v / b2;
+                d = std::max(-e.b, (r - 1) * r / std::sqrt(gu * gu + gv * gv));
             }
             out[x] = float(std::max(0.0, d));
             in[x] = float(std::max(0.0, -d));
