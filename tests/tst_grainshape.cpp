@@ -190,10 +190,10 @@ void TestGrainShape::neighbourLeavesShapeAlone()
 // The detector's grains on a generated photograph with soft rims: the blur read is the one drawn,
 // and their shapes are as drawn, not rounder.
 // Generated photographs (textured matrix, uneven light, ringed grains, noise): the blur read and
-// the detected shapes' median ln(a/b) error. On grains only four blur widths wide, moments
-// reaching out from the thresholded masks, whose rims follow the matrix's texture, read the blur
-// 0.14 px too wide on this photograph and the shapes 0.027 too long; they are still a little
-// long there (0.017), hence the wider bound.
+// the detected shapes' median ln(a/b) error. On grains only four blur widths wide, read from
+// moments reaching out from the thresholded masks, whose rims follow the matrix's texture, the
+// blur came out 0.14 px too wide on this photograph and the shapes, over-corrected, 0.027 too
+// long; they are still a little long there (0.016), hence the wider bound.
 void TestGrainShape::detectedShapesAreNotRounded_data()
 {
     QTest::addColumn<double>("radius");

@@ -229,8 +229,9 @@ private:
 
 // Each pixel's distance outside and depth inside an ellipse (window coordinates, y down; the
 // angle counter-clockwise on screen), along the ellipse's normal to first order. A smooth rim
-// for the moments' reach and solid core: the thresholded mask's rim follows the matrix's
-// texture, and the grey moments over a reach that follows it take that texture's shape in.
+// for the reach of the moments the blur is read with: the thresholded mask's rim follows the
+// matrix's texture, and moments over a reach that follows it read the blur too wide on grains
+// only a few blur widths across.
 void EllipseDistances(cv::Size size, const ShapeEllipse &e, double cx, double cy, cv::Mat &outside, cv::Mat &inside)
 {
     outside.create(size, CV_32F);
@@ -348,10 +349,12 @@ GreyMoments MeasureGreyMoments(const cv::Mat &grey, const cv::Mat &own, const cv
     const int band = bandArea(contrast);
     // The moments over the rim's ramp (2.5 spreads out, where less than 1 % of the grey is left)
     // and the grain's solid inside (3 spreads in).
-    // The first pass reaches from the mask; later ones from the ellipse found so far.
+    // A grain clear of others reads the picture's blur: after a first pass from the mask, it
+    // reaches out from the ellipse found so far.
+    const bool isolated = !crowded && !clipped;
     cv::Mat outside, inside;
     const auto momentsFor = [&](double spread, const ShapeEllipse &shape, double cx, double cy) {
-        if (!shape.ok)
+        if (!shape.ok || !isolated)
             return WeightedMoments(weight, toOwn, depthOf, zone, ReachFor(spread), SolidFor(spread));
         EllipseDistances(grey.size(), shape, cx, cy, outside, inside);
         return WeightedMoments(weight, outside, inside, zone, ReachFor(spread), SolidFor(spread));
@@ -409,6 +412,14 @@ GreyMoments MeasureGreyMoments(const cv::Mat &grey, const cv::Mat &own, const cv
                 break;
         }
     }
+    // Its shape's moments still reach out from the mask, at the blur it read: from the ellipse
+    // they take in more of the matrix's texture at the grain's long ends and turn with its noise.
+    if (isolated && e.ok) {
+        const double spread = std::sqrt(variance);
+        m = WeightedMoments(weight, toOwn, depthOf, zone, ReachFor(spread), SolidFor(spread));
+        if (!(m.mass > 0))
+            return result;
+    }
     result.ok = true;
     result.mass = m.mass;
     result.x = m.x;
@@ -418,7 +429,7 @@ GreyMoments MeasureGreyMoments(const cv::Mat &grey, const cv::Mat &own, const cv
     result.mu11 = m.mu11;
     result.rimVariance = variance;
     result.pixels = m.pixels;
-    result.isolated = !crowded && !clipped;
+    result.isolated = isolated;
     return result;
 }
 
