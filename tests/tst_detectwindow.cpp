@@ -70,6 +70,25 @@ private:
 
 namespace {
 
+// Another analysis that runs until it is released (or cancelled), to stand in the runner's queue
+// behind or beside the detection.
+struct HeldJob {
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> started = std::make_shared<std::atomic<bool>>(false);
+
+    [[nodiscard]] AnalysisJob Job() const
+    {
+        AnalysisJob job;
+        job.work = [release = release, started = started](const AnalysisControl &control) -> AnalysisJob::HandOver {
+            started->store(true);
+            while (!release->load() && !control.cancel->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return {};
+        };
+        return job;
+    }
+};
+
 // The candidates' colour on the plot (the dialog's preview).
 constexpr QRgb kCandidateRgb = 0xFF00FF;
 
@@ -570,17 +589,9 @@ void TestDetectWindow::detectionRunsOnWhenThePointsChange()
     fit->trigger();
     QVERIFY(!fit->isEnabled());
     QVERIFY2(FryCtl().panInfoLine->text().contains(QStringLiteral("waiting")), qPrintable(FryCtl().panInfoLine->text()));
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    auto started = std::make_shared<std::atomic<bool>>(false);
-    AnalysisJob other;
-    other.work = [release, started](const AnalysisControl &control) -> AnalysisJob::HandOver {
-        started->store(true);
-        while (!release->load() && !control.cancel->load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return {};
-    };
+    HeldJob other;
     QObject otherOwner;
-    const AnalysisHandle held = TestRunner().Start(&otherOwner, std::move(other));
+    const AnalysisHandle held = TestRunner().Start(&otherOwner, other.Job());
     QCOMPARE(TestRunner().StateOf(held), AnalysisRunner::State::Waiting);
 
     const int before = int(TestDocument().State().gPoints.size());
@@ -596,9 +607,9 @@ void TestDetectWindow::detectionRunsOnWhenThePointsChange()
         [&] { return !GrainReviewOf(dialog).Detecting() && CountText(dialog).contains(QStringLiteral("found")); },
         10000));
     QCOMPARE(CountShown(dialog), found);
-    QVERIFY(QTest::qWaitFor([&] { return started->load(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return other.started->load(); }, 5000));
     QCOMPARE(TestRunner().StateOf(held), AnalysisRunner::State::Running);
-    release->store(true);
+    other.release->store(true);
     QVERIFY(QTest::qWaitFor([&] { return !TestRunner().IsActive(held); }, 5000));
 }
 
@@ -611,25 +622,17 @@ void TestDetectWindow::previewRestartsAheadOfOtherAnalyses()
     GrainReview &review = GrainReviewOf(dialog);
     review.Preview(GrainReviewOptions{}, QRect());
     QVERIFY(review.Detecting());
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    auto started = std::make_shared<std::atomic<bool>>(false);
-    AnalysisJob other;
-    other.work = [release, started](const AnalysisControl &control) -> AnalysisJob::HandOver {
-        started->store(true);
-        while (!release->load() && !control.cancel->load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return {};
-    };
+    HeldJob other;
     QObject otherOwner;
-    const AnalysisHandle held = TestRunner().Start(&otherOwner, std::move(other));
+    const AnalysisHandle held = TestRunner().Start(&otherOwner, other.Job());
     QCOMPARE(TestRunner().StateOf(held), AnalysisRunner::State::Waiting);
 
     review.Preview(GrainReviewOptions{}, QRect());
     QVERIFY(QTest::qWaitFor(
         [&] { return !review.Detecting() && CountText(dialog).contains(QStringLiteral("found")); }, 10000));
     QCOMPARE(CountShown(dialog), found);
-    QVERIFY(QTest::qWaitFor([&] { return started->load(); }, 5000));
-    release->store(true);
+    QVERIFY(QTest::qWaitFor([&] { return other.started->load(); }, 5000));
+    other.release->store(true);
     QVERIFY(QTest::qWaitFor([&] { return !TestRunner().IsActive(held); }, 5000));
 }
 
