@@ -17,6 +17,8 @@ class TestFryPlotRaster : public QObject
 private Q_SLOTS:
     void removalAfterBackgroundCount_data();
     void removalAfterBackgroundCount();
+    void addNextPoint_data();
+    void addNextPoint();
 };
 
 namespace {
@@ -108,4 +110,51 @@ void TestFryPlotRaster::removalAfterBackgroundCount()
 }
 
 QTEST_GUILESS_MAIN(TestFryPlotRaster)
+// A point added to the plot joins the raster only when the raster holds exactly the points
+// before it, built for the plot's mapping and stamp; otherwise its dots must be drawn another
+// way, and the raster stays as it was.
+void TestFryPlotRaster::addNextPoint_data()
+{
+    QTest::addColumn<int>("held");   // points the raster was built with
+    QTest::addColumn<int>("index");  // the point added
+    QTest::addColumn<int>("stamp");  // the stamp the plot draws with now
+    QTest::addColumn<bool>("added");
+    QTest::newRow("the next point") << 4 << 4 << kStamp << true;
+    QTest::newRow("the second point of a raster of none") << 0 << 1 << kStamp << true;
+    QTest::newRow("a point after a gap") << 3 << 5 << kStamp << false;
+    QTest::newRow("a point it holds already") << 5 << 4 << kStamp << false;
+    QTest::newRow("another stamp") << 4 << 4 << kStamp + 1 << false;
+    QTest::newRow("beyond the points") << 6 << 6 << kStamp << false;
+}
+
+void TestFryPlotRaster::addNextPoint()
+{
+    QFETCH(int, held);
+    QFETCH(int, index);
+    QFETCH(int, stamp);
+    QFETCH(bool, added);
+    std::vector<DataPoint> points;
+    std::vector<int32_t> xs, ys;
+    for (int i = 0; i < 6; ++i) {
+        points.push_back({int32_t(37 * i - 90), int32_t(-23 * i + 55)});
+        xs.push_back(points.back().x);
+        ys.push_back(points.back().y);
+    }
+    FryPlotRaster raster;
+    raster.Rebuild(xs.data(), ys.data(), held, kMap, kStamp);
+    const std::optional<DotMask> dots = raster.AddNextPoint(points, size_t(index), kMap, stamp);
+    QCOMPARE(dots.has_value(), added);
+    if (!added) {
+        QCOMPARE(raster.PointCount(), held);
+        return;
+    }
+    QCOMPARE(raster.PointCount(), index + 1);
+    // All the raster's dots are those of the points so far, and the new ones are those of the
+    // added point with each before it.
+    const std::vector<int32_t> xsSoFar(xs.begin(), xs.begin() + index + 1);
+    const std::vector<int32_t> ysSoFar(ys.begin(), ys.begin() + index + 1);
+    QCOMPARE(Stamped(raster.Centres()), Expected(xsSoFar, ysSoFar));
+    QCOMPARE(Stamped(*dots), Stamped(FryPairCentres(xsSoFar.data(), ysSoFar.data(), index, index + 1, kMap, kStamp)));
+}
+
 #include "tst_fryplotraster.moc"

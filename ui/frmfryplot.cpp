@@ -8,27 +8,18 @@
 #include "core/geometry/referenceline.h"
 #include "core/geometry/zoom.h"
 #include "workflow/workspace.h"
-#include "workflow/commands.h"
-#include "workflow/datafile_routines.h"
-#include "workflow/document_routines.h"
-#include "workflow/session_routines.h"
-#include "workflow/export_routines.h"
+#include "workflow/handfit_routines.h"
 #include "workflow/objectivefit_routines.h"
 #include "workflow/plot_routines.h"
-#include "workflow/preferences_routines.h"
 #include "platform/controls.h"
 #include "platform/plotsurface.h"
-#include "ui/figuredialog.h"
-#include "ui/helpmenu.h"
 #include "ui/zoombox.h"
 #include "util/ellipse.h"
-#include "util/numbers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -81,11 +72,8 @@ frmFryPlot::frmFryPlot(Dataset &dataset, QWidget *parent) : FryWindowForm(datase
     connect(&document, &Document::PointsReplaced, this, [this] {
         // An emptied dataset (New Data, a load) starts the raster afresh: points added next must
         // not be paired with the ones it held.
-        if (m_dataset.document.State().gPoints.empty() && m_raster.PointCount() > 0) {
-            const int32_t none = 0;
-            m_raster.Rebuild(&none, &none, 0, picFryPlot->Mapping(),
-                             m_dataset.session.styles.size[kStyleFryPoints]);
-        }
+        if (m_dataset.document.State().gPoints.empty() && m_raster.PointCount() > 0)
+            m_raster.Rebuild(nullptr, nullptr, 0, picFryPlot->Mapping(), m_dataset.session.styles.size[kStyleFryPoints]);
         RequestRebuild();
     });
     connect(&document, &Document::RefLineChanged, this, &frmFryPlot::ShowRefLine);
@@ -117,88 +105,6 @@ void frmFryPlot::ConnectControls()
             methods->CancelCompute();
     });
     picFryPlot->installEventFilter(this);
-}
-
-void frmFryPlot::BuildMenus()
-{
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuLoadData = file->addAction(QStringLiteral("&Load Data"), this, [this] { LoadDataFile(m_dataset); });
-    mnuLoadData->setShortcut(QKeySequence::Open);
-    mnuSaveData =
-        file->addAction(QStringLiteral("&Save Data"), this, [this] { (void)SaveDataFile(m_dataset); });
-    mnuSaveData->setShortcut(QKeySequence::Save);
-    mnuSaveDataAs = file->addAction(QStringLiteral("Save Data &As..."), this,
-                                    [this] { (void)SaveDataFileAs(m_dataset); });
-    mnuSaveDataAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    file->addSeparator();
-    mnuFileExportResults =
-        file->addAction(QStringLiteral("Export &Results..."), this, [this] { ExportResults(m_dataset); });
-    mnuFileExportFigure = file->addAction(QStringLiteral("Export &Figure..."), this,
-                                          [this] { AskExportFigure(m_dataset, this, true); });
-    file->addSeparator();
-    mnuFileCopyFryPlot =
-        file->addAction(QStringLiteral("&Copy FryPlot"), this, [this] { CopyFryPlot(m_dataset); });
-    mnuFileCopyFryPlot->setShortcut(QKeySequence::Copy);
-    mnuFilePrint = file->addAction(QStringLiteral("&Print Fry Plot"), this, [this] {
-        FlushRebuild();
-        PrintWindow();
-    });
-    mnuFilePrint->setShortcut(QKeySequence::Print);
-    AddPrintFigureItem(m_dataset, file, this, true);
-    file->addSeparator();
-    mnuFileQuit = file->addAction(QStringLiteral("&Quit"), this, [this] { QuitProgram(m_dataset); });
-    mnuFileQuit->setShortcut(QKeySequence::Quit);
-
-    AddEditMenu(this, m_dataset.editHistories, mnuEditUndo, mnuEditRedo);
-
-    QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
-    mnuOptionsEllipse =
-        options->addAction(QStringLiteral("&Hide Ellipse"), this, &frmFryPlot::mnuOptionsEllipse_Click);
-    mnuOptionsEllipse->setVisible(false);
-    mnuOptionsReference =
-        options->addAction(QStringLiteral("Show &Reference Line"), this, &frmFryPlot::ShowRefLine);
-    mnuOptionsReference->setCheckable(true);
-    mnuOptionsData = options->addAction(QStringLiteral("Show &Data Plot"), this, [this] {
-        if (DataView *data = m_dataset.DataWindow())
-            BringToFront(data->Widget());
-    });
-    mnuOptionsZoom = options->addAction(QStringLiteral("&Zoom same as Data Plot"), this,
-                                        [this] { ToggleZoomLink(m_dataset, this); });
-    mnuOptionsZoom->setCheckable(true);
-    mnuOptionsZoomVacancy =
-        options->addAction(QStringLiteral("Zoom to &Vacancy"), this, [this] { ZoomFryToVacancy(m_dataset); });
-    BuildShapeMenus(options);
-    mnuOptionsPreferences =
-        options->addAction(QStringLiteral("&Preferences..."), this, [this] { EditPreferences(m_dataset); });
-    options->addSeparator();
-    mnuOptionsObjectiveFit =
-        options->addAction(QStringLiteral("&Objective Fit"), this, &frmFryPlot::mnuOptionsObjectiveFit_Click);
-    mnuOptionsUseObjectiveFit = options->addAction(QStringLiteral("Use Objective Fit"), this,
-                                                   &frmFryPlot::mnuOptionsUseObjectiveFit_Click);
-    mnuOptionsUseObjectiveFit->setEnabled(false);
-    AddStrainMethodsItems(m_dataset, this, options);
-    AddHelpMenu(m_dataset, this, mnuHelpContents, mnuHelpAbout);
-
-    const std::pair<QAction *, const char *> names[] = {
-        {mnuLoadData, "mnuLoadData"},
-        {mnuSaveData, "mnuSaveData"},
-        {mnuSaveDataAs, "mnuSaveDataAs"},
-        {mnuFileCopyFryPlot, "mnuFileCopyFryPlot"},
-        {mnuFileExportResults, "mnuFileExportResults"},
-        {mnuFileExportFigure, "mnuFileExportFigure"},
-        {mnuFilePrint, "mnuFilePrint"},
-        {mnuFileQuit, "mnuFileQuit"},
-        {mnuOptionsEllipse, "mnuOptionsEllipse"},
-        {mnuOptionsReference, "mnuOptionsReference"},
-        {mnuOptionsData, "mnuOptionsData"},
-        {mnuOptionsZoom, "mnuOptionsZoom"},
-        {mnuOptionsZoomVacancy, "mnuOptionsZoomVacancy"},
-        {mnuOptionsPreferences, "mnuOptionsPreferences"},
-        {mnuOptionsObjectiveFit, "mnuOptionsObjectiveFit"},
-        {mnuOptionsUseObjectiveFit, "mnuOptionsUseObjectiveFit"},
-    };
-    for (const auto &[action, name] : names)
-        action->setObjectName(QLatin1String(name));
 }
 
 frmFryPlot::~frmFryPlot()
@@ -260,11 +166,7 @@ bool frmFryPlot::LayOut()
     m_plotScaled = range.has_value();
     if (range)
         picFryPlot->Scale(range->x1, range->y1, range->x2, range->y2);
-    if (m_dataset.document.State().gRefSlope.has_value()) {
-        const LineEnds ends = RefLineThroughOrigin(*m_dataset.document.State().gRefSlope,
-                                                   picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
-        RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
-    }
+    PlaceRefLine();
     return true;
 }
 
@@ -299,28 +201,26 @@ void frmFryPlot::PlotPairs(int first, int count, int threads)
 {
     FlushRebuild();
     SetFryPen();
-    count = std::min(count, int(m_dataset.document.State().gPoints.size()));
+    const std::vector<DataPoint> &points = m_dataset.document.State().gPoints;
+    count = std::min(count, int(points.size()));
     if (count < 2)
         return;
+    if ((first == 0 && count == int(points.size())) || ShowsNormalizedFry()) {
+        DrawAllPairs();
+        return;
+    }
     const UserPixelMap map = picFryPlot->Mapping();
     const int stamp = picFryPlot->DrawWidth();
-    const bool one = first == count - 1;
-    // A single point has no dots, so a raster built without the first point holds what one with
-    // it would.
-    if (one && count == 2 && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == 0)
-        m_raster.AddPoint(m_dataset.document.State().gPoints[0].x, m_dataset.document.State().gPoints[0].y);
-    if ((first == 0 && count == int(m_dataset.document.State().gPoints.size())) || ShowsNormalizedFry()) {
-        DrawAllPairs();
-    } else if (one && m_raster.IsBuiltFor(map, stamp) && m_raster.PointCount() == first) {
-        picFryPlot->DrawDotMask(m_raster.AddPoint(m_dataset.document.State().gPoints[size_t(first)].x,
-                                                  m_dataset.document.State().gPoints[size_t(first)].y));
-    } else {
-        // The raster does not hold the points before these (some were added while the Fry plot
-        // was off): these dots are drawn alone, and the next delete rebuilds the plot.
-        const PointColumns points(m_dataset.document.State().gPoints, size_t(count));
-        picFryPlot->DrawDotMask(
-            FryPairCentres(points.xs.data(), points.ys.data(), first, count, map, stamp, threads));
+    if (first == count - 1) {
+        if (const std::optional<DotMask> dots = m_raster.AddNextPoint(points, size_t(first), map, stamp)) {
+            picFryPlot->DrawDotMask(*dots);
+            return;
+        }
     }
+    // The raster does not hold the points before these (some were added while the Fry plot was
+    // off): these dots are drawn alone, and the next delete rebuilds the plot.
+    const PointColumns columns(points, size_t(count));
+    picFryPlot->DrawDotMask(FryPairCentres(columns.xs.data(), columns.ys.data(), first, count, map, stamp, threads));
 }
 
 void frmFryPlot::ShowPointAdded(int index)
@@ -339,8 +239,7 @@ void frmFryPlot::ShowPointRemoved(int index)
     }
     SetFryPen();
     const int countBefore = int(m_dataset.document.State().gPoints.size()) + 1;
-    if (!m_raster.IsBuiltFor(picFryPlot->Mapping(), picFryPlot->DrawWidth()) ||
-        m_raster.PointCount() != countBefore) {
+    if (!m_raster.Holds(picFryPlot->Mapping(), picFryPlot->DrawWidth(), countBefore)) {
         RebuildPlot();
         return;
     }
@@ -352,18 +251,29 @@ void frmFryPlot::ShowPointRemoved(int index)
 void frmFryPlot::ShowRefLine()
 {
     // The line through the origin shows once a line has been drawn or read, if asked for.
-    if (m_dataset.document.State().gRefSlope.has_value()) {
-        const LineEnds ends = RefLineThroughOrigin(*m_dataset.document.State().gRefSlope,
-                                                   picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
-        RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
-    }
+    PlaceRefLine();
     RefLine->SetVisible(mnuOptionsReference->isChecked() && m_dataset.document.State().refLineComplete &&
                         m_dataset.document.State().gRefSlope.has_value());
     // The objective fit's angle is taken to the reference line too.
-    if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
-        m_objectiveText = ObjectiveFitLine(m_dataset.document, m_dataset.document.State().gRefAngle);
-        ShowInfo(m_objectiveText);
+    RefreshObjectiveLine();
+}
+
+void frmFryPlot::PlaceRefLine()
+{
+    if (const std::optional<double> &slope = m_dataset.document.State().gRefSlope) {
+        const LineEnds ends = RefLineThroughOrigin(*slope, picFryPlot->ScaleWidth(), picFryPlot->ScaleHeight());
+        RefLine->SetEnds(ends.x1, ends.y1, ends.x2, ends.y2);
     }
+}
+
+void frmFryPlot::RefreshObjectiveLine()
+{
+    // The objective fit's line, while it stands on the info line, follows the fit and the
+    // reference line its angle is taken to.
+    if (m_objectiveText.isEmpty() || panInfoLine->text() != m_objectiveText)
+        return;
+    m_objectiveText = ObjectiveFitLine(m_dataset.document, m_dataset.document.State().gRefAngle);
+    ShowInfo(m_objectiveText);
 }
 
 void frmFryPlot::ShowEllipse()
@@ -404,10 +314,7 @@ void frmFryPlot::ShowResults()
         picFryPlot->SetOverlayPath(EllipseOutline(0, 0, fit.major, fit.minor, fit.angle),
                                    current ? kObjectiveEllipseColour : kStaleFitColour, kDashed);
         // Its line on the info line says which.
-        if (!m_objectiveText.isEmpty() && panInfoLine->text() == m_objectiveText) {
-            m_objectiveText = ObjectiveFitLine(document, m_dataset.document.State().gRefAngle);
-            ShowInfo(m_objectiveText);
-        }
+        RefreshObjectiveLine();
     } else {
         picFryPlot->SetOverlayPath({}, 0, 0);
         // Its line on the info line goes with it.
@@ -441,24 +348,10 @@ void frmFryPlot::picFryPlot_MouseDown(int button, int, float x, float y)
         return;
     // The major axis's click opens the fit; the minor axis's click completes it, and one undo
     // takes back both.
-    if (button == int(MouseButton::Left)) {
-        const MajorAxis axis = MajorAxisFromPress(x, y);
-        RunEdit(
-            m_dataset, EditKind::HandFit,
-            [&](Document &document) {
-                m_dataset.ellipseShown = false;
-                document.SetMajorAxis(axis.length, axis.angle, x, y);
-            },
-            true);
-    } else if (const std::optional<HandFit> &ellipse = m_dataset.document.State().gEllipse) {
-        const HandFit fit = OrderHandFit(ellipse->major, MinorSemiAxis(x, y, ellipse->angle), ellipse->angle);
+    if (button == int(MouseButton::Left))
+        ClickMajorAxis(m_dataset, x, y);
+    else if (ClickMinorAxis(m_dataset, x, y))
         mEllipseHiddenByUser = false;
-        RunEdit(m_dataset, EditKind::HandFit, [&](Document &document) {
-            m_dataset.ellipseShown = true;
-            document.SetEllipse(fit.major, fit.minor, fit.angle);
-            document.ShowEllipseResult();
-        });
-    }
 }
 
 void frmFryPlot::ShowHideEllipse()
@@ -487,11 +380,7 @@ void frmFryPlot::mnuOptionsObjectiveFit_Click()
         return;
     // The windows keep taking input while it runs; only the fit's own commands wait for it.
     AnalysisJob callbacks;
-    callbacks.progress = [this](const QString &text) {
-        cmdCancelFit->show();
-        cmdCancelFit->raise();
-        ShowInfo(m_fitLine = text);
-    };
+    callbacks.progress = [this](const QString &text) { ShowFitProgress(text); };
     callbacks.finished = [this](AnalysisOutcome outcome) { ObjectiveFitEnded(outcome); };
     const QString before = panInfoLine->text();
     if (const QString refusal =
@@ -503,11 +392,15 @@ void frmFryPlot::mnuOptionsObjectiveFit_Click()
     m_infoBeforeFit = before;
     mnuOptionsObjectiveFit->setEnabled(false);
     mnuOptionsUseObjectiveFit->setEnabled(false);
-    if (runner.StateOf(m_fit) == AnalysisRunner::State::Waiting) {
-        cmdCancelFit->show();
-        cmdCancelFit->raise();
-        ShowInfo(m_fitLine = QStringLiteral("Objective fit: waiting for another analysis to end (Esc or Cancel stops it)"));
-    }
+    if (runner.StateOf(m_fit) == AnalysisRunner::State::Waiting)
+        ShowFitProgress(ObjectiveFitWaitingLine());
+}
+
+void frmFryPlot::ShowFitProgress(const QString &text)
+{
+    cmdCancelFit->show();
+    cmdCancelFit->raise();
+    ShowInfo(m_fitLine = text);
 }
 
 void frmFryPlot::ObjectiveFitEnded(AnalysisRunner::Outcome outcome)
@@ -532,17 +425,9 @@ void frmFryPlot::ObjectiveFitEnded(AnalysisRunner::Outcome outcome)
 
 void frmFryPlot::mnuOptionsUseObjectiveFit_Click()
 {
-    const Document &document = m_dataset.document;
-    if (!document.HasObjectiveFit())
-        return;
     FlushRebuild();
-    const ObjectiveFit e = document.State().objectiveFit;
-    mEllipseHiddenByUser = false;
-    RunEdit(m_dataset, EditKind::UseObjectiveFit, [&](Document &edited) {
-        m_dataset.ellipseShown = true;
-        edited.SetEllipse(e.major, e.minor, e.angle);
-        edited.ShowEllipseResult();
-    });
+    if (UseObjectiveFit(m_dataset))
+        mEllipseHiddenByUser = false;
 }
 
 void frmFryPlot::closeEvent(QCloseEvent *event)

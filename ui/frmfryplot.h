@@ -82,6 +82,11 @@ private:
     void ShowPointAdded(int index);
     void ShowPointRemoved(int index);
     void ShowRefLine();
+    // The reference line through the origin, where there is one, at the plot's scale of now.
+    void PlaceRefLine();
+    void RefreshObjectiveLine();
+    // A running or waiting objective fit's line, with its Cancel button.
+    void ShowFitProgress(const QString &text);
     void ShowEllipse();
     void ShowResults();
 

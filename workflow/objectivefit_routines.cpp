@@ -49,6 +49,11 @@ QString StartObjectiveFit(AnalysisRunner &runner, Document &document, QObject *o
     return QString();
 }
 
+QString ObjectiveFitWaitingLine()
+{
+    return QStringLiteral("Objective fit: waiting for another analysis to end (Esc or Cancel stops it)");
+}
+
 QString ObjectiveFitLine(const Document &document, double refAngle)
 {
     const DocumentState &state = document.State();

@@ -21,6 +21,9 @@ class Document;
 [[nodiscard]] QString StartObjectiveFit(AnalysisRunner &runner, Document &document, QObject *owner,
                                         AnalysisJob callbacks, AnalysisHandle *started);
 
+// The Fry window's line while its objective fit waits for another analysis to end.
+[[nodiscard]] QString ObjectiveFitWaitingLine();
+
 // The Fry window's line for the document's objective fit, its angles to the reference line at
 // `refAngle`: the fit's line, which says so when the points or the centre error have changed
 // since the fit (a stale fit); "" without a fit.

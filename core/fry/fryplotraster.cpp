@@ -29,6 +29,18 @@ DotMask FryPlotRaster::AddPoint(int32_t x, int32_t y)
     return m_raster.AddPoint(x, y);
 }
 
+std::optional<DotMask> FryPlotRaster::AddNextPoint(const std::vector<DataPoint> &points, size_t index,
+                                                  const UserPixelMap &map, int stamp)
+{
+    if (index >= points.size())
+        return std::nullopt;
+    if (index == 1 && Holds(map, stamp, 0))
+        AddPoint(points[0].x, points[0].y);
+    if (!Holds(map, stamp, int(index)))
+        return std::nullopt;
+    return AddPoint(points[index].x, points[index].y);
+}
+
 const DotMask &FryPlotRaster::RemovePoint(int index)
 {
     if (m_worker)

@@ -27,6 +27,12 @@ public:
                            int stamp, int threads = 2);
     // Appends a point; returns the centres of its own dots.
     DotMask AddPoint(int32_t x, int32_t y);
+    // Appends point `index` of `points` when the raster, built for this mapping and stamp, holds
+    // exactly the points before it, and returns the centres of its dots; none when it does not
+    // (the caller draws those dots another way). A raster built with no point takes the first
+    // on the way, as one point has no dots.
+    std::optional<DotMask> AddNextPoint(const std::vector<DataPoint> &points, size_t index, const UserPixelMap &map,
+                                        int stamp);
     // Removes point `index` (0-based); returns all centres.
     const DotMask &RemovePoint(int index);
     // Starts counting the dots per centre on a worker thread, unless they are counted or being
@@ -41,6 +47,12 @@ public:
     [[nodiscard]] bool IsBuiltFor(const UserPixelMap &map, int stamp) const
     {
         return m_raster.IsBuiltFor(map, stamp);
+    }
+    // Built for this mapping and stamp and holding exactly `points` points: a change of one point
+    // can then be made to it instead of drawing every pair again.
+    [[nodiscard]] bool Holds(const UserPixelMap &map, int stamp, int points) const
+    {
+        return IsBuiltFor(map, stamp) && PointCount() == points;
     }
 
 private:
