@@ -215,14 +215,14 @@ void frmFryData::RedrawDataPoints()
 
 void frmFryData::DrawDataPoints(int first)
 {
-    if (first < 0 || size_t(first) >= m_dataset.document.State().gPoints.size())
+    const auto &points = m_dataset.document.State().gPoints;
+    if (first < 0 || size_t(first) >= points.size())
         return;
     picDataPlots->SetDrawMode(PenMode::CopyPen);
     picDataPlots->SetForeColor(m_dataset.session.styles.colour[kStyleDataPoints]);
     picDataPlots->SetDrawWidth(m_dataset.session.styles.size[kStyleDataPoints]);
-    for (size_t i = size_t(first); i < m_dataset.document.State().gPoints.size(); ++i)
-        picDataPlots->PSet(static_cast<float>(m_dataset.document.State().gPoints[i].x),
-                           static_cast<float>(m_dataset.document.State().gPoints[i].y));
+    for (size_t i = size_t(first); i < points.size(); ++i)
+        picDataPlots->PSet(static_cast<float>(points[i].x), static_cast<float>(points[i].y));
 }
 
 void frmFryData::ScrollChanged(QScrollBar *bar)
@@ -343,9 +343,9 @@ void frmFryData::ShowRefLine()
     RefLine->SetEnds(e.x1, e.y1, e.x2, e.y2);
     RefLine->SetVisible(d.refLineShown);
     if (d.refFromFile)
-        txtRefLine->setText(RefLineFileReadout(m_dataset.document.State().gRefAngle));
-    else if (m_dataset.document.State().gRefSlope)
-        txtRefLine->setText(RefAngleReadout(m_dataset.document.State().gRefAngle));
+        txtRefLine->setText(RefLineFileReadout(d.gRefAngle));
+    else if (d.gRefSlope)
+        txtRefLine->setText(RefAngleReadout(d.gRefAngle));
     // Without a line the box keeps what it read last.
 }
 

@@ -195,10 +195,14 @@ void SampleWindow::Status(const QString &text)
     lblSampleStatus->setText(text);
 }
 
+QString SampleWindow::ShownName() const
+{
+    return m_path.isEmpty() ? QStringLiteral("untitled") : QFileInfo(m_path).fileName();
+}
+
 void SampleWindow::ShowTitle()
 {
-    const QString name = m_path.isEmpty() ? QStringLiteral("untitled") : QFileInfo(m_path).fileName();
-    setWindowTitle(QStringLiteral("Tarnwick  Sample  %1[*]").arg(name));
+    setWindowTitle(QStringLiteral("Tarnwick  Sample  %1[*]").arg(ShownName()));
     setWindowModified(Modified());
 }
 
@@ -331,10 +335,9 @@ bool SampleWindow::ConfirmDiscard()
 {
     if (!Modified())
         return true;
-    const QString name = m_path.isEmpty() ? QStringLiteral("untitled") : QFileInfo(m_path).fileName();
     switch (m_dataset.Dialogs().AskSaveChanges(
         this, QStringLiteral("Tarnwick"),
-        QStringLiteral("The sample \"%1\" has changes that are not saved.").arg(name))) {
+        QStringLiteral("The sample \"%1\" has changes that are not saved.").arg(ShownName()))) {
     case platform::SaveChoice::Save:
         return SaveSample();
     case platform::SaveChoice::Discard:
@@ -345,15 +348,20 @@ bool SampleWindow::ConfirmDiscard()
     return false;
 }
 
+void SampleWindow::StartOver(const std::vector<SampleSection> &sections)
+{
+    m_result.reset();
+    m_resultSections.clear();
+    m_undo->clear();
+    SetSections(sections);
+}
+
 void SampleWindow::NewSample()
 {
     if (!ConfirmDiscard())
         return;
     m_path.clear();
-    m_result.reset();
-    m_resultSections.clear();
-    m_undo->clear();
-    SetSections({});
+    StartOver({});
     Status(QString());
 }
 
@@ -376,10 +384,7 @@ bool SampleWindow::OpenSampleFile(const QString &path)
     }
     const SampleContent &content = read.content;
     m_path = QFileInfo(path).absoluteFilePath();
-    m_result.reset();
-    m_resultSections.clear();
-    m_undo->clear();
-    SetSections(content.sections);
+    StartOver(content.sections);
     RememberRecent(m_path);
     Status(content.linesNotRead > 0 ? QStringLiteral("%1 lines were not read: %2")
                                           .arg(content.linesNotRead)

@@ -67,8 +67,12 @@ private:
     // Sets the sections as one undoable step named `caption`.
     void Edit(const QString &caption, std::vector<SampleSection> sections);
     void SetSections(const std::vector<SampleSection> &sections);
+    // Other sections in place of these, with no result and no history: a new or opened sample.
+    void StartOver(const std::vector<SampleSection> &sections);
     void ShowSections();
     void ShowResult();
+    // The sample's file name as the title and questions show it; "untitled" before it has one.
+    [[nodiscard]] QString ShownName() const;
     void ShowTitle();
     void ShowRecentFiles();
     void RememberRecent(const QString &path);
