@@ -60,11 +60,6 @@ QString InvalidGrainsWarning(int skipped)
                         : QStringLiteral("%1 grains with invalid axes skipped").arg(skipped);
 }
 
-void AddWarning(QString &warning, const QString &text)
-{
-    warning = warning.isEmpty() ? text : warning + QStringLiteral("; ") + text;
-}
-
 // ln Gamma(a) Q(a, x) by its continued fraction, good for x >= a + 1 (modified Lentz).
 double UpperGammaFraction(double a, double x)
 {

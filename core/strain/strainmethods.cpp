@@ -161,8 +161,7 @@ StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &in
         // The natural neighbours of a lattice lie in its few directions whatever the strain: the
         // same check as the Fry fit's, on the same centres.
         if (fit.ok && LooksLikeLattice(centres, fit.ratio, fit.angle))
-            fit.warning = fit.warning.isEmpty() ? LatticeWarningText()
-                                                : fit.warning + QStringLiteral("; ") + LatticeWarningText();
+            AddWarning(fit.warning, LatticeWarningText());
         return fit;
     }
     StrainMethodOptions fitOptions = options;
@@ -195,10 +194,9 @@ StrainMethodFit RunStrainMethod(StrainMethod method, const StrainMethodInput &in
         *objective = fit;
     StrainMethodFit out = fit;
     if (const QString note = CentreErrorNote(input); !note.isEmpty())
-        out.warning = out.warning.isEmpty() ? note : out.warning + QStringLiteral("; ") + note;
+        AddWarning(out.warning, note);
     if (exact && out.ok && SizeSpread(input) >= kMixedSizeSpread)
-        out.warning = out.warning.isEmpty() ? MixedSizesWarningText()
-                                            : out.warning + QStringLiteral("; ") + MixedSizesWarningText();
+        AddWarning(out.warning, MixedSizesWarningText());
     return out;
 }
 

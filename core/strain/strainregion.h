@@ -103,6 +103,12 @@ struct StrainMethodFit {
     QString warning; // a note that comes with the estimate, or ""
 };
 
+// Adds `text` to a fit's warning, after any it has, joined by "; ".
+inline void AddWarning(QString &warning, const QString &text)
+{
+    warning = warning.isEmpty() ? text : warning + QStringLiteral("; ") + text;
+}
+
 // A cancelled fit gives nothing but the flag and what it rested on: no half-made estimate.
 [[nodiscard]] inline StrainMethodFit CancelledFit(int used)
 {
