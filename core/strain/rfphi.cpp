@@ -280,23 +280,16 @@ StrainMethodFit FitRfPhi(const std::vector<Grain> &grains, const StrainMethodOpt
     std::normal_distribution<double> normal(0.0, 1.0);
     std::optional<std::vector<PlanePoint>> resampled =
         ResampledDeviations(options, [&](std::mt19937_64 &random) -> std::optional<PlanePoint> {
+            // With measurement errors: one error of the blur reading for the whole picture, then
+            // each drawn grain's own.
+            const double blurError = perturbed ? measured.blurSd * normal(random) : 0.0;
             ShapeVector resum;
-            if (perturbed) {
-                // One error of the blur reading for the whole picture, then each grain's own.
-                const double blurError = measured.blurSd * normal(random);
-                for (size_t k = 0; k < vectors.size(); ++k) {
-                    const ShapeVector v = DrawnShape(measured, draws.Pick(random), blurError, random, normal);
-                    resum.c += v.c;
-                    resum.x += v.x;
-                    resum.y += v.y;
-                }
-            } else {
-                for (size_t k = 0; k < vectors.size(); ++k) {
-                    const ShapeVector &v = vectors[draws.Pick(random)];
-                    resum.c += v.c;
-                    resum.x += v.x;
-                    resum.y += v.y;
-                }
+            for (size_t k = 0; k < vectors.size(); ++k) {
+                const size_t i = draws.Pick(random);
+                const ShapeVector v = perturbed ? DrawnShape(measured, i, blurError, random, normal) : vectors[i];
+                resum.c += v.c;
+                resum.x += v.x;
+                resum.y += v.y;
             }
             PlanePoint z;
             if (!StrainPointOfSum(resum, z))
