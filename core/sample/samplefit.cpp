@@ -56,7 +56,6 @@ SampleFit FitSample(const std::vector<SampleSection> &sections, const QString &s
                     const SampleFitOptions &options)
 {
     SampleFit out;
-    const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
     int before = 0;
     for (size_t i = 0; i < sections.size(); ++i) {
         const SampleSection &section = sections[i];
@@ -82,7 +81,7 @@ SampleFit FitSample(const std::vector<SampleSection> &sections, const QString &s
                         options.progress(before + done, SampleFitSteps(int(sections.size()), options));
                     };
                 m.fit = RunStrainMethod(section.method, dataset, methodOptions);
-                if (m.fit.cancelled || cancelled()) {
+                if (m.fit.cancelled || Cancelled(options.cancel)) {
                     out.cancelled = true;
                     return out;
                 }
