@@ -149,49 +149,29 @@ int main(int argc, char *argv[])
                             for (int m = 0; m < kMethods; ++m) {
                                 if (!run[m])
                                     continue;
-                                bool ok = false, noStrain = false;
-                                double low = 1, high = 1, angleLow = 0, angleHigh = 0, estimate = 1;
+                                StrainMethodOptions options;
+                                options.resamples = resamples;
+                                options.seed = uint64_t(d) + 1;
+                                options.centreError = m == kTold ? sigma : 0;
                                 const auto start = std::chrono::steady_clock::now();
-                                if (m == kNormalized) {
-                                    StrainMethodOptions options;
-                                    options.resamples = resamples;
-                                    options.seed = uint64_t(d) + 1;
-                                    const StrainMethodFit fit = FitNormalizedFry(grains, options);
-                                    ok = fit.ok;
-                                    estimate = fit.ratio;
-                                    noStrain = fit.region.noStrain;
-                                    low = fit.region.ratioLow;
-                                    high = fit.region.ratioHigh;
-                                    angleLow = fit.region.angleLow;
-                                    angleHigh = fit.region.angleHigh;
-                                } else {
-                                    StrainMethodOptions options;
-                                    options.resamples = resamples;
-                                    options.seed = uint64_t(d) + 1;
-                                    options.centreError = m == kTold ? sigma : 0;
-                                    const ObjectiveFit fit =
-                                        FitObjectiveEllipseWithConfidence(centres, options);
-                                    ok = fit.ok;
-                                    estimate = fit.ratio;
-                                    noStrain = fit.region.noStrain;
-                                    low = fit.region.ratioLow;
-                                    high = fit.region.ratioHigh;
-                                    angleLow = fit.region.angleLow;
-                                    angleHigh = fit.region.angleHigh;
-                                }
+                                const StrainMethodFit fit = m == kNormalized
+                                                                ? FitNormalizedFry(grains, options)
+                                                                : FitObjectiveEllipseWithConfidence(centres, options);
                                 Cell &cell = cells[m];
                                 cell.times.push_back(
                                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                                         .count());
-                                if (!ok)
+                                if (!fit.ok)
                                     continue;
                                 ++cell.fitted;
-                                cell.lnErrors.push_back(std::log(estimate / ratio));
+                                cell.lnErrors.push_back(std::log(fit.ratio / ratio));
+                                const ConfidenceRegion &region = fit.region;
                                 if (ratio > 1)
-                                    cell.good += low <= ratio && ratio <= high &&
-                                                 (noStrain || AxisInside(angle, angleLow, angleHigh));
+                                    cell.good += region.ratioLow <= ratio && ratio <= region.ratioHigh &&
+                                                 (region.noStrain ||
+                                                  AxisInside(angle, region.angleLow, region.angleHigh));
                                 else
-                                    cell.good += noStrain;
+                                    cell.good += region.noStrain;
                             }
                         }
                         for (int m = 0; m < kMethods; ++m) {
