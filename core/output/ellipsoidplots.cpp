@@ -1,6 +1,7 @@
 #include "core/output/ellipsoidplots.h"
 
 #include "core/output/paintedfigure.h"
+#include "util/angles.h"
 #include "util/numbers.h"
 
 #include <QFontMetricsF>
@@ -15,7 +16,7 @@ namespace fry {
 
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180;
+constexpr double kDeg = kTruePi / 180;
 const QColor kCloud(150, 170, 210);
 const QColor kEstimate(200, 30, 30);
 const QColor kGrid(190, 190, 190);
@@ -179,7 +180,7 @@ QPainterPath SmallCircle(const Vector3 &axis, double cone, const std::function<Q
     QPainterPath path;
     bool lastLower = false;
     for (int i = 0; i <= 120; ++i) {
-        const double t = 2 * 3.14159265358979323846 * i / 120;
+        const double t = 2 * kTruePi * i / 120;
         const Vector3 v{c * axis.x + s * (std::cos(t) * a.x + std::sin(t) * b.x),
                         c * axis.y + s * (std::cos(t) * a.y + std::sin(t) * b.y),
                         c * axis.z + s * (std::cos(t) * a.z + std::sin(t) * b.z)};
