@@ -563,6 +563,34 @@ void TestFigure::legendTexts_data()
         << ObjectiveFitLegend(across, std::nullopt)
         << "Objective fit: R = 2.02 (1.75 to 2.18), long axis at 88.0° (80.0° to -85.0° through 90°), "
            "95 % intervals from 500 resamples";
+    // The shape methods' lines say the long axis and its interval in the same words.
+    ObjectiveFit grains = IntervalFit();
+    grains.used = 40;
+    across.used = 40;
+    OrientationTest notRandom;
+    notRandom.ok = true;
+    notRandom.pValue = 0.01;
+    QTest::newRow("Rf/phi to the reference line")
+        << RfPhiFitLine(grains, OrientationTest{}, ref)
+        << "Rf/φ: R = 2.02 (1.75 to 2.18), long axis at 20.0° to the reference line (16.4° to 21.8°), "
+           "95 % intervals from 500 resamples; 40 grains";
+    QTest::newRow("Rf/phi across 90 degrees, orientations tested")
+        << RfPhiFitLine(across, notRandom, std::nullopt)
+        << "Rf/φ: R = 2.02 (1.75 to 2.18), long axis at 88.0° (80.0° to -85.0° through 90°), "
+           "95 % intervals from 500 resamples; 40 grains; initial orientations not random (χ² p = 0.01)";
+    QTest::newRow("theta-curves to the reference line")
+        << ThetaCurvesLine(grains, ref)
+        << "θ-curves: R = 2.02 (1.75 to 2.18), long axis at 20.0° to the reference line (16.4° to 21.8°), "
+           "the strains the χ² test accepts at 95 %; 40 grains";
+    QTest::newRow("theta-curves across 90 degrees")
+        << ThetaCurvesLine(across, std::nullopt)
+        << "θ-curves: R = 2.02 (1.75 to 2.18), long axis at 88.0° (80.0° to -85.0° through 90°), "
+           "the strains the χ² test accepts at 95 %; 40 grains";
+    ObjectiveFit untested = grains;
+    untested.region.ok = false;
+    QTest::newRow("theta-curves with no accepted strain")
+        << ThetaCurvesLine(untested, std::nullopt)
+        << "θ-curves: no strain passes the θ-curve test; the most uniform at R = 2.02, long axis at 30.0°; 40 grains";
     ObjectiveFit single = IntervalFit();
     single.resamplesUsed = 0;
     single.region.ok = false;

@@ -18,6 +18,24 @@ double ToReference(double angle, std::optional<double> refAngle)
     return refAngle ? AngleToReference(angle, *refAngle) : angle;
 }
 
+// "long axis at A", to the reference line when there is one.
+QString LongAxisWords(double angle, std::optional<double> refAngle)
+{
+    const QString degrees = DegreesLabel(ToReference(angle, refAngle));
+    return refAngle ? QStringLiteral("long axis at %1 to the reference line").arg(degrees)
+                    : QStringLiteral("long axis at %1").arg(degrees);
+}
+
+// "low to high" of the long axis's interval. One across +-90 degrees runs from its low end up
+// through 90 to its high end.
+QString AxisIntervalWords(const ConfidenceRegion &region, std::optional<double> refAngle)
+{
+    const double low = ToReference(region.angleLow, refAngle);
+    const double high = ToReference(region.angleHigh, refAngle);
+    return QStringLiteral("%1 to %2%3").arg(DegreesLabel(low), DegreesLabel(high),
+                                            low <= high ? QString() : QStringLiteral(" through 90°"));
+}
+
 } // namespace
 
 QString RfPhiFitLine(const StrainMethodFit &fit, const OrientationTest &test, std::optional<double> refAngle)
@@ -38,17 +56,9 @@ QString RfPhiFitLine(const StrainMethodFit &fit, const OrientationTest &test, st
             line += QStringLiteral(" (%1 to %2)")
                         .arg(region.ratioLow, 0, 'f', 2)
                         .arg(region.ratioHigh, 0, 'f', 2);
-        line += refAngle ? QStringLiteral(", long axis at %1 to the reference line")
-                               .arg(DegreesLabel(ToReference(fit.angle, refAngle)))
-                         : QStringLiteral(", long axis at %1").arg(DegreesLabel(fit.angle));
-        if (interval) {
-            const double low = ToReference(region.angleLow, refAngle);
-            const double high = ToReference(region.angleHigh, refAngle);
-            // An interval across +-90 degrees runs from its low end up through 90 to its high end.
-            line += QStringLiteral(" (%1 to %2%3)")
-                        .arg(DegreesLabel(low), DegreesLabel(high),
-                             low <= high ? QString() : QStringLiteral(" through 90°"));
-        }
+        line += QStringLiteral(", ") + LongAxisWords(fit.angle, refAngle);
+        if (interval)
+            line += QStringLiteral(" (%1)").arg(AxisIntervalWords(region, refAngle));
     }
     if (interval)
         line += QStringLiteral(", 95 % intervals from %1 resamples").arg(fit.resamplesUsed);
@@ -65,9 +75,7 @@ QString ThetaCurvesLine(const StrainMethodFit &fit, std::optional<double> refAng
     if (!fit.ok)
         return QStringLiteral("θ-curves: %1").arg(fit.refusal.isEmpty() ? QStringLiteral("no fit") : fit.refusal);
     const ConfidenceRegion &region = fit.region;
-    const QString axis = refAngle ? QStringLiteral("long axis at %1 to the reference line")
-                                        .arg(DegreesLabel(ToReference(fit.angle, refAngle)))
-                                  : QStringLiteral("long axis at %1").arg(DegreesLabel(fit.angle));
+    const QString axis = LongAxisWords(fit.angle, refAngle);
     if (!region.ok)
         return QStringLiteral("θ-curves: %1; the most uniform at R = %2, %3; %4 grains")
             .arg(NoThetaStrainText())
@@ -80,14 +88,11 @@ QString ThetaCurvesLine(const StrainMethodFit &fit, std::optional<double> refAng
                    .arg(fit.ratio, 0, 'f', 2)
                    .arg(region.ratioHigh, 0, 'f', 2);
     } else {
-        const double low = ToReference(region.angleLow, refAngle);
-        const double high = ToReference(region.angleHigh, refAngle);
-        line = QStringLiteral("θ-curves: R = %1 (%2 to %3), %4 (%5 to %6%7)")
+        line = QStringLiteral("θ-curves: R = %1 (%2 to %3), %4 (%5)")
                    .arg(fit.ratio, 0, 'f', 2)
                    .arg(region.ratioLow, 0, 'f', 2)
                    .arg(region.ratioHigh, 0, 'f', 2)
-                   .arg(axis, DegreesLabel(low), DegreesLabel(high),
-                        low <= high ? QString() : QStringLiteral(" through 90°"));
+                   .arg(axis, AxisIntervalWords(region, refAngle));
     }
     return line + QStringLiteral(", the strains the χ² test accepts at 95 %; %1 grains").arg(fit.used);
 }
