@@ -215,11 +215,8 @@ void ReadGrainLine(const QString &value, DataFileContent &content, GrainOwner ow
         ++content.linesNotRead;
         return;
     }
-    double angle = std::remainder(GrainRadians(*v[4]), kTruePi);
-    if (angle <= -kTruePi / 2)
-        angle += kTruePi;
     // Kept as an angle whose written degrees read back to it: a turned angle may have none.
-    const Grain grain{*v[0], *v[1], *v[2], *v[3], FileGrainAngle(angle), *v[5]};
+    const Grain grain{*v[0], *v[1], *v[2], *v[3], FileGrainAngle(GrainAxisAngle(GrainRadians(*v[4]))), *v[5]};
     if (!IsFileGrain(grain)) {
         ++content.linesNotRead;
         return;

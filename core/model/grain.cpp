@@ -7,6 +7,14 @@
 
 namespace fry {
 
+double GrainAxisAngle(double radians)
+{
+    double angle = std::remainder(radians, kTruePi);
+    if (angle <= -kTruePi / 2)
+        angle += kTruePi;
+    return angle;
+}
+
 Grain MappedGrain(const Grain &g, double m00, double m01, double m10, double m11, double tx, double ty)
 {
     // A map that only moves or mirrors the axes keeps the ellipse exactly: a table of a
@@ -15,10 +23,7 @@ Grain MappedGrain(const Grain &g, double m00, double m01, double m10, double m11
         Grain out = g;
         out.x = m00 * g.x + tx;
         out.y = m11 * g.y + ty;
-        double angle = std::remainder(m00 == m11 ? g.angle : -g.angle, kTruePi);
-        if (angle <= -kTruePi / 2)
-            angle += kTruePi;
-        out.angle = angle;
+        out.angle = GrainAxisAngle(m00 == m11 ? g.angle : -g.angle);
         return out;
     }
     // The ellipse's shape matrix S = Q diag(a^2, b^2) Q^T becomes M S M^T.
@@ -39,10 +44,7 @@ Grain MappedGrain(const Grain &g, double m00, double m01, double m10, double m11
         out.b = std::sqrt(mean - half);
     else
         out.b = out.a > 0 ? std::min(std::fabs(m00 * m11 - m01 * m10) * g.a * g.b / out.a, out.a) : 0;
-    double angle = std::remainder(0.5 * std::atan2(2 * n01, n00 - n11), kTruePi);
-    if (angle <= -kTruePi / 2)
-        angle += kTruePi;
-    out.angle = angle;
+    out.angle = GrainAxisAngle(0.5 * std::atan2(2 * n01, n00 - n11));
     out.area = g.area * std::fabs(m00 * m11 - m01 * m10);
     return out;
 }

@@ -16,6 +16,9 @@ struct Grain {
     bool operator==(const Grain &) const = default;
 };
 
+// An axis angle in radians folded into (-pi/2, pi/2], the range a grain's angle keeps.
+[[nodiscard]] double GrainAxisAngle(double radians);
+
 // A grain carried through the affine map p -> M p + t (M = [[m00, m01], [m10, m11]]): its centroid
 // moves, its ellipse is deformed exactly, its area scales by |det M|. A mirroring map keeps
 // the angle counter-clockwise in the new frame.
