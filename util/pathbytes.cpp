@@ -9,9 +9,12 @@ namespace {
 constexpr char16_t kRawFirst = 0xDC80; // byte 0x80
 constexpr char16_t kRawLast = 0xDCFF;  // byte 0xFF
 
-bool IsRaw(QChar c)
+// Whether the character at `i` carries a raw byte: a low surrogate on its own, not the second
+// half of a pair.
+bool IsRawAt(QStringView path, qsizetype i)
 {
-    return c.unicode() >= kRawFirst && c.unicode() <= kRawLast;
+    const char16_t c = path[i].unicode();
+    return c >= kRawFirst && c <= kRawLast && !(i > 0 && path[i - 1].isHighSurrogate());
 }
 
 // Length of the valid UTF-8 sequence that starts at `i`, or 0 when none does (shortest form
@@ -79,8 +82,7 @@ QByteArray PathBytes(QStringView path)
     bytes.reserve(path.size());
     qsizetype start = 0; // first character not yet written
     for (qsizetype i = 0; i < path.size(); ++i) {
-        // A raw byte is a low surrogate on its own; one after a high surrogate is half a pair.
-        if (!IsRaw(path[i]) || (i > 0 && path[i - 1].isHighSurrogate()))
+        if (!IsRawAt(path, i))
             continue;
         bytes += path.mid(start, i - start).toUtf8();
         bytes += char(0x80 + (path[i].unicode() - kRawFirst));
@@ -100,7 +102,7 @@ QString AbsolutePath(const QString &path)
 bool HasRawBytes(QStringView path)
 {
     for (qsizetype i = 0; i < path.size(); ++i)
-        if (IsRaw(path[i]) && !(i > 0 && path[i - 1].isHighSurrogate()))
+        if (IsRawAt(path, i))
             return true;
     return false;
 }
@@ -111,7 +113,7 @@ QString ShownName(const QString &path)
         return path;
     QString shown = path;
     for (qsizetype i = 0; i < shown.size(); ++i)
-        if (IsRaw(shown[i]) && !(i > 0 && shown[i - 1].isHighSurrogate()))
+        if (IsRawAt(path, i))
             shown[i] = QChar::ReplacementCharacter;
     return shown;
 }
