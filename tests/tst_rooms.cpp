@@ -77,6 +77,24 @@ QString IncludeFault(const QString &file, const QString &included)
         .arg(file, included, QLatin1String(from->folder), QLatin1String(to->folder));
 }
 
+// Every source file of the program, relative to the source folder, each listed once under the
+// deepest room that holds it.
+QStringList ProgramSources()
+{
+    const QString root = QStringLiteral(TARNWICK_SOURCE_DIR);
+    QStringList files;
+    for (const Room &room : kRooms) {
+        QDirIterator it(root + u'/' + QLatin1String(room.folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next().mid(root.size() + 1);
+            if (qstrcmp(RoomOf(file)->folder, room.folder) == 0)
+                files << file;
+        }
+    }
+    return files;
+}
+
 } // namespace
 
 class tst_Rooms : public QObject
@@ -116,25 +134,17 @@ private Q_SLOTS:
         const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
         QStringList faults;
         int files = 0;
-        for (const Room &room : kRooms) {
-            QDirIterator it(root + u'/' + QLatin1String(room.folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                            QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString file = path.mid(root.size() + 1);
-                if (qstrcmp(RoomOf(file)->folder, room.folder) != 0)
-                    continue; // a deeper room's file, checked with that room
-                QFile source(path);
-                QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(path));
-                ++files;
-                while (!source.atEnd()) {
-                    const QRegularExpressionMatch m = include.match(QString::fromUtf8(source.readLine()));
-                    if (!m.hasMatch())
-                        continue;
-                    const QString fault = IncludeFault(file, m.captured(1));
-                    if (!fault.isEmpty())
-                        faults << fault;
-                }
+        for (const QString &file : ProgramSources()) {
+            QFile source(root + u'/' + file);
+            QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(file));
+            ++files;
+            while (!source.atEnd()) {
+                const QRegularExpressionMatch m = include.match(QString::fromUtf8(source.readLine()));
+                if (!m.hasMatch())
+                    continue;
+                const QString fault = IncludeFault(file, m.captured(1));
+                if (!fault.isEmpty())
+                    faults << fault;
             }
         }
         QVERIFY2(files > 0, "no source found");
@@ -150,23 +160,15 @@ private Q_SLOTS:
         const QRegularExpression writer(QStringLiteral("#\\s*include\\s*<(QSvgGenerator|QPdfWriter)>"));
         QStringList others;
         bool encoderFound = false;
-        for (const Room &room : kRooms) {
-            QDirIterator it(root + u'/' + QLatin1String(room.folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                            QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString file = path.mid(root.size() + 1);
-                if (qstrcmp(RoomOf(file)->folder, room.folder) != 0)
-                    continue;
-                QFile source(path);
-                QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(path));
-                if (!writer.match(QString::fromUtf8(source.readAll())).hasMatch())
-                    continue;
-                if (file == encoder)
-                    encoderFound = true;
-                else
-                    others << file;
-            }
+        for (const QString &file : ProgramSources()) {
+            QFile source(root + u'/' + file);
+            QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(file));
+            if (!writer.match(QString::fromUtf8(source.readAll())).hasMatch())
+                continue;
+            if (file == encoder)
+                encoderFound = true;
+            else
+                others << file;
         }
         QVERIFY2(encoderFound, "the figure encoder writes no SVG or PDF");
         QVERIFY2(others.isEmpty(), qPrintable(others.join(u'\n')));
