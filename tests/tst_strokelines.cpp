@@ -240,7 +240,7 @@ void TestStrokeLines::strokeFiles_data()
     QTest::newRow("data file without strokes") << "e.txt" << "text" << QByteArray("Tarnwick data: \r\nName: d\r\n 1 2 \r\n")
                                                << 0 << QStringLiteral("holds no strokes");
     QTest::newRow("neither") << "n.txt" << "text" << QByteArray("hello\n") << 0 << QStringLiteral("neither a stroke picture");
-    QTest::newRow("missing") << "missing.png" << "none" << QByteArray() << 0 << QStringLiteral("not");
+    QTest::newRow("missing") << "missing.png" << "none" << QByteArray() << 0 << QStringLiteral("does not exist");
 }
 
 // Stroke pictures are read exactly, in a lossless 8-bit grey format only; a data file gives its
