@@ -1195,12 +1195,8 @@ ClassParts PartsOfClass(const cv::Mat &mask, double mass, double least)
             std::vector<std::vector<cv::Point>> rims;
             cv::findContours(part, rims, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
             double hullArea = 0;
-            for (const auto &rim : rims) {
-                std::vector<cv::Point> hull;
-                cv::convexHull(rim, hull);
-                // The hull through the pixels' centres, grown by half a pixel all round.
-                hullArea += cv::contourArea(hull) + 0.5 * cv::arcLength(hull, true) + 1;
-            }
+            for (const auto &rim : rims)
+                hullArea += grainpicture::PixelHullArea(rim);
             parts.solidity += area * std::min(1.0, area / std::max(1.0, hullArea));
         }
     }

@@ -14,6 +14,13 @@ bool DeepFormat(QImage::Format format)
            format == QImage::Format_RGBA64 || format == QImage::Format_RGBA64_Premultiplied;
 }
 
+double PixelHullArea(const std::vector<cv::Point> &rim)
+{
+    std::vector<cv::Point> hull;
+    cv::convexHull(rim, hull);
+    return cv::contourArea(hull) + 0.5 * cv::arcLength(hull, true) + 1;
+}
+
 namespace {
 
 // Whether the red, green and blue of a sample of pixels agree: a colour format holding grey.

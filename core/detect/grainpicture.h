@@ -7,10 +7,16 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 namespace fry::grainpicture {
 
 // Whether a picture of this format holds 16 bits a channel.
 [[nodiscard]] bool DeepFormat(QImage::Format format);
+
+// The area of the convex hull of a region's pixels given by points on its rim (pixel
+// coordinates): the hull through the pixels' centres, grown by half a pixel all round.
+[[nodiscard]] double PixelHullArea(const std::vector<cv::Point> &rim);
 
 // The picture's channels as floats in its own grey units (0..255, or 0..65535 for 16-bit
 // formats): one channel for grey pictures and colour ones whose channels agree, else three (R, G, B).

@@ -271,10 +271,7 @@ GrainDetection SegmentGrainMaps(const GrainMaps &maps, const cv::Mat &picture, c
         if (grain.area < minArea || (options.maxArea > 0 && grain.area > options.maxArea))
             continue;
         // Plausibility: no mass far larger than the typical grain, no sliver, no ragged clutter.
-        std::vector<cv::Point> hull;
-        cv::convexHull(rim, hull);
-        const double hullArea = cv::contourArea(hull) + 0.5 * cv::arcLength(hull, true) + 1;
-        const double solidity = grain.area / hullArea;
+        const double solidity = grain.area / grainpicture::PixelHullArea(rim);
         if (grain.area > largest || grain.b < 1.5 || grain.a > 6 * grain.b || solidity < 0.7) {
             ++implausible;
             continue;
