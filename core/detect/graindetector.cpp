@@ -1252,26 +1252,21 @@ bool TwoPeaks(const std::vector<double> &histogram, const GreyClasses &classes)
         return false;
     const int bins = int(histogram.size());
     const int width = std::max(1, bins / 64);
-    std::vector<double> smooth(size_t(bins), 0);
-    double running = 0;
-    for (int v = 0; v < bins + width; ++v) {
-        if (v < bins)
-            running += histogram[size_t(v)];
-        if (v - 2 * width - 1 >= 0)
-            running -= histogram[size_t(v - 2 * width - 1)];
-        if (v - width >= 0 && v - width < bins)
-            smooth[size_t(v - width)] = running;
-    }
+    // Each bin's count summed with those of `width` bins either side, none beyond the ends.
+    cv::Mat sums;
+    cv::boxFilter(cv::Mat(1, bins, CV_64F, const_cast<double *>(histogram.data())), sums, CV_64F,
+                  cv::Size(2 * width + 1, 1), cv::Point(-1, -1), false, cv::BORDER_CONSTANT);
+    const double *smooth = sums.ptr<double>();
     // The classes' means and level are histogram indices.
     const auto bin = [&](double index) { return std::clamp(int(index), 0, bins - 1); };
     const int low = bin(classes.lowMean), high = bin(classes.highMean), level = bin(classes.level);
     double lowPeak = 0, highPeak = 0, valley = std::numeric_limits<double>::infinity();
     for (int v = 0; v <= level; ++v)
-        lowPeak = std::max(lowPeak, smooth[size_t(v)]);
+        lowPeak = std::max(lowPeak, smooth[v]);
     for (int v = level + 1; v < bins; ++v)
-        highPeak = std::max(highPeak, smooth[size_t(v)]);
+        highPeak = std::max(highPeak, smooth[v]);
     for (int v = low; v <= high; ++v)
-        valley = std::min(valley, smooth[size_t(v)]);
+        valley = std::min(valley, smooth[v]);
     return high > low && valley <= 0.25 * std::min(lowPeak, highPeak);
 }
 
