@@ -18,6 +18,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <thread>
+#include <memory>
+#include <chrono>
+#include <atomic>
 
 using namespace fry;
 using namespace fry::test;
@@ -34,6 +38,7 @@ private Q_SLOTS:
     void cleanup();
     void addComputeUndoSaveReopen();
     void questionBeforeDiscarding();
+    void newSampleStopsCompute();
     void refusalsAreSaid();
 
 private:
@@ -277,6 +282,36 @@ void TestSampleWindow::questionBeforeDiscarding()
     Trigger(window, "mnuSampleNew");
     QVERIFY(window->Sections().empty());
     QVERIFY(!window->Modified());
+}
+
+// New while Compute waits for another analysis: the new sample gets no result of the old
+// sections, and its Compute is free again.
+void TestSampleWindow::newSampleStopsCompute()
+{
+    SampleWindow *window = OpenWindow("mnuFileNewSample");
+    for (size_t k = 0; k < m_faces.size(); ++k)
+        AddSection(window, m_faces[k], kFaces[k].plane.dipDirection, kFaces[k].plane.dip, kFaces[k].refRake,
+                   kFaces[k].side);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    AnalysisJob other;
+    other.work = [release](const AnalysisControl &control) -> AnalysisJob::HandOver {
+        while (!release->load() && !control.cancel->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return {};
+    };
+    QObject otherOwner;
+    const AnalysisHandle held = TestRunner().Start(&otherOwner, std::move(other));
+    Child<QPushButton>(window, "cmdSampleCompute")->click();
+    QVERIFY(Child<QPushButton>(window, "cmdSampleCancel")->isEnabled());
+
+    m_fixture.dialogs().AnswerQuestion(platform::SaveChoice::Discard);
+    Trigger(window, "mnuSampleNew");
+    QVERIFY(window->Sections().empty());
+    QVERIFY(!Child<QPushButton>(window, "cmdSampleCancel")->isEnabled());
+    release->store(true);
+    QTRY_VERIFY(!TestRunner().IsActive(held));
+    QTRY_VERIFY(!TestRunner().IsRunning());
+    QVERIFY(!window->Result().has_value());
 }
 
 void TestSampleWindow::refusalsAreSaid()

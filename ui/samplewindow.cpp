@@ -350,6 +350,10 @@ bool SampleWindow::ConfirmDiscard()
 
 void SampleWindow::StartOver(const std::vector<SampleSection> &sections)
 {
+    // A Compute still under way was asked for the sections being put away: its result must not
+    // come into the new sample.
+    m_dataset.runner.Stop(m_job);
+    m_job = {};
     m_result.reset();
     m_resultSections.clear();
     m_undo->clear();
