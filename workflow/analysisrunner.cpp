@@ -76,8 +76,7 @@ AnalysisHandle AnalysisRunner::Start(QObject *owner, AnalysisJob job)
         return owner && other.ownerKey == owner && other.job.kind == entry->job.kind;
     };
     if (m_running && !m_running->silent && same(*m_running)) {
-        m_running->silent = true;
-        m_running->cancel->store(true);
+        SilenceRunning();
         place = m_queue.begin();
     } else if (auto older = std::find_if(m_queue.begin(), m_queue.end(), [&](const auto &e) { return same(*e); });
                older != m_queue.end()) {
@@ -87,6 +86,12 @@ AnalysisHandle AnalysisRunner::Start(QObject *owner, AnalysisJob job)
     StartNext();
     entry->waited = entry != m_running;
     return AnalysisHandle(entry->id);
+}
+
+void AnalysisRunner::SilenceRunning()
+{
+    m_running->silent = true;
+    m_running->cancel->store(true);
 }
 
 void AnalysisRunner::StartNext()
@@ -145,8 +150,7 @@ void AnalysisRunner::Stop(AnalysisHandle handle)
         return;
     std::erase_if(m_queue, [&](const auto &e) { return e->id == handle.m_id; });
     if (m_running && m_running->id == handle.m_id) {
-        m_running->silent = true;
-        m_running->cancel->store(true);
+        SilenceRunning();
         m_watcher.waitForFinished();
     }
 }
@@ -155,8 +159,7 @@ void AnalysisRunner::StopAll()
 {
     m_queue.clear();
     if (m_running) {
-        m_running->silent = true;
-        m_running->cancel->store(true);
+        SilenceRunning();
         m_watcher.waitForFinished();
     }
 }
@@ -190,10 +193,8 @@ void AnalysisRunner::PointsChanged()
 
 void AnalysisRunner::OwnerGone(QObject *owner)
 {
-    if (m_running && m_running->ownerKey == owner) {
-        m_running->silent = true;
-        m_running->cancel->store(true);
-    }
+    if (m_running && m_running->ownerKey == owner)
+        SilenceRunning();
     std::erase_if(m_queue, [owner](const auto &e) { return e->ownerKey == owner; });
 }
 

@@ -103,6 +103,8 @@ public:
 private:
     struct Entry;
     void StartNext();
+    // Asks the running job to stop and to end without a word to its owner.
+    void SilenceRunning();
     void ShowProgress();
     void JobFinished();
     void PointsChanged();
