@@ -35,9 +35,7 @@ void Dataset::SetViews(ProgramViews views)
 
 void Dataset::ClearViews()
 {
-    m_views = ProgramViews();
-    m_fry = nullptr;
-    m_preferences = nullptr;
+    SetViews(ProgramViews());
 }
 
 FryView *Dataset::EnsureFryPlotWindow()
